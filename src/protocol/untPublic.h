@@ -1,0 +1,223 @@
+#pragma once
+// Vocabulary shared by the whole program: link enumerations, the discovery
+// reply, stored device records, channel kinds, names, timed tasks, PWM values,
+// the byte-level encodings of the device protocol and a few small helpers.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+using Byte = quint8;
+using Word = quint16;
+
+// ---- enumerations (ordinals travel in events and are compared in code) ----
+
+enum TIOTNETSTYLE : quint8 { NET_LAN = 0, NET_REMOTE = 1, NET_DEFAULT = 2 };
+
+enum TIOTNETSTATE : quint8 {
+    NET_CNNT = 0,
+    NET_CNNTING = 1,
+    NET_DISCNNT = 2,
+    NET_PSDERR = 3,
+    NET_TIMEOUT = 4,
+    NET_OK = 5,
+    NET_OFFLINE = 6,
+    NET_NOPER = 7,
+    NET_CNNTFAILED = 8,
+};
+
+enum TIOTYPE : quint8 { IO_OUT = 0, IO_IN = 1, IO_PWM = 2, IO_REG = 3, IO_Red = 4, IO_NIL = 5 };
+
+enum TDEVTYPE : quint8 { DEV_IOT1 = 0, DEV_WIFIIOMINI = 1, DEV_GPRSRTU = 2 };
+
+enum TTASKLOOPSTYLE : quint8 {
+    TASK_LOOP_ONE = 0,
+    TASK_LOOP_MIN = 1,
+    TASK_LOOP_HR = 2,
+    TASK_LOOP_DAY = 3,
+    TASK_LOOP_MON = 4,
+};
+
+enum TTASKSTATE : quint8 { TASK_STATE_ON = 0, TASK_STATE_OFF = 1, TASK_STATE_DEL = 2 };
+
+// ---- byte arrays and lists ----
+
+using TBUF2 = std::array<Byte, 2>;
+using TBUF3 = std::array<Byte, 3>;
+using TBUF4 = std::array<Byte, 4>;
+using TBUF6 = std::array<Byte, 6>;
+using TBUF16 = std::array<Byte, 16>;
+using TIDBuf = std::array<Byte, 2>;
+using TBools = QList<bool>;
+using TBooleans = QList<bool>;
+using TBools7 = std::array<bool, 7>;
+
+// ---- records ----
+
+// The 36-byte LAN discovery reply exactly as received.
+struct TUDPRcvRcd {
+    static constexpr qsizetype Size = 36;
+
+    TBUF3 Head{};
+    Byte DevType = 0;
+    Byte DevID = 0;
+    TBUF4 DevIP{};
+    TBUF6 DevMAC{};
+    TBUF2 SoftVer{};
+    TBUF2 HardVer{};
+    TBUF16 DevName{};
+    Byte CHK = 0;
+
+    // The caller guarantees at least Size bytes.
+    static TUDPRcvRcd fromBytes(QByteArrayView bytes);
+    QByteArray toBytes() const;
+};
+
+// Per-device panel options, stored with the device.
+struct TDevParam {
+    TBooleans LockArr;
+    bool TouchMode = true;
+    bool operator==(const TDevParam &) const = default;
+};
+
+// A device as stored in the settings file and exchanged with the device list.
+struct TIniDev {
+    QString Name;
+    QString MAC;
+    QString IP;
+    Word Port = 0;
+    QString DevPassword;
+    Byte DevType = 0;
+    Byte CtrlByte = 0;
+    bool Activation = false;
+    TDevParam DevParam;
+    bool operator==(const TIniDev &) const = default;
+};
+using TIniDevs = QList<TIniDev>;
+
+struct TFeedMsg {
+    bool _Type = false;
+    QString Msg;
+    bool operator==(const TFeedMsg &) const = default;
+};
+using TFeedMsgs = QList<TFeedMsg>;
+
+struct TIOName {
+    Byte CtrlType = 0;
+    Byte BeiYong = 0;
+    QString Name;
+    bool operator==(const TIOName &) const = default;
+};
+using TIONames = QList<TIOName>;
+
+struct TTaskRcd {
+    Byte ID = 0;
+    bool Enable = false;
+    TTASKLOOPSTYLE LoopStyle = TASK_LOOP_ONE;
+    QDateTime StartTime;  // local wall clock
+    QByteArray CMD;       // request payload the device runs; 4 bytes on the wire
+    TBools7 Week{};
+    bool operator==(const TTaskRcd &) const = default;
+};
+using TTaskRcds = QList<TTaskRcd>;
+
+struct TPWM {
+    Byte Duty = 0;
+    Word HZ = 0;
+    bool operator==(const TPWM &) const = default;
+};
+using TPWMs = QList<TPWM>;
+using THZs = QList<Word>;
+using TREGs = QList<float>;
+
+// ---- program-wide values; the three ports are replaced from program.ini ----
+
+inline Word TCPLANPort = 8899;
+inline Word TCPRemotePort = 8900;
+inline Word UDPSCanPort = 1901;
+inline Word RouterUDPPort = 1902;
+inline constexpr std::array<Byte, 4> SearchCMD{0xFF, 0x01, 0x01, 0x02};
+inline const QString DefDevPassword = QStringLiteral("velto");
+inline constexpr Word UDPTimeOut = 3000;
+inline constexpr QChar MACSeparator = u'-';
+inline constexpr std::array<Byte, 8> BitMask{0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80};
+
+// ---- shared run-time state (UI thread only) ----
+
+using TAccountBuf = std::array<Byte, 8>;
+inline TAccountBuf LoginAccount{};
+inline TAccountBuf LoginPassword{};
+inline QString LoginUserId;
+// Command code of the last request the selected session sent.
+inline Byte LastCMD = 0;
+
+// ---- helpers ----
+
+bool BitIsSet(QByteArrayView bytes, Word n);
+bool BytesEqual(QByteArrayView a, QByteArrayView b, qsizetype count);
+QString IPBufToStr(const TBUF4 &ip);
+bool CheckSumOK(QByteArrayView bytes, qsizetype n);
+// The byte that makes the sum of bytes and it 0 modulo 256.
+Byte CheckSumOf(QByteArrayView bytes);
+QString UTF8BufToStr(QByteArrayView bytes);
+QByteArray StrToUTF8Bytes(const QString &text);
+// Both texts in the system's 8-bit code page; nothing changes unless both are non-empty.
+void SetAccountBufs(const QByteArray &account, const QByteArray &password);
+// An item that is not hexadecimal sets *ok to false (the bytes read so far stay).
+TBUF6 MACStrToBuf(const QString &text, bool *ok = nullptr);
+QString MACBufToStr(const TBUF6 &mac);
+QString FormatMACStr(const QString &text);
+QString CompactMACStr(const QString &text);
+QString UnixToDateStr(const QString &unixSeconds);
+bool IsLoggedIn();
+
+template <std::size_t N>
+QByteArrayView bytesOf(const std::array<Byte, N> &buf)
+{
+    return QByteArrayView(reinterpret_cast<const char *>(buf.data()), qsizetype(N));
+}
+
+// ---- wire encodings shared by requests and replies ----
+namespace Wire {
+
+constexpr qsizetype IONameLen = 14;
+constexpr qsizetype TaskRcdLen = 11;
+
+Word readBE16(QByteArrayView bytes, qsizetype at);
+quint32 readBE32(QByteArrayView bytes, qsizetype at);
+void appendBE16(QByteArray &out, Word value);
+void appendBE32(QByteArray &out, quint32 value);
+
+// Bit i of the list is bit (i mod 8) of byte (i div 8).
+TBools decodeBits(QByteArrayView bytes);
+QByteArray encodeBits(const TBools &bits);
+
+// 16-bit raw r: r <= 0x8000 gives r/10, otherwise -(r-0x8000)/10.
+float decodeRegister(Word raw);
+Word encodeRegister(float value);
+
+// Seconds from 1970-01-01 00:00:00 counted on the local wall clock.
+QDateTime decodeTime(quint32 seconds);
+quint32 encodeTime(const QDateTime &localTime);
+
+Byte ioTypeToByte(TIOTYPE type);
+TIOTYPE byteToIOType(Byte kind);
+
+// The 14-byte channel name record; decoding accepts fewer bytes.
+TIOName decodeName(QByteArrayView record);
+QByteArray encodeName(const TIOName &name);
+
+// The 11-byte task record of replies; a loop-style nibble above 4 keeps `previous`.
+TTaskRcd decodeTask(QByteArrayView record, TTASKLOOPSTYLE previous = TASK_LOOP_ONE);
+// The 10 bytes that follow the ID in a record (the body of Task_Set_Add).
+QByteArray encodeTaskBody(const TTaskRcd &task);
+
+// The first `size` bytes of text, zero-padded to `size`.
+QByteArray fixedField(const QByteArray &text, qsizetype size);
+
+} // namespace Wire
