@@ -98,4 +98,15 @@ signals:
     void OnSys_Password(Byte CMD, bool isOk);
     void OnSys_Name(Byte CMD, const QString &Name);
     void OnSys_Port(Byte CMD);
+
+private:
+    bool decodeOutputs(QByteArrayView b);
+    bool decodePWMAndInfrared(QByteArrayView b);
+    void emitInfraredReport(Byte cmd, Byte aN, Byte aM);
+    bool decodeRegisters(QByteArrayView b);
+    bool decodeTasks(QByteArrayView b);
+    bool decodeNames(QByteArrayView b);
+    bool decodeSystem(QByteArrayView b);
+    static TTaskRcds decodeTaskList(QByteArrayView b);
+    static TSysInfo decodeSysInfo(QByteArrayView b);
 };

@@ -1,0 +1,213 @@
+// Shared records, helpers and wire encodings.
+#include "untPublic.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestProtocol : public QObject
+{
+    Q_OBJECT
+private slots:
+    void formatMac_data();
+    void formatMac();
+    void macToBuf_data();
+    void macToBuf();
+    void registerValue_data();
+    void registerValue();
+    void registerRoundTrip();
+    void bitLists();
+    void checksum();
+    void utf8Texts();
+    void nameRecord();
+    void taskRecord();
+    void timeIsLocalWallClock();
+    void discoveryRecordRoundTrip();
+    void accountBufs();
+    void unixToDateStr();
+};
+
+void TestProtocol::formatMac_data()
+{
+    QTest::addColumn<QString>("in");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("already formatted") << u"0A-1B-2C-3D-4E-5F"_s << u"0A-1B-2C-3D-4E-5F"_s;
+    QTest::newRow("blanks, lower case") << u"0a 1b 2c 3d 4e 5f"_s << u"0A-1B-2C-3D-4E-5F"_s;
+    QTest::newRow("compact") << u"0a1b2c3d4e5f"_s << u"0A-1B-2C-3D-4E-5F"_s;
+    QTest::newRow("empty") << QString() << u"-----"_s;
+    QTest::newRow("short") << u"ab"_s << u"AB-----"_s;
+}
+
+void TestProtocol::formatMac()
+{
+    QFETCH(QString, in);
+    QFETCH(QString, out);
+    QCOMPARE(FormatMACStr(in), out);
+    QCOMPARE(CompactMACStr(in), out.remove(u'-').toLower());
+}
+
+void TestProtocol::macToBuf_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("separators") << u"0A-1B-2C-3D-4E-5F"_s << QByteArray::fromHex("0a1b2c3d4e5f") << true;
+    QTest::newRow("blanks") << u"FF FF FF FF FF FF"_s << QByteArray::fromHex("ffffffffffff") << true;
+    QTest::newRow("mixed, lower case") << u"aa-bb cc-dd ee-ff"_s << QByteArray::fromHex("aabbccddeeff") << true;
+    QTest::newRow("too few items") << u"AA-BB"_s << QByteArray(6, '\0') << true;
+    QTest::newRow("not hex") << u"AA-BB-CC-DD-EE-ZZ"_s << QByteArray::fromHex("aabbccddee00") << false;
+}
+
+void TestProtocol::macToBuf()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, ok);
+    bool converted = !ok;
+    const TBUF6 mac = MACStrToBuf(text, &converted);
+    QCOMPARE(converted, ok);
+    QCOMPARE(bytesOf(mac).toByteArray(), bytes);
+}
+
+void TestProtocol::registerValue_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<float>("value");
+    QTest::newRow("zero") << 0x0000 << 0.0f;
+    QTest::newRow("largest positive") << 0x7FFF << 3276.7f;
+    QTest::newRow("0x8000 reads positive") << 0x8000 << 3276.8f;
+    QTest::newRow("smallest negative") << 0x8001 << -0.1f;
+    QTest::newRow("25.3") << 253 << 25.3f;
+}
+
+void TestProtocol::registerValue()
+{
+    QFETCH(int, raw);
+    QFETCH(float, value);
+    QCOMPARE(Wire::decodeRegister(Word(raw)), value);
+}
+
+void TestProtocol::registerRoundTrip()
+{
+    for (float v : {0.0f, 12.5f, -12.5f, -0.1f, 3276.7f})
+        QCOMPARE(Wire::decodeRegister(Wire::encodeRegister(v)), v);
+}
+
+void TestProtocol::bitLists()
+{
+    const TBools bits = Wire::decodeBits(QByteArray::fromHex("0580"));
+    QCOMPARE(bits.size(), 16);
+    QCOMPARE(bits.mid(0, 8), (TBools{true, false, true, false, false, false, false, false}));
+    QVERIFY(bits.at(15));
+    QCOMPARE(Wire::encodeBits(bits), QByteArray::fromHex("0580"));
+    QCOMPARE(Wire::encodeBits({true, false, false, false, false, false, false, false, false, true}),
+             QByteArray::fromHex("0102"));
+    QVERIFY(BitIsSet(QByteArray::fromHex("0002"), 9));
+    QVERIFY(!BitIsSet(QByteArray::fromHex("0002"), 8));
+    QVERIFY(!BitIsSet(QByteArray::fromHex("ff"), 8)); // past the end
+}
+
+void TestProtocol::checksum()
+{
+    QVERIFY(CheckSumOK(QByteArray(36, '\0'), 36));
+    QByteArray packet = QByteArray::fromHex("ff2401");
+    packet.append(char(CheckSumOf(packet)));
+    QVERIFY(CheckSumOK(packet, packet.size()));
+    packet[3] = char(packet[3] + 1);
+    QVERIFY(!CheckSumOK(packet, packet.size()));
+    QVERIFY(BytesEqual("abc", "abd", 2));
+    QVERIFY(!BytesEqual("abc", "abd", 3));
+    QVERIFY(BytesEqual("", "", 0));
+}
+
+void TestProtocol::utf8Texts()
+{
+    QCOMPARE(UTF8BufToStr(QByteArray("  Relay\0\0\0", 10)), u"Relay"_s);
+    QCOMPARE(UTF8BufToStr(QByteArray()), QString());
+    QCOMPARE(UTF8BufToStr(QByteArray("\xff" "a", 2)), u"\uFFFDa"_s);
+    QCOMPARE(StrToUTF8Bytes(u" 灯 \t"_s), u"灯"_s.toUtf8());
+    QCOMPARE(IPBufToStr({10, 77, 0, 7}), u"10.77.0.7"_s);
+    QCOMPARE(MACBufToStr({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}), u"0A-1B-2C-3D-4E-5F"_s);
+}
+
+void TestProtocol::nameRecord()
+{
+    const TIOName name{7, 9, u"客厅灯 living room"_s};
+    const QByteArray record = Wire::encodeName(name);
+    QCOMPARE(record.size(), Wire::IONameLen);
+    QCOMPARE(record.left(2), QByteArray::fromHex("0709"));
+    QCOMPARE(record.mid(2), u"客厅灯 li"_s.toUtf8()); // cut to 12 bytes
+    QCOMPARE(Wire::decodeName(record).Name, u"客厅灯 li"_s);
+
+    const TIOName empty = Wire::decodeName(QByteArray::fromHex("0102") + QByteArray(12, '\0'));
+    QCOMPARE(empty, (TIOName{1, 2, QString()}));
+    QCOMPARE(Wire::decodeName(QByteArray::fromHex("0102") + "ab").Name, u"ab"_s);
+}
+
+void TestProtocol::taskRecord()
+{
+    TTaskRcd task;
+    task.ID = 4;
+    task.Enable = true;
+    task.LoopStyle = TASK_LOOP_DAY;
+    task.StartTime = QDateTime(QDate(2026, 12, 12), QTime(7, 30));
+    task.CMD = QByteArray::fromHex("0203");
+    task.Week = {true, false, false, false, false, false, true};
+
+    const QByteArray body = Wire::encodeTaskBody(task);
+    QCOMPARE(body.size(), Wire::TaskRcdLen - 1);
+    QCOMPARE(Byte(body[0]), Byte(0x83));
+    QCOMPARE(body.mid(5), QByteArray::fromHex("0203000041"));
+
+    TTaskRcd expected = task;
+    expected.CMD = QByteArray::fromHex("02030000");
+    QCOMPARE(Wire::decodeTask(QByteArray(1, char(4)) + body), expected);
+
+    // A loop-style nibble above 4 keeps the previous record's style.
+    QByteArray odd = QByteArray(1, char(5)) + body;
+    odd[1] = char(0x0F);
+    QCOMPARE(Wire::decodeTask(odd, TASK_LOOP_MON).LoopStyle, TASK_LOOP_MON);
+    QCOMPARE(Wire::decodeTask(odd).Enable, false);
+}
+
+void TestProtocol::timeIsLocalWallClock()
+{
+    // The wall clock is counted as if it were UTC, whatever the time zone.
+    const QDateTime wall(QDate(1970, 1, 2), QTime(0, 0, 1));
+    QCOMPARE(Wire::encodeTime(wall), quint32(86401));
+    QCOMPARE(Wire::decodeTime(86401), wall);
+    QCOMPARE(Wire::decodeTime(0xFFFFFFFF).date(), QDate(2106, 2, 7)); // unsigned
+}
+
+void TestProtocol::discoveryRecordRoundTrip()
+{
+    QByteArray bytes(36, '\0');
+    for (int i = 0; i < 36; ++i)
+        bytes[i] = char(i * 7);
+    const TUDPRcvRcd rcd = TUDPRcvRcd::fromBytes(bytes);
+    QCOMPARE(rcd.DevType, Byte(21));
+    QCOMPARE(rcd.DevIP, (TBUF4{35, 42, 49, 56}));
+    QCOMPARE(rcd.DevName[0], Byte(133));
+    QCOMPARE(rcd.CHK, Byte(245));
+    QCOMPARE(rcd.toBytes(), bytes);
+}
+
+void TestProtocol::accountBufs()
+{
+    LoginAccount = {};
+    SetAccountBufs("alice", QByteArray());
+    QCOMPARE(LoginAccount, TAccountBuf{});
+    SetAccountBufs("averylongname", "pw");
+    QCOMPARE(bytesOf(LoginAccount).toByteArray(), QByteArray("averylon"));
+    QCOMPARE(bytesOf(LoginPassword).toByteArray(), QByteArray("pw\0\0\0\0\0\0", 8));
+}
+
+void TestProtocol::unixToDateStr()
+{
+    QCOMPARE(UnixToDateStr(u"86401"_s), u"1970-01-02 00:00:01"_s);
+    QCOMPARE(UnixToDateStr(QString()), QString());
+    QCOMPARE(UnixToDateStr(u"12x"_s), QString());
+}
+
+QTEST_APPLESS_MAIN(TestProtocol)
+#include "tst_protocol.moc"
