@@ -58,4 +58,25 @@ QList<QByteArray> ScanReplyFrames(QByteArrayView chunk)
     return payloads;
 }
 
+QByteArray RouterFramePack(QByteArrayView payload)
+{
+    QByteArray frame(1, char(0xFF));
+    Wire::appendBE16(frame, Word(payload.size()));
+    frame.append(payload);
+    frame.append(char(ByteSum(QByteArrayView(frame).sliced(1))));
+    return frame;
+}
+
+std::optional<QByteArray> RouterFramePayload(QByteArrayView datagram)
+{
+    if (datagram.size() < 5 || Byte(datagram[0]) != 0xFF)
+        return std::nullopt;
+    const qsizetype length = Wire::readBE16(datagram, 1);
+    if (datagram.size() != length + 4)
+        return std::nullopt;
+    if (ByteSum(datagram.sliced(1, length + 2)) != Byte(datagram.back()))
+        return std::nullopt;
+    return datagram.sliced(3, length).toByteArray();
+}
+
 } // namespace zelIOTTCPProtocol

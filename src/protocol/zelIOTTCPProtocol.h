@@ -8,6 +8,8 @@
 
 #include <QList>
 
+#include <optional>
+
 namespace zelIOTTCPProtocol {
 
 constexpr Byte RequestHead[2] = {0x55, 0xAA};
@@ -23,5 +25,11 @@ QByteArray ReplyFramePack(QByteArrayView payload);
 // After a frame the scan goes on at the next byte, so it also looks inside the
 // frame just found; a frame whose length field is 0 ends the scan.
 QList<QByteArray> ScanReplyFrames(QByteArrayView chunk);
+
+// Router-join datagrams (UDP, both directions): FF, payload length
+// big-endian, payload (command first), 8-bit sum of the length and payload.
+QByteArray RouterFramePack(QByteArrayView payload);
+// The payload of a well-formed router datagram, or nothing.
+std::optional<QByteArray> RouterFramePayload(QByteArrayView datagram);
 
 } // namespace zelIOTTCPProtocol

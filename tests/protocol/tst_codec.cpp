@@ -64,6 +64,8 @@ private slots:
     void requests_data();
     void requests();
     void framePack();
+    void routerFrames_data();
+    void routerFrames();
     void replyCodes_data();
     void replyCodes();
     void outputs();
@@ -133,6 +135,26 @@ void TestCodec::framePack()
     QCOMPARE(FramePack(TZEL_GPIOAPI::Out_Get_All()), hex("55aa0002000a0c"));
     QCOMPARE(ReplyFramePack(hex("820101")), hex("aa5500040082010188"));
     QCOMPARE(ByteSum(hex("ff02")), Byte(0x01));
+}
+
+void TestCodec::routerFrames_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<std::optional<QByteArray>>("payload");
+    QTest::newRow("list request") << RouterFramePack(hex("01")) << std::optional(hex("01"));
+    QTest::newRow("join result") << hex("ff0003820101" "87") << std::optional(hex("820101"));
+    QTest::newRow("bad checksum") << hex("ff0003820101" "86") << std::optional<QByteArray>();
+    QTest::newRow("length field too long") << hex("ff000482010187") << std::optional<QByteArray>();
+    QTest::newRow("trailing byte") << hex("ff0001010200") << std::optional<QByteArray>();
+    QTest::newRow("head") << hex("fe00010102") << std::optional<QByteArray>();
+    QTest::newRow("too short") << hex("ff0000") << std::optional<QByteArray>();
+}
+
+void TestCodec::routerFrames()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(std::optional<QByteArray>, payload);
+    QCOMPARE(RouterFramePayload(datagram), payload);
 }
 
 void TestCodec::replyCodes_data()

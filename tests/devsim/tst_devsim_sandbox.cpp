@@ -1,0 +1,109 @@
+// tavorin-devsim as the client meets it on a LAN: run inside the LAN sandbox
+// (client side 10.77.0.1, two simulated devices on 10.77.0.2 and 10.77.0.3),
+// the search and router-join broadcasts reach the wildcard-bound sockets and
+// every device answers. Refuses to broadcast anywhere else.
+
+#include "SimFraming.h"
+#include "zelGPIOAPI.h"
+#include "zelIOTTCPProtocol.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace {
+
+const QHostAddress SandboxNet(QStringLiteral("10.77.0.0"));
+
+bool insideSandbox()
+{
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    return std::all_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &a) {
+        // An IPv4 broadcast leaves through IPv4 interfaces only.
+        return a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback() || a.isInSubnet(SandboxNet, 24);
+    }) && addresses.contains(QHostAddress(QStringLiteral("10.77.0.1")));
+}
+
+// Broadcasts `request` until `enough` answers have come back; the request
+// itself, looped back to the bound port, is no answer.
+QList<QByteArray> broadcastUntil(QUdpSocket &socket, const QByteArray &request, quint16 port, int enough)
+{
+    QList<QByteArray> answers;
+    const bool complete = QTest::qWaitFor(
+        [&] {
+            if (answers.isEmpty())
+                socket.writeDatagram(request, QHostAddress(QHostAddress::Broadcast), port);
+            QTest::qWait(200);
+            while (socket.hasPendingDatagrams()) {
+                const QByteArray data = socket.receiveDatagram().data();
+                if (data != request)
+                    answers.append(data);
+            }
+            return answers.size() >= enough;
+        },
+        10000);
+    if (!complete)
+        qWarning("%d answers to a broadcast to port %d", int(answers.size()), port);
+    return answers;
+}
+
+} // namespace
+
+class TestSimSandbox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void searchBroadcastFindsEveryDevice();
+    void routerJoinBroadcastAnswered();
+    void deviceOnItsOwnAddress();
+};
+
+void TestSimSandbox::initTestCase()
+{
+    if (!insideSandbox())
+        QSKIP("not inside the LAN sandbox: this test broadcasts");
+}
+
+void TestSimSandbox::searchBroadcastFindsEveryDevice()
+{
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, UDPSCanPort));
+    const QList<QByteArray> answers = broadcastUntil(socket, bytesOf(SearchCMD).toByteArray(), UDPSCanPort, 2);
+    QStringList devices;
+    for (const QByteArray &answer : answers) {
+        if (answer.size() == TUDPRcvRcd::Size && CheckSumOK(answer, answer.size()))
+            devices << IPBufToStr(TUDPRcvRcd::fromBytes(answer).DevIP);
+    }
+    devices.sort();
+    devices.removeDuplicates();
+    QCOMPARE(devices, (QStringList{QStringLiteral("10.77.0.2"), QStringLiteral("10.77.0.3")}));
+}
+
+void TestSimSandbox::routerJoinBroadcastAnswered()
+{
+    QUdpSocket socket;
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, RouterUDPPort));
+    const QByteArray list = zelIOTTCPProtocol::RouterFramePack(QByteArray(1, '\x01'));
+    const QList<QByteArray> answers = broadcastUntil(socket, list, RouterUDPPort, 2);
+    QVERIFY(answers.size() >= 2);
+    for (const QByteArray &answer : answers)
+        QVERIFY(zelIOTTCPProtocol::RouterFramePayload(answer).value_or(QByteArray()).startsWith('\x81'));
+}
+
+void TestSimSandbox::deviceOnItsOwnAddress()
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QStringLiteral("10.77.0.3")), TCPLANPort);
+    socket.write("velto\r\n" + zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Sys_Get_IO()));
+    QByteArray received;
+    QVERIFY(QTest::qWaitFor([&] { return (received += socket.readAll()).size() >= 14; }, 10000));
+    QVERIFY(received.startsWith("OK"));
+    QCOMPARE(zelIOTTCPProtocol::ScanReplyFrames(received.sliced(2)), QList<QByteArray>{QByteArray::fromHex("FE0404020402")});
+}
+
+QTEST_GUILESS_MAIN(TestSimSandbox)
+#include "tst_devsim_sandbox.moc"
