@@ -1,0 +1,28 @@
+#pragma once
+// The picture changes of the main window's button families under the mouse.
+// A family names the skin picture shown on each mouse event; an empty name
+// leaves the picture unchanged on that event.
+
+#include <QString>
+
+class QLabel;
+
+struct TMouseFaces {
+    QString Down;
+    QString Up;
+    QString Leave;
+    QString Enter;
+};
+
+namespace ButtonFamily {
+const TMouseFaces &Popup();    // Button_HL / Button_N / Button_N / -
+const TMouseFaces &List();     // ListButton_HL / ListButton_N / ListButton_N / -
+const TMouseFaces &Close();    // Close_HL / Close_E / Close_N / Close_E
+const TMouseFaces &Login();    // LoginBtn_HL / LoginBtn_N / LoginBtn_N / -
+const TMouseFaces &Refresh();  // Refresh_HL / - / Refresh_N / -
+}
+
+// Makes `control` follow `faces` under the mouse (an event filter owned by the
+// control; setting new faces replaces the old ones). The control's own mouse
+// handling and click signals are untouched.
+void SetMouseFaces(QLabel *control, const TMouseFaces &faces);

@@ -1,0 +1,36 @@
+#pragma once
+// A picture button: shows its "normal" picture, the "pressed" picture while
+// the mouse button is down and, only when a mouse-over picture was given, the
+// pressed picture while the pointer is over it. The pictures are shared skin
+// pictures (QPixmap is implicitly shared; nothing is copied).
+
+#include <QLabel>
+#include <QPixmap>
+
+class TImageButton : public QLabel {
+    Q_OBJECT
+public:
+    TImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
+                 const QPixmap &ABit_HL, int ALeft, int ATop, int AWidth, int AHeight);
+
+    // The caption, centred on the button, one line, empty at first.
+    QLabel *LabelText() const { return FLbl_Text; }
+
+signals:
+    // A press and release of the left button inside the control.
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void showPicture(const QPixmap &picture);
+
+    QPixmap FBit_E;
+    QPixmap FBit_N;
+    QPixmap FBit_HL;
+    QLabel *FLbl_Text;
+};

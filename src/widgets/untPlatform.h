@@ -1,0 +1,19 @@
+#pragma once
+// Small platform services: opening a URL or file in the desktop shell and the
+// font substitution for the design's Chinese UI font. (The original platform
+// also cleared the ARP cache before opening a URL; Linux desktops offer no
+// unprivileged equivalent, so that step does not exist here.)
+
+#include <QUrl>
+#include <functional>
+
+// Opens a web address (any letter case in the scheme, e.g. "Http://10.77.0.5")
+// or a local file in the desktop shell; failures are ignored.
+void OpenURL(const QString &urlOrFile);
+// Tests route OpenURL to `opener`; an empty function restores the desktop.
+void SetUrlOpener(std::function<void(const QUrl &)> opener);
+// The URL OpenURL hands to the opener ("" gives an invalid URL, not opened).
+QUrl UrlForOpen(const QString &urlOrFile);
+
+// "微软雅黑" is drawn with WenQuanYi Micro Hei.
+void InstallFontSubstitutions();

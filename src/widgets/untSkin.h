@@ -1,0 +1,33 @@
+#pragma once
+// The skin: pictures compiled into the program as :/skin/<name>.svg, drawn
+// by QtSvg. Names are matched without regard to letter case; a name the skin
+// does not have gives an empty picture, never an error.
+
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The skin picture called `name` (cached after the first use); an empty
+// pixmap when the skin has no such picture.
+QPixmap SkinPixmap(const QString &name);
+
+// Creates the shared pictures once at start-up (the close crosses, the twelve
+// channel pictures, the button, tab, task and device-cell pictures) and frees
+// them at shutdown. SkinPixmap keeps working after SkinFree (it loads again).
+void SkinLoad();
+void SkinFree();
+
+// The twelve channel pictures "Device_img0".."Device_img11" in order; empty
+// before SkinLoad and after SkinFree.
+const QList<QPixmap> &CtrlListImgs();
+
+// Shows the picture stretched over the label; a missing picture clears it.
+void LoadResImage(QLabel *control, const QString &name);
+// Fills the widget's background with the picture, stretched to its size
+// (also after later resizes); a missing picture leaves the fill empty.
+void LoadResFill(QWidget *rect, const QString &name);
+// A new picture; empty (null) when the name is missing.
+QPixmap ResBitmap(const QString &name);

@@ -1,0 +1,18 @@
+#pragma once
+// A label that looks like a link under the mouse: sky blue, bold and
+// underlined while the pointer is over it; black and bold after it leaves.
+
+#include <QLabel>
+
+class TUnderLineLbl : public QLabel {
+    Q_OBJECT
+public:
+    explicit TUnderLineLbl(QWidget *AOwner);
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void setLook(const QColor &colour, bool underline);
+};

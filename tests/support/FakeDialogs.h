@@ -1,0 +1,59 @@
+#pragma once
+// A scripted Dialogs service for tests: it records every dialog the code under
+// test shows, in order, and answers from queues the test fills. A question,
+// input or file dialog with no scripted answer never blocks: it is recorded in
+// unexpected(), answered with No / cancel, and fails the running test.
+// Constructing one installs it; destroying it restores Qt's dialogs.
+
+#include "Dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+
+class FakeDialogs : public Dialogs {
+public:
+    enum class Kind { Message, Question, Input, OpenFile };
+    struct Shown {
+        Kind kind;
+        QString text;     // message, question or input prompt; the filter of a file dialog
+        QString caption;  // input only
+        QString value;    // input only: the value offered
+    };
+
+    FakeDialogs();
+    ~FakeDialogs() override;
+    FakeDialogs(const FakeDialogs &) = delete;
+    FakeDialogs &operator=(const FakeDialogs &) = delete;
+
+    void answerQuestion(bool yes);
+    void answerInput(std::optional<QString> value);
+    void answerOpenFile(QString path);
+
+    const QList<Shown> &shown() const { return FShown; }
+    QStringList messages() const { return textsOf(Kind::Message); }
+    QStringList questions() const { return textsOf(Kind::Question); }
+    const QStringList &unexpected() const { return FUnexpected; }
+    // Answers still queued (a test can check that the code asked everything).
+    qsizetype pendingAnswers() const;
+    // For tests of the fake itself: record unscripted dialogs without failing.
+    void setFailOnUnexpected(bool fail) { FFailOnUnexpected = fail; }
+    void clearShown() { FShown.clear(); }
+
+    void Message(const QString &text) override;
+    bool Question(const QString &text) override;
+    std::optional<QString> Input(const QString &caption, const QString &prompt,
+                                 const QString &value) override;
+    QString OpenFile(const QString &filter) override;
+
+private:
+    QStringList textsOf(Kind kind) const;
+    void unscripted(const QString &what);
+
+    QList<Shown> FShown;
+    QQueue<bool> FQuestionAnswers;
+    QQueue<std::optional<QString>> FInputAnswers;
+    QQueue<QString> FFileAnswers;
+    QStringList FUnexpected;
+    bool FFailOnUnexpected = true;
+};

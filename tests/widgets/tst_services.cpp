@@ -1,0 +1,146 @@
+// The platform services: the Dialogs switch and its scripted fake, the file
+// filter conversion, OpenURL and the font substitution.
+
+#include "Dialogs.h"
+#include "FakeDialogs.h"
+#include "untPlatform.h"
+
+#include <QFont>
+#include <QFontInfo>
+#include <QTemporaryFile>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class TestServices : public QObject {
+    Q_OBJECT
+private slots:
+    void fakeIsInstalledForItsLifetime();
+    void fakeRecordsAndAnswersInOrder();
+    void fakeUnscriptedDialogsNeverBlock();
+    void fileFilter_data();
+    void fileFilter();
+    void urlForOpen_data();
+    void urlForOpen();
+    void openUrlGoesToTheOpener();
+    void fontSubstitution();
+};
+
+void TestServices::fakeIsInstalledForItsLifetime()
+{
+    Dialogs *qtService = &dialogs();
+    {
+        FakeDialogs fake;
+        QCOMPARE(&dialogs(), static_cast<Dialogs *>(&fake));
+    }
+    QCOMPARE(&dialogs(), qtService);
+    QVERIFY(dynamic_cast<FakeDialogs *>(qtService) == nullptr);
+}
+
+void TestServices::fakeRecordsAndAnswersInOrder()
+{
+    FakeDialogs fake;
+    fake.answerQuestion(true);
+    fake.answerQuestion(false);
+    fake.answerInput(u"kitchen"_s);
+    fake.answerInput(std::nullopt);
+    fake.answerOpenFile(u"/tmp/a.png"_s);
+
+    dialogs().Message(u"Saved!"_s);
+    QCOMPARE(dialogs().Question(u"Delete?"_s), true);
+    QCOMPARE(dialogs().Input(u"Name"_s, u"New name:"_s, u"old"_s), std::optional<QString>(u"kitchen"_s));
+    QCOMPARE(dialogs().Question(u"Really?"_s), false);
+    QCOMPARE(dialogs().Input(u"Name"_s, u"Again:"_s, QString()), std::optional<QString>());
+    QCOMPARE(dialogs().OpenFile(u"Image Files|*.png"_s), u"/tmp/a.png"_s);
+
+    QCOMPARE(fake.messages(), QStringList{u"Saved!"_s});
+    QCOMPARE(fake.questions(), (QStringList{u"Delete?"_s, u"Really?"_s}));
+    const QList<FakeDialogs::Shown> &shown = fake.shown();
+    QCOMPARE(shown.size(), 6);
+    QCOMPARE(shown[2].kind, FakeDialogs::Kind::Input);
+    QCOMPARE(shown[2].caption, u"Name"_s);
+    QCOMPARE(shown[2].text, u"New name:"_s);
+    QCOMPARE(shown[2].value, u"old"_s);
+    QCOMPARE(shown[5].text, u"Image Files|*.png"_s);
+    QCOMPARE(fake.pendingAnswers(), 0);
+    QVERIFY(fake.unexpected().isEmpty());
+}
+
+void TestServices::fakeUnscriptedDialogsNeverBlock()
+{
+    FakeDialogs fake;
+    QEXPECT_FAIL("", "an unscripted question fails the running test", Continue);
+    QCOMPARE(dialogs().Question(u"Unscripted?"_s), false);
+    QCOMPARE(fake.unexpected().size(), 1);
+
+    fake.setFailOnUnexpected(false);
+    QCOMPARE(dialogs().Question(u"Delete?"_s), false);
+    QCOMPARE(dialogs().Input(u"Name"_s, u"New name:"_s, u"x"_s), std::optional<QString>());
+    QVERIFY(dialogs().OpenFile(u"All|*.*"_s).isEmpty());
+    QCOMPARE(fake.unexpected().size(), 4);
+    QVERIFY(fake.unexpected().at(1).contains(u"Delete?"_s));
+}
+
+void TestServices::fileFilter_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("qt");
+    QTest::newRow("images") << u"Image Files|*.jpg;*.jpeg;*.bmp;*.png;*.gif"_s
+                            << u"Image Files (*.jpg *.jpeg *.bmp *.png *.gif)"_s;
+    QTest::newRow("two filters") << u"JPEG|*.jpg|All|*.*"_s << u"JPEG (*.jpg);;All (*.*)"_s;
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("description only") << u"Pictures"_s << QString();
+}
+
+void TestServices::fileFilter()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, qt);
+    QCOMPARE(QtFileFilter(given), qt);
+}
+
+void TestServices::urlForOpen_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QUrl>("url");
+    QTest::newRow("device page, capitalised scheme") << u"Http://10.77.0.5"_s << QUrl(u"http://10.77.0.5"_s);
+    QTest::newRow("upper-case scheme") << u"HTTPS://10.77.0.5/index.php"_s
+                                       << QUrl(u"https://10.77.0.5/index.php"_s);
+    QTest::newRow("surrounding blanks") << u"  http://127.0.0.1:8080/a?b=1 "_s
+                                        << QUrl(u"http://127.0.0.1:8080/a?b=1"_s);
+    QTest::newRow("empty") << QString() << QUrl();
+}
+
+void TestServices::urlForOpen()
+{
+    QFETCH(QString, given);
+    QFETCH(QUrl, url);
+    QCOMPARE(UrlForOpen(given), url);
+}
+
+void TestServices::openUrlGoesToTheOpener()
+{
+    QList<QUrl> opened;
+    SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    OpenURL(file.fileName());
+    OpenURL(u"Http://10.77.0.9"_s);
+    OpenURL(QString());  // nothing to open
+    SetUrlOpener({});
+
+    QCOMPARE(opened.size(), 2);
+    QVERIFY(opened[0].isLocalFile());
+    QCOMPARE(opened[0].toLocalFile(), QFileInfo(file.fileName()).absoluteFilePath());
+    QCOMPARE(opened[1].scheme(), u"http"_s);
+}
+
+void TestServices::fontSubstitution()
+{
+    InstallFontSubstitutions();
+    QCOMPARE(QFontInfo(QFont(u"微软雅黑"_s)).family(), u"WenQuanYi Micro Hei"_s);
+}
+
+QTEST_MAIN(TestServices)
+#include "tst_services.moc"

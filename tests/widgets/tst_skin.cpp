@@ -1,0 +1,195 @@
+// The skin pictures: the whole named set is present, lookup ignores case, a
+// missing name gives an empty picture, the shared pictures' lifetime, the
+// resource routines and the button families' pictures under the mouse.
+
+#include "untBtnFamily.h"
+#include "untSkin.h"
+#include "WidgetTestUtil.h"
+
+#include <QLabel>
+#include <QSet>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TMouseFaces)
+
+namespace {
+
+QStringList allSkinNames()
+{
+    QStringList names = {
+        u"MainSettingBG_N"_s, u"MainSettingBG_S"_s, u"Home_N"_s, u"Home_S"_s, u"Setting_N"_s,
+        u"Setting_S"_s, u"Message_N"_s, u"Message_S"_s, u"More_N"_s, u"More_S"_s, u"Log_BG"_s,
+        u"Log_ON"_s, u"Log_OFF"_s,
+        u"Button_N"_s, u"Button_HL"_s, u"ListButton_N"_s, u"ListButton_HL"_s, u"LoginBtn_N"_s,
+        u"LoginBtn_HL"_s, u"Close_N"_s, u"Close_E"_s, u"Close_HL"_s,
+        u"Pop_BG"_s, u"TaskList_BG"_s, u"Login_BG"_s, u"Account_BG"_s, u"MsgCell_BG"_s,
+        u"Transparent"_s,
+        u"Refresh_N"_s, u"Refresh_HL"_s, u"Add_N"_s, u"Add_HL"_s, u"Remove_N"_s, u"Remove_HL"_s,
+        u"Main_Boy"_s, u"DeviceCell_N"_s, u"DeviceCell_S"_s, u"CellRemove_N"_s, u"CellRemove_HL"_s,
+        u"WifiOnLine"_s, u"WifiOffLine"_s, u"NetOnLine"_s, u"NetOffLine"_s,
+        u"ControlCell_BG"_s, u"Power_ON"_s, u"Power_OFF"_s, u"Power_HL"_s, u"Lock"_s, u"Unlock"_s,
+        u"LockBlind"_s, u"Clock_N"_s, u"Clock_HL"_s, u"Signal_ON"_s, u"Signal_OFF"_s,
+        u"PWMText_N"_s, u"IR_N"_s, u"IR_UN"_s, u"IR_HL"_s, u"Edit_N"_s, u"Edit_HL"_s,
+        u"Edit_HL2"_s, u"Light_N"_s, u"Light_HL"_s,
+        u"Alarm_ON"_s, u"Alarm_OFF"_s, u"Alarm_HL"_s, u"Del_N"_s, u"Del_HL"_s, u"TaskWeek_N"_s,
+        u"TaskWeek_HL"_s,
+    };
+    for (int i = 0; i < 12; ++i)
+        names << u"Device_img%1"_s.arg(i);
+    for (int i = 0; i < 17; ++i)
+        names << u"Device_Type%1"_s.arg(i);
+    return names;
+}
+
+} // namespace
+
+class TestSkin : public QObject {
+    Q_OBJECT
+private slots:
+    void everyNamedPictureExists();
+    void lookupIgnoresCase_data();
+    void lookupIgnoresCase();
+    void missingNameGivesEmptyPicture();
+    void pictureFamiliesAreDistinct();
+    void sharedPicturesLiveFromLoadToFree();
+    void resFillStretchesOverTheWidget();
+    void buttonFamilies_data();
+    void buttonFamilies();
+};
+
+void TestSkin::everyNamedPictureExists()
+{
+    QStringList missing;
+    for (const QString &name : allSkinNames()) {
+        const QPixmap picture = SkinPixmap(name);
+        if (picture.isNull() || picture.width() < 8 || picture.height() < 8)
+            missing << name;
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
+}
+
+void TestSkin::lookupIgnoresCase_data()
+{
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("canonical");
+    QTest::newRow("lower") << u"button_hl"_s << u"Button_HL"_s;
+    QTest::newRow("upper") << u"DEVICE_IMG11"_s << u"Device_img11"_s;
+    QTest::newRow("mixed") << u"wIfIoNlInE"_s << u"WifiOnLine"_s;
+}
+
+void TestSkin::lookupIgnoresCase()
+{
+    QFETCH(QString, asked);
+    QFETCH(QString, canonical);
+    QVERIFY(samePicture(SkinPixmap(asked), SkinPixmap(canonical)));
+    QVERIFY(samePicture(ResBitmap(asked), SkinPixmap(canonical)));
+}
+
+void TestSkin::missingNameGivesEmptyPicture()
+{
+    QVERIFY(SkinPixmap(u"No_Such_Picture"_s).isNull());
+    QVERIFY(ResBitmap(u""_s).isNull());
+    QVERIFY(SkinPixmap(u"Device_img12"_s).isNull());
+
+    QLabel label;
+    LoadResImage(&label, u"Button_N"_s);
+    QVERIFY(samePicture(label.pixmap(), SkinPixmap(u"Button_N"_s)));
+    LoadResImage(&label, u"No_Such_Picture"_s);
+    QVERIFY(label.pixmap().isNull());
+}
+
+// Each channel and device-type picture must be told apart from its siblings,
+// and each "_HL"/"_S" picture from its normal one.
+void TestSkin::pictureFamiliesAreDistinct()
+{
+    QSet<QByteArray> seen;
+    QStringList duplicates;
+    for (const QString &name : allSkinNames()) {
+        const QImage image = SkinPixmap(name).toImage();
+        const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
+        if (seen.contains(pixels))
+            duplicates << name;
+        seen.insert(pixels);
+    }
+    QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join(u", "_s)));
+}
+
+void TestSkin::sharedPicturesLiveFromLoadToFree()
+{
+    QVERIFY(CtrlListImgs().isEmpty());
+    SkinLoad();
+    QCOMPARE(CtrlListImgs().size(), 12);
+    for (int i = 0; i < 12; ++i)
+        QVERIFY(samePicture(CtrlListImgs().at(i), SkinPixmap(u"Device_img%1"_s.arg(i))));
+    SkinFree();
+    QVERIFY(CtrlListImgs().isEmpty());
+    QVERIFY(!SkinPixmap(u"Close_N"_s).isNull());
+}
+
+void TestSkin::resFillStretchesOverTheWidget()
+{
+    QWidget rect;
+    rect.resize(300, 90);
+    LoadResFill(&rect, u"Button_HL"_s);  // a dark blue rounded rectangle
+    const QColor darkBlue(11, 67, 104);
+    QCOMPARE(rect.grab().toImage().pixelColor(150, 45), darkBlue);
+
+    rect.resize(40, 400);  // the fill follows the new size
+    QCOMPARE(rect.grab().toImage().pixelColor(20, 380), darkBlue);
+
+    LoadResFill(&rect, u"No_Such_Picture"_s);
+    QVERIFY(rect.grab().toImage().pixelColor(20, 200) != darkBlue);
+}
+
+void TestSkin::buttonFamilies_data()
+{
+    QTest::addColumn<TMouseFaces>("faces");
+    QTest::addColumn<QString>("mouse");
+    QTest::addColumn<QString>("shown");
+
+    const QString start = u"Clock_N"_s;  // shown before the event: outside the families
+    QTest::newRow("popup down") << ButtonFamily::Popup() << u"down"_s << u"Button_HL"_s;
+    QTest::newRow("popup up") << ButtonFamily::Popup() << u"up"_s << u"Button_N"_s;
+    QTest::newRow("popup leave") << ButtonFamily::Popup() << u"leave"_s << u"Button_N"_s;
+    QTest::newRow("popup enter ignored") << ButtonFamily::Popup() << u"enter"_s << start;
+    QTest::newRow("list down") << ButtonFamily::List() << u"down"_s << u"ListButton_HL"_s;
+    QTest::newRow("list leave") << ButtonFamily::List() << u"leave"_s << u"ListButton_N"_s;
+    QTest::newRow("close down") << ButtonFamily::Close() << u"down"_s << u"Close_HL"_s;
+    QTest::newRow("close up") << ButtonFamily::Close() << u"up"_s << u"Close_E"_s;
+    QTest::newRow("close leave") << ButtonFamily::Close() << u"leave"_s << u"Close_N"_s;
+    QTest::newRow("close enter") << ButtonFamily::Close() << u"enter"_s << u"Close_E"_s;
+    QTest::newRow("login down") << ButtonFamily::Login() << u"down"_s << u"LoginBtn_HL"_s;
+    QTest::newRow("login up") << ButtonFamily::Login() << u"up"_s << u"LoginBtn_N"_s;
+    QTest::newRow("refresh down") << ButtonFamily::Refresh() << u"down"_s << u"Refresh_HL"_s;
+    QTest::newRow("refresh up ignored") << ButtonFamily::Refresh() << u"up"_s << start;
+    QTest::newRow("refresh leave") << ButtonFamily::Refresh() << u"leave"_s << u"Refresh_N"_s;
+}
+
+void TestSkin::buttonFamilies()
+{
+    QFETCH(TMouseFaces, faces);
+    QFETCH(QString, mouse);
+    QFETCH(QString, shown);
+
+    QLabel button;
+    button.resize(120, 40);
+    button.show();
+    LoadResImage(&button, u"Clock_N"_s);
+    SetMouseFaces(&button, ButtonFamily::List());
+    SetMouseFaces(&button, faces);  // replaces, does not stack
+
+    if (mouse == u"down"_s)
+        QTest::mousePress(&button, Qt::LeftButton);
+    else if (mouse == u"up"_s)
+        QTest::mouseRelease(&button, Qt::LeftButton);
+    else if (mouse == u"enter"_s)
+        sendEnter(&button);
+    else
+        sendLeave(&button);
+    QVERIFY(samePicture(button.pixmap(), SkinPixmap(shown)));
+}
+
+QTEST_MAIN(TestSkin)
+#include "tst_skin.moc"
