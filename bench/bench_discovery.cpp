@@ -1,0 +1,154 @@
+// A full LAN in the sandbox (one tavorin-devsim with an address per device):
+// how long from the search until every session is online, what the client
+// costs in CPU while all links sit idle, and its resident memory.
+// scripts/bench runs it through scripts/lan-sandbox. The figures keep the
+// names of the 256-device goal; 10.77.0.0/24 holds 253 device addresses
+// (.2 to .254, beside the client's .1), so that is the count measured.
+
+#include "SandboxGuard.h"
+#include "untIOTDev.h"
+#include "untIOTUDP.h"
+#include "untPaths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int DeviceCount = 253;
+constexpr int OnlineLimitMs = 10000;
+constexpr int IdleMs = 10000;
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+// Runs `loop` until something quits it or `ms` have passed.
+void runEventLoopFor(QEventLoop &loop, int ms)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(ms);
+    loop.exec();
+}
+
+// The device list's part in the search: one session per MAC, each put on
+// the LAN by its reply.
+class Fleet
+{
+public:
+
+    void add(const TUDPRcvRcd &rcd)
+    {
+        const QByteArray mac = bytesOf(rcd.DevMAC).toByteArray();
+        TZEL_IOTDev *&dev = FByMac[mac];
+        if (!dev) {
+            FSessions.push_back(std::make_unique<TZEL_IOTDev>());
+            dev = FSessions.back().get();
+            QObject::connect(dev, &TZEL_IOTDev::OnIOTDevState, dev,
+                             [this, dev](TIOTNETSTYLE, TIOTNETSTATE state) { track(dev, state); });
+        }
+        dev->Init(rcd);
+    }
+
+    qsizetype online() const { return FOnline.size(); }
+
+    bool waitUntilAllOnline(int ms)
+    {
+        if (FOnline.size() != DeviceCount)
+            runEventLoopFor(FAllOnline, ms);
+        return FOnline.size() == DeviceCount;
+    }
+
+private:
+    void track(TZEL_IOTDev *dev, TIOTNETSTATE state)
+    {
+        if (state == NET_OK)
+            FOnline.insert(dev);
+        else
+            FOnline.remove(dev);
+        if (FOnline.size() == DeviceCount)
+            FAllOnline.quit();
+    }
+
+    // Sessions report their close as they are destroyed, so they go first.
+    QEventLoop FAllOnline;
+    QSet<TZEL_IOTDev *> FOnline;
+    QHash<QByteArray, TZEL_IOTDev *> FByMac;
+    std::vector<std::unique_ptr<TZEL_IOTDev>> FSessions;
+};
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    if (!insideLanSandbox()) {
+        std::fprintf(stderr, "sandbox_discovery_256: runs only inside scripts/lan-sandbox (it broadcasts)\n");
+        return 2;
+    }
+    QTemporaryDir dataDir;
+    SetAppDataDir(dataDir.path());
+
+    Fleet fleet;
+    TZEL_IOTUDP searcher(UDPSCanPort);
+    if (!searcher.setActive(true)) {
+        std::fprintf(stderr, "search port: %s\n", qPrintable(searcher.errorString()));
+        return 1;
+    }
+    QObject::connect(&searcher, &TZEL_IOTUDP::OnUDPReceive, &searcher,
+                     [&fleet](const TUDPRcvRcd &rcd) { fleet.add(rcd); });
+
+    QElapsedTimer clock;
+    clock.start();
+    searcher.SearchDevice();
+    const bool allOnline = fleet.waitUntilAllOnline(OnlineLimitMs);
+    const qint64 onlineMs = clock.elapsed();
+    if (!allOnline) {
+        std::fprintf(stderr, "only %lld of %d devices online after %d ms\n",
+                     qlonglong(fleet.online()), DeviceCount, OnlineLimitMs);
+        return 1;
+    }
+
+    const double cpuBefore = cpuSeconds();
+    QElapsedTimer idle;
+    idle.start();
+    QEventLoop idleLoop;
+    runEventLoopFor(idleLoop, IdleMs);
+    const double idlePercent = (cpuSeconds() - cpuBefore) * 1000.0 * 100.0 / double(idle.elapsed());
+
+    std::printf("discovery_256_devices: %d devices\n", DeviceCount);
+    std::printf("discovery_256_all_online_ms: %lld ms\n", qlonglong(onlineMs));
+    std::printf("idle_cpu_256_percent: %.2f %%\n", idlePercent);
+    std::printf("rss_256_mb: %.1f MB\n", residentMegabytes());
+    return 0;
+}

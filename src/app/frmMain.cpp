@@ -1,0 +1,174 @@
+// The main window's life: building its objects in order at start-up, wiring
+// their events, saving and freeing at exit, and the window's own keys.
+
+#include "frmMain.h"
+
+#include "untIni.h"
+#include "untIOTUDP.h"
+#include "untImgSwitch.h"
+#include "untLang.h"
+#include "untPopImgLst.h"
+#include "untShellTags.h"
+#include "untShellUi.h"
+#include "untSkin.h"
+
+#include "Dialogs.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+constexpr int ChooserWidth = 250;
+constexpr int ChooserSquare = 60;
+constexpr int TrimmedMoreTop = 140;
+} // namespace
+
+Tfrm_Main::Tfrm_Main(TIniFile &ini, const QString &broadcastAddress, QWidget *parent)
+    : QWidget(parent), FIni(ini), FBroadcast(broadcastAddress)
+{
+    setWindowTitle(QStringLiteral("Dozuv ORA"));
+    buildUi();
+    FormCreate();
+}
+
+Tfrm_Main::~Tfrm_Main()
+{
+    FormDestroy();
+}
+
+void Tfrm_Main::FormCreate()
+{
+    LangInit();
+    SkinLoad();
+    dressSkin();
+    LoadResImage(ctrl<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+
+    // The control panel binds its picture handler to the chooser.
+    PopImgLst = new TPopImageList(this);
+    PopImgLst->setPlacement(TPopImageList::TPlacement::TopCenter);
+    PopImgLst->resize(ChooserWidth, PopImgLst->height());
+    PopImgLst->setClientSquare(ChooserSquare);
+    // The task list and the cloud's HTTP client are created here.
+
+    FIni.Load();
+    restoreLogin();
+
+    // The control panel and the task list bind the codec's events.
+    GPIOAPI = std::make_unique<TZEL_GPIOAPI>();
+    // The device list (filled from FIni.LoadedDevs()) and the control panel
+    // are created here.
+
+    FLangSwitch->setisON(FIni.LangFlag());
+    swh_Msg_Lang_StateSwitch();
+
+    createSearcher();
+    FNowMainPage = TabDevice;
+    // The stored feedback messages go into the conversation here.
+    widget(QStringLiteral("rctngl_Startup"))->hide();
+    LockScreen(!FIni.ReadLockPassword().isEmpty());
+    trimNavigation();
+    FTitleInfo->setText(LangTrans(QStringLiteral("Tavorin")));
+    // The router join is created here.
+}
+
+void Tfrm_Main::FormDestroy()
+{
+    if (FDestroyed)
+        return;
+    FDestroyed = true;
+    FIni.SaveLanguage(FLangSwitch->isON());
+    FIni.SaveLogin(ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
+                   ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
+    // The conversation and the device list are written here once they exist;
+    // until then the file keeps the messages and devices it holds.
+    SkinFree();
+    delete PopImgLst;
+    PopImgLst = nullptr;
+    delete IOTUDP;
+    IOTUDP = nullptr;
+    GPIOAPI.reset();
+}
+
+void Tfrm_Main::restoreLogin()
+{
+    const TIniLogin login = FIni.LoadedLogin();
+    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(login.RemPss);
+    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(login.AutoLog);
+    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->setText(login.Account);
+    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->setText(login.Password);
+}
+
+void Tfrm_Main::createSearcher()
+{
+    IOTUDP = new TZEL_IOTUDP(UDPSCanPort, FBroadcast, this);
+    connect(IOTUDP, &TZEL_IOTUDP::OnUDPReceive, this, &Tfrm_Main::onUDPReceive);
+    connect(IOTUDP, &TZEL_IOTUDP::OnUDPTimeOut, this, &Tfrm_Main::onUDPTimeOut);
+    // The message names 1901 whatever port is configured: it is the table's text.
+    if (!IOTUDP->setActive(true)) {
+        dialogs().Message(QStringLiteral("1901 search port is occupied!"));
+        return;
+    }
+    devListRefresh();
+}
+
+void Tfrm_Main::devListRefresh()
+{
+    // Hiding the control panel and resetting the device list come first
+    // once they exist.
+    if (!IOTUDP->setActive(true) || !IOTUDP->SearchDevice()) {
+        dialogs().Message(QStringLiteral("1901 search port is occupied!"));
+        return;
+    }
+    ShowSearchOverlay(true, QStringLiteral("Search for devices ..."),
+                      QStringLiteral("Tip: Login to control remote devices"));
+}
+
+void Tfrm_Main::onUDPReceive(const TUDPRcvRcd &)
+{
+    // The device list adds or updates the device here and the list is saved.
+}
+
+void Tfrm_Main::onUDPTimeOut()
+{
+    ShowSearchOverlay(false);
+    // The device list then moves the devices that did not answer to the relay.
+}
+
+void Tfrm_Main::trimNavigation()
+{
+    QWidget *more = widget(QStringLiteral("img_Other"));
+    more->move(more->x(), TrimmedMoreTop);
+    for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
+                                QStringLiteral("Label58"), QStringLiteral("Label59"),
+                                QStringLiteral("img_Pop_DevInfo_ACT")})
+        widget(name)->hide();
+}
+
+void Tfrm_Main::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    CloseAllPopups();
+    if (PopImgLst)
+        PopImgLst->ClosePopup();
+}
+
+void Tfrm_Main::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The control panel and the device list re-lay out here once they exist.
+    QWidget *page = widget(QStringLiteral("rctngl_Msg_Back"));
+    QWidget *lists = widget(QStringLiteral("rctngl_Msg_Newslist"));
+    if (page && lists)
+        lists->move((page->width() - lists->width()) / 2, lists->y());
+}
+
+void Tfrm_Main::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && FContent)
+        retranslateUi();
+}

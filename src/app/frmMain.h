@@ -1,0 +1,215 @@
+#pragma once
+// The main window: the one composition root of the program. It owns the
+// long-lived objects, builds the left bar, the pages, the in-window popups,
+// the overlays and the lock screen, and routes every click of those controls
+// through a small number of tag dispatchers. Its handlers live in one source
+// file per area (frmMain*.cpp).
+
+#include "untPublic.h"
+#include "zelGPIOAPI.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class TBusyIndicator;
+class TIniFile;
+class TImageSwitch;
+class TPopImageList;
+class TZEL_IOTDev;
+class TZEL_IOTUDP;
+
+class Tfrm_Main : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 1024;
+    static constexpr int ClientHeight = 680;
+    static constexpr int LeftBarWidth = 230;
+
+    // Popup numbers; 0 and 3 are not used.
+    enum Popup : int {
+        PopTask = 1,
+        PopTaskAdd = 2,
+        PopPassword = 4,
+        PopRegister = 5,
+        PopDevInfo = 6,
+        PopCloudDev = 7,
+        PopReName = 8,
+        PopFeedList = 9,
+        PopRedStudy = 10,
+        PopAddmini = 11,
+    };
+
+    // `ini` lives as long as the window. The search request goes to
+    // `broadcastAddress` (127.0.0.1 in tests).
+    explicit Tfrm_Main(TIniFile &ini,
+                       const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
+                       QWidget *parent = nullptr);
+    ~Tfrm_Main() override;
+
+    // Left bar (tags 1-6), popups and lock screen, More page.
+    void img_MainSettingClick(QObject *Sender);
+    void img_PopClick(QObject *Sender);
+    void Img_MorClick(QObject *Sender);
+    // Enter in a popup edit box acts as that popup's confirm button.
+    void PopKeyDown(QObject *Sender);
+    void swh_Msg_Lang_StateSwitch();
+
+    void ShowPopup(int n);
+    void ClosePopup(int n);
+    void CloseAllPopups();
+    void ShowSearchOverlay(bool show, const QString &tip1 = {}, const QString &tip2 = {});
+    void ShowLoadingOverlay(bool show);
+    void SlideInPage(QWidget *page);
+
+    void LockScreen(bool aBool);
+    bool isLocked() const;
+
+    void FillDevSettings();
+    // Asks for a picture file and draws it, 200 x 200, into `target`.
+    void PickPicture(QLabel *target);
+    bool CheckIOSplit() const;
+
+    // Frames a request payload and sends it to the selected device.
+    void TCPSend(const QByteArray &ABuf);
+    // The selected device session; none until the device list exists.
+    TZEL_IOTDev *nowDev() const { return nullptr; }
+
+    int NowMainPage() const { return FNowMainPage; }
+    int LastMainPage() const { return FLastMainPage; }
+    // The searcher, or null when it could not be created.
+    TZEL_IOTUDP *searcher() const { return IOTUDP; }
+
+    // Device settings rules, exposed for their own tests.
+    static bool DevNameOK(const QString &name);
+    // Empty when the three passwords may be sent, else the English message.
+    static QString DevPasswordError(const QString &oldPwd, const QString &newPwd,
+                                    const QString &retype);
+
+    // Fields of the channel being renamed and the infrared slot (used by the
+    // control panel).
+    TIOName TmpIOName{};
+    TIOTYPE TmpIOType{};
+    int TmpIndex = 0;
+    Byte RedStudyNum = 1;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // frmMain.cpp
+    void FormCreate();
+    void FormDestroy();
+    void createSearcher();
+    void devListRefresh();
+    void onUDPReceive(const TUDPRcvRcd &ARxRcd);
+    void onUDPTimeOut();
+    void restoreLogin();
+    void trimNavigation();
+
+    // frmMain_ui.cpp
+    void buildUi();
+    void buildLeftBar();
+    void buildTab(const QString &name, const QString &caption, int tag, int top);
+    void buildLangButton(const QString &name, const QString &caption, int tag, int left);
+    void buildDevicePage();
+    void buildUserPage();
+    void buildMessagePage();
+    void buildMorePage();
+    void buildOverlays();
+    void buildLockScreen();
+    void buildStartup();
+
+    // frmMain_popups_ui.cpp
+    void buildPopups();
+    void buildPopTask();
+    void buildPopTaskAdd();
+    void buildPopPassword();
+    void buildPopRegister();
+    void buildPopDevInfo();
+    void buildPopCloudDev();
+    void buildPopReName();
+    void buildPopFeedList();
+    void buildPopRedStudy();
+    void buildPopAddmini();
+    void buildDevCtrlMenus();
+
+    // frmMain_skin.cpp
+    void dressSkin();
+    void dressButtonFamilies();
+    void selectTab(int tag);
+    void applyLanguageColours(bool chinese);
+
+    // frmMain_popups.cpp
+    QWidget *popupOf(int n) const;
+    void runPopTag(int tag);
+    void popTaskAdd();
+    void popTaskSetTime();
+    void popRename();
+    void popClosePassword();
+    void popRedStudy(Byte times);
+    void popRedMenuRelearn();
+    void popRedMenuRemove();
+    void popRouterAdd();
+
+    // frmMain_more.cpp
+    void lockClick();
+    void unlockScreenClick();
+    void lockUnlockClick();
+    void showPage(int tag);
+    void retranslateUi();
+
+    // frmMain_devsettings.cpp
+    void devNameChange();
+    void devPasswordChange();
+    void devPictureChange();
+    void devIOChange();
+    void setGroupEnabled(const QList<QWidget *> &group, bool on);
+
+    template<typename T>
+    T *ctrl(const QString &name) const;
+    QWidget *widget(const QString &name) const;
+
+    TIniFile &FIni;
+    QString FBroadcast;
+    bool FDestroyed = false;
+
+    Byte FNowMainPage = 1;
+    Byte FLastMainPage = 1;
+
+    // Long-lived objects.
+    TPopImageList *PopImgLst = nullptr;
+    std::unique_ptr<TZEL_GPIOAPI> GPIOAPI;
+    TZEL_IOTUDP *IOTUDP = nullptr;
+
+    // Containers and controls the handlers use often.
+    QWidget *FContent = nullptr;
+    QWidget *FDimmer = nullptr;
+    QWidget *FLock = nullptr;
+    QWidget *FSearching = nullptr;
+    QWidget *FMsging = nullptr;
+    TBusyIndicator *FSearchBusy = nullptr;
+    TBusyIndicator *FMsgBusy = nullptr;
+    TImageSwitch *FLangSwitch = nullptr;
+    QLabel *FTitleInfo = nullptr;
+    QList<QWidget *> FPages;
+    QList<QWidget *> FPopups;
+    QList<QWidget *> FDevIOGroup;
+    QList<QWidget *> FDevRouterGroup;
+};
+
+template<typename T>
+T *Tfrm_Main::ctrl(const QString &name) const
+{
+    return findChild<T *>(name);
+}

@@ -1,0 +1,487 @@
+// Building the in-window popups 1 to 11 and the two panel menus. Every
+// button carries its tag and reports to the one popup dispatcher.
+
+#include "frmMain.h"
+
+#include "untImgSwitch.h"
+#include "untShellTags.h"
+#include "untShellUi.h"
+#include "untSkin.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+
+namespace {
+constexpr int PopTitleHeight = 50;
+constexpr int ButtonWidth = 110;
+constexpr int ButtonHeight = 38;
+
+QFrame *popupFrame(QWidget *content, const QString &name, int w, int h)
+{
+    QFrame *popup = MakeRect(content, name,
+                             {(content->width() - w) / 2, (content->height() - h) / 2, w, h});
+    popup->hide();
+    return popup;
+}
+
+// A title bar rectangle (named, coloured by the skin) or, with an empty
+// name, a plain caption on the popup's own fill.
+QLabel *popupTitle(QFrame *popup, const QString &barName, const QString &title)
+{
+    QWidget *bar = popup;
+    if (!barName.isEmpty())
+        bar = MakeRect(popup, barName, {0, 0, popup->width(), PopTitleHeight});
+    QLabel *caption = MakeLabel(bar, popup->objectName() + QStringLiteral("_Caption"), title,
+                                {20, 0, popup->width() - 80, PopTitleHeight}, 14, true);
+    // White on a title bar, dark blue on the popup's white fill.
+    caption->setStyleSheet(barName.isEmpty() ? QStringLiteral("color: rgb(11, 67, 104);")
+                                             : QStringLiteral("color: white;"));
+    return caption;
+}
+
+QLabel *fieldLabel(QWidget *parent, const QString &name, const QString &caption, int x, int y,
+                   int w = 130)
+{
+    QLabel *label = MakeLabel(parent, name, caption, {x, y, w, 30});
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QSpinBox *spinBox(QWidget *parent, const QString &name, int x, int y, int maximum)
+{
+    auto *spin = new QSpinBox(parent);
+    spin->setObjectName(name);
+    spin->setGeometry(x, y, 70, 30);
+    spin->setRange(0, maximum);
+    return spin;
+}
+} // namespace
+
+void Tfrm_Main::buildPopups()
+{
+    buildPopTask();
+    buildPopTaskAdd();
+    buildPopPassword();
+    buildPopRegister();
+    buildPopDevInfo();
+    buildPopCloudDev();
+    buildPopReName();
+    buildPopFeedList();
+    buildPopRedStudy();
+    buildPopAddmini();
+    buildDevCtrlMenus();
+
+    // Every tagged control inside a popup or menu reports to the dispatcher.
+    for (QWidget *popup : std::as_const(FPopups)) {
+        const auto buttons = popup->findChildren<TTagButton *>();
+        for (TTagButton *button : buttons)
+            connect(button, &TTagButton::clicked, this, &Tfrm_Main::img_PopClick);
+    }
+    for (const QString &menu : {QStringLiteral("Pop_DevCtrl_Light"), QStringLiteral("Pop_DevCtrl_Red")}) {
+        const auto buttons = widget(menu)->findChildren<TTagButton *>();
+        for (TTagButton *button : buttons)
+            connect(button, &TTagButton::clicked, this, &Tfrm_Main::img_PopClick);
+    }
+}
+
+QWidget *Tfrm_Main::popupOf(int n) const
+{
+    static const QHash<int, QString> names = {
+        {PopTask, QStringLiteral("rctngl_Pop_Task")},
+        {PopTaskAdd, QStringLiteral("rctngl_Pop_TaskAdd")},
+        {PopPassword, QStringLiteral("rctngl_Pop_Password")},
+        {PopRegister, QStringLiteral("rctngl_Pop_Register")},
+        {PopDevInfo, QStringLiteral("rctngl_Pop_DevInfo")},
+        {PopCloudDev, QStringLiteral("rctngl_Pop_CloudDev")},
+        {PopReName, QStringLiteral("rctngl_Pop_ReName")},
+        {PopFeedList, QStringLiteral("rctngl_Pop_FeedList")},
+        {PopRedStudy, QStringLiteral("rctngl_Pop_RedStudy")},
+        {PopAddmini, QStringLiteral("rctngl_Pop_Addmini")},
+    };
+    const auto it = names.find(n);
+    return it == names.end() ? nullptr : widget(*it);
+}
+
+void Tfrm_Main::buildPopTask()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_Task"), 600, 480);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_PopTask_Title"), QStringLiteral("Task list"));
+    new TTagButton(widget(QStringLiteral("rctngl_PopTask_Title")), QStringLiteral("img_PopTask_Close"),
+                   PopTaskClose, {560, 13, 24, 24});
+    // The task list is placed inside this background.
+    MakePicture(popup, QStringLiteral("img_PopTask_Back"), {0, PopTitleHeight, 600, 370});
+    QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_PopTask_Bottom"), {0, 420, 600, 60});
+    new TTagButton(bottom, QStringLiteral("img_PopTask_Add"), PopTaskAddOpen,
+                   {170, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Add"));
+    new TTagButton(bottom, QStringLiteral("img_PopTask_Cancel"), PopTaskClose,
+                   {320, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Close"));
+}
+
+void Tfrm_Main::buildPopTaskAdd()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_TaskAdd"), 420, 360);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_PopTaskAdd_Title"), QStringLiteral("Task Add"));
+    new TTagButton(widget(QStringLiteral("rctngl_PopTaskAdd_Title")),
+                   QStringLiteral("img_PopTaskAdd_Close"), PopTaskAddCancel, {380, 13, 24, 24});
+    QLabel *body = MakePicture(popup, QStringLiteral("img_PopTaskAdd_Back"),
+                               {0, PopTitleHeight, 420, 250});
+
+    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_DateTime"), QStringLiteral("SartTime"), 0, 20);
+    QLineEdit *when = MakeEdit(body, QStringLiteral("edt_PopTaskAdd_DateTime"), {146, 20, 196, 30});
+    auto *dropDown = new QToolButton(body);
+    dropDown->setObjectName(QStringLiteral("DDEdtBtn_PopTaskAdd_DateTime"));
+    dropDown->setGeometry(342, 20, 30, 30);
+    dropDown->setArrowType(Qt::DownArrow);
+
+    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_Week"), QStringLiteral("Week"), 0, 70);
+    auto *week = new QComboBox(body);
+    week->setObjectName(QStringLiteral("cbb_PopTaskAdd_WeekStyle"));
+    week->setGeometry(146, 70, 226, 30);
+    for (const QString &style : {QStringLiteral("Everyday"), QStringLiteral("Once"),
+                                 QStringLiteral("Weekdays"), QStringLiteral("Weekends"),
+                                 QStringLiteral("Custom")})
+        week->addItem(TranslateText(style), style);
+
+    static const QStringList days = {QStringLiteral(" SU"), QStringLiteral(" MO"),
+                                     QStringLiteral(" TU"), QStringLiteral(" WE"),
+                                     QStringLiteral(" TH"), QStringLiteral(" FR"),
+                                     QStringLiteral(" SA")};
+    for (int d = 0; d < days.size(); ++d) {
+        auto *day = new TImageSwitch(body, SkinPixmap(QStringLiteral("TaskWeek_N")),
+                                     SkinPixmap(QStringLiteral("TaskWeek_HL")),
+                                     SkinPixmap(QStringLiteral("Transparent")), 146 + 28 * d, 116,
+                                     26, 18);
+        day->setObjectName(QStringLiteral("swh_PopTaskAdd_Week%1").arg(d));
+        day->setisON(true);
+        SetSourceText(day->LabelText(), days.at(d));
+    }
+
+    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_Ctrl"), QStringLiteral("Control"), 0, 150);
+    const QStringList controls = {QStringLiteral("Turn ON"), QStringLiteral("Turn OFF"),
+                                  QStringLiteral("Turn Reverse")};
+    for (int i = 0; i < controls.size(); ++i) {
+        auto *radio = new QRadioButton(body);
+        radio->setObjectName(QStringLiteral("rb_PopTaskAdd_Ctrl%1").arg(i + 1));
+        radio->setGeometry(146, 150 + 30 * i, 226, 26);
+        radio->setChecked(i == 0);
+        SetSourceText(radio, controls.at(i));
+    }
+
+    QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_PopTaskAdd_Bottom"), {0, 300, 420, 60});
+    new TTagButton(bottom, QStringLiteral("img_PopTaskAdd_OK"), PopTaskAddOK,
+                   {80, 11, ButtonWidth, ButtonHeight}, QStringLiteral("OK"));
+    new TTagButton(bottom, QStringLiteral("img_PopTaskAdd_Cancel"), PopTaskAddCancel,
+                   {230, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
+
+    // The date picker drops down below the edit box and sets its date part.
+    QFrame *picker = MakeRect(popup, QStringLiteral("Pop_PopTaskAdd_DateTime"),
+                              {146, PopTitleHeight + 52, 260, 200});
+    auto *calendar = new QCalendarWidget(picker);
+    calendar->setObjectName(QStringLiteral("cal_PopTaskAdd_DateTime"));
+    calendar->setGeometry(picker->rect());
+    picker->hide();
+    connect(dropDown, &QToolButton::clicked, picker, [picker] {
+        picker->setVisible(!picker->isVisible());
+        picker->raise();
+    });
+    connect(calendar, &QCalendarWidget::clicked, picker, [picker, when](QDate date) {
+        const QString time = when->text().section(u' ', 1);
+        when->setText(date.toString(QStringLiteral("yyyy-MM-dd")) + u' '
+                      + (time.isEmpty() ? QStringLiteral("00:00") : time));
+        picker->hide();
+    });
+}
+
+void Tfrm_Main::buildPopPassword()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_Password"), 400, 290);
+    FPopups.append(popup);
+    popupTitle(popup, {}, QStringLiteral("Change password"));
+    const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("OldPassword"), QStringLiteral("Old:")},
+        {QStringLiteral("NewPassword"), QStringLiteral("New:")},
+        {QStringLiteral("Retype"), QStringLiteral("Retype:")},
+    };
+    int top = 65;
+    for (const auto &[key, caption] : rows) {
+        fieldLabel(popup, QStringLiteral("lbl_PopPassword_") + key, caption, 0, top, 120);
+        MakeEdit(popup, QStringLiteral("edt_PopPassword_") + key, {130, top, 230, 30}, true);
+        top += 45;
+    }
+    new TTagButton(popup, QStringLiteral("img_PopPassword_OK"), PopPasswordOK,
+                   {70, 220, ButtonWidth, ButtonHeight}, QStringLiteral("OK"));
+    new TTagButton(popup, QStringLiteral("img_PopPassword_Cancel"), PopPasswordCancel,
+                   {220, 220, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
+}
+
+void Tfrm_Main::buildPopRegister()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_Register"), 480, 560);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_Pop_Register_Title"), QStringLiteral("Register"));
+    new TTagButton(widget(QStringLiteral("rctngl_Pop_Register_Title")),
+                   QStringLiteral("img_Pop_Register_Close"), PopRegisterCancel, {440, 13, 24, 24});
+    QLabel *body = MakePicture(popup, QStringLiteral("img_Pop_Register_BG"),
+                               {0, PopTitleHeight, 480, 450});
+    const QList<std::tuple<QString, QString, bool>> rows = {
+        {QStringLiteral("Account"), QStringLiteral("Account:"), true},
+        {QStringLiteral("Password"), QStringLiteral("Password:"), true},
+        {QStringLiteral("Retype"), QStringLiteral("Retype:"), true},
+        {QStringLiteral("NickName"), QStringLiteral("NickName:"), false},
+        {QStringLiteral("Email"), QStringLiteral("Email:"), false},
+        {QStringLiteral("Name"), QStringLiteral("User Name:"), false},
+        {QStringLiteral("Tel"), QStringLiteral("Telephone:"), false},
+        {QStringLiteral("Addr"), QStringLiteral("Address:"), false},
+        {QStringLiteral("Remark"), QStringLiteral("Remark:"), false},
+    };
+    int top = 15;
+    for (const auto &[key, caption, required] : rows) {
+        fieldLabel(body, QStringLiteral("lbl_Register_") + key, caption, 0, top, 120);
+        MakeEdit(body, QStringLiteral("edt_Register_") + key, {130, top, 220, 30},
+                 key == u"Password" || key == u"Retype");
+        if (required)
+            MakeLabel(body, QStringLiteral("lbl_Register_%1_Required").arg(key),
+                      QStringLiteral("(Required)"), {358, top, 110, 30}, 9);
+        top += 47;
+    }
+    QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_Pop_Register_Bottom"), {0, 500, 480, 60});
+    new TTagButton(bottom, QStringLiteral("img_Pop_Register_Register"), PopRegisterOK,
+                   {100, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Register"));
+    new TTagButton(bottom, QStringLiteral("img_Pop_Register_Cancel"), PopRegisterCancel,
+                   {270, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
+}
+
+void Tfrm_Main::buildPopDevInfo()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_DevInfo"), 700, 570);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_Pop_DevInfo_Title"), QStringLiteral("Device setting"));
+    new TTagButton(widget(QStringLiteral("rctngl_Pop_DevInfo_Title")),
+                   QStringLiteral("img_Pop_DevInfo_Close"), PopDevInfoClose, {660, 13, 24, 24});
+    QLabel *body = MakePicture(popup, QStringLiteral("img_Pop_DevInfo_Back"),
+                               {0, PopTitleHeight, 700, 520});
+    const auto button = [body](const QString &name, int tag, int x, int y, const QString &caption) {
+        return new TTagButton(body, name, tag, {x, y, 96, 34}, caption);
+    };
+
+    fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_DevName"), QStringLiteral("Device name:"), 0, 16);
+    MakeEdit(body, QStringLiteral("edt_Pop_DevInfo_DevName"), {140, 16, 190, 30})
+        ->setProperty("enterTag", PopDevName);
+    button(QStringLiteral("img_Pop_DevInfo_DevName"), PopDevName, 342, 14, QStringLiteral("Change"));
+
+    const QList<std::pair<QString, QString>> passwords = {
+        {QStringLiteral("Old"), QStringLiteral("Old:")},
+        {QStringLiteral("New"), QStringLiteral("New:")},
+        {QStringLiteral("Retype"), QStringLiteral("Retype:")},
+    };
+    int top = 62;
+    for (const auto &[key, caption] : passwords) {
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_") + key, caption, 0, top);
+        MakeEdit(body, QStringLiteral("edt_Pop_DevInfo_") + key, {140, top, 190, 30}, true);
+        top += 38;
+    }
+    button(QStringLiteral("img_Pop_DevInfo_PSD"), PopDevPassword, 342, 136, QStringLiteral("Change"));
+
+    fieldLabel(body, QStringLiteral("Label58"), QStringLiteral("Activation:"), 0, 180);
+    MakeLabel(body, QStringLiteral("Label59"), QStringLiteral("Can remote control device"),
+              {140, 180, 200, 30});
+    button(QStringLiteral("img_Pop_DevInfo_ACT"), PopDevActivation, 342, 178,
+           QStringLiteral("Activation"));
+
+    FDevIOGroup = {
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_IO"), QStringLiteral("IO setting:"), 0, 226),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_Out"), QStringLiteral("Output:"), 0, 264),
+        spinBox(body, QStringLiteral("spnbx_Pop_DevInfo_Out"), 140, 264, 24),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_In"), QStringLiteral("Input:"), 200, 264, 80),
+        spinBox(body, QStringLiteral("spnbx_Pop_DevInfo_In"), 290, 264, 24),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_PWM"), QStringLiteral("PWM:"), 0, 302),
+        spinBox(body, QStringLiteral("spnbx_Pop_DevInfo_PWM"), 140, 302, 2),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_AD"), QStringLiteral("REG:"), 200, 302, 80),
+        spinBox(body, QStringLiteral("spnbx_Pop_DevInfo_AD"), 290, 302, 255),
+    };
+    auto *autoSave = new QCheckBox(body);
+    autoSave->setObjectName(QStringLiteral("chk_Pop_DevInfo_IO_Save"));
+    autoSave->setGeometry(140, 340, 150, 30);
+    autoSave->setChecked(true);
+    SetSourceText(autoSave, QStringLiteral("Auto save"));
+    FDevIOGroup << autoSave
+                << button(QStringLiteral("img_Pop_DevInfo_IO"), PopDevIO, 342, 338,
+                          QStringLiteral("Change"));
+
+    FDevRouterGroup = {
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_Router"), QStringLiteral("Add to router:"),
+                   0, 386),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_RouterSearch"),
+                   QStringLiteral("SSID Name:"), 0, 424),
+        MakeEdit(body, QStringLiteral("edt_Pop_DevInfo_RouterSearch"), {140, 424, 190, 30}),
+        button(QStringLiteral("img_Pop_DevInfo_RouterSearch"), PopRouterSearch, 342, 422,
+               QStringLiteral("Search")),
+        fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_RouterPWD"),
+                   QStringLiteral("SSID Password:"), 0, 462),
+        MakeEdit(body, QStringLiteral("edt_Pop_DevInfo_RouterPWD"), {140, 462, 190, 30}),
+        button(QStringLiteral("img_Pop_DevInfo_RouterAdd"), PopRouterAdd, 342, 460,
+               QStringLiteral("Add")),
+    };
+    widget(QStringLiteral("edt_Pop_DevInfo_RouterPWD"))->setProperty("enterTag", PopRouterAdd);
+
+    MakeLabel(body, QStringLiteral("lbl_Pop_DevInfo_Image"), QStringLiteral("Image:"),
+              {470, 16, 200, 30});
+    QLabel *picture = MakePicture(body, QStringLiteral("rctngl_Pop_DevInfo_NewImg"),
+                                  {470, 50, 200, 200});
+    picture->setStyleSheet(QStringLiteral("border: 2px solid rgb(80, 189, 245); border-radius: 6px;"));
+    button(QStringLiteral("img_Pop_DevInfo_NewImg"), PopDevNewImage, 470, 262,
+           QStringLiteral("New Image"));
+    button(QStringLiteral("img_Pop_DevInfo_AddNewImg"), PopDevImageChange, 574, 262,
+           QStringLiteral("Change"));
+}
+
+void Tfrm_Main::buildPopCloudDev()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_CloudDev"), 720, 480);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_Pop_CloudDev_Title"), QStringLiteral("Cloud devices"));
+    new TTagButton(widget(QStringLiteral("rctngl_Pop_CloudDev_Title")),
+                   QStringLiteral("img_Pop_CloudDev_Close"), PopCloudDevFinish, {680, 13, 24, 24});
+    auto *list = new QListWidget(popup);
+    list->setObjectName(QStringLiteral("lst_Pop_CloudDev"));
+    list->setProperty("tag", 1);
+    list->setGeometry(10, 60, 240, 410);
+
+    fieldLabel(popup, QStringLiteral("lbl_Pop_CloudDev_MAC_Caption"), QStringLiteral("Device MAC:"),
+               250, 66, 110);
+    MakeLabel(popup, QStringLiteral("lbl_Pop_CloudDev_MAC"), {}, {370, 66, 190, 30});
+    fieldLabel(popup, QStringLiteral("lbl_Pop_CloudDev_Name"), QStringLiteral("Device name:"), 250,
+               106, 110);
+    MakeEdit(popup, QStringLiteral("edt_Pop_CloudDev_Name"), {370, 106, 190, 30});
+    fieldLabel(popup, QStringLiteral("lbl_Pop_CloudDev_PSD"), QStringLiteral("Password:"), 250, 146,
+               110);
+    MakeEdit(popup, QStringLiteral("edt_Pop_CloudDev_PSD"), {370, 146, 190, 30}, true);
+    fieldLabel(popup, QStringLiteral("lbl_Pop_CloudDev_Time_Caption"), QStringLiteral("Create time:"),
+               250, 186, 110);
+    MakeLabel(popup, QStringLiteral("lbl_Pop_CloudDev_Time"), {}, {370, 186, 190, 30});
+    QLabel *picture = MakePicture(popup, QStringLiteral("rctngl_Pop_CloudDev_img"),
+                                  {370, 226, 200, 200});
+    picture->setStyleSheet(QStringLiteral("border: 2px solid rgb(80, 189, 245); border-radius: 25px;"));
+
+    const QList<std::tuple<QString, int, QString>> buttons = {
+        {QStringLiteral("img_Pop_CloudDev_Change"), PopCloudDevChange, QStringLiteral("Change")},
+        {QStringLiteral("img_Pop_CloudDev_Remove"), PopCloudDevRemove, QStringLiteral("Remove")},
+        {QStringLiteral("img_Pop_CloudDev_ImgPath"), PopCloudDevNewImage, QStringLiteral("New Image")},
+        {QStringLiteral("img_Pop_CloudDev_Up"), PopCloudDevUpload, QStringLiteral("Upload")},
+        {QStringLiteral("img_Pop_CloudDev_Finish"), PopCloudDevFinish, QStringLiteral("Finish")},
+    };
+    int top = 66;
+    for (const auto &[name, tag, caption] : buttons) {
+        new TTagButton(popup, name, tag, {590, top, ButtonWidth, ButtonHeight}, caption);
+        top += 52;
+    }
+}
+
+void Tfrm_Main::buildPopReName()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_ReName"), 400, 210);
+    FPopups.append(popup);
+    popupTitle(popup, {}, QStringLiteral("Change IO name"));
+    fieldLabel(popup, QStringLiteral("lbl_Pop_Input_Text"), QStringLiteral("New name:"), 0, 75, 110);
+    MakeEdit(popup, QStringLiteral("edt_Pop_Input_Text"), {120, 75, 240, 30})
+        ->setProperty("enterTag", PopReNameOK);
+    new TTagButton(popup, QStringLiteral("img_Pop_ReName_OK"), PopReNameOK,
+                   {70, 140, ButtonWidth, ButtonHeight}, QStringLiteral("OK"));
+    new TTagButton(popup, QStringLiteral("img_Pop_ReName_Cancel"), PopReNameCancel,
+                   {220, 140, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
+}
+
+void Tfrm_Main::buildPopFeedList()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_FeedList"), 520, 520);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_Pop_FeedList_Title"),
+               QStringLiteral("Feedback Information"));
+    new TTagButton(widget(QStringLiteral("rctngl_Pop_FeedList_Title")),
+                   QStringLiteral("img_Pop_FeedList_Close"), PopFeedClose, {480, 13, 24, 24});
+    QLabel *body = MakePicture(popup, QStringLiteral("img_Pop_FeedList_Back"),
+                               {0, PopTitleHeight, 520, 400});
+    auto *chat = new QListWidget(body);
+    chat->setObjectName(QStringLiteral("lst_Pop_FeedList_Back"));
+    chat->setGeometry(body->rect().adjusted(8, 8, -8, -8));
+    QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_Pop_FeedList_Bottom"), {0, 450, 520, 70});
+    MakeEdit(bottom, QStringLiteral("edt_Pop_FeedList_Text"), {16, 18, 360, 34})
+        ->setProperty("enterTag", PopFeedSend);
+    new TTagButton(bottom, QStringLiteral("img_Pop_FeedList_Send"), PopFeedSend,
+                   {392, 16, ButtonWidth, ButtonHeight}, QStringLiteral("Send"));
+}
+
+void Tfrm_Main::buildPopRedStudy()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_RedStudy"), 360, 300);
+    FPopups.append(popup);
+    popupTitle(popup, {}, QStringLiteral("Infrared study"));
+    const QStringList captions = {QStringLiteral("A single learning"),
+                                  QStringLiteral("Double learning"),
+                                  QStringLiteral("Three learning"), QStringLiteral("Cancel")};
+    for (int i = 0; i < captions.size(); ++i)
+        new TTagButton(popup, QStringLiteral("img_RedStudy_PopBtn%1").arg(i + 1), PopRedStudy1 + i,
+                       {60, 60 + 56 * i, 240, 44}, captions.at(i));
+}
+
+void Tfrm_Main::buildPopAddmini()
+{
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_Addmini"), 420, 330);
+    FPopups.append(popup);
+    popupTitle(popup, QStringLiteral("rctngl_Pop_Addmini_Title"), QStringLiteral("Add Device"));
+    new TTagButton(widget(QStringLiteral("rctngl_Pop_Addmini_Title")),
+                   QStringLiteral("img_Pop_Addmini_Close"), PopAddminiCancel, {380, 13, 24, 24});
+    QLabel *body = MakePicture(popup, QStringLiteral("img_Pop_Addmini_BG"),
+                               {0, PopTitleHeight, 420, 220});
+    const QList<std::pair<QString, QString>> rows = {
+        {QStringLiteral("MAC"), QStringLiteral("MAC:")},
+        {QStringLiteral("IP"), QStringLiteral("IP/DNS:")},
+        {QStringLiteral("PSD"), QStringLiteral("Password:")},
+        {QStringLiteral("Port"), QStringLiteral("Port:")},
+    };
+    int top = 20;
+    for (const auto &[key, caption] : rows) {
+        fieldLabel(body, QStringLiteral("lbl_PopAddmini_") + key, caption, 0, top, 120);
+        MakeEdit(body, QStringLiteral("edt_PopAddmini_") + key, {130, top, 240, 30}, key == u"PSD")
+            ->setProperty("enterTag", PopAddminiAdd);
+        top += 48;
+    }
+    QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_Pop_Addmini_Bottom"), {0, 270, 420, 60});
+    new TTagButton(bottom, QStringLiteral("img_Pop_Addmini_Add"), PopAddminiAdd,
+                   {80, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Add"));
+    new TTagButton(bottom, QStringLiteral("img_Pop_Addmini_Cancel"), PopAddminiCancel,
+                   {230, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
+}
+
+void Tfrm_Main::buildDevCtrlMenus()
+{
+    // Opened by the control panel beside the control that was clicked.
+    QFrame *light = MakeRect(FContent, QStringLiteral("Pop_DevCtrl_Light"), {0, 0, 200, 280});
+    const QList<std::pair<int, QString>> entries = {
+        {PopAllOn, QStringLiteral("All ON")},
+        {PopAllOff, QStringLiteral("All OFF")},
+        {PopTouchMode, QStringLiteral("Touch mode")},
+        {PopStartMode, QStringLiteral("Start mode")},
+        {PopRedCreate, QStringLiteral("Add infrared")},
+    };
+    for (int i = 0; i < entries.size(); ++i)
+        new TTagButton(light, QStringLiteral("img_DevCtrl_PopBtn%1").arg(i + 1), entries.at(i).first,
+                       {15, 15 + 52 * i, 170, 42}, entries.at(i).second);
+    light->hide();
+
+    QFrame *red = MakeRect(FContent, QStringLiteral("Pop_DevCtrl_Red"), {0, 0, 200, 124});
+    new TTagButton(red, QStringLiteral("img_DevCtrl_ReStudy"), PopRedRelearn, {15, 15, 170, 42},
+                   QStringLiteral("Re learning"));
+    new TTagButton(red, QStringLiteral("img_DevCtrl_Remove"), PopRedRemove, {15, 67, 170, 42},
+                   QStringLiteral("Remove"));
+    red->hide();
+}

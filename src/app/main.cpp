@@ -1,0 +1,36 @@
+// Program entry: one running copy, then the main window and the event loop.
+
+#include "frmMain.h"
+#include "untIni.h"
+#include "untSingleInstance.h"
+
+#include "Dialogs.h"
+#include "untPlatform.h"
+
+#include <QApplication>
+#include <QIcon>
+
+namespace {
+constexpr int ExitAlreadyRunning = 2;
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavorin.svg")));
+    InstallFontSubstitutions();
+
+    TSingleInstance instance;
+    if (!instance.tryAcquire()) {
+        const QString text = QStringLiteral("The program is already running!");
+        qInfo("%s", qPrintable(text));
+        dialogs().Message(text);
+        return ExitAlreadyRunning;
+    }
+
+    TIniFile ini;
+    Tfrm_Main window(ini);
+    window.show();
+    return app.exec();
+}

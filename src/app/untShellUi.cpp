@@ -1,0 +1,146 @@
+#include "untShellUi.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QVariant>
+
+namespace {
+const char *const SourceTextProperty = "tavorinSourceText";
+const char *const SourcePlaceholderProperty = "tavorinSourcePlaceholder";
+const char *const TranslationContext = "Tavorin";
+
+QFont shellFont(int pointSize, bool bold)
+{
+    QFont font(ShellFontFamily(), pointSize);
+    font.setBold(bold);
+    return font;
+}
+} // namespace
+
+TTagButton::TTagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
+                       const QString &caption)
+    : QLabel(parent), FTag(tag)
+{
+    setObjectName(name);
+    setProperty("tag", tag);
+    setGeometry(geometry);
+    setScaledContents(true);
+    setCursor(Qt::PointingHandCursor);
+    if (!caption.isEmpty()) {
+        FCaption = new QLabel(this);
+        FCaption->setObjectName(QStringLiteral("lbl_") + name.section(u'_', 1));
+        FCaption->setAlignment(Qt::AlignCenter);
+        FCaption->setFont(shellFont(11, true));
+        FCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        FCaption->setGeometry(rect());
+        SetSourceText(FCaption, caption);
+    }
+}
+
+void TTagButton::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked(this);
+}
+
+void TTagButton::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    if (FCaption)
+        FCaption->setGeometry(rect());
+}
+
+QString TranslateText(const QString &english)
+{
+    const QByteArray source = english.toUtf8();
+    return QCoreApplication::translate(TranslationContext, source.constData());
+}
+
+void SetSourceText(QWidget *control, const QString &english)
+{
+    control->setProperty(SourceTextProperty, english);
+    control->setProperty("text", TranslateText(english));
+}
+
+void SetSourcePlaceholder(QWidget *edit, const QString &english)
+{
+    edit->setProperty(SourcePlaceholderProperty, english);
+    edit->setProperty("placeholderText", TranslateText(english));
+}
+
+void RetranslateTree(QWidget *root)
+{
+    const auto controls = root->findChildren<QWidget *>();
+    for (QWidget *control : controls) {
+        const QVariant text = control->property(SourceTextProperty);
+        if (text.isValid())
+            control->setProperty("text", TranslateText(text.toString()));
+        const QVariant placeholder = control->property(SourcePlaceholderProperty);
+        if (placeholder.isValid())
+            control->setProperty("placeholderText", TranslateText(placeholder.toString()));
+        if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                const QVariant item = combo->itemData(i);
+                if (item.typeId() == QMetaType::QString)
+                    combo->setItemText(i, TranslateText(item.toString()));
+            }
+        }
+    }
+}
+
+QString ShellFontFamily()
+{
+    return QStringLiteral("微软雅黑");
+}
+
+QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *rect = new QFrame(parent);
+    rect->setObjectName(name);
+    rect->setGeometry(geometry);
+    return rect;
+}
+
+void FillRect(QFrame *rect, const QColor &colour, int radius)
+{
+    rect->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
+                            .arg(rect->objectName(), colour.name(QColor::HexArgb))
+                            .arg(radius));
+}
+
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
+                  const QRect &geometry, int pointSize, bool bold)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setFont(shellFont(pointSize, bold));
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A label without a fixed text gets its text at run time.
+    if (!english.isEmpty())
+        SetSourceText(label, english);
+    return label;
+}
+
+QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry, bool masked)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setGeometry(geometry);
+    edit->setFont(shellFont(11, false));
+    if (masked)
+        edit->setEchoMode(QLineEdit::Password);
+    return edit;
+}
+
+QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *picture = new QLabel(parent);
+    picture->setObjectName(name);
+    picture->setGeometry(geometry);
+    picture->setScaledContents(true);
+    return picture;
+}

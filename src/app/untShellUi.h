@@ -1,0 +1,59 @@
+#pragma once
+// Small building blocks of the main window: a tagged picture button, text
+// that follows the language, and constructors for the plain controls laid
+// out at absolute positions.
+
+#include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QRect>
+#include <QString>
+
+class QLineEdit;
+
+// A picture with an optional centred caption that reports clicks. The
+// caption does not take the mouse, so a click on it reaches the button.
+class TTagButton : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // The tag is also the dynamic property "tag", which the dispatchers read.
+    TTagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
+               const QString &caption = {});
+
+    int tag() const { return FTag; }
+    QLabel *captionLabel() const { return FCaption; }
+
+signals:
+    void clicked(QObject *Sender);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    int FTag;
+    QLabel *FCaption = nullptr;
+};
+
+// The English text a control shows; RetranslateTree puts it through the
+// installed translator again.
+void SetSourceText(QWidget *control, const QString &english);
+void SetSourcePlaceholder(QWidget *edit, const QString &english);
+// Re-sets every text given by SetSourceText/SetSourcePlaceholder below `root`,
+// and the items of combo boxes whose item data is their English text.
+void RetranslateTree(QWidget *root);
+QString TranslateText(const QString &english);
+
+QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry);
+// Fills a rectangle with one colour (rounded when radius > 0).
+void FillRect(QFrame *rect, const QColor &colour, int radius = 0);
+// An empty `english` makes a label whose text is set at run time.
+QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
+                  const QRect &geometry, int pointSize = 11, bool bold = false);
+QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry,
+                    bool masked = false);
+QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry);
+// The program's font family, "微软雅黑" (substituted where it is missing).
+QString ShellFontFamily();

@@ -1,0 +1,55 @@
+#pragma once
+// The LAN search: broadcasts the 4-byte search request from the search port
+// and hands every valid 36-byte device reply to its owner. A one-shot timer
+// ends the search.
+
+#include "untPublic.h"
+
+#include <QByteArrayView>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QTimer;
+class QUdpSocket;
+
+class TZEL_IOTUDP : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool Active READ Active WRITE setActive)
+
+public:
+    // `broadcastAddress` is where the request goes: the limited broadcast on
+    // a real LAN, 127.0.0.1 in tests that must not broadcast.
+    explicit TZEL_IOTUDP(Word APort,
+                         const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
+                         QObject *parent = nullptr);
+    ~TZEL_IOTUDP() override;
+
+    bool Active() const;
+    // Binds the search port on every IPv4 interface, without sharing it, or
+    // closes it. False when the port cannot be bound (another program holds
+    // it); errorString() tells why.
+    bool setActive(bool on);
+    QString errorString() const;
+
+    // Sends the request when the endpoint is open (false when that send
+    // fails) and starts the time-out unless it is already running.
+    bool SearchDevice();
+
+    // The reply rules: 36 bytes, a valid checksum, the header FF 24 01 and a
+    // device type other than 0.
+    static bool IsSearchReply(QByteArrayView datagram);
+
+signals:
+    void OnUDPReceive(const TUDPRcvRcd &ARxRcd);
+    void OnUDPTimeOut();
+
+private:
+    void readReplies();
+
+    Word FPort;
+    QHostAddress FBroadcast;
+    QUdpSocket *FUDPSvr;
+    QTimer *FUDPtmr;
+};

@@ -1,0 +1,144 @@
+#pragma once
+// One device of the device list: the row that shows it and the session that
+// talks to it. The session decides where to connect (LAN or relay), proves
+// the password, follows the link state and sends request frames.
+
+#include "untPublic.h"
+#include "untTimeState.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class TwwTCPClient;
+enum TTCPERRCODE : quint8;
+
+class TZEL_IOTDev : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool ClickState READ ClickState WRITE setClickState)
+    Q_PROPERTY(QString DevNameStr READ DevNameStr WRITE setDevNameStr)
+    Q_PROPERTY(QString DevMACStr READ DevMACStr)
+    Q_PROPERTY(QString DevIPStr READ DevIPStr WRITE setDevIPStr)
+    Q_PROPERTY(QString NetIPStr READ NetIPStr WRITE setNetIPStr)
+    Q_PROPERTY(Word NetPort READ NetPort WRITE setNetPort)
+    Q_PROPERTY(QString DevPasswordStr READ DevPasswordStr WRITE setDevPasswordStr)
+    Q_PROPERTY(Byte DevType READ DevType WRITE setDevType)
+    Q_PROPERTY(Byte CtrlByte READ CtrlByte WRITE setCtrlByte)
+    Q_PROPERTY(bool isCustomImg READ isCustomImg)
+    Q_PROPERTY(bool Activation READ Activation WRITE setActivation)
+
+public:
+    // A LAN link that closes this soon after it stood means a refused password.
+    static constexpr quint32 PasswordWindowMs = 1200;
+
+    explicit TZEL_IOTDev(QWidget *parent = nullptr);
+    ~TZEL_IOTDev() override;
+
+    // Update from a LAN discovery reply; connects when the session is not
+    // on the LAN yet or the device's address changed.
+    void Init(const TUDPRcvRcd &ARxRcd);
+    // Set up from a stored, cloud or hand-made record; unless aBoot, connects
+    // through the relay. False, with nothing changed, when the MAC text
+    // cannot be read.
+    bool Init(const TIniDev &AIniDev, bool aBoot);
+
+    // A request frame; only in NET_CNNT or NET_OK. Records its command code in LastCMD.
+    bool TCPSend(const QByteArray &Buf);
+    // A text line; only in NET_CNNT (the password).
+    bool TCPSend(const QString &SStr);
+
+    TIOTNETSTYLE NetStyle() const { return FNetStyle; }
+    // Connects (LAN, remote) or disconnects (default); raises no event itself.
+    void setNetStyle(TIOTNETSTYLE AStyle);
+    TIOTNETSTATE NetState() const { return FNetState; }
+    void setNetState(TIOTNETSTATE AState);
+
+    bool ClickState() const { return FClickState; }
+    void setClickState(bool selected);
+
+    QString DevNameStr() const;
+    // An empty text changes nothing.
+    void setDevNameStr(const QString &text);
+    TBUF16 DevNameBuf() const { return FNameBuf; }
+    void setDevNameBuf(const TBUF16 &name);
+
+    QString DevMACStr() const;
+    // False, with nothing changed, when an item is not hexadecimal.
+    bool setDevMACStr(const QString &text);
+    TBUF6 DevMACBuf() const { return FMACBuf; }
+    void setDevMACBuf(const TBUF6 &mac);
+
+    QString DevIPStr() const { return FDevIPStr; }
+    void setDevIPStr(const QString &ip) { FDevIPStr = ip; }
+    QString NetIPStr() const { return FNetIPStr; }
+    void setNetIPStr(const QString &host) { FNetIPStr = host; }
+    Word NetPort() const { return FNetPort; }
+    void setNetPort(Word port) { FNetPort = port; }
+    QString DevPasswordStr() const { return FDevPassword; }
+    void setDevPasswordStr(const QString &password) { FDevPassword = password; }
+
+    Byte DevType() const { return FDevType; }
+    // Also makes the type's picture the device picture.
+    void setDevType(Byte type);
+    Byte CtrlByte() const { return FCtrlByte; }
+    void setCtrlByte(Byte ctrlByte) { FCtrlByte = ctrlByte; }
+    bool Activation() const { return FActivation; }
+    void setActivation(bool on) { FActivation = on; }
+    TDevParam DevParam() const { return FDevParam; }
+    void setDevParam(const TDevParam &param) { FDevParam = param; }
+
+    // The device picture: the skin picture of its type, or its own picture
+    // file when isCustomImg.
+    QString DevImgSource() const { return FDevImgSource; }
+    bool isCustomImg() const { return FisCustomImg; }
+    // The skin picture of the link image ("WifiOnLine", "NetOffLine", ...).
+    QString NetImageName() const { return FNetImageName; }
+
+    // The text the state label shows for a state (before translation).
+    static QString StateText(TIOTNETSTATE AState);
+
+signals:
+    // Received bytes, while this is the selected session.
+    void OnIOTDevReceive(TZEL_IOTDev *Sender, const QByteArray &ABuf);
+    // After every state change.
+    void OnIOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void handleConnect();
+    void handleDisconnect();
+    void handleConnectError(TTCPERRCODE ErrorCode);
+    void handleReceive(const QByteArray &ABuf);
+    void showStateText();
+    void setNetImage(const QString &name);
+    void chooseDevImg();
+    void takeNameReply(const QByteArray &chunk);
+
+    TDevParam FDevParam;
+    bool FActivation = false;
+    Byte FDevType = 0;
+    TTimeState FPSDState{PasswordWindowMs};
+    TIOTNETSTATE FNetState = NET_DISCNNT;
+    TwwTCPClient *FTCPClnt;
+    TIOTNETSTYLE FNetStyle = NET_DEFAULT;
+    Byte FCtrlByte = 0;
+    TBUF16 FNameBuf{};
+    QString FDevPassword = DefDevPassword;
+    TBUF6 FMACBuf{};
+    QString FDevIPStr;
+    QString FNetIPStr;
+    Word FNetPort = 0;
+    bool FClickState = false;
+    bool FisCustomImg = false;
+    QString FDevImgSource;
+    QString FNetImageName;
+
+    QLabel *FImg_Net;
+    QLabel *FLbl_Name;
+    QLabel *FLbl_MAC;
+    QLabel *FLbl_TCPState;
+};

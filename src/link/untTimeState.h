@@ -1,0 +1,29 @@
+#pragma once
+// Tells whether more than a given number of milliseconds passed between two
+// moments. The session uses it to tell a refused password (the device drops
+// the link at once) from an ordinary disconnection.
+
+#include <QtGlobal>
+
+class TTimeState
+{
+public:
+    // Milliseconds on a monotonic clock; a wall-clock change never counts.
+    using Clock = qint64 (*)();
+
+    explicit TTimeState(quint32 AInterval);
+
+    // True marks the first moment; False marks the second and evaluates.
+    void Start(bool ABool);
+
+    bool State = true;
+
+    // Points every TTimeState at another clock (tests); nullptr restores the
+    // monotonic one.
+    static void setClock(Clock clock);
+
+private:
+    qint64 FT1 = 0;
+    qint64 FT2 = 0;
+    quint32 FInterval;
+};

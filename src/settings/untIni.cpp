@@ -1,0 +1,459 @@
+#include "untIni.h"
+
+#include "PC1_128_Text.h"
+#include "untPaths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringList>
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+Q_LOGGING_CATEGORY(lcIni, "tavorin.settings")
+
+namespace {
+
+const QByteArray SystemSection = QByteArrayLiteral("System");
+constexpr int LanPortDefault = 8899;
+
+QByteArray deviceSection(int n)
+{
+    return QByteArrayLiteral("Device") + QByteArray::number(n);
+}
+
+QByteArray feedSection(int n)
+{
+    return QByteArrayLiteral("FeedList") + QByteArray::number(n);
+}
+
+std::string outLockKey(int i)
+{
+    return "OutLock" + std::to_string(i);
+}
+
+// A value is stored as written unless the INI form would change it: leading
+// or trailing blanks would be trimmed and enclosing quotes stripped by a
+// reader, and a leading "<<<" opens a block. Those values are wrapped in one
+// pair of quotes, which readers (this one and the desktop profile API) strip.
+// Line breaks are kept by the library's block form, normalised to "\n".
+bool needsQuotes(const QString &value)
+{
+    if (value.isEmpty())
+        return false;
+    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
+    return value.front().isSpace() || value.back().isSpace() || quoted
+        || value.startsWith(QStringLiteral("<<<"));
+}
+
+// Inside a block a line equal to the end tag would end the value early and
+// let the rest be read as entries; such a line gets a leading blank.
+const QString BlockEndTag = QStringLiteral("END_OF_TEXT");
+
+QString guardBlockLines(const QString &value)
+{
+    if (!value.contains(u'\n'))
+        return value;
+    QStringList lines = value.split(u'\n');
+    for (QString &line : lines) {
+        if (!line.isEmpty() && !line.front().isSpace() && line.trimmed() == BlockEndTag)
+            line.prepend(u' ');
+    }
+    return lines.join(u'\n');
+}
+
+std::string encodeValue(QString value)
+{
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    value = guardBlockLines(value);
+    if (needsQuotes(value))
+        value = u'"' + value + u'"';
+    return value.toStdString();
+}
+
+QString decodeValue(const char *stored)
+{
+    QString value = QString::fromUtf8(stored);
+    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+// The file is UTF-8; one written in the Chinese 8-bit code page of the
+// desktop system still loads.
+std::string toUtf8Text(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gb18030("GB18030");
+        if (gb18030.isValid())
+            text = gb18030.decode(bytes);
+    }
+    return text.toStdString();
+}
+
+// Replaces `path` with `bytes` in one step, or leaves it as it was. Unbuffered,
+// so that a short write (full disk, size limit) shows in write()'s result:
+// through the buffer QSaveFile would commit the truncated file.
+bool writeWholeFile(const QString &path, QByteArrayView bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
+        qCWarning(lcIni) << "could not write" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+Word portOr(int value, Word def)
+{
+    return value >= 1 && value <= 0xFFFF ? Word(value) : def;
+}
+
+QString accountText(const TAccountBuf &buf)
+{
+    return UTF8BufToStr(bytesOf(buf));
+}
+
+std::string boolValue(bool value)
+{
+    return value ? "1" : "0";
+}
+
+// A device section's keys in the documented order.
+std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &dev)
+{
+    const QString password = dev.DevPassword.isEmpty() ? DefDevPassword : dev.DevPassword;
+    const TBooleans &locks = dev.DevParam.LockArr;
+    std::vector<std::pair<std::string, std::string>> entries{
+        {"Name", encodeValue(dev.Name)},
+        {"MAC", encodeValue(dev.MAC)},
+        {"IP", encodeValue(dev.IP)},
+        {"Port", std::to_string(dev.Port)},
+        {"DevPassword", encodeValue(SettingsEncrypt(password))},
+        {"Type", std::to_string(dev.DevType)},
+        {"CtrlByte", std::to_string(dev.CtrlByte)},
+        {"Activation", boolValue(dev.Activation)},
+        {"OutCount", std::to_string(locks.size())},
+    };
+    for (int i = 0; i < locks.size(); ++i)
+        entries.emplace_back(outLockKey(i), boolValue(locks.at(i)));
+    entries.emplace_back("TouchMode", boolValue(dev.DevParam.TouchMode));
+    return entries;
+}
+
+} // namespace
+
+struct TIniFile::Doc {
+    Doc() { ini.SetSpaces(false); }
+
+    // The library keeps a copy of every value ever set until a reset, and
+    // searches those copies on each delete. Unchanged values are therefore
+    // not set again (a list saved after every search reply mostly is), and
+    // once enough copies pile up the document is re-read from its own text.
+    static constexpr int MaxCopies = 4096;
+
+    void set(const char *section, const char *key, const std::string &value)
+    {
+        setUnlessEqual(section, key, value, ini.GetValue(section, key, nullptr));
+    }
+
+    void setUnlessEqual(const char *section, const char *key, const std::string &value,
+                        const char *old)
+    {
+        if (old && value == old)
+            return;
+        ini.SetValue(section, key, value.c_str());
+        ++copies;
+    }
+
+    // Same names, same spelling, same order.
+    static bool hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries);
+
+    // The entry of `key` in a section's keys, or null.
+    static const CSimpleIniA::TKeyVal::value_type *find(const CSimpleIniA::TKeyVal *keys,
+                                                         const std::string &key)
+    {
+        if (!keys)
+            return nullptr;
+        const auto it = keys->find(CSimpleIniA::Entry(key.c_str()));
+        return it == keys->end() ? nullptr : &*it;
+    }
+
+    void compact(const std::string &text)
+    {
+        if (copies <= MaxCopies)
+            return;
+        ini.Reset();
+        ini.LoadData(text);
+        copies = 0;
+    }
+
+    // UTF-8 store, one value per key, block values for line breaks.
+    CSimpleIniA ini{true, false, true};
+    int copies = 0;
+};
+
+QString TIniFile::DefaultPath()
+{
+    return AppDataDir() + QStringLiteral("/program.ini");
+}
+
+QString TIniFile::DefaultCloudURL()
+{
+    return QStringLiteral("http://127.0.0.1:8080");
+}
+
+TIniFile::TIniFile(QString path) : m_path(std::move(path)), m_doc(std::make_unique<Doc>())
+{
+    m_cloudURL = DefaultCloudURL();
+    openDocument();
+}
+
+TIniFile::~TIniFile() = default;
+
+void TIniFile::Load()
+{
+    (void)MachineKey();
+    DevImgDir();
+    openDocument();
+    readSystem();
+    readLogin();
+    readDevices();
+    readFeedMsgs();
+}
+
+void TIniFile::openDocument()
+{
+    m_doc->ini.Reset();
+    QFile file(m_path);
+    if (file.open(QIODevice::ReadOnly) && m_doc->ini.LoadData(toUtf8Text(file.readAll())) < 0)
+        qCWarning(lcIni) << "could not parse" << m_path;
+}
+
+void TIniFile::readSystem()
+{
+    m_langFlag = readBool(SystemSection, "Language", true);
+    TCPLANPort = portOr(readInt(SystemSection, "TCPLANPort", TCPLANPort), TCPLANPort);
+    TCPRemotePort = portOr(readInt(SystemSection, "TCPRemotePort", TCPRemotePort), TCPRemotePort);
+    UDPSCanPort = portOr(readInt(SystemSection, "UDPSCanPort", UDPSCanPort), UDPSCanPort);
+    m_cloudURL = readString(SystemSection, "CloudURL", DefaultCloudURL());
+    if (m_cloudURL.trimmed().isEmpty())
+        m_cloudURL = DefaultCloudURL();
+}
+
+void TIniFile::readLogin()
+{
+    m_login = {};
+    m_login.RemPss = readBool(SystemSection, "RemPss", false);
+    m_login.AutoLog = readBool(SystemSection, "AutoLog", false);
+    if (!m_login.RemPss && !m_login.AutoLog)
+        return;
+    m_login.Account = SettingsDecrypt(readString(SystemSection, "UserName"));
+    m_login.Password = SettingsDecrypt(readString(SystemSection, "Password"));
+    SetAccountBufs(m_login.Account.toLocal8Bit(), m_login.Password.toLocal8Bit());
+}
+
+int TIniFile::readListCount(const char *key) const
+{
+    return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
+}
+
+void TIniFile::readDevices()
+{
+    m_devs.clear();
+    const int count = readListCount("DevListCount");
+    m_devs.reserve(count);
+    for (int n = 0; n < count; ++n)
+        m_devs.append(readDevice(deviceSection(n)));
+}
+
+TIniDev TIniFile::readDevice(const QByteArray &section) const
+{
+    TIniDev dev;
+    dev.Name = readString(section, "Name");
+    dev.MAC = readString(section, "MAC", QStringLiteral("FF FF FF FF FF FF"));
+    dev.IP = readString(section, "IP", QStringLiteral("0.0.0.0"));
+    const int port = readInt(section, "Port", LanPortDefault);
+    dev.Port = port >= 0 && port <= 0xFFFF ? Word(port) : Word(LanPortDefault);
+    const char *password = m_doc->ini.GetValue(section.constData(), "DevPassword", nullptr);
+    dev.DevPassword = password ? SettingsDecrypt(decodeValue(password)) : DefDevPassword;
+    dev.DevType = Byte(readInt(section, "Type", 0) & 0xFF);
+    dev.CtrlByte = Byte(readInt(section, "CtrlByte", 0) & 0xFF);
+    dev.Activation = readBool(section, "Activation", false);
+    const int outCount = std::clamp(readInt(section, "OutCount", 0), 0, MaxOutCount);
+    dev.DevParam.LockArr.reserve(outCount);
+    for (int i = 0; i < outCount; ++i)
+        dev.DevParam.LockArr.append(readBool(section, outLockKey(i).c_str(), false));
+    dev.DevParam.TouchMode = readBool(section, "TouchMode", true);
+    return dev;
+}
+
+void TIniFile::readFeedMsgs()
+{
+    m_feedMsgs.clear();
+    const int count = readListCount("FeedListCount");
+    m_feedMsgs.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray section = feedSection(n);
+        TFeedMsg msg;
+        msg.Msg = readString(section, "Text");
+        msg._Type = readBool(section, "Type", false);
+        m_feedMsgs.append(msg);
+    }
+}
+
+QString TIniFile::ReadLockPassword() const
+{
+    return readString(SystemSection, "Lock");
+}
+
+bool TIniFile::WriteLockPassword(const QString &password)
+{
+    writeString(SystemSection, "Lock", password);
+    return commit();
+}
+
+bool TIniFile::SaveLanguage(bool chinese)
+{
+    writeBool(SystemSection, "Language", chinese);
+    return commit();
+}
+
+bool TIniFile::SaveDevices(const TIniDevs &devs)
+{
+    writeInt(SystemSection, "DevListCount", int(devs.size()));
+    for (int n = 0; n < devs.size(); ++n)
+        writeSection(deviceSection(n), deviceEntries(devs.at(n)));
+    return commit();
+}
+
+bool TIniFile::SaveLogin(bool remPss, bool autoLog)
+{
+    const bool remember = remPss || autoLog;
+    writeString(SystemSection, "UserName", remember ? SettingsEncrypt(accountText(LoginAccount)) : QString());
+    writeString(SystemSection, "Password", remember ? SettingsEncrypt(accountText(LoginPassword)) : QString());
+    writeBool(SystemSection, "RemPss", remPss);
+    writeBool(SystemSection, "AutoLog", autoLog);
+    return commit();
+}
+
+bool TIniFile::SaveFeedback(const TFeedMsgs &msgs)
+{
+    if (msgs.isEmpty())
+        return true;
+    writeInt(SystemSection, "FeedListCount", int(msgs.size()));
+    for (int n = 0; n < msgs.size(); ++n) {
+        writeSection(feedSection(n), {{"Text", encodeValue(msgs.at(n).Msg)},
+                                      {"Type", boolValue(msgs.at(n)._Type)}});
+    }
+    return commit();
+}
+
+bool TIniFile::SaveDevImage(const QString &name, const QByteArray &jpeg)
+{
+    const bool safeName = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\')
+        && name != QStringLiteral(".") && name != QStringLiteral("..");
+    if (!safeName) {
+        qCWarning(lcIni) << "refused device image name" << name;
+        return false;
+    }
+    return writeWholeFile(DevImgFile(name), jpeg);
+}
+
+QString TIniFile::readString(const QByteArray &section, const char *key, const QString &def) const
+{
+    const char *stored = m_doc->ini.GetValue(section.constData(), key, nullptr);
+    return stored ? decodeValue(stored) : def;
+}
+
+int TIniFile::readInt(const QByteArray &section, const char *key, int def) const
+{
+    bool ok = false;
+    const int value = readString(section, key).trimmed().toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+bool TIniFile::readBool(const QByteArray &section, const char *key, bool def) const
+{
+    return readInt(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::writeString(const QByteArray &section, const char *key, const QString &value)
+{
+    m_doc->set(section.constData(), key, encodeValue(value));
+}
+
+void TIniFile::writeInt(const QByteArray &section, const char *key, int value)
+{
+    m_doc->set(section.constData(), key, std::to_string(value));
+}
+
+void TIniFile::writeBool(const QByteArray &section, const char *key, bool value)
+{
+    m_doc->set(section.constData(), key, boolValue(value));
+}
+
+void TIniFile::clearSection(const QByteArray &section)
+{
+    CSimpleIniA::TNamesDepend keys;
+    m_doc->ini.GetAllKeys(section.constData(), keys);
+    // The names point into the document; copy them before deleting.
+    std::vector<std::string> names;
+    names.reserve(keys.size());
+    for (const auto &key : keys)
+        names.emplace_back(key.pItem);
+    for (const std::string &name : names)
+        m_doc->ini.Delete(section.constData(), name.c_str(), false);
+}
+
+bool TIniFile::Doc::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries)
+{
+    if (!keys || keys->size() != entries.size())
+        return false;
+    int previousOrder = std::numeric_limits<int>::min();
+    for (const auto &entry : entries) {
+        const auto *found = find(keys, entry.first);
+        if (!found || entry.first != found->first.pItem || found->first.nOrder <= previousOrder)
+            return false;
+        previousOrder = found->first.nOrder;
+    }
+    return true;
+}
+
+void TIniFile::writeSection(const QByteArray &section, const Entries &entries)
+{
+    // Saving the same list again (the usual case) only replaces values.
+    const CSimpleIniA::TKeyVal *keys = m_doc->ini.GetSection(section.constData());
+    if (!Doc::hasKeysInOrder(keys, entries)) {
+        clearSection(section);
+        keys = m_doc->ini.GetSection(section.constData());
+    }
+    for (const auto &[key, value] : entries) {
+        const auto *found = Doc::find(keys, key);
+        m_doc->setUnlessEqual(section.constData(), key.c_str(), value, found ? found->second : nullptr);
+    }
+}
+
+bool TIniFile::commit()
+{
+    std::string text;
+    if (m_doc->ini.Save(text) < 0)
+        return false;
+    ForceDir(QFileInfo(m_path).absolutePath());
+    const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
+    m_doc->compact(text);
+    return written;
+}

@@ -1,0 +1,109 @@
+#pragma once
+// program.ini: everything that survives a restart apart from the device
+// pictures. One instance for the whole run owns the document and its path;
+// every save writes the whole file once, atomically (QSaveFile), so a crash,
+// a full disk or a read-only folder never leaves a broken file behind.
+
+#include "untPublic.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What the login form starts with.
+struct TIniLogin {
+    bool RemPss = false;
+    bool AutoLog = false;
+    // Deciphered; read only when RemPss or AutoLog is set.
+    QString Account;
+    QString Password;
+};
+
+class TIniFile
+{
+public:
+    // Where program.ini lives: AppDataDir()/program.ini.
+    static QString DefaultPath();
+    // Cloud server used when program.ini names none.
+    static QString DefaultCloudURL();
+    // Bounds on the list counts read from the file, so that a damaged or
+    // hostile count cannot make the program build millions of records.
+    static constexpr int MaxListCount = 65536;
+    static constexpr int MaxOutCount = 256;
+
+    // Opens the document (a missing file is an empty one); Load() reads it.
+    explicit TIniFile(QString path = DefaultPath());
+    ~TIniFile();
+    TIniFile(const TIniFile &) = delete;
+    TIniFile &operator=(const TIniFile &) = delete;
+
+    QString FilePath() const { return m_path; }
+
+    // Builds the cipher key, ensures devimg/, reads the whole file (a missing
+    // or unreadable file reads as empty; a file that is not UTF-8 is read as
+    // GB18030), applies the three ports to TCPLANPort, TCPRemotePort and
+    // UDPSCanPort, and hands a remembered account to SetAccountBufs.
+    void Load();
+
+    bool LangFlag() const { return m_langFlag; }
+    TIniDevs LoadedDevs() const { return m_devs; }
+    TFeedMsgs LoadedFeedMsgs() const { return m_feedMsgs; }
+    TIniLogin LoadedLogin() const { return m_login; }
+    QString CloudURL() const { return m_cloudURL; }
+
+    // The lock-screen password as the document holds it now; empty: no lock.
+    QString ReadLockPassword() const;
+
+    // Each save returns false when the file could not be written; the file on
+    // disk then keeps its previous contents.
+    bool WriteLockPassword(const QString &password);
+    bool SaveLanguage(bool chinese);
+    // An empty list writes DevListCount = 0, so removed devices stay removed.
+    bool SaveDevices(const TIniDevs &devs);
+    // Takes the account from LoginAccount/LoginPassword; writes it enciphered
+    // when either option is set, otherwise writes it empty.
+    bool SaveLogin(bool remPss, bool autoLog);
+    // An empty list writes nothing (the file keeps its previous messages).
+    bool SaveFeedback(const TFeedMsgs &msgs);
+    // Writes `jpeg` as devimg/<name>.jpg. A name that would leave devimg/ is
+    // refused.
+    bool SaveDevImage(const QString &name, const QByteArray &jpeg);
+
+private:
+    struct Doc;
+
+    void openDocument();
+    void readSystem();
+    void readLogin();
+    void readDevices();
+    void readFeedMsgs();
+    TIniDev readDevice(const QByteArray &section) const;
+    int readListCount(const char *key) const;
+
+    QString readString(const QByteArray &section, const char *key, const QString &def = {}) const;
+    int readInt(const QByteArray &section, const char *key, int def) const;
+    bool readBool(const QByteArray &section, const char *key, bool def) const;
+    void writeString(const QByteArray &section, const char *key, const QString &value);
+    void writeInt(const QByteArray &section, const char *key, int value);
+    void writeBool(const QByteArray &section, const char *key, bool value);
+    // Key and stored value, in the order they belong in the file.
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+    // Sets the section to exactly `entries`, in their order. A section that
+    // holds other keys or another order is cleared first (keeping its place).
+    void writeSection(const QByteArray &section, const Entries &entries);
+    // Drops the section's keys; the section keeps its place in the file.
+    void clearSection(const QByteArray &section);
+    bool commit();
+
+    QString m_path;
+    std::unique_ptr<Doc> m_doc;
+    bool m_langFlag = true;
+    TIniDevs m_devs;
+    TFeedMsgs m_feedMsgs;
+    TIniLogin m_login;
+    QString m_cloudURL;
+};

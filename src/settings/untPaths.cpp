@@ -1,0 +1,76 @@
+#include "untPaths.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+
+namespace {
+
+QString &overriddenDir()
+{
+    static QString dir;
+    return dir;
+}
+
+// Permission bits do not tell about read-only mounts or ACLs: try it.
+bool canCreateFileIn(const QString &dir)
+{
+    if (!QFileInfo(dir).isDir())
+        return false;
+    QTemporaryFile probe(dir + QStringLiteral("/.tavorin-probe-XXXXXX"));
+    return probe.open();
+}
+
+QString ruleDir()
+{
+    return ChooseAppDataDir(QCoreApplication::applicationDirPath(),
+                            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
+}
+
+} // namespace
+
+QString ChooseAppDataDir(const QString &exeDir, const QString &fallback)
+{
+    if (canCreateFileIn(exeDir))
+        return QDir::cleanPath(exeDir);
+    return ForceDir(QDir::cleanPath(fallback));
+}
+
+QString AppDataDir()
+{
+    if (!overriddenDir().isEmpty())
+        return overriddenDir();
+    // Without the application object the executable's folder is unknown.
+    if (!QCoreApplication::instance())
+        return QDir::currentPath();
+    static const QString dir = ruleDir();
+    return dir;
+}
+
+void SetAppDataDir(const QString &dir)
+{
+    overriddenDir() = dir.isEmpty() ? QString() : QDir::cleanPath(dir);
+}
+
+QString DevImgDir()
+{
+    return ForceDir(AppDataDir() + QStringLiteral("/devimg"));
+}
+
+QString DevImgFile(const QString &name)
+{
+    return DevImgDir() + u'/' + name + QStringLiteral(".jpg");
+}
+
+QString ForceDir(const QString &path)
+{
+    QDir().mkpath(path);
+    return path;
+}
+
+QString ExistingFile(const QString &fileName)
+{
+    return QFileInfo(fileName).isFile() ? fileName : QString();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Where the program keeps program.ini and the device pictures, and the small
+// file helpers built on that.
+
+#include <QString>
+
+// The folder that holds program.ini and devimg/: the executable's folder when
+// a file can be created there (the portable layout), otherwise the user's
+// configuration folder. Decided once per run (after the application object
+// exists; before it, the current folder); one answer for the whole program.
+QString AppDataDir();
+// Points AppDataDir() at `dir` (tests, a second profile); an empty text
+// restores the rule above.
+void SetAppDataDir(const QString &dir);
+// The rule itself: `exeDir` when a file can be created in it, else `fallback`
+// (created if missing).
+QString ChooseAppDataDir(const QString &exeDir, const QString &fallback);
+
+// The folder "devimg" inside AppDataDir(), created if missing.
+QString DevImgDir();
+// The picture file of one device: DevImgDir()/name.jpg.
+QString DevImgFile(const QString &name);
+// Creates the folder and its parents if missing; returns the path.
+QString ForceDir(const QString &path);
+// The name when it names an existing file, else an empty text.
+QString ExistingFile(const QString &fileName);

@@ -1,0 +1,221 @@
+// Router join against a fake device on 127.0.0.1: the list request and its
+// reply in the SSID box, the join request with the raw SSID bytes, and the
+// join results as messages.
+#include "FakeDialogs.h"
+#include "untAddRouter.h"
+#include "untLang.h"
+#include "zelIOTTCPProtocol.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+Word freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+// An access point entry: SSID, an unused byte, the signal in percent, CR LF.
+QByteArray entry(const QByteArray &ssid, int signal)
+{
+    return ssid + '\0' + char(signal) + "\r\n";
+}
+
+QByteArray listReply(const QList<QByteArray> &ssids)
+{
+    QByteArray payload = hex("8100");
+    int signal = 90;
+    for (const QByteArray &ssid : ssids)
+        payload += entry(ssid, signal--);
+    return zelIOTTCPProtocol::RouterFramePack(payload);
+}
+
+} // namespace
+
+class TestAddRouter : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void frames();
+    void searchListsAccessPoints();
+    void listIsCappedAt30();
+    void joinSendsRawSsidBytes();
+    void joinTypedSsidWithEmptyPassword();
+    void joinResults_data();
+    void joinResults();
+    void searchButtonComesBackWithoutReply();
+
+private:
+    QByteArray nextRequest();
+    void reply(const QByteArray &datagram);
+
+    std::unique_ptr<FakeDialogs> fake;
+    std::unique_ptr<QUdpSocket> device;
+    std::unique_ptr<QComboBox> ssidBox;
+    std::unique_ptr<QLineEdit> passwordBox;
+    std::unique_ptr<QPushButton> searchButton;
+    std::unique_ptr<TAddRouter> router;
+    QHostAddress clientAddress;
+    quint16 clientPort = 0;
+};
+
+void TestAddRouter::init()
+{
+    LangInit();
+    LangSelect(LangEn);
+    fake = std::make_unique<FakeDialogs>();
+    device = std::make_unique<QUdpSocket>();
+    QVERIFY(device->bind(QHostAddress::LocalHost, 0));
+    ssidBox = std::make_unique<QComboBox>();
+    passwordBox = std::make_unique<QLineEdit>();
+    searchButton = std::make_unique<QPushButton>();
+    const TRouterEndpoint endpoint{freeUdpPort(), u"127.0.0.1"_s, device->localPort()};
+    router = std::make_unique<TAddRouter>(ssidBox.get(), passwordBox.get(), searchButton.get(), endpoint);
+    QVERIFY(router->isOpen());
+}
+
+void TestAddRouter::cleanup()
+{
+    router.reset();
+    fake.reset();
+}
+
+QByteArray TestAddRouter::nextRequest()
+{
+    if (!device->hasPendingDatagrams())
+        device->waitForReadyRead(2000);
+    const QNetworkDatagram datagram = device->receiveDatagram();
+    clientAddress = datagram.senderAddress();
+    clientPort = quint16(datagram.senderPort());
+    return datagram.data();
+}
+
+void TestAddRouter::reply(const QByteArray &datagram)
+{
+    device->writeDatagram(datagram, clientAddress, clientPort);
+}
+
+void TestAddRouter::frames()
+{
+    const TSearchRe re = TAddRouter::Unframe(hex("ff0003820101" "87"));
+    QVERIFY(re.isOk);
+    QCOMPARE(re.CMD, Byte(0x82));
+    QCOMPARE(re.Buf, hex("0101"));
+    QVERIFY(!TAddRouter::Unframe(hex("ff0003820101" "86")).isOk);
+}
+
+void TestAddRouter::searchListsAccessPoints()
+{
+    router->Search();
+    QCOMPARE(nextRequest(), hex("ff00010102"));
+    QVERIFY(!searchButton->isEnabled());
+    QCOMPARE(ssidBox->count(), 1);
+    QCOMPARE(ssidBox->itemText(0), u"Manual input..."_s);
+
+    reply(listReply({"Home", "Office 5G", "  Lab  "}));
+    QTRY_COMPARE(ssidBox->count(), 4);
+    QCOMPARE(ssidBox->itemText(1), u"Home   [90%]"_s);
+    QCOMPARE(ssidBox->itemText(2), u"Office 5G   [89%]"_s);
+    QCOMPARE(ssidBox->itemText(3), u"Lab   [88%]"_s);
+    QVERIFY(searchButton->isEnabled());
+    QCOMPARE(fake->messages(), QStringList{u"Search finished, please select or enter a SSID name."_s});
+
+    // A second answer replaces the list, so entries and stored SSIDs stay paired.
+    reply(listReply({"Other"}));
+    QTRY_COMPARE(ssidBox->count(), 2);
+    QCOMPARE(ssidBox->itemText(1), u"Other   [90%]"_s);
+}
+
+void TestAddRouter::listIsCappedAt30()
+{
+    router->Search();
+    nextRequest();
+    QList<QByteArray> ssids;
+    for (int i = 0; i < 35; ++i)
+        ssids << "AP" + QByteArray::number(i);
+    reply(listReply(ssids));
+    QTRY_COMPARE(ssidBox->count(), 1 + TAddRouter::MaxEntries);
+    QCOMPARE(ssidBox->itemText(30), u"AP29   [61%]"_s);
+}
+
+void TestAddRouter::joinSendsRawSsidBytes()
+{
+    router->Search();
+    nextRequest();
+    const QByteArray rawSsid("Caf\xe9\xff", 5); // not UTF-8
+    reply(listReply({"Home", rawSsid}));
+    QTRY_COMPARE(ssidBox->count(), 3);
+    QVERIFY(ssidBox->itemText(2).contains(QChar(0xFFFD)));
+
+    ssidBox->setCurrentIndex(2);
+    QVERIFY(!ssidBox->isEditable());
+    passwordBox->setText(u"secret"_s);
+    router->Add();
+    QCOMPARE(nextRequest(), zelIOTTCPProtocol::RouterFramePack(hex("0200") + rawSsid + "\r\nsecret"));
+
+    ssidBox->setCurrentIndex(0); // back to typing
+    QVERIFY(ssidBox->isEditable());
+    QCOMPARE(ssidBox->currentText(), QString());
+}
+
+void TestAddRouter::joinTypedSsidWithEmptyPassword()
+{
+    router->Search();
+    nextRequest();
+    ssidBox->setEditText(u"Typed Net"_s);
+    router->Add();
+    QCOMPARE(nextRequest(), zelIOTTCPProtocol::RouterFramePack(hex("0200") + "Typed Net\r\n"));
+}
+
+void TestAddRouter::joinResults_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("not found") << zelIOTTCPProtocol::RouterFramePack(hex("820001")) << QStringList{u"SSID not exist!"_s};
+    QTest::newRow("wrong password") << zelIOTTCPProtocol::RouterFramePack(hex("820100")) << QStringList{u"SSID password error!"_s};
+    QTest::newRow("joined") << zelIOTTCPProtocol::RouterFramePack(hex("820101")) << QStringList{u"Add SSID success!"_s};
+    QTest::newRow("three data bytes") << zelIOTTCPProtocol::RouterFramePack(hex("82010100")) << QStringList{};
+    QTest::newRow("unexpected values") << zelIOTTCPProtocol::RouterFramePack(hex("820201")) << QStringList{};
+    QTest::newRow("unknown command") << zelIOTTCPProtocol::RouterFramePack(hex("830101")) << QStringList{};
+    QTest::newRow("bad checksum") << hex("ff000382010186") << QStringList{};
+}
+
+void TestAddRouter::joinResults()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QStringList, messages);
+    router->Add();
+    nextRequest();
+    reply(datagram);
+    reply(zelIOTTCPProtocol::RouterFramePack(hex("820101"))); // a marker that always speaks
+    QTRY_COMPARE(fake->messages().size(), messages.size() + 1);
+    QCOMPARE(fake->messages().mid(0, messages.size()), messages);
+}
+
+void TestAddRouter::searchButtonComesBackWithoutReply()
+{
+    router->Search();
+    QVERIFY(!searchButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton->isEnabled(), int(UDPTimeOut) + 1000);
+    QVERIFY(fake->messages().isEmpty());
+}
+
+QTEST_MAIN(TestAddRouter)
+#include "tst_addrouter.moc"

@@ -1,0 +1,132 @@
+// The searcher on 127.0.0.1: it sends its request to itself, and a local
+// socket plays the devices.
+
+#include "untIOTUDP.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUdpSocket>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray validReply()
+{
+    TUDPRcvRcd rcd;
+    rcd.Head = {0xFF, 0x24, 0x01};
+    rcd.DevType = 1;
+    rcd.DevID = 0x06;
+    rcd.DevIP = {10, 77, 0, 2};
+    rcd.DevMAC = {0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
+    rcd.DevName = {'H', 'a', 'l', 'l'};
+    QByteArray bytes = rcd.toBytes();
+    bytes[35] = char(CheckSumOf(bytes.first(35)));
+    return bytes;
+}
+
+// Sets byte `at` and repairs the checksum, so only that byte is wrong.
+QByteArray withByte(qsizetype at, char value)
+{
+    QByteArray bytes = validReply();
+    bytes[at] = value;
+    bytes[35] = char(CheckSumOf(bytes.first(35)));
+    return bytes;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+} // namespace
+
+class TestIOTUDP : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replyRules_data()
+    {
+        QTest::addColumn<QByteArray>("datagram");
+        QTest::addColumn<bool>("accepted");
+        QByteArray offByOne = validReply();
+        offByOne[35] = char(offByOne[35] + 1);
+        QTest::newRow("valid") << validReply() << true;
+        QTest::newRow("checksum off by one") << offByOne << false;
+        QTest::newRow("device type 0") << withByte(3, 0) << false;
+        QTest::newRow("byte 0 not FF") << withByte(0, 0x7F) << false;
+        QTest::newRow("byte 1 not 24") << withByte(1, 0x23) << false;
+        QTest::newRow("byte 2 not 01") << withByte(2, 0x02) << false;
+        QTest::newRow("35 bytes") << validReply().first(35) << false;
+        QTest::newRow("37 bytes") << validReply() + '\0' << false;
+        QTest::newRow("own request") << QByteArray("\xFF\x01\x01\x02", 4) << false;
+    }
+    void replyRules()
+    {
+        QFETCH(QByteArray, datagram);
+        QFETCH(bool, accepted);
+        QCOMPARE(TZEL_IOTUDP::IsSearchReply(datagram), accepted);
+    }
+
+    void deliversValidRepliesOnly()
+    {
+        const quint16 port = freeUdpPort();
+        TZEL_IOTUDP searcher(port, u"127.0.0.1"_s);
+        QVERIFY(searcher.setActive(true));
+        QSignalSpy replies(&searcher, &TZEL_IOTUDP::OnUDPReceive);
+        QVERIFY(searcher.SearchDevice()); // comes back to the searcher itself
+        QUdpSocket device;
+        device.writeDatagram(withByte(3, 0), QHostAddress::LocalHost, port);
+        device.writeDatagram(validReply(), QHostAddress::LocalHost, port);
+        QVERIFY(replies.wait());
+        QTest::qWait(100);
+        QCOMPARE(replies.size(), 1);
+        const auto rcd = replies.first().first().value<TUDPRcvRcd>();
+        QCOMPARE(rcd.toBytes(), validReply());
+        QCOMPARE(IPBufToStr(rcd.DevIP), u"10.77.0.2"_s);
+    }
+
+    void heldPortIsReported()
+    {
+        QUdpSocket holder;
+        QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
+        TZEL_IOTUDP searcher(holder.localPort(), u"127.0.0.1"_s);
+        QVERIFY(!searcher.setActive(true));
+        QVERIFY(!searcher.Active());
+        QVERIFY(!searcher.errorString().isEmpty());
+        holder.close();
+        QVERIFY(searcher.setActive(true)); // a later refresh tries again
+        QVERIFY(searcher.Active());
+    }
+
+    void secondSearchDoesNotExtendTheTimeOut()
+    {
+        TZEL_IOTUDP searcher(freeUdpPort(), u"127.0.0.1"_s);
+        QVERIFY(searcher.setActive(true));
+        QSignalSpy timeOuts(&searcher, &TZEL_IOTUDP::OnUDPTimeOut);
+        QElapsedTimer clock;
+        clock.start();
+        searcher.SearchDevice();
+        QTest::qWait(1000);
+        searcher.SearchDevice();
+        QVERIFY(timeOuts.wait(5000));
+        QVERIFY2(qAbs(clock.elapsed() - UDPTimeOut) < 300, qPrintable(QString::number(clock.elapsed())));
+        QTest::qWait(1500);
+        QCOMPARE(timeOuts.size(), 1);
+    }
+
+    void closedSearcherStillTimesOut()
+    {
+        TZEL_IOTUDP searcher(freeUdpPort(), u"127.0.0.1"_s);
+        QSignalSpy timeOuts(&searcher, &TZEL_IOTUDP::OnUDPTimeOut);
+        QVERIFY(searcher.SearchDevice());
+        QVERIFY(timeOuts.wait(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIOTUDP)
+#include "tst_iotudp.moc"

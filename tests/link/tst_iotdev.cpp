@@ -1,0 +1,364 @@
+// The device session against an in-process device on 127.0.0.1.
+
+#include "untIOTDev.h"
+#include "untLang.h"
+#include "untPaths.h"
+#include "untTCPClient.h"
+#include "untTimeState.h"
+#include "zelIOTTCPProtocol.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TIOTNETSTYLE)
+Q_DECLARE_METATYPE(TIOTNETSTATE)
+
+namespace {
+
+const TBUF6 TestMAC{0x02, 0x54, 0x56, 0x0A, 0x0B, 0x0C};
+
+TUDPRcvRcd loopbackReply()
+{
+    TUDPRcvRcd rcd;
+    rcd.Head = {0xFF, 0x24, 0x01};
+    rcd.DevType = 1;
+    rcd.DevID = 0x06;
+    rcd.DevIP = {127, 0, 0, 1};
+    rcd.DevMAC = TestMAC;
+    const QByteArray name = "Pump room";
+    std::copy(name.begin(), name.end(), rcd.DevName.begin());
+    return rcd;
+}
+
+QByteArray nameReply(Byte code, const QByteArray &name)
+{
+    return zelIOTTCPProtocol::ReplyFramePack(QByteArray(1, char(code)) + Wire::fixedField(name, 16));
+}
+
+// What the peer has received once `size` bytes are there.
+QByteArray receive(QTcpSocket *peer, qsizetype size)
+{
+    // A short read shows in the caller's comparison.
+    [[maybe_unused]] const bool complete =
+        QTest::qWaitFor([&] { return peer->bytesAvailable() >= size; }, 2000);
+    return peer->readAll();
+}
+
+qint64 fakeNow = 0;
+qint64 fakeClock()
+{
+    return fakeNow;
+}
+
+} // namespace
+
+class TestIOTDev : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(dataDir.isValid());
+        SetAppDataDir(dataDir.path());
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        TCPLANPort = server.serverPort();
+        states.clear();
+    }
+    void cleanup()
+    {
+        server.close();
+        TTimeState::setClock(nullptr);
+    }
+
+    void lanDeviceComesOnline()
+    {
+        TZEL_IOTDev dev;
+        record(dev);
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
+        peer->write("OK");
+        QTRY_COMPARE(dev.NetState(), NET_OK);
+        QCOMPARE(states, (QList<TIOTNETSTATE>{NET_CNNTING, NET_CNNT, NET_OK}));
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Device Online"_s);
+        QCOMPARE(dev.NetImageName(), u"WifiOnLine"_s);
+        QCOMPARE(dev.DevNameStr(), u"Pump room"_s);
+        QCOMPARE(dev.DevMACStr(), u"02-54-56-0A-0B-0C"_s);
+        QCOMPARE(dev.DevIPStr(), u"127.0.0.1"_s);
+        QCOMPARE(dev.CtrlByte(), Byte(0x06));
+        QCOMPARE(dev.DevImgSource(), u"Device_Type1"_s);
+        QVERIFY(!dev.isCustomImg());
+    }
+
+    void unchangedAddressDoesNotReconnect()
+    {
+        TZEL_IOTDev dev;
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        peer->disconnectFromHost();
+        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
+        dev.Init(loopbackReply());
+        QVERIFY(!server.waitForNewConnection(300));
+        QCOMPARE(dev.NetState(), NET_PSDERR);
+    }
+
+    // On the LAN a device that drops the link within 1200 ms refused the
+    // password; through the relay only "NO" means that.
+    void closeDecidesTheState_data()
+    {
+        QTest::addColumn<TIOTNETSTYLE>("style");
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<qint64>("closedAfterMs");
+        QTest::addColumn<TIOTNETSTATE>("finalState");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("lan, quick close") << NET_LAN << QByteArray() << qint64(500) << NET_PSDERR << u"Password error"_s;
+        QTest::newRow("lan, late close") << NET_LAN << QByteArray() << qint64(1300) << NET_DISCNNT << u"Disconnected"_s;
+        QTest::newRow("lan, online then late close") << NET_LAN << QByteArray("OK") << qint64(5000) << NET_DISCNNT << u"Disconnected"_s;
+        QTest::newRow("lan, NO late") << NET_LAN << QByteArray("NO") << qint64(5000) << NET_PSDERR << u"Password error"_s;
+        QTest::newRow("remote, quick close") << NET_REMOTE << QByteArray() << qint64(500) << NET_DISCNNT << u"Disconnected"_s;
+        QTest::newRow("remote, NO then close") << NET_REMOTE << QByteArray("NO") << qint64(0) << NET_PSDERR << u"Password error"_s;
+    }
+    void closeDecidesTheState()
+    {
+        QFETCH(TIOTNETSTYLE, style);
+        QFETCH(QByteArray, answer);
+        QFETCH(qint64, closedAfterMs);
+        QFETCH(TIOTNETSTATE, finalState);
+        QFETCH(QString, text);
+        TTimeState::setClock(fakeClock);
+        TZEL_IOTDev dev;
+        record(dev);
+        connectAs(dev, style);
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        fakeNow += closedAfterMs;
+        if (!answer.isEmpty())
+            peer->write(answer);
+        peer->disconnectFromHost();
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QTRY_COMPARE(dev.NetState(), finalState);
+        QTest::qWait(50);
+        QCOMPARE(dev.NetState(), finalState);
+        QCOMPARE(states.last(), finalState);
+        QCOMPARE(label(dev, "FLbl_TCPState"), text);
+    }
+
+    void receivedChunks_data()
+    {
+        QTest::addColumn<QByteArray>("chunk");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<TIOTNETSTATE>("state");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("forwarded");
+        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(QByteArray("\xFE\x04\x04\x02\x02\x00", 6));
+        const QByteArray rename = nameReply(0xF5, "Boiler");
+        QByteArray badSum = rename;
+        badSum[22] = char(badSum[22] + 1);
+        QTest::newRow("OK joined to a frame") << QByteArray("OK") + frame << true << NET_CNNT << u"Pump room"_s << true;
+        QTest::newRow("NO while selected") << QByteArray("NO") << true << NET_PSDERR << u"Pump room"_s << false;
+        QTest::newRow("frame, not selected") << frame << false << NET_CNNT << u"Pump room"_s << false;
+        QTest::newRow("name read, not selected") << rename << false << NET_CNNT << u"Boiler"_s << false;
+        QTest::newRow("name set, selected") << nameReply(0xF4, "Boiler") << true << NET_CNNT << u"Boiler"_s << true;
+        QTest::newRow("name, bad checksum") << badSum << false << NET_CNNT << u"Pump room"_s << false;
+        QTest::newRow("name, other code") << nameReply(0xF3, "Boiler") << false << NET_CNNT << u"Pump room"_s << false;
+        QTest::newRow("name and one more byte") << rename + '\0' << true << NET_CNNT << u"Pump room"_s << true;
+    }
+    void receivedChunks()
+    {
+        QFETCH(QByteArray, chunk);
+        QFETCH(bool, selected);
+        QFETCH(TIOTNETSTATE, state);
+        QFETCH(QString, name);
+        QFETCH(bool, forwarded);
+        TZEL_IOTDev dev;
+        QList<QByteArray> delivered;
+        connect(&dev, &TZEL_IOTDev::OnIOTDevReceive, this,
+                [&](TZEL_IOTDev *sender, const QByteArray &bytes) {
+                    QCOMPARE(sender, &dev);
+                    delivered << bytes;
+                });
+        dev.setClickState(selected);
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        QSignalSpy arrived(dev.findChild<TwwTCPClient *>(), &TwwTCPClient::OnReceiveData);
+        peer->write(chunk);
+        QVERIFY(arrived.wait());
+        QCOMPARE(arrived.first().first().toByteArray(), chunk);
+        QCOMPARE(dev.NetState(), state);
+        QCOMPARE(dev.DevNameStr(), name);
+        QCOMPARE(delivered, forwarded ? QList<QByteArray>{chunk} : QList<QByteArray>{});
+    }
+
+    void sendFollowsTheState()
+    {
+        const QByteArray frame = zelIOTTCPProtocol::FramePack(QByteArray("\x7E", 1));
+        TZEL_IOTDev dev;
+        LastCMD = 0x11;
+        dev.Init(loopbackReply());
+        QCOMPARE(dev.NetState(), NET_CNNTING);
+        QVERIFY(!dev.TCPSend(frame));
+        QCOMPARE(LastCMD, Byte(0x11));
+
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
+        QVERIFY(dev.TCPSend(frame)); // allowed before the password answer
+        QCOMPARE(LastCMD, Byte(0x7E));
+        QCOMPARE(receive(peer, frame.size()), frame);
+
+        peer->write("OK");
+        QTRY_COMPARE(dev.NetState(), NET_OK);
+        QVERIFY(!dev.TCPSend(u"text"_s));
+        LastCMD = 0;
+        QVERIFY(dev.TCPSend(frame));
+        QCOMPARE(LastCMD, Byte(0x7E));
+    }
+
+    void defaultStyleDropsTheLinkAndHidesTheState()
+    {
+        TZEL_IOTDev dev;
+        record(dev);
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        peer->write("OK");
+        QTRY_COMPARE(dev.NetState(), NET_OK);
+        states.clear();
+        dev.setNetStyle(NET_DEFAULT);
+        QCOMPARE(label(dev, "FLbl_TCPState"), QString());
+        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(states, QList<TIOTNETSTATE>{});
+        QVERIFY(!dev.TCPSend(zelIOTTCPProtocol::FramePack(QByteArray("\x7E", 1))));
+    }
+
+    void remoteWithoutRelayStaysOffline()
+    {
+        TZEL_IOTDev dev;
+        TIniDev rec;
+        rec.MAC = u"02-54-56-0A-0B-0C"_s;
+        rec.IP = u"0.0.0.0"_s;
+        rec.Port = server.serverPort();
+        QVERIFY(dev.Init(rec, false));
+        QCOMPARE(dev.NetStyle(), NET_REMOTE);
+        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QVERIFY(!server.waitForNewConnection(200));
+    }
+
+    void stateTextFollowsTheLanguage()
+    {
+        TZEL_IOTDev dev;
+        TIniDev rec;
+        rec.MAC = u"02-54-56-0A-0B-0C"_s;
+        rec.IP = u"0.0.0.0"_s;
+        QVERIFY(dev.Init(rec, false));
+        LangInit();
+        LangSelect(LangCn);
+        QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"已断开"_s);
+        LangSelect(LangEn);
+        QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+    }
+
+    void initFromRecord()
+    {
+        QFile own(DevImgFile(u"02-54-56-0A-0B-0C"_s));
+        QVERIFY(own.open(QIODevice::WriteOnly));
+        own.close();
+        TIniDev rec;
+        rec.Name = u"Gate"_s;
+        rec.MAC = u"02-54-56-0A-0B-0C"_s;
+        rec.IP = u"127.0.0.1"_s;
+        rec.Port = server.serverPort();
+        rec.DevPassword = u"secret"_s;
+        rec.DevType = 2;
+        rec.CtrlByte = 255;
+        rec.Activation = true;
+        rec.DevParam.TouchMode = false;
+        rec.DevParam.LockArr = {true, false};
+
+        TZEL_IOTDev dev;
+        TIniDev broken = rec;
+        broken.Name = u"Broken"_s;
+        broken.MAC = u"02-54-56-0A-0B-ZZ"_s;
+        QVERIFY(!dev.Init(broken, false));
+        QCOMPARE(dev.DevNameStr(), u"No name"_s);
+        QCOMPARE(dev.NetStyle(), NET_DEFAULT);
+
+        QVERIFY(dev.Init(rec, true));
+        QCOMPARE(dev.NetStyle(), NET_DEFAULT);
+        QVERIFY(!server.waitForNewConnection(200));
+        QCOMPARE(dev.DevNameStr(), u"Gate"_s);
+        QCOMPARE(dev.DevMACBuf(), TestMAC);
+        QCOMPARE(dev.CtrlByte(), Byte(255));
+        QVERIFY(dev.Activation());
+        QCOMPARE(dev.DevParam(), rec.DevParam);
+        QCOMPARE(dev.DevType(), Byte(2));
+        QVERIFY(dev.isCustomImg());
+        QCOMPARE(dev.DevImgSource(), own.fileName());
+
+        QVERIFY(dev.Init(rec, false));
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QCOMPARE(receive(peer, 8), QByteArray("secret\r\n"));
+        QCOMPARE(dev.NetState(), NET_CNNT);
+        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        peer->write("OK");
+        QTRY_COMPARE(dev.NetImageName(), u"NetOnLine"_s);
+    }
+
+private:
+    void record(TZEL_IOTDev &dev)
+    {
+        connect(&dev, &TZEL_IOTDev::OnIOTDevState, this,
+                [this](TIOTNETSTYLE, TIOTNETSTATE state) { states << state; });
+    }
+
+    void connectAs(TZEL_IOTDev &dev, TIOTNETSTYLE style)
+    {
+        if (style == NET_LAN) {
+            dev.Init(loopbackReply());
+            return;
+        }
+        TIniDev rec;
+        rec.MAC = u"02-54-56-0A-0B-0C"_s;
+        rec.IP = u"127.0.0.1"_s;
+        rec.Port = server.serverPort();
+        dev.Init(rec, false);
+    }
+
+    QTcpSocket *acceptPeer()
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(2000))
+            return nullptr;
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->setParent(this);
+        return peer;
+    }
+
+    static QString label(const TZEL_IOTDev &dev, const char *name)
+    {
+        const auto *l = dev.findChild<QLabel *>(QLatin1String(name));
+        return l ? l->text() : u"<missing>"_s;
+    }
+
+    QTemporaryDir dataDir;
+    QTcpServer server;
+    QList<TIOTNETSTATE> states;
+};
+
+QTEST_MAIN(TestIOTDev)
+#include "tst_iotdev.moc"

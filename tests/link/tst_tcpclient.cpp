@@ -1,0 +1,216 @@
+// TwwTCPClient against an in-process server on 127.0.0.1, and TTimeState.
+
+#include "untTCPClient.h"
+#include "untTimeState.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Records the client's events in the order they arrive.
+struct EventLog : QObject {
+    QStringList events;
+    QList<QByteArray> received;
+
+    explicit EventLog(TwwTCPClient &client)
+    {
+        connect(&client, &TwwTCPClient::OnConnecting, this, [this] { events << u"connecting"_s; });
+        connect(&client, &TwwTCPClient::OnConnect, this, [this] { events << u"connect"_s; });
+        connect(&client, &TwwTCPClient::OnDisconnect, this, [this] { events << u"disconnect"_s; });
+        connect(&client, &TwwTCPClient::OnConnectError, this, [this](TTCPERRCODE code) {
+            events << u"error %1"_s.arg(int(code));
+        });
+        connect(&client, &TwwTCPClient::OnReceiveData, this, [this](const QByteArray &bytes) {
+            events << u"receive"_s;
+            received << bytes;
+        });
+    }
+};
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost);
+    return probe.serverPort();
+}
+
+int intOption(qintptr fd, int level, int name)
+{
+    int value = -1;
+    socklen_t size = sizeof value;
+    ::getsockopt(int(fd), level, name, &value, &size);
+    return value;
+}
+
+qint64 fakeNow = 0;
+qint64 fakeClock()
+{
+    return fakeNow;
+}
+
+} // namespace
+
+class TestTcpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+    }
+    void cleanup()
+    {
+        server.close();
+    }
+
+    void connectsAndExchangesBytes()
+    {
+        TwwTCPClient client;
+        EventLog log(client);
+        QVERIFY(client.Connect(u"127.0.0.1"_s, server.serverPort()));
+        QTRY_COMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s}));
+        QVERIFY(client.Connected());
+        QTcpSocket *peer = acceptPeer();
+
+        QVERIFY(client.Send(u"abc"_s));
+        QVERIFY(client.Send(QByteArray("\x55\xAA\x01", 3)));
+        QTRY_COMPARE(peer->bytesAvailable(), 8);
+        QCOMPARE(peer->readAll(), QByteArray("abc\r\n\x55\xAA\x01", 8));
+
+        const QByteArray thirty(30, '\x5A');
+        peer->write(thirty);
+        QTRY_COMPARE(log.received.size(), 1);
+        QCOMPARE(log.received.first(), thirty);
+    }
+
+    void peerCloseReportsDisconnect()
+    {
+        TwwTCPClient client;
+        EventLog log(client);
+        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.Connected());
+        QTcpSocket *peer = acceptPeer();
+        peer->write("bye");
+        peer->disconnectFromHost();
+        QTRY_COMPARE(log.events.size(), 4);
+        QCOMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s, u"receive"_s, u"disconnect"_s}));
+        QCOMPARE(log.received.first(), QByteArray("bye"));
+        QVERIFY(!client.Connected());
+        QVERIFY(!client.Send(u"late"_s));
+    }
+
+    void reconnectClosesTheOldLinkFirst()
+    {
+        TwwTCPClient client;
+        EventLog log(client);
+        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.Connected());
+        log.events.clear();
+        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        QTRY_COMPARE(log.events, (QStringList{u"disconnect"_s, u"connecting"_s, u"connect"_s}));
+    }
+
+    void failedAttemptsReportAnError_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("refusedPort");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("nothing listens") << u"127.0.0.1"_s << true << true
+                                         << QStringList{u"connecting"_s, u"error 3"_s};
+        QTest::newRow("no host") << QString() << false << false << QStringList{u"error 0"_s};
+    }
+    void failedAttemptsReportAnError()
+    {
+        QFETCH(QString, host);
+        QFETCH(bool, refusedPort);
+        QFETCH(bool, started);
+        QFETCH(QStringList, events);
+        TwwTCPClient client;
+        EventLog log(client);
+        QCOMPARE(client.Connect(host, refusedPort ? freePort() : server.serverPort()), started);
+        QTRY_COMPARE(log.events, events);
+        QTest::qWait(50);
+        QCOMPARE(log.events, events);
+        QVERIFY(!client.Connected());
+    }
+
+    // Dropping an attempt must stop it: a late connect would send the
+    // password of a session that no longer wants the link.
+    void disconnectDropsAPendingAttempt()
+    {
+        TwwTCPClient client;
+        EventLog log(client);
+        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        client.Disconnect();
+        QTest::qWait(1200);
+        QCOMPARE(log.events, QStringList{u"connecting"_s});
+        QVERIFY(!client.Connected());
+    }
+
+    void keepAliveUsesTheDeviceTimes()
+    {
+        TwwTCPClient client;
+        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.Connected());
+        const qintptr fd = client.IdTCPClient()->socketDescriptor();
+        client.setKeepAlive(true);
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 3);
+        QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPINTVL), 1);
+        client.setKeepAlive(false);
+        QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 0);
+        client.setKeepAlive(true);
+        client.Disconnect();
+        QVERIFY(!client.isKeepAlive());
+    }
+
+    void timeStateComparesWithTheInterval_data()
+    {
+        QTest::addColumn<qint64>("elapsed");
+        QTest::addColumn<bool>("state");
+        QTest::newRow("500 ms") << qint64(500) << false;
+        QTest::newRow("exactly 1200 ms") << qint64(1200) << false;
+        QTest::newRow("1201 ms") << qint64(1201) << true;
+        QTest::newRow("1300 ms") << qint64(1300) << true;
+    }
+    void timeStateComparesWithTheInterval()
+    {
+        QFETCH(qint64, elapsed);
+        QFETCH(bool, state);
+        TTimeState::setClock(fakeClock);
+        TTimeState timer(1200);
+        fakeNow = 10'000;
+        timer.Start(true);
+        QVERIFY(timer.State);
+        fakeNow += elapsed;
+        timer.Start(false);
+        TTimeState::setClock(nullptr);
+        QCOMPARE(timer.State, state);
+    }
+
+private:
+    QTcpSocket *acceptPeer()
+    {
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(2000))
+            return nullptr;
+        QTcpSocket *peer = server.nextPendingConnection();
+        peer->setParent(this);
+        return peer;
+    }
+
+    QTcpServer server;
+};
+
+QTEST_GUILESS_MAIN(TestTcpClient)
+#include "tst_tcpclient.moc"

@@ -1,0 +1,199 @@
+// The English-to-Chinese table, LangTrans, and the translators that make the
+// windows follow the language.
+#include "untLang.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Counts the LanguageChange events the application receives.
+class LanguageChangeCounter : public QObject
+{
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::LanguageChange)
+            ++count;
+        return false;
+    }
+};
+
+} // namespace
+
+class TestLang : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void tableShape();
+    void tellingRows_data();
+    void tellingRows();
+    void langTrans_data();
+    void langTrans();
+    void windowsTranslateInAnyContext();
+    void switchingBackAndForth();
+    void qtDialogButtonsFollow();
+};
+
+void TestLang::initTestCase()
+{
+    LangInit();
+}
+
+void TestLang::cleanup()
+{
+    LangSelect(QString());
+}
+
+void TestLang::tableShape()
+{
+    const QList<TLangEntry> &table = LangTableAssignments();
+    QCOMPARE(table.size(), 225);
+    QSet<QString> keys;
+    QStringList repeated;
+    for (const TLangEntry &e : table) {
+        if (keys.contains(e.Key))
+            repeated << e.Key;
+        keys.insert(e.Key);
+        QVERIFY2(!e.Key.contains(u'=') && !e.Value.contains(u'='), qPrintable(e.Key));
+        QVERIFY2(!e.Value.isEmpty(), qPrintable(e.Key));
+    }
+    QCOMPARE(keys.size(), 224);
+    QCOMPARE(repeated, QStringList{u"The activation code error!"_s});
+    QCOMPARE(table.first().Key, u"Tavorin"_s);
+    QCOMPARE(table.last().Key, u"GetDevTime"_s);
+
+    // Every key gets Chinese; only the product name and "PWM" stay as they are.
+    QStringList unchanged;
+    for (const TLangEntry &e : table) {
+        if (e.Key == e.Value)
+            unchanged << e.Key;
+    }
+    QCOMPARE(unchanged, (QStringList{u"Tavorin"_s, u"PWM"_s}));
+}
+
+void TestLang::tellingRows_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    const QList<std::pair<QString, QString>> rows{
+        {u"Tavorin"_s, u"Tavorin"_s},
+        {u"Device"_s, u"设 备"_s},
+        {u"OK"_s, u"确 定"_s},
+        {u"Cancel"_s, u"取 消"_s},
+        {u"Control"_s, u"控 制"_s},
+        {u" SU"_s, u" 日"_s},
+        {u" SA"_s, u" 六"_s},
+        {u"English"_s, u"中文"_s},
+        {u"MAC:"_s, u"设备MAC："_s},
+        {u"Device MAC:"_s, u"设备MAC："_s},
+        {u"PWM"_s, u"PWM"_s},
+        {u"No validation"_s, u"验证中..."_s},
+        {u"Device Online"_s, u"设备在线"_s},
+        {u"SSID not exist!"_s, u"WIFI热点不存在！"_s},
+        {u"1901 search port is occupied!"_s, u"1901搜索端口被占用"_s},
+        {u"Manual input..."_s, u"手动输入"_s},
+        {u"Add SSID success!"_s, u"加入WIFI热点成功！您将在已加入的热点中搜索和控制设备！"_s},
+        {u"wrong device pass!"_s, u"激活失败！"_s},
+        {u"Please login first!"_s, u"登录账户即可远程控制！"_s},
+        {u"Change PWM frequency (715~65535)"_s, u"修改PWM占空比 (715~65535)"_s},
+        {u"Input error:\rInput and output sum can not greater than 24;PWM number can not greater than 2."_s,
+         u"输入错误:\r输入和输出总数不能大于24;PWM数不能大于2."_s},
+    };
+    for (const auto &[key, value] : rows)
+        QTest::newRow(qPrintable(key)) << key << value;
+}
+
+void TestLang::tellingRows()
+{
+    QFETCH(QString, key);
+    LangSelect(LangCn);
+    QTEST(LangTrans(key), "value");
+}
+
+void TestLang::langTrans_data()
+{
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("trans"); // LangTrans
+    QTest::addColumn<QString>("shown"); // what a window or message box shows
+
+    QTest::newRow("cn key") << LangCn << u"Device Online"_s << u"设备在线"_s << u"设备在线"_s;
+    QTest::newRow("cn other case") << LangCn << u"device online"_s << QString() << u"device online"_s;
+    QTest::newRow("cn not a key") << LangCn << u"Hello"_s << QString() << u"Hello"_s;
+    QTest::newRow("cn key without its blank") << LangCn << u"SU"_s << QString() << u"SU"_s;
+    QTest::newRow("cn empty") << LangCn << QString() << QString() << QString();
+    QTest::newRow("en key") << LangEn << u"Device Online"_s << u"Device Online"_s << u"Device Online"_s;
+    QTest::newRow("en not a key") << LangEn << u"Hello"_s << u"Hello"_s << u"Hello"_s;
+    QTest::newRow("unregistered") << u"fr"_s << u"Device Online"_s << u"Device Online"_s
+                                  << u"Device Online"_s;
+}
+
+void TestLang::langTrans()
+{
+    QFETCH(QString, lang);
+    QFETCH(QString, text);
+    LangSelect(lang);
+    QCOMPARE(LangCurrent(), lang);
+    QTEST(LangTrans(text), "trans");
+    QTEST(LangAuto(text), "shown");
+    QTEST(QCoreApplication::translate("AnyWindow", text.toUtf8().constData()), "shown");
+}
+
+void TestLang::windowsTranslateInAnyContext()
+{
+    LangSelect(LangCn);
+    for (const char *context : {"Tfrm_Main", "QMessageBox", ""})
+        QCOMPARE(QCoreApplication::translate(context, "SSID not exist!"), u"WIFI热点不存在！"_s);
+    QCOMPARE(QCoreApplication::translate("X", "Re Login", "disambiguation"), u"重新登录"_s);
+}
+
+void TestLang::switchingBackAndForth()
+{
+    LanguageChangeCounter counter;
+    qApp->installEventFilter(&counter);
+    LangSelect(LangCn);
+    const QString chinese = QCoreApplication::translate("W", "Lock screen");
+    QTRY_VERIFY(counter.count > 0);
+
+    counter.count = 0;
+    LangSelect(LangEn);
+    QCOMPARE(QCoreApplication::translate("W", "Lock screen"), u"Lock screen"_s);
+    QTRY_VERIFY(counter.count > 0);
+
+    LangSelect(LangCn);
+    QCOMPARE(QCoreApplication::translate("W", "Lock screen"), chinese);
+    QCOMPARE(chinese, u"锁定屏幕"_s);
+
+    // Selecting the current language again changes nothing.
+    QCoreApplication::processEvents();
+    counter.count = 0;
+    LangSelect(LangCn);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.count, 0);
+    qApp->removeEventFilter(&counter);
+}
+
+void TestLang::qtDialogButtonsFollow()
+{
+    // Qt's own strings (a file dialog's "&Save" button) come from Qt's
+    // Chinese translation; our table answers first for its own keys.
+    LangSelect(LangCn);
+    const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
+    QVERIFY2(save != u"Save"_s, qPrintable(save));
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"确 定"_s);
+    LangSelect(LangEn);
+    QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), u"Save"_s);
+}
+
+QTEST_GUILESS_MAIN(TestLang)
+#include "tst_lang.moc"

@@ -1,0 +1,613 @@
+// The timed tasks: the task-add form (week style and day switches in step,
+// the command, the start time and what stays between openings), AddTask,
+// the cells and their clicks, and the list's placing and state replies.
+
+#include "FakeDialogs.h"
+#include "untImgSwitch.h"
+#include "untLang.h"
+#include "untSkin.h"
+#include "untTaskAddForm.h"
+#include "untTaskCell.h"
+#include "untTaskList.h"
+#include "zelGPIOAPI.h"
+
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The task popup's body and the task-add popup's body, side by side in one
+// shown window, with the list built on them and the dialogs scripted.
+struct Fixture {
+    FakeDialogs dialogs;
+    QWidget window;
+    QWidget *taskBack = new QWidget(&window);
+    QWidget *addBack = new QWidget(&window);
+    TZEL_IOTTaskList *list;
+    TTaskAddForm *form;
+
+    Fixture()
+    {
+        window.resize(1100, 400);
+        taskBack->setGeometry(0, 0, 600, 370);
+        addBack->setGeometry(620, 0, 420, 250);
+        list = new TZEL_IOTTaskList(taskBack, addBack);
+        form = list->AddForm();
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("the test window was not shown");
+    }
+
+    template <typename T> T *control(const QString &name) const
+    {
+        T *found = window.findChild<T *>(name);
+        if (!found)
+            qFatal("no control %s", qPrintable(name));
+        return found;
+    }
+    QComboBox *weekStyle() const { return control<QComboBox>(u"cbb_PopTaskAdd_WeekStyle"_s); }
+    QLineEdit *startEdit() const { return control<QLineEdit>(u"edt_PopTaskAdd_DateTime"_s); }
+    QRadioButton *command(int n) const
+    {
+        return control<QRadioButton>(u"rb_PopTaskAdd_Ctrl%1"_s.arg(n));
+    }
+    // On the button's indicator: the empty width beside its text is no target.
+    void choose(int n) const
+    {
+        QRadioButton *radio = command(n);
+        QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
+    }
+    void clickDay(int d) const { QTest::mouseClick(form->DaySwitch(d), Qt::LeftButton); }
+
+    // The form's day switches as "1" (on) and "0", Sunday first.
+    QString days() const
+    {
+        QString pattern;
+        for (int d = 0; d < 7; ++d)
+            pattern += form->DaySwitch(d)->isON() ? u'1' : u'0';
+        return pattern;
+    }
+};
+
+TBools7 week(const QString &pattern)
+{
+    TBools7 result{};
+    for (std::size_t d = 0; d < result.size(); ++d)
+        result.at(d) = pattern.at(static_cast<qsizetype>(d)) == u'1';
+    return result;
+}
+
+TTaskRcd task(Byte id, bool enabled, const QByteArray &cmd = QByteArray("\x02\x01", 2))
+{
+    TTaskRcd rcd;
+    rcd.ID = id;
+    rcd.Enable = enabled;
+    rcd.StartTime = QDateTime(QDate(2026, 12, 24), QTime(18, 5));
+    rcd.CMD = cmd;
+    rcd.Week = week(u"0100010"_s);
+    return rcd;
+}
+
+QString cellDays(const TZEL_IOTTaskCell *cell)
+{
+    QString pattern;
+    for (int d = 0; d < 7; ++d)
+        pattern += cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week%1"_s.arg(d))->isON() ? u'1' : u'0';
+    return pattern;
+}
+
+QString cellText(const TZEL_IOTTaskCell *cell, const QString &name)
+{
+    return cell->findChild<QLabel *>(name)->text();
+}
+
+TImageSwitch *enableSwitch(const TZEL_IOTTaskCell *cell)
+{
+    return cell->findChild<TImageSwitch *>(u"swh_TaskCell_State"_s);
+}
+
+bool showing(const TImageSwitch *swh, const QString &picture)
+{
+    return !swh->Picture().isNull() && swh->Picture().toImage() == SkinPixmap(picture).toImage();
+}
+
+QString listIds(const TZEL_IOTTaskList &list)
+{
+    QStringList result;
+    for (int p = 0; p < list.Count(); ++p)
+        result << QString::number(list.CellItems(p)->TaskID());
+    return result.join(u',');
+}
+
+QString listEnabled(const TZEL_IOTTaskList &list)
+{
+    QString result;
+    for (int p = 0; p < list.Count(); ++p)
+        result += list.CellItems(p)->isON() ? u'1' : u'0';
+    return result;
+}
+
+} // namespace
+
+class TestTasks : public QObject {
+    Q_OBJECT
+private slots:
+    void weekStyleSetsDays_data();
+    void weekStyleSetsDays();
+    void daySwitchesSetWeekStyle_data();
+    void daySwitchesSetWeekStyle();
+    void addTaskCommand_data();
+    void addTaskCommand();
+    void addTaskLoopStyle_data();
+    void addTaskLoopStyle();
+    void unreadableStartTimeSendsNoTask_data();
+    void unreadableStartTimeSendsNoTask();
+    void openingKeepsChoicesAndResetsStartTime();
+    void calendarPickSetsStartTime();
+    void cellShowsTask();
+    void cellCommandText_data();
+    void cellCommandText();
+    void cellsStackAndDeleteClosesGap();
+    void loadTasks_data();
+    void loadTasks();
+    void taskIDStateChangesFirstMatch_data();
+    void taskIDStateChangesFirstMatch();
+    void enableSwitchClickAsksDeviceWithoutSwitching_data();
+    void enableSwitchClickAsksDeviceWithoutSwitching();
+    void deleteButtonAsksFirst_data();
+    void deleteButtonAsksFirst();
+    void textsFollowTheLanguage();
+};
+
+void TestTasks::weekStyleSetsDays_data()
+{
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<QString>("days");
+
+    QTest::newRow("Once") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Once) << u"0000000"_s;
+    QTest::newRow("Everyday") << int(TTaskAddForm::Once) << int(TTaskAddForm::Everyday) << u"1111111"_s;
+    QTest::newRow("Weekdays") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Weekdays) << u"0111110"_s;
+    QTest::newRow("Weekends") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Weekends) << u"1000001"_s;
+    QTest::newRow("Custom keeps the days") << int(TTaskAddForm::Weekends) << int(TTaskAddForm::Custom)
+                                           << u"1000001"_s;
+}
+
+void TestTasks::weekStyleSetsDays()
+{
+    QFETCH(int, before);
+    QFETCH(int, chosen);
+    QFETCH(QString, days);
+    Fixture f;
+    f.weekStyle()->setCurrentIndex(before);
+    f.weekStyle()->setCurrentIndex(chosen);
+    QCOMPARE(f.days(), days);
+}
+
+void TestTasks::daySwitchesSetWeekStyle_data()
+{
+    QTest::addColumn<int>("start");
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<int>("style");
+
+    QTest::newRow("all on, SU off") << int(TTaskAddForm::Everyday) << QList<int>{0} << u"0111111"_s
+                                    << int(TTaskAddForm::Custom);
+    QTest::newRow("all on, SU and SA off") << int(TTaskAddForm::Everyday) << QList<int>{0, 6}
+                                           << u"0111110"_s << int(TTaskAddForm::Weekdays);
+    QTest::newRow("weekdays, SU and SA on") << int(TTaskAddForm::Weekdays) << QList<int>{6, 0}
+                                            << u"1111111"_s << int(TTaskAddForm::Everyday);
+    QTest::newRow("none, SU and SA on") << int(TTaskAddForm::Once) << QList<int>{0, 6} << u"1000001"_s
+                                        << int(TTaskAddForm::Weekends);
+    QTest::newRow("weekends, both off") << int(TTaskAddForm::Weekends) << QList<int>{0, 6}
+                                        << u"0000000"_s << int(TTaskAddForm::Once);
+    QTest::newRow("weekends, MO on") << int(TTaskAddForm::Weekends) << QList<int>{1} << u"1100001"_s
+                                     << int(TTaskAddForm::Custom);
+    QTest::newRow("weekdays, WE off") << int(TTaskAddForm::Weekdays) << QList<int>{3} << u"0110110"_s
+                                      << int(TTaskAddForm::Custom);
+    QTest::newRow("none, one day on") << int(TTaskAddForm::Once) << QList<int>{4} << u"0000100"_s
+                                      << int(TTaskAddForm::Custom);
+}
+
+void TestTasks::daySwitchesSetWeekStyle()
+{
+    QFETCH(int, start);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, days);
+    QFETCH(int, style);
+    Fixture f;
+    f.weekStyle()->setCurrentIndex(start);
+    for (int d : clicks)
+        f.clickDay(d);
+    QCOMPARE(f.days(), days);
+    QCOMPARE(f.weekStyle()->currentIndex(), style);
+}
+
+void TestTasks::addTaskCommand_data()
+{
+    QTest::addColumn<int>("radio");
+    QTest::addColumn<QByteArray>("cmd");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("Turn ON") << 1 << QByteArray("\x02\x03", 2) << u"Turn ON"_s;
+    QTest::newRow("Turn OFF") << 2 << QByteArray("\x01\x03", 2) << u"Turn OFF"_s;
+    QTest::newRow("Turn Reverse") << 3 << QByteArray("\x03\x03", 2) << u"Turn Reverse"_s;
+}
+
+// The record for output 3 as it leaves for the device, and the cell it makes.
+void TestTasks::addTaskCommand()
+{
+    QFETCH(int, radio);
+    QFETCH(QByteArray, cmd);
+    QFETCH(QString, text);
+    Fixture f;
+    f.choose(radio);
+    f.startEdit()->setText(u"2027-03-04 05:06"_s);
+
+    TTaskRcd supplied;
+    supplied.ID = 42;  // not the form's: kept
+    const std::optional<TTaskRcd> added = f.list->AddTask(3, supplied);
+
+    QVERIFY(added);
+    QCOMPARE(added->CMD, cmd);
+    QCOMPARE(added->ID, Byte(42));
+    QVERIFY(added->Enable);
+    QCOMPARE(added->StartTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6)));
+    QVERIFY(f.dialogs.shown().isEmpty());
+    TZEL_IOTTaskCell *cell = f.list->AddCell(*added);
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
+}
+
+void TestTasks::addTaskLoopStyle_data()
+{
+    QTest::addColumn<int>("style");
+    QTest::addColumn<QList<int>>("clicks");
+    QTest::addColumn<QString>("days");
+    QTest::addColumn<int>("loop");
+
+    QTest::newRow("Once") << int(TTaskAddForm::Once) << QList<int>{} << u"0000000"_s
+                          << int(TASK_LOOP_ONE);
+    QTest::newRow("Everyday") << int(TTaskAddForm::Everyday) << QList<int>{} << u"1111111"_s
+                              << int(TASK_LOOP_DAY);
+    QTest::newRow("Weekends") << int(TTaskAddForm::Weekends) << QList<int>{} << u"1000001"_s
+                              << int(TASK_LOOP_DAY);
+    QTest::newRow("one day") << int(TTaskAddForm::Once) << QList<int>{5} << u"0000010"_s
+                             << int(TASK_LOOP_DAY);
+    QTest::newRow("last day off") << int(TTaskAddForm::Once) << QList<int>{5, 5} << u"0000000"_s
+                                  << int(TASK_LOOP_ONE);
+}
+
+void TestTasks::addTaskLoopStyle()
+{
+    QFETCH(int, style);
+    QFETCH(QList<int>, clicks);
+    QFETCH(QString, days);
+    QFETCH(int, loop);
+    Fixture f;
+    f.form->ResetStartTime();
+    f.weekStyle()->setCurrentIndex(style);
+    for (int d : clicks)
+        f.clickDay(d);
+
+    const std::optional<TTaskRcd> added = f.list->AddTask(1);
+    QVERIFY(added);
+    QCOMPARE(added->Week, week(days));
+    QCOMPARE(int(added->LoopStyle), loop);
+}
+
+void TestTasks::unreadableStartTimeSendsNoTask_data()
+{
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("empty") << QString();
+    QTest::newRow("month 13") << u"2026-13-01 10:00"_s;
+    QTest::newRow("30 February") << u"2026-02-30 10:00"_s;
+    QTest::newRow("hour 24") << u"2026-12-12 24:00"_s;
+    QTest::newRow("with seconds") << u"2026-12-12 10:00:00"_s;
+    QTest::newRow("other order") << u"12/12/2026 10:00"_s;
+    QTest::newRow("date only") << u"2026-12-12"_s;
+}
+
+void TestTasks::unreadableStartTimeSendsNoTask()
+{
+    QFETCH(QString, text);
+    Fixture f;
+    f.startEdit()->setText(text);
+
+    QVERIFY(!f.list->AddTask(1));
+    QCOMPARE(f.dialogs.messages(), QStringList{u"Inpu time is not a valid data and time!"_s});
+}
+
+void TestTasks::openingKeepsChoicesAndResetsStartTime()
+{
+    Fixture f;
+    // The choices at start.
+    QCOMPARE(f.weekStyle()->currentIndex(), int(TTaskAddForm::Everyday));
+    QCOMPARE(f.days(), u"1111111"_s);
+    QVERIFY(f.command(1)->isChecked());
+
+    f.weekStyle()->setCurrentIndex(TTaskAddForm::Weekends);
+    f.clickDay(3);
+    f.choose(3);
+    f.startEdit()->setText(u"2020-01-01 00:00"_s);
+
+    const QDateTime before = QDateTime::currentDateTime().addSecs(120);
+    f.form->ResetStartTime();
+    const QDateTime after = QDateTime::currentDateTime().addSecs(120);
+
+    // Read back at minute precision: the text is one of the minutes between.
+    const QStringList possible = {before.toString(u"yyyy-MM-dd HH:mm"_s),
+                                  after.toString(u"yyyy-MM-dd HH:mm"_s)};
+    QVERIFY2(possible.contains(f.startEdit()->text()), qPrintable(f.startEdit()->text()));
+    QCOMPARE(f.weekStyle()->currentIndex(), int(TTaskAddForm::Custom));
+    QCOMPARE(f.days(), u"1001001"_s);
+    QVERIFY(f.command(3)->isChecked());
+    QCOMPARE(f.list->AddTask(1)->CMD, TZEL_GPIOAPI::Out_Set_NOT(1));
+}
+
+void TestTasks::calendarPickSetsStartTime()
+{
+    Fixture f;
+    f.startEdit()->setText(u"2027-01-10 09:30"_s);
+    auto *popup = f.control<QWidget>(u"Pop_PopTaskAdd_DateTime"_s);
+    auto *calendar = f.control<QCalendarWidget>(u"cal_PopTaskAdd_DateTime"_s);
+    QVERIFY(!popup->isVisible());
+
+    QTest::mouseClick(f.control<QToolButton>(u"DDEdtBtn_PopTaskAdd_DateTime"_s), Qt::LeftButton);
+    QVERIFY(popup->isVisible());
+    QCOMPARE(calendar->selectedDate(), QDate(2027, 1, 10));
+
+    emit calendar->clicked(QDate(2027, 1, 15));
+    QCOMPARE(f.startEdit()->text(), u"2027-01-15 00:02"_s);
+    QVERIFY(!popup->isVisible());
+}
+
+void TestTasks::cellShowsTask()
+{
+    Fixture f;
+    TZEL_IOTTaskCell *cell = f.list->AddCell(task(9, true));
+
+    QCOMPARE(cell->TaskID(), Byte(9));
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), u"2026-12-24 18:05"_s);
+    QCOMPARE(cellDays(cell), u"0100010"_s);
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn ON"_s);
+    QVERIFY(cell->isON());
+    QVERIFY(showing(enableSwitch(cell), u"Alarm_ON"_s));
+    // The days are shown only.
+    QTest::mouseClick(cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week0"_s), Qt::LeftButton);
+    QCOMPARE(cellDays(cell), u"0100010"_s);
+
+    cell->setisON(false);
+    QVERIFY(showing(enableSwitch(cell), u"Alarm_OFF"_s));
+}
+
+void TestTasks::cellCommandText_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("then");
+    QTest::addColumn<QString>("text");
+
+    const QByteArray on("\x02\x05", 2);
+    QTest::newRow("OFF") << on << QByteArray("\x01\x05", 2) << u"Turn OFF"_s;
+    QTest::newRow("Reverse") << on << QByteArray("\x03\x05", 2) << u"Turn Reverse"_s;
+    QTest::newRow("unknown byte keeps the text") << on << QByteArray("\x04\x05", 2) << u"Turn ON"_s;
+    QTest::newRow("empty keeps the text") << on << QByteArray() << u"Turn ON"_s;
+    QTest::newRow("unknown at first") << QByteArray("\x09", 1) << QByteArray("\x00", 1) << QString();
+}
+
+void TestTasks::cellCommandText()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, then);
+    QFETCH(QString, text);
+    Fixture f;
+    TZEL_IOTTaskCell *cell = f.list->AddCell(task(1, true, first));
+    cell->setCMD(then);
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
+    QCOMPARE(cell->CMD(), then);
+}
+
+void TestTasks::cellsStackAndDeleteClosesGap()
+{
+    Fixture f;
+    for (Byte id : {10, 11, 12})
+        f.list->AddCell(task(id, true));
+    for (int p = 0; p < 3; ++p) {
+        QCOMPARE(f.list->CellItems(p)->geometry(), QRect(29, 80 * p, 400, 80));
+        QCOMPARE(f.list->CellItems(p)->Index(), p);
+    }
+    QCOMPARE(f.list->CellItems(3), nullptr);
+
+    f.list->Delete(1);
+    QCOMPARE(listIds(*f.list), u"10,12"_s);
+    QCOMPARE(f.list->CellItems(1)->geometry(), QRect(29, 80, 400, 80));
+    QCOMPARE(f.list->CellItems(1)->Index(), 1);
+
+    f.list->Delete(2);
+    f.list->Delete(-1);
+    QCOMPARE(listIds(*f.list), u"10,12"_s);
+
+    // A cell added after a delete goes below the last one.
+    f.list->AddCell(task(13, true));
+    QCOMPARE(f.list->CellItems(2)->geometry().top(), 160);
+
+    f.list->Init();
+    QCOMPARE(f.list->Count(), 0);
+    QCOMPARE(f.list->CellItems(0), nullptr);
+    QTRY_VERIFY(f.window.findChildren<TZEL_IOTTaskCell *>().isEmpty());
+}
+
+void TestTasks::loadTasks_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("ids");
+
+    // The list shows task 99 before the reply; records carry IDs 1, 2, ...
+    QTest::newRow("count as carried") << 3 << 3 << u"1,2,3"_s;
+    QTest::newRow("count below records") << 2 << 3 << u"1,2"_s;
+    QTest::newRow("count above records") << 5 << 2 << u"1,2"_s;
+    QTest::newRow("count 0 keeps the list") << 0 << 2 << u"99"_s;
+    QTest::newRow("no records keep the list") << 2 << 0 << u"99"_s;
+}
+
+void TestTasks::loadTasks()
+{
+    QFETCH(int, count);
+    QFETCH(int, records);
+    QFETCH(QString, ids);
+    Fixture f;
+    f.list->AddCell(task(99, true));
+    TTaskRcds tasks;
+    for (int i = 1; i <= records; ++i)
+        tasks << task(Byte(i), true);
+
+    f.list->LoadTasks(Byte(count), tasks);
+    QCOMPARE(listIds(*f.list), ids);
+    QCOMPARE(f.list->CellItems(0)->geometry().top(), 0);
+}
+
+void TestTasks::taskIDStateChangesFirstMatch_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("ids");
+    QTest::addColumn<QString>("enabled");
+
+    // The list holds 5 (off), 7 (on), 5 (off).
+    QTest::newRow("ON") << 5 << int(TASK_STATE_ON) << u"5,7,5"_s << u"110"_s;
+    QTest::newRow("OFF") << 7 << int(TASK_STATE_OFF) << u"5,7,5"_s << u"000"_s;
+    QTest::newRow("DEL") << 5 << int(TASK_STATE_DEL) << u"7,5"_s << u"10"_s;
+    QTest::newRow("unknown ID") << 9 << int(TASK_STATE_DEL) << u"5,7,5"_s << u"010"_s;
+}
+
+void TestTasks::taskIDStateChangesFirstMatch()
+{
+    QFETCH(int, id);
+    QFETCH(int, state);
+    QFETCH(QString, ids);
+    QFETCH(QString, enabled);
+    Fixture f;
+    f.list->AddCell(task(5, false));
+    f.list->AddCell(task(7, true));
+    f.list->AddCell(task(5, false));
+
+    f.list->TaskIDState(Byte(id), TTASKSTATE(state));
+    QCOMPARE(listIds(*f.list), ids);
+    QCOMPARE(listEnabled(*f.list), enabled);
+    QCOMPARE(f.list->CellItems(f.list->Count() - 1)->geometry().top(), 80 * (f.list->Count() - 1));
+}
+
+void TestTasks::enableSwitchClickAsksDeviceWithoutSwitching_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::addColumn<int>("request");
+
+    QTest::newRow("off asks ON") << false << int(TASK_STATE_ON);
+    QTest::newRow("on asks OFF") << true << int(TASK_STATE_OFF);
+}
+
+// The pressed picture stays after the release (the switch does not redraw
+// itself) until the pointer leaves; the state waits for the device.
+void TestTasks::enableSwitchClickAsksDeviceWithoutSwitching()
+{
+    QFETCH(bool, on);
+    QFETCH(int, request);
+    Fixture f;
+    TZEL_IOTTaskCell *cell = f.list->AddCell(task(21, on));
+    TImageSwitch *swh = enableSwitch(cell);
+    QSignalSpy clicks(cell, &TZEL_IOTTaskCell::OnClick);
+    QSignalSpy sent(f.list, &TZEL_IOTTaskList::SendRequest);
+
+    QTest::mousePress(swh, Qt::LeftButton);
+    QVERIFY(showing(swh, u"Alarm_HL"_s));
+    QTest::mouseRelease(swh, Qt::LeftButton);
+    QVERIFY(showing(swh, u"Alarm_HL"_s));
+    QCOMPARE(cell->isON(), on);
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.at(0).at(0).value<TZEL_IOTTaskCell *>(), cell);
+    QCOMPARE(clicks.at(0).at(1).toInt(), TZEL_IOTTaskCell::TagState);
+    QCOMPARE(sent.count(), 1);
+    QCOMPARE(sent.at(0).at(0).toByteArray(), TZEL_GPIOAPI::Task_Set_State(21, TTASKSTATE(request)));
+
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(swh, &leave);
+    QVERIFY(showing(swh, on ? u"Alarm_ON"_s : u"Alarm_OFF"_s));
+    // The device's answer switches it.
+    f.list->TaskIDState(21, TTASKSTATE(request));
+    QCOMPARE(cell->isON(), !on);
+}
+
+void TestTasks::deleteButtonAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("Yes sends DEL") << true;
+    QTest::newRow("No sends nothing") << false;
+}
+
+void TestTasks::deleteButtonAsksFirst()
+{
+    QFETCH(bool, yes);
+    Fixture f;
+    f.list->AddCell(task(3, true));
+    TZEL_IOTTaskCell *cell = f.list->AddCell(task(4, true));
+    QSignalSpy clicks(cell, &TZEL_IOTTaskCell::OnClick);
+    QSignalSpy sent(f.list, &TZEL_IOTTaskList::SendRequest);
+    f.dialogs.answerQuestion(yes);
+
+    QTest::mouseClick(cell->findChild<QWidget *>(u"btn_TaskCell_Del"_s), Qt::LeftButton);
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(clicks.at(0).at(1).toInt(), TZEL_IOTTaskCell::TagDelete);
+    QCOMPARE(f.dialogs.questions(), QStringList{u"Are you sure to remove?"_s});
+    QList<QByteArray> payloads;
+    for (const QList<QVariant> &args : sent)
+        payloads << args.at(0).toByteArray();
+    QCOMPARE(payloads, yes ? QList<QByteArray>{TZEL_GPIOAPI::Task_Set_State(4, TASK_STATE_DEL)}
+                           : QList<QByteArray>{});
+    // The cell goes only when the device answers.
+    QCOMPARE(f.list->Count(), 2);
+}
+
+void TestTasks::textsFollowTheLanguage()
+{
+    Fixture f;
+    TZEL_IOTTaskCell *cell = f.list->AddCell(task(1, true, QByteArray("\x03\x01", 2)));
+    const auto *formDay = f.form->DaySwitch(0)->LabelText();
+    const auto *cellDay = cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week6"_s)->LabelText();
+    QCOMPARE(formDay->text(), u" SU"_s);
+    QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
+
+    LangInit();
+    LangSelect(LangCn);
+    auto backToEnglish = qScopeGuard([] { LangSelect(LangEn); });
+
+    QTRY_COMPARE(formDay->text(), u" 日"_s);
+    QCOMPARE(cellDay->text(), u" 六"_s);
+    QCOMPARE(f.weekStyle()->itemText(0), LangTrans(u"Everyday"_s));
+    QCOMPARE(f.command(3)->text(), LangTrans(u"Turn Reverse"_s));
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), LangTrans(u"Turn Reverse"_s));
+    QCOMPARE(f.control<QLabel>(u"lbl_PopTaskAdd_DateTime"_s)->text(), LangTrans(u"SartTime"_s));
+
+    // Cells made while Chinese is current start in Chinese.
+    TZEL_IOTTaskCell *later = f.list->AddCell(task(2, true));
+    QCOMPARE(cellText(later, u"lbl_TaskCell_CMD"_s), LangTrans(u"Turn ON"_s));
+
+    LangSelect(LangEn);
+    QTRY_COMPARE(formDay->text(), u" SU"_s);
+    QCOMPARE(cellDay->text(), u" SA"_s);
+    QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn Reverse"_s);
+}
+
+QTEST_MAIN(TestTasks)
+#include "tst_tasks.moc"
