@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -82,7 +83,13 @@ struct TUDPRcvRcd {
 struct TDevParam {
     TBooleans LockArr;
     bool TouchMode = true;
-    bool operator==(const TDevParam &) const = default;
+    // Element-wise: Qt 6.4's QList<bool> comparison hands a null pointer to
+    // memcmp when one side was emptied with clear().
+    bool operator==(const TDevParam &other) const
+    {
+        return TouchMode == other.TouchMode
+            && std::equal(LockArr.begin(), LockArr.end(), other.LockArr.begin(), other.LockArr.end());
+    }
 };
 
 // A device as stored in the settings file and exchanged with the device list.
