@@ -11,11 +11,11 @@
 #include "untSkin.h"
 
 namespace {
-const QColor DarkBlue(11, 67, 104);
-const QColor MidBlue(19, 121, 185);
-const QColor LightBlue(80, 189, 245);
-const QColor Orange(250, 104, 6);
-const QColor Cream(250, 237, 227);
+using SkinColor::DarkBlue;
+using SkinColor::MidBlue;
+using SkinColor::LightBlue;
+using SkinColor::Orange;
+using SkinColor::Cream;
 const QColor DimmerBlack(0, 0, 0, 128);
 constexpr int PopupRadius = 10;
 
@@ -101,8 +101,7 @@ void Tfrm_Main::dressSkin()
     for (const QString &card : names({u"rctngl_More_Feedback", u"rctngl_More_Lang"}))
         fill(card, Qt::white, 8);
     for (const QString &popup : names({u"rctngl_Pop_Task", u"rctngl_Pop_Register",
-                                       u"rctngl_Pop_Addmini", u"rctngl_Pop_FeedList",
-                                       u"Pop_PopTaskAdd_DateTime"}))
+                                       u"rctngl_Pop_Addmini", u"rctngl_Pop_FeedList"}))
         fill(popup, Qt::white, PopupRadius);
     fill(QStringLiteral("rctngl_Pop_Back"), DimmerBlack);
     fill(QStringLiteral("img_Searching_back"), DimmerBlack, PopupRadius);

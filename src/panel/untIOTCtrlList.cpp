@@ -24,8 +24,8 @@ constexpr int HeaderHeight = 30;
 constexpr int LightTag = 5;
 constexpr int EditTag = 6;
 constexpr int LockTag = 9;
-const QColor MidBlue(19, 121, 185);
-const QColor DarkBlue(11, 67, 104);
+using SkinColor::MidBlue;
+using SkinColor::DarkBlue;
 
 const char *headerText(TIOTYPE kind)
 {

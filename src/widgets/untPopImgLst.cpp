@@ -1,5 +1,7 @@
 #include "untPopImgLst.h"
 
+#include "untSkin.h"
+
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -223,7 +225,7 @@ void TPopImageList::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor(19, 121, 185), 1));
+    painter.setPen(QPen(SkinColor::MidBlue, 1));
     painter.setBrush(Qt::white);
     painter.drawPath(calloutShape(FPlacement, size()));
 }

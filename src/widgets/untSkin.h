@@ -3,12 +3,22 @@
 // by QtSvg. Names are matched without regard to letter case; a name the skin
 // does not have gives an empty picture, never an error.
 
+#include <QColor>
 #include <QList>
 #include <QPixmap>
 #include <QString>
 
 class QLabel;
 class QWidget;
+
+// The skin's colours, kept for the run.
+namespace SkinColor {
+inline const QColor DarkBlue(11, 67, 104);   // title bars, the chosen language button
+inline const QColor MidBlue(19, 121, 185);   // left bar, popup bars, the control panel
+inline const QColor LightBlue(80, 189, 245); // page backgrounds
+inline const QColor Orange(250, 104, 6);     // badges, state texts
+inline const QColor Cream(250, 237, 227);    // the message list
+} // namespace SkinColor
 
 // The skin picture called `name` (cached after the first use); an empty
 // pixmap when the skin has no such picture.
