@@ -3,7 +3,11 @@
 
 #include "frmMain.h"
 
+#include "untAddRouter.h"
 #include "untIni.h"
+#include "untIOTCtrlList.h"
+#include "untIOTDev.h"
+#include "untIOTDevList.h"
 #include "untIOTUDP.h"
 #include "untImgSwitch.h"
 #include "untLang.h"
@@ -49,15 +53,22 @@ void Tfrm_Main::FormCreate()
     PopImgLst->setPlacement(TPopImageList::TPlacement::TopCenter);
     PopImgLst->resize(ChooserWidth, PopImgLst->height());
     PopImgLst->setClientSquare(ChooserSquare);
-    // The task list and the cloud's HTTP client are created here.
+    connect(PopImgLst, &TPopImageList::OnImgClick, this, &Tfrm_Main::PopImgClick);
+    createTaskList();
+    createInfraredTimers();
+    // The cloud's HTTP client is created here.
 
     FIni.Load();
     restoreLogin();
 
     // The control panel and the task list bind the codec's events.
     GPIOAPI = std::make_unique<TZEL_GPIOAPI>();
-    // The device list (filled from FIni.LoadedDevs()) and the control panel
-    // are created here.
+    bindCodecEvents();
+    createDevList();
+    IOTCtrlList = new TZEL_IOTCtrlList(widget(QStringLiteral("rctngl_Dev_Back")));
+    bindPanelEvents();
+    IOTDevList->setAnimatedLang(float(IOTCtrlList->width()));
+    IOTDevList->Add(FIni.LoadedDevs());
 
     FLangSwitch->setisON(FIni.LangFlag());
     swh_Msg_Lang_StateSwitch();
@@ -69,7 +80,7 @@ void Tfrm_Main::FormCreate()
     LockScreen(!FIni.ReadLockPassword().isEmpty());
     trimNavigation();
     FTitleInfo->setText(LangTrans(QStringLiteral("Tavorin")));
-    // The router join is created here.
+    createRouterJoin();
 }
 
 void Tfrm_Main::FormDestroy()
@@ -80,14 +91,25 @@ void Tfrm_Main::FormDestroy()
     FIni.SaveLanguage(FLangSwitch->isON());
     FIni.SaveLogin(ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
                    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
-    // The conversation and the device list are written here once they exist;
-    // until then the file keeps the messages and devices it holds.
+    // The conversation is written here once it exists; until then the file
+    // keeps the messages it holds.
+    FIni.SaveDevices(IOTDevList->GetIniDevs());
+    // Sessions closing from here on must not reach the window's handlers.
+    IOTDevList->disconnect(this);
+    if (FBoundDev)
+        FBoundDev->disconnect(this);
     SkinFree();
     delete PopImgLst;
     PopImgLst = nullptr;
     delete IOTUDP;
     IOTUDP = nullptr;
+    delete IOTDevList;
+    IOTDevList = nullptr;
+    delete IOTCtrlList;
+    IOTCtrlList = nullptr;
     GPIOAPI.reset();
+    delete AddRouter;
+    AddRouter = nullptr;
 }
 
 void Tfrm_Main::restoreLogin()
@@ -114,8 +136,8 @@ void Tfrm_Main::createSearcher()
 
 void Tfrm_Main::devListRefresh()
 {
-    // Hiding the control panel and resetting the device list come first
-    // once they exist.
+    IOTCtrlList->setAppeared(false);
+    IOTDevList->RefreshClick();
     if (!IOTUDP->setActive(true) || !IOTUDP->SearchDevice()) {
         dialogs().Message(QStringLiteral("1901 search port is occupied!"));
         return;
@@ -124,15 +146,16 @@ void Tfrm_Main::devListRefresh()
                       QStringLiteral("Tip: Login to control remote devices"));
 }
 
-void Tfrm_Main::onUDPReceive(const TUDPRcvRcd &)
+void Tfrm_Main::onUDPReceive(const TUDPRcvRcd &ARxRcd)
 {
-    // The device list adds or updates the device here and the list is saved.
+    IOTDevList->Add(ARxRcd);
+    scheduleDevSave();
 }
 
 void Tfrm_Main::onUDPTimeOut()
 {
     ShowSearchOverlay(false);
-    // The device list then moves the devices that did not answer to the relay.
+    IOTDevList->CnntSvr();
 }
 
 void Tfrm_Main::trimNavigation()
@@ -159,7 +182,11 @@ void Tfrm_Main::keyPressEvent(QKeyEvent *event)
 void Tfrm_Main::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    // The control panel and the device list re-lay out here once they exist.
+    if (IOTDevList) {
+        IOTDevList->setGeometry(IOTDevList->parentWidget()->rect());
+        IOTDevList->DevListResize();
+        IOTCtrlList->CtrlListResize();
+    }
     QWidget *page = widget(QStringLiteral("rctngl_Msg_Back"));
     QWidget *lists = widget(QStringLiteral("rctngl_Msg_Newslist"));
     if (page && lists)

@@ -22,8 +22,14 @@ class TBusyIndicator;
 class TIniFile;
 class TImageSwitch;
 class TPopImageList;
+class TAddRouter;
+class TZEL_IOTCtrlList;
 class TZEL_IOTDev;
+class TZEL_IOTDevList;
 class TZEL_IOTUDP;
+class QTimer;
+class TIOTCtrlRow;
+class TZEL_IOTTaskList;
 
 class Tfrm_Main : public QWidget
 {
@@ -80,8 +86,13 @@ public:
 
     // Frames a request payload and sends it to the selected device.
     void TCPSend(const QByteArray &ABuf);
-    // The selected device session; none until the device list exists.
-    TZEL_IOTDev *nowDev() const { return nullptr; }
+    // The selected device session of the device list, or null.
+    TZEL_IOTDev *nowDev() const;
+    // Received bytes of the selected device: each reply frame to the codec.
+    void DevReceiveData(TZEL_IOTDev *Sender, const QByteArray &ABuf);
+    // Where router-join requests go when the devices do not listen on the
+    // client's own router port (tests on one host give the peer its own).
+    void setRouterDevicePort(Word port);
 
     int NowMainPage() const { return FNowMainPage; }
     int LastMainPage() const { return FLastMainPage; }
@@ -101,6 +112,14 @@ public:
     int TmpIndex = 0;
     Byte RedStudyNum = 1;
 
+    // The codec, so that tests can feed it reply payloads.
+    TZEL_GPIOAPI *codec() const { return GPIOAPI.get(); }
+    // Infrared learning: the wait for the device's next report and how long
+    // the final message stays. Tests shorten them; the program never does.
+    static constexpr int RedStudyTimeoutMs = 20000;
+    static constexpr int RedCloseMs = 2000;
+    void setInfraredTimeoutsForTesting(int studyMs, int closeMs);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -116,6 +135,82 @@ private:
     void onUDPTimeOut();
     void restoreLogin();
     void trimNavigation();
+
+    // frmMain_devlist.cpp
+    void createDevList();
+    void createRouterJoin();
+    void IOTListBeforeClick(bool &aisDoClick);
+    void IOTListClick(int ItemIndex, int Tag);
+    void IOTListDisConnect(QObject *Sender);
+    void IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+    void bindSelectedDev(TZEL_IOTDev *dev);
+    void openAddmini();
+    void popAddminiAdd();
+    void scheduleDevSave();
+    void saveDevs();
+    void leaveDevicePage();
+
+    // frmMain_panel.cpp
+    static bool AnswersLastCMD(Byte CMD);
+    TIOTCtrlRow *ctrlRow(TIOTYPE kind, int index) const;
+    int ctrlCount(TIOTYPE kind) const;
+    bool isTouchMode() const;
+    void bindCodecEvents();
+    void bindPanelEvents();
+    void IOTCtrlClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
+    void IOTJogMode(int Index, bool isOn);
+    void PopImgClick(QObject *Sender, quint16 AIndex);
+    void outSwitch(int Index);
+    void renameCtrl(int Index, TIOTYPE AIOType);
+    void openPictureChooser(QObject *Sender);
+    void pwmFrequencyDialog(int Index);
+    void keepDevParam(const TDevParam &param);
+    void openLightMenu();
+    void showMenuLeftOf(QWidget *menu, const QWidget *anchor);
+    void showModeButton(bool touch);
+    void switchTouchMode();
+    void sendNextRead(int doneKind);
+    void showPanelAndRead();
+    void setRegisters(int first, const TREGs &values);
+    void applyName(TIOTYPE kind, int index, const TIOName &name, bool withLearned);
+    void onSys_IO(Byte CMD, Byte x, Byte y, Byte z, Byte k, Byte M);
+    void onSys_Save(Byte CMD);
+    void onOut_One(Byte CMD, Byte N, bool isON);
+    void onOut_All(Byte CMD, bool isON);
+    void onOut_Bools(Byte CMD, const TBools &Bools);
+    void onIn_All(Byte CMD, const TBools &Bools);
+    void onPWM_Duty_One(Byte CMD, Byte N, Byte ADuty);
+    void onPWM_All(Byte CMD, const TPWMs &APWMs);
+    void onPWM_HZ_One(Byte CMD, Byte N, Word AHZ);
+    void onREG_All(Byte CMD, const TREGs &AREGs);
+    void onREG_One(Byte CMD, Byte N, float AREG);
+    void onREG_Part(Byte CMD, Byte S, Byte N, const TREGs &AREGs);
+    void onName_One(Byte CMD, TIOTYPE AIOType, Byte N, const TIOName &AName);
+    void onName_Type(Byte CMD, TIOTYPE AIOType, const TIONames &ANames);
+    void onName_All(Byte CMD, const TIONames &ANames);
+    void onSys_Password(Byte CMD, bool isOk);
+    void onSys_Name(Byte CMD, const QString &Name);
+    void onData_Incompatible(Byte CMD);
+
+    // frmMain_infrared.cpp
+    void createInfraredTimers();
+    void redButtonClick(int Index);
+    void redEditClick(QObject *Sender, int Index);
+    void onRed_Create(Byte CMD, Byte aN);
+    void onRed_Study(Byte CMD, Byte aN, Byte aM);
+    void onRed_Remove(Byte CMD, Byte aN, Byte aM);
+    void tmr_RedTimer();
+    void tmr_RedCloseTimer();
+
+    // frmMain_tasks.cpp
+    void createTaskList();
+    void openTaskList(int Index);
+    void popTaskAdd();
+    void popTaskClose();
+    void onTask_List(Byte CMD, Byte Count, const TTaskRcds &Tasks);
+    void onTask_SetTime(Byte CMD, bool isOk, const QDateTime &Time);
+    void onTask_Add(Byte CMD, Byte ID, const TTaskRcd &ATask);
+    void onTask_State(Byte CMD, Byte N, TTASKSTATE State);
 
     // frmMain_ui.cpp
     void buildUi();
@@ -153,7 +248,6 @@ private:
     // frmMain_popups.cpp
     QWidget *popupOf(int n) const;
     void runPopTag(int tag);
-    void popTaskAdd();
     void popTaskSetTime();
     void popRename();
     void popClosePassword();
@@ -191,6 +285,14 @@ private:
     TPopImageList *PopImgLst = nullptr;
     std::unique_ptr<TZEL_GPIOAPI> GPIOAPI;
     TZEL_IOTUDP *IOTUDP = nullptr;
+    TZEL_IOTTaskList *IOTTaskList = nullptr;
+    QTimer *tmr_Red = nullptr;
+    QTimer *tmr_RedClose = nullptr;
+    TZEL_IOTDevList *IOTDevList = nullptr;
+    TZEL_IOTCtrlList *IOTCtrlList = nullptr;
+    TAddRouter *AddRouter = nullptr;
+    QPointer<TZEL_IOTDev> FBoundDev;
+    bool FDevSavePending = false;
 
     // Containers and controls the handlers use often.
     QWidget *FContent = nullptr;

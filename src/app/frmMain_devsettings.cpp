@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include "untIni.h"
+#include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untSkin.h"
 
@@ -80,11 +81,16 @@ void Tfrm_Main::FillDevSettings()
         return;
     ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->setText(dev->DevNameStr());
     auto *picture = ctrl<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
-    if (dev->isCustomImg())
-        picture->setPixmap(QPixmap(dev->DevImgSource()));
-    else
-        LoadResImage(picture, dev->DevImgSource());
-    // The four counts come from the control panel once it exists.
+    picture->setScaledContents(true);
+    picture->setPixmap(dev->DevImg());
+    const std::pair<const char16_t *, int> counts[] = {
+        {u"spnbx_Pop_DevInfo_Out", IOTCtrlList->OutCount()},
+        {u"spnbx_Pop_DevInfo_In", IOTCtrlList->InCount()},
+        {u"spnbx_Pop_DevInfo_PWM", IOTCtrlList->PWMCount()},
+        {u"spnbx_Pop_DevInfo_AD", IOTCtrlList->REGCount()},
+    };
+    for (const auto &[name, count] : counts)
+        ctrl<QSpinBox>(QString::fromUtf16(name))->setValue(count);
     setGroupEnabled(FDevIOGroup, dev->CtrlByte() & CtrlByteIOSplit);
     setGroupEnabled(FDevRouterGroup, dev->CtrlByte() & CtrlByteRouter);
 }
@@ -152,7 +158,8 @@ void Tfrm_Main::devPictureChange()
         dialogs().Message(QStringLiteral("Failed to save the picture!"));
         return;
     }
-    // The session shows the new file once the device list reloads its picture.
+    dev->setDevImg(picture);
+    dev->setisCustomImg(true);
     dialogs().Message(QStringLiteral("Change the picture Success!"));
 }
 

@@ -12,6 +12,7 @@
 
 #include "Dialogs.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 
 namespace {
@@ -32,10 +33,10 @@ void Tfrm_Main::img_MainSettingClick(QObject *Sender)
         return;
     FLastMainPage = FNowMainPage;
     FNowMainPage = Byte(tag);
-    // Leaving the device page deselects its device and hides the control
-    // panel here once they exist.
-    if (!language)
+    if (!language) {
+        leaveDevicePage();
         selectTab(tag);
+    }
     showPage(tag);
 }
 
@@ -167,6 +168,9 @@ void Tfrm_Main::swh_Msg_Lang_StateSwitch()
     else if (!chinese && FTitleInfo->text() == unloggedCn)
         FTitleInfo->setText(unlogged);
     LangSelect(chinese ? LangCn : LangEn);
+    // The panel, the task list and the task-add form follow the posted
+    // language change; deliver it now so that the whole window switches at once.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     retranslateUi();
 }
 

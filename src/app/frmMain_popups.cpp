@@ -3,6 +3,8 @@
 
 #include "frmMain.h"
 
+#include "untAddRouter.h"
+
 #include "untBusyIndicator.h"
 #include "untLang.h"
 #include "untPopImgLst.h"
@@ -16,12 +18,12 @@
 #include <QDateTime>
 #include <QEasingCurve>
 #include <QEventLoop>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPropertyAnimation>
 
 namespace {
 constexpr int SlideMs = 300;
-constexpr int TaskAddLeadSeconds = 120;
 } // namespace
 
 void Tfrm_Main::ShowPopup(int n)
@@ -120,14 +122,14 @@ void Tfrm_Main::runPopTag(int tag)
     switch (tag) {
     case PopDimmer: CloseAllPopups(); break;
     case PopTaskAddOpen: popTaskAdd(); break;
-    // Emptying the task list joins here when the task list exists.
-    case PopTaskClose: ClosePopup(PopTask); break;
+    case PopTaskClose: popTaskClose(); break;
     case PopTaskAddOK: popTaskSetTime(); break;
     case PopTaskAddCancel: ClosePopup(PopTaskAdd); break;
     case PopAllOn: TCPSend(TZEL_GPIOAPI::Out_Set_ON_All()); break;
     case PopAllOff: TCPSend(TZEL_GPIOAPI::Out_Set_OFF_All()); break;
     case PopReNameOK: popRename(); break;
     case PopReNameCancel: ClosePopup(PopReName); break;
+    case PopTouchMode: switchTouchMode(); break;
     case PopPasswordCancel: popClosePassword(); break;
     case PopRegisterCancel: ClosePopup(PopRegister); break;
     case PopDevName: devNameChange(); break;
@@ -148,23 +150,15 @@ void Tfrm_Main::runPopTag(int tag)
     case PopRedCreate: TCPSend(TZEL_GPIOAPI::Red_Create()); break;
     case PopRedRelearn: popRedMenuRelearn(); break;
     case PopRedRemove: popRedMenuRemove(); break;
+    case PopAddminiAdd: popAddminiAdd(); break;
     case PopAddminiCancel: ClosePopup(PopAddmini); break;
+    case PopRouterSearch: AddRouter->Search(); break;
     case PopRouterAdd: popRouterAdd(); break;
-    // The touch mode (11), the account (12, 14, 41), activation (18), the
-    // cloud devices (20, 21, 27), the feedback conversation (28), the manual
-    // add (39) and the router search (42) act through the control panel, the
-    // account, the cloud and the device list; their controls are in place and
-    // their cases join here.
+    // The account (12, 14, 41), activation (18), the cloud devices (20, 21,
+    // 27) and the feedback conversation (28) act through the account and the
+    // cloud; their controls are in place and their cases join here.
     default: break;
     }
-}
-
-void Tfrm_Main::popTaskAdd()
-{
-    const QDateTime start = QDateTime::currentDateTime().addSecs(TaskAddLeadSeconds);
-    ctrl<QLineEdit>(QStringLiteral("edt_PopTaskAdd_DateTime"))
-        ->setText(start.toString(QStringLiteral("yyyy-MM-dd hh:mm")));
-    ShowPopup(PopTaskAdd);
 }
 
 void Tfrm_Main::popTaskSetTime()
@@ -209,9 +203,9 @@ void Tfrm_Main::popRedMenuRemove()
 
 void Tfrm_Main::popRouterAdd()
 {
-    if (ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_RouterSearch"))->text().isEmpty()) {
+    if (ctrl<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch"))->currentText().isEmpty()) {
         dialogs().Message(QStringLiteral("Input SSID name first!"));
         return;
     }
-    // The router join takes the SSID and password here once it exists.
+    AddRouter->Add();
 }

@@ -3,20 +3,14 @@
 
 #include "frmMain.h"
 
-#include "untImgSwitch.h"
 #include "untShellTags.h"
 #include "untShellUi.h"
-#include "untSkin.h"
 
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QRadioButton>
 #include <QSpinBox>
-#include <QToolButton>
 
 namespace {
 constexpr int PopTitleHeight = 50;
@@ -61,6 +55,16 @@ QSpinBox *spinBox(QWidget *parent, const QString &name, int x, int y, int maximu
     spin->setGeometry(x, y, 70, 30);
     spin->setRange(0, maximum);
     return spin;
+}
+
+// The SSID: typed, or picked from the access points a device reports.
+QComboBox *ssidBox(QWidget *parent, const QString &name, const QRect &geometry)
+{
+    auto *box = new QComboBox(parent);
+    box->setObjectName(name);
+    box->setGeometry(geometry);
+    box->setEditable(true);
+    return box;
 }
 } // namespace
 
@@ -132,73 +136,14 @@ void Tfrm_Main::buildPopTaskAdd()
     popupTitle(popup, QStringLiteral("rctngl_PopTaskAdd_Title"), QStringLiteral("Task Add"));
     new TTagButton(widget(QStringLiteral("rctngl_PopTaskAdd_Title")),
                    QStringLiteral("img_PopTaskAdd_Close"), PopTaskAddCancel, {380, 13, 24, 24});
-    QLabel *body = MakePicture(popup, QStringLiteral("img_PopTaskAdd_Back"),
-                               {0, PopTitleHeight, 420, 250});
-
-    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_DateTime"), QStringLiteral("SartTime"), 0, 20);
-    QLineEdit *when = MakeEdit(body, QStringLiteral("edt_PopTaskAdd_DateTime"), {146, 20, 196, 30});
-    auto *dropDown = new QToolButton(body);
-    dropDown->setObjectName(QStringLiteral("DDEdtBtn_PopTaskAdd_DateTime"));
-    dropDown->setGeometry(342, 20, 30, 30);
-    dropDown->setArrowType(Qt::DownArrow);
-
-    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_Week"), QStringLiteral("Week"), 0, 70);
-    auto *week = new QComboBox(body);
-    week->setObjectName(QStringLiteral("cbb_PopTaskAdd_WeekStyle"));
-    week->setGeometry(146, 70, 226, 30);
-    for (const QString &style : {QStringLiteral("Everyday"), QStringLiteral("Once"),
-                                 QStringLiteral("Weekdays"), QStringLiteral("Weekends"),
-                                 QStringLiteral("Custom")})
-        week->addItem(TranslateText(style), style);
-
-    static const QStringList days = {QStringLiteral(" SU"), QStringLiteral(" MO"),
-                                     QStringLiteral(" TU"), QStringLiteral(" WE"),
-                                     QStringLiteral(" TH"), QStringLiteral(" FR"),
-                                     QStringLiteral(" SA")};
-    for (int d = 0; d < days.size(); ++d) {
-        auto *day = new TImageSwitch(body, SkinPixmap(QStringLiteral("TaskWeek_N")),
-                                     SkinPixmap(QStringLiteral("TaskWeek_HL")),
-                                     SkinPixmap(QStringLiteral("Transparent")), 146 + 28 * d, 116,
-                                     26, 18);
-        day->setObjectName(QStringLiteral("swh_PopTaskAdd_Week%1").arg(d));
-        day->setisON(true);
-        SetSourceText(day->LabelText(), days.at(d));
-    }
-
-    fieldLabel(body, QStringLiteral("lbl_PopTaskAdd_Ctrl"), QStringLiteral("Control"), 0, 150);
-    const QStringList controls = {QStringLiteral("Turn ON"), QStringLiteral("Turn OFF"),
-                                  QStringLiteral("Turn Reverse")};
-    for (int i = 0; i < controls.size(); ++i) {
-        auto *radio = new QRadioButton(body);
-        radio->setObjectName(QStringLiteral("rb_PopTaskAdd_Ctrl%1").arg(i + 1));
-        radio->setGeometry(146, 150 + 30 * i, 226, 26);
-        radio->setChecked(i == 0);
-        SetSourceText(radio, controls.at(i));
-    }
+    // The task list fills this body with its task-add form.
+    MakePicture(popup, QStringLiteral("img_PopTaskAdd_Back"), {0, PopTitleHeight, 420, 250});
 
     QFrame *bottom = MakeRect(popup, QStringLiteral("rctngl_PopTaskAdd_Bottom"), {0, 300, 420, 60});
     new TTagButton(bottom, QStringLiteral("img_PopTaskAdd_OK"), PopTaskAddOK,
                    {80, 11, ButtonWidth, ButtonHeight}, QStringLiteral("OK"));
     new TTagButton(bottom, QStringLiteral("img_PopTaskAdd_Cancel"), PopTaskAddCancel,
                    {230, 11, ButtonWidth, ButtonHeight}, QStringLiteral("Cancel"));
-
-    // The date picker drops down below the edit box and sets its date part.
-    QFrame *picker = MakeRect(popup, QStringLiteral("Pop_PopTaskAdd_DateTime"),
-                              {146, PopTitleHeight + 52, 260, 200});
-    auto *calendar = new QCalendarWidget(picker);
-    calendar->setObjectName(QStringLiteral("cal_PopTaskAdd_DateTime"));
-    calendar->setGeometry(picker->rect());
-    picker->hide();
-    connect(dropDown, &QToolButton::clicked, picker, [picker] {
-        picker->setVisible(!picker->isVisible());
-        picker->raise();
-    });
-    connect(calendar, &QCalendarWidget::clicked, picker, [picker, when](QDate date) {
-        const QString time = when->text().section(u' ', 1);
-        when->setText(date.toString(QStringLiteral("yyyy-MM-dd")) + u' '
-                      + (time.isEmpty() ? QStringLiteral("00:00") : time));
-        picker->hide();
-    });
 }
 
 void Tfrm_Main::buildPopPassword()
@@ -322,7 +267,7 @@ void Tfrm_Main::buildPopDevInfo()
                    0, 386),
         fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_RouterSearch"),
                    QStringLiteral("SSID Name:"), 0, 424),
-        MakeEdit(body, QStringLiteral("edt_Pop_DevInfo_RouterSearch"), {140, 424, 190, 30}),
+        ssidBox(body, QStringLiteral("edt_Pop_DevInfo_RouterSearch"), {140, 424, 190, 30}),
         button(QStringLiteral("img_Pop_DevInfo_RouterSearch"), PopRouterSearch, 342, 422,
                QStringLiteral("Search")),
         fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_RouterPWD"),

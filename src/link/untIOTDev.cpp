@@ -1,13 +1,22 @@
 #include "untIOTDev.h"
 
+#include "Dialogs.h"
+#include "untImgBtn.h"
 #include "untLang.h"
 #include "untPaths.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 #include "untTCPClient.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -35,16 +44,79 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry)
     return label;
 }
 
+// Sizes are the design's pixels.
+QFont rowFont(int size)
+{
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(size);
+    font.setBold(true);
+    return font;
+}
+
+constexpr int PictureX = 40;
+constexpr int PictureXAside = 130;
+constexpr int NameX = 160;
+constexpr int MACX = 163;
+constexpr int LabelShift = PictureXAside - PictureX;
+constexpr qreal PictureTurned = 90;
+
 } // namespace
 
-TZEL_IOTDev::TZEL_IOTDev(QWidget *parent)
+// The device picture, round, turned by an angle about its centre.
+class TRoundPicture : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    void setPicture(const QPixmap &picture)
+    {
+        FPicture = picture;
+        update();
+    }
+    qreal angle() const { return FAngle; }
+    void setAngle(qreal degrees)
+    {
+        FAngle = degrees;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.translate(width() / 2.0, height() / 2.0);
+        painter.rotate(FAngle);
+        painter.translate(-width() / 2.0, -height() / 2.0);
+        QPainterPath circle;
+        circle.addEllipse(QRectF(rect()));
+        painter.setClipPath(circle);
+        painter.fillRect(rect(), Qt::white);
+        if (!FPicture.isNull())
+            painter.drawPixmap(rect(), FPicture);
+    }
+
+private:
+    QPixmap FPicture;
+    qreal FAngle = 0;
+};
+
+TZEL_IOTDev::TZEL_IOTDev(QWidget *parent, bool ARemoveState)
     : QWidget(parent)
     , FTCPClnt(new TwwTCPClient(this))
-    , FImg_Net(makeLabel(this, "FImg_Net", QRect(636, 17, 60, 60)))
-    , FLbl_Name(makeLabel(this, "FLbl_Name", QRect(160, 25, 400, 40)))
-    , FLbl_MAC(makeLabel(this, "FLbl_MAC", QRect(163, 60, 400, 30)))
-    , FLbl_TCPState(makeLabel(this, "FLbl_TCPState", QRect(605, 78, 120, 20)))
+    , FImg_Remove(new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("CellRemove_N")),
+                                   SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40))
+    , FImg_Back(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
+    , Frctngl_img(new TRoundPicture(FImg_Back))
+    , FImgBtn_URL(new TImageButton(FImg_Back, QPixmap(), SkinPixmap(QStringLiteral("LoginBtn_N")),
+                                   SkinPixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30))
+    , FTurn(new QVariantAnimation(this))
+    , FImg_Net(makeLabel(FImg_Back, "FImg_Net", QRect(636, 17, 60, 60)))
+    , FLbl_Name(makeLabel(FImg_Back, "FLbl_Name", QRect(NameX, 25, 400, 40)))
+    , FLbl_MAC(makeLabel(FImg_Back, "FLbl_MAC", QRect(MACX, 60, 400, 30)))
+    , FLbl_TCPState(makeLabel(FImg_Back, "FLbl_TCPState", QRect(605, 78, 120, 20)))
 {
+    buildRow(ARemoveState);
     FLbl_Name->setText(QStringLiteral("No name"));
     FLbl_MAC->setText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
     FLbl_TCPState->setAlignment(Qt::AlignCenter);
@@ -112,6 +184,7 @@ void TZEL_IOTDev::chooseDevImg()
     }
     FDevImgSource = ownPicture;
     FisCustomImg = true;
+    setDevImg(QPixmap(ownPicture));
 }
 
 void TZEL_IOTDev::setDevType(Byte type)
@@ -119,6 +192,13 @@ void TZEL_IOTDev::setDevType(Byte type)
     FDevType = type;
     FDevImgSource = QStringLiteral("Device_Type%1").arg(type);
     FisCustomImg = false;
+    setDevImg(SkinPixmap(FDevImgSource));
+}
+
+void TZEL_IOTDev::setDevImg(const QPixmap &picture)
+{
+    FDevImg = picture;
+    Frctngl_img->setPicture(picture);
 }
 
 void TZEL_IOTDev::setNetStyle(TIOTNETSTYLE AStyle)
@@ -191,8 +271,10 @@ void TZEL_IOTDev::showStateText()
 
 void TZEL_IOTDev::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         showStateText();
+        FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
+    }
     QWidget::changeEvent(event);
 }
 
@@ -211,6 +293,8 @@ void TZEL_IOTDev::handleConnect()
 
 void TZEL_IOTDev::handleDisconnect()
 {
+    if (FNetStyle != NET_DEFAULT)
+        emit OnIOTDevDisConnect(this);
     switch (FNetStyle) {
     case NET_LAN:
         FPSDState.Start(false);
@@ -286,7 +370,10 @@ bool TZEL_IOTDev::TCPSend(const QString &SStr)
 
 void TZEL_IOTDev::setClickState(bool selected)
 {
+    if (selected == FClickState)
+        return;
     FClickState = selected;
+    LoadResImage(FImg_Back, selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N"));
 }
 
 QString TZEL_IOTDev::DevNameStr() const
@@ -328,4 +415,185 @@ void TZEL_IOTDev::setDevMACBuf(const TBUF6 &mac)
 {
     FMACBuf = mac;
     FLbl_MAC->setText(MACBufToStr(mac));
+}
+
+void TZEL_IOTDev::buildRow(bool removeMode)
+{
+    setFixedHeight(RowHeight);
+    setMinimumWidth(BackXRemove + BackWidth);
+    FRemoveState = removeMode ? REMOVE_READY : REMOVE_DEFAULT;
+    FImg_Back->move(removeMode ? BackXRemove : BackX, 0);
+    FImg_Back->setScaledContents(true);
+    LoadResImage(FImg_Back, QStringLiteral("DeviceCell_N"));
+    FImg_Remove->setObjectName(QStringLiteral("FImg_Remove"));
+    FImg_Remove->setVisible(removeMode);
+    FImgBtn_URL->setObjectName(QStringLiteral("FImgBtn_URL"));
+    FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
+    FImgBtn_URL->hide();
+    Frctngl_img->setObjectName(QStringLiteral("Frctngl_img"));
+    Frctngl_img->setGeometry(PictureX, 12, 90, 90);
+    Frctngl_img->setCursor(Qt::PointingHandCursor);
+    FLbl_Name->setFont(rowFont(29));
+    FLbl_MAC->setFont(rowFont(15));
+    FLbl_TCPState->setFont(rowFont(15));
+    FLbl_TCPState->setStyleSheet(QStringLiteral("color: rgb(250, 104, 6);"));
+    FImg_Net->setScaledContents(true);
+    // The picture sits above the button it uncovers when turned aside.
+    Frctngl_img->raise();
+
+    const std::pair<QWidget *, int> parts[] = {
+        {FImg_Back, TagRow}, {FLbl_Name, TagRow},           {FLbl_MAC, TagRow},
+        {FImg_Net, TagRow},  {FLbl_TCPState, TagStateLabel}, {Frctngl_img, TagPicture},
+    };
+    for (const auto &[part, tag] : parts) {
+        part->setProperty("tag", tag);
+        part->installEventFilter(this);
+    }
+    FImg_Remove->setProperty("tag", int(TagRemove));
+    FImgBtn_URL->setProperty("tag", int(TagOpenURL));
+    connect(FImg_Remove, &TImageButton::clicked, this, [this] { PartClick(TagRemove); });
+    connect(FImgBtn_URL, &TImageButton::clicked, this, [this] { PartClick(TagOpenURL); });
+    FTurn->setDuration(PictureTurnMs);
+    connect(FTurn, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &angle) { Frctngl_img->setAngle(angle.toReal()); });
+}
+
+bool TZEL_IOTDev::eventFilter(QObject *watched, QEvent *event)
+{
+    // A release inside a part is its click.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        auto *part = static_cast<QWidget *>(watched);
+        if (mouse->button() == Qt::LeftButton && part->rect().contains(mouse->position().toPoint()))
+            PartClick(part->property("tag").toInt());
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZEL_IOTDev::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The margin around the background belongs to the row, not to the list.
+    event->accept();
+}
+
+void TZEL_IOTDev::PartClick(int Tag)
+{
+    if (FRemoveState == REMOVE_GO)
+        return;
+    if (Tag != TagPicture) {
+        bool isDo = false;
+        emit OnIOTDevBeforeClick(isDo);
+        if (!isDo)
+            return;
+    }
+    switch (Tag) {
+    case TagRow:
+        rowClick();
+        break;
+    case TagRemove:
+        // The list frees the row once it has faded out.
+        fadeOut([this] { emit OnIOTDevClick(FItemIndex, TagRemove); });
+        break;
+    case TagPicture:
+        if (FNetStyle == NET_LAN)
+            setImgAnimated(!FImgAnimated);
+        break;
+    case TagOpenURL:
+        if (!FDevIPStr.isEmpty()) {
+            OpenURL(QStringLiteral("Http://") + FDevIPStr);
+            setImgAnimated(false);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void TZEL_IOTDev::rowClick()
+{
+    switch (FNetState) {
+    case NET_OK:
+        emit OnIOTDevClick(FItemIndex, TagRow);
+        return;
+    case NET_PSDERR:
+        if (FNetStyle == NET_DEFAULT)
+            return;
+        emit OnIOTDevClick(FItemIndex, TagRow);
+        askNewPassword();
+        return;
+    case NET_CNNT: dialogs().Message(QStringLiteral("The device is not verified!")); return;
+    case NET_CNNTING: dialogs().Message(QStringLiteral("The device is connecting!")); return;
+    case NET_DISCNNT: dialogs().Message(QStringLiteral("The device is disconnected!")); return;
+    case NET_TIMEOUT: dialogs().Message(QStringLiteral("The device connect overtime!")); return;
+    case NET_OFFLINE: dialogs().Message(QStringLiteral("The device is off-line!")); return;
+    case NET_NOPER: dialogs().Message(QStringLiteral("No permission to control the device!")); return;
+    case NET_CNNTFAILED: dialogs().Message(QStringLiteral("Device connection failed!")); return;
+    }
+}
+
+void TZEL_IOTDev::askNewPassword()
+{
+    const std::optional<QString> password =
+        dialogs().Input(QStringLiteral("Please input device password"), QStringLiteral("Password:"), {});
+    if (!password)
+        return;
+    FDevPassword = *password;
+    setNetStyle(FNetStyle);
+}
+
+void TZEL_IOTDev::setRemoveState(TREMOVESTATE AState)
+{
+    if (AState == FRemoveState)
+        return;
+    switch (AState) {
+    case REMOVE_DEFAULT:
+        FImg_Remove->hide();
+        slide(FImg_Back, BackX, RemoveSlideMs);
+        break;
+    case REMOVE_READY:
+        FImg_Remove->show();
+        slide(FImg_Back, BackXRemove, RemoveSlideMs);
+        break;
+    case REMOVE_GO: fadeOut({}); return;
+    }
+    FRemoveState = AState;
+}
+
+void TZEL_IOTDev::fadeOut(std::function<void()> done)
+{
+    FRemoveState = REMOVE_GO;
+    auto *effect = new QGraphicsOpacityEffect(this);
+    setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(RemoveFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    if (done)
+        connect(fade, &QPropertyAnimation::finished, this, std::move(done));
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TZEL_IOTDev::slide(QWidget *part, int x, int ms)
+{
+    auto *move = new QPropertyAnimation(part, "pos", this);
+    move->setDuration(ms);
+    move->setEndValue(QPoint(x, part->y()));
+    move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void TZEL_IOTDev::setImgAnimated(bool value)
+{
+    if (value == FImgAnimated)
+        return;
+    FImgAnimated = value;
+    const int shift = value ? LabelShift : 0;
+    slide(Frctngl_img, PictureX + shift, PictureTurnMs);
+    slide(FLbl_Name, NameX + shift, PictureTurnMs);
+    slide(FLbl_MAC, MACX + shift, PictureTurnMs);
+    FTurn->stop();
+    FTurn->setStartValue(Frctngl_img->angle());
+    FTurn->setEndValue(value ? PictureTurned : 0.0);
+    FTurn->start();
+    FImgBtn_URL->setVisible(value);
 }

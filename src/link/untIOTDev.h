@@ -7,12 +7,21 @@
 #include "untTimeState.h"
 
 #include <QByteArray>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QVariantAnimation;
+class TImageButton;
+class TRoundPicture;
 class TwwTCPClient;
 enum TTCPERRCODE : quint8;
+
+// The row's part in the list's remove mode.
+enum TREMOVESTATE : quint8 { REMOVE_DEFAULT = 0, REMOVE_READY = 1, REMOVE_GO = 2 };
 
 class TZEL_IOTDev : public QWidget
 {
@@ -33,8 +42,30 @@ public:
     // A LAN link that closes this soon after it stood means a refused password.
     static constexpr quint32 PasswordWindowMs = 1200;
 
-    explicit TZEL_IOTDev(QWidget *parent = nullptr);
+    // Click tags of the row's parts.
+    enum Tag : int {
+        TagStateLabel = 0,
+        TagRow = 4,
+        TagRemove = 5,
+        TagPicture = 6,
+        TagOpenURL = 7,
+    };
+    static constexpr int RowHeight = 114;
+    static constexpr int BackWidth = 750;
+    static constexpr int BackX = 15;
+    static constexpr int BackXRemove = 70;
+    static constexpr int RemoveSlideMs = 180;
+    static constexpr int RemoveFadeMs = 220;
+    static constexpr int PictureTurnMs = 200;
+
+    explicit TZEL_IOTDev(QWidget *parent = nullptr, bool ARemoveState = false);
     ~TZEL_IOTDev() override;
+
+    // A click on the part with that tag (the parts call it; tests may too).
+    void PartClick(int Tag);
+    // The index the row reports in OnIOTDevClick; kept by its list.
+    int ItemIndex() const { return FItemIndex; }
+    void setItemIndex(int index) { FItemIndex = index; }
 
     // Update from a LAN discovery reply; connects when the session is not
     // on the LAN yet or the device's address changed.
@@ -93,6 +124,18 @@ public:
     // file when isCustomImg.
     QString DevImgSource() const { return FDevImgSource; }
     bool isCustomImg() const { return FisCustomImg; }
+    void setisCustomImg(bool custom) { FisCustomImg = custom; }
+    QPixmap DevImg() const { return FDevImg; }
+    void setDevImg(const QPixmap &picture);
+
+    TREMOVESTATE RemoveState() const { return FRemoveState; }
+    // Slides the background aside (ready) or back (default); REMOVE_GO fades
+    // the row out.
+    void setRemoveState(TREMOVESTATE AState);
+    TImageButton *Img_Remove() const { return FImg_Remove; }
+    bool ImgAnimated() const { return FImgAnimated; }
+    // Turns the picture aside and shows the "Open URL" button, or back.
+    void setImgAnimated(bool value);
     // The skin picture of the link image ("WifiOnLine", "NetOffLine", ...).
     QString NetImageName() const { return FNetImageName; }
 
@@ -104,11 +147,23 @@ signals:
     void OnIOTDevReceive(TZEL_IOTDev *Sender, const QByteArray &ABuf);
     // After every state change.
     void OnIOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+    // The receiver answers whether a click may be handled.
+    void OnIOTDevBeforeClick(bool &aisDo);
+    void OnIOTDevClick(int ItemIndex, int Tag);
+    // An established link of this session closed.
+    void OnIOTDevDisConnect(QObject *Sender);
 
 protected:
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    void buildRow(bool removeMode);
+    void rowClick();
+    void askNewPassword();
+    void fadeOut(std::function<void()> done);
+    void slide(QWidget *part, int x, int ms);
     void handleConnect();
     void handleDisconnect();
     void handleConnectError(TTCPERRCODE ErrorCode);
@@ -136,7 +191,16 @@ private:
     bool FisCustomImg = false;
     QString FDevImgSource;
     QString FNetImageName;
+    QPixmap FDevImg;
+    TREMOVESTATE FRemoveState = REMOVE_DEFAULT;
+    bool FImgAnimated = false;
+    int FItemIndex = -1;
 
+    TImageButton *FImg_Remove;
+    QLabel *FImg_Back;
+    TRoundPicture *Frctngl_img;
+    TImageButton *FImgBtn_URL;
+    QVariantAnimation *FTurn;
     QLabel *FImg_Net;
     QLabel *FLbl_Name;
     QLabel *FLbl_MAC;

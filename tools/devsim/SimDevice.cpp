@@ -103,6 +103,7 @@ QList<QByteArray> SimDevice::handleRequest(QByteArrayView payload)
 {
     if (payload.isEmpty())
         return {};
+    emit requestReceived(payload.toByteArray());
     const Byte code = Byte(payload[0]);
     const Request *request = findRequest(code);
     if (request == nullptr || payload.size() != request->length)

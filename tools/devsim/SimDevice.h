@@ -59,6 +59,8 @@ public:
 
 signals:
     void report(const QByteArray &payload);
+    // Every request payload, before it is answered (tests follow the order).
+    void requestReceived(const QByteArray &payload);
 
 private:
     using Handler = QByteArray (SimDevice::*)(QByteArrayView);

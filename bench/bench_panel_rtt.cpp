@@ -1,0 +1,181 @@
+// Click to shown: the time from a click on an output's power button to the
+// row showing the device's answer, through the whole window (the request
+// built, framed and sent, the reply received, scanned, decoded and applied,
+// and the row repainted). The device is tavorin-devsim in its own process
+// on 127.0.0.1, so its work does not run in the client's event loop. The raw
+// TCP round trip of one request to the same device is measured in the same
+// run, as the floor the window's own cost sits on. Goal: p99 under one
+// 60 Hz frame (16.7 ms).
+
+#include "frmMain.h"
+#include "untIOTCtrlList.h"
+#include "untIOTDev.h"
+#include "untIOTDevList.h"
+#include "untIOTOutCtrl.h"
+#include "untIni.h"
+#include "untPaths.h"
+#include "zelGPIOAPI.h"
+#include "zelIOTTCPProtocol.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr int Clicks = 300;
+constexpr int RoundTrips = 300;
+constexpr int StartTimeoutMs = 5000;
+const QString DevicePassword = QStringLiteral("velto");
+
+double percentile(QList<double> values, double p)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = qsizetype(p * double(values.size() - 1) + 0.5);
+    return values.at(std::clamp<qsizetype>(at, 0, values.size() - 1));
+}
+
+// Starts the simulator on a system-chosen port; its first line names it.
+std::optional<quint16> startDevice(QProcess &devsim)
+{
+    devsim.start(QStringLiteral(TAVORIN_DEVSIM),
+                 {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--search-port"),
+                  QStringLiteral("0"), QStringLiteral("--router-port"), QStringLiteral("0"),
+                  QStringLiteral("--change-interval"), QStringLiteral("0")});
+    static const QRegularExpression tcp(QStringLiteral("TCP 127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray said;
+    while (devsim.waitForReadyRead(StartTimeoutMs)) {
+        said += devsim.readAllStandardOutput() + devsim.readAllStandardError();
+        const auto match = tcp.match(QString::fromUtf8(said));
+        if (match.hasMatch())
+            return match.captured(1).toUShort();
+    }
+    return std::nullopt;
+}
+
+// Adds the device by hand, waits for its link, selects it and waits for the
+// panel's read sequence to end.
+TZEL_IOTCtrlList *openPanel(Tfrm_Main &window, quint16 port)
+{
+    auto *devices = window.findChild<TZEL_IOTDevList *>();
+    auto *panel = window.findChild<TZEL_IOTCtrlList *>();
+    if (!devices->Addmini(QStringLiteral("02-54-56-00-00-01"), QStringLiteral("127.0.0.1"),
+                          QString::number(port), DevicePassword))
+        return nullptr;
+    TZEL_IOTDev *dev = devices->FGetIOTDev(devices->DevCount() - 1);
+    if (!QTest::qWaitFor([dev] { return dev->NetState() == NET_OK; }, StartTimeoutMs))
+        return nullptr;
+    for (QWidget *part : dev->findChildren<QWidget *>()) {
+        if (part->property("tag").toInt() == TZEL_IOTDev::TagRow)
+            QTest::mouseClick(part, Qt::LeftButton, {}, part->rect().center());
+    }
+    const bool read = QTest::qWaitFor([panel] { return panel->Appeared() && LastCMD == 0; },
+                                      StartTimeoutMs);
+    // As a user would, click once the start-up search has ended: its
+    // overlay's animation repaints the window 60 times a second.
+    QWidget *searching = window.findChild<QWidget *>(QStringLiteral("img_Searching_back"));
+    const bool searchEnded = QTest::qWaitFor([searching] { return searching->isHidden(); },
+                                             StartTimeoutMs);
+    return read && searchEnded && panel->OutCount() > 0 ? panel : nullptr;
+}
+
+QList<double> clickToShown(TZEL_IOTCtrlList &panel)
+{
+    TZEL_IOTOutCtrl *row = panel.OutItems(0);
+    QWidget *power = row->findChild<QWidget *>(QStringLiteral("Img_Power"));
+    QList<double> samples;
+    for (int i = 0; i < Clicks; ++i) {
+        const bool wanted = !row->isOn();
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(power, Qt::LeftButton, {}, power->rect().center());
+        while (row->isOn() != wanted)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        row->repaint();
+        samples << clock.nsecsElapsed() / 1e6;
+    }
+    return samples;
+}
+
+QList<double> rawRoundTrips(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!socket.waitForConnected(StartTimeoutMs))
+        return {};
+    socket.write((DevicePassword + QStringLiteral("\r\n")).toLatin1());
+    if (!socket.waitForReadyRead(StartTimeoutMs))
+        return {};
+    socket.readAll();
+    const QByteArray request = zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Get_All());
+    QList<double> samples;
+    for (int i = 0; i < RoundTrips; ++i) {
+        QElapsedTimer clock;
+        clock.start();
+        socket.write(request);
+        QByteArray reply;
+        while (zelIOTTCPProtocol::ScanReplyFrames(reply).isEmpty()) {
+            if (!socket.waitForReadyRead(StartTimeoutMs))
+                return {};
+            reply += socket.readAll();
+        }
+        samples << clock.nsecsElapsed() / 1e6;
+    }
+    return samples;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir data;
+    SetAppDataDir(data.path());
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    QFile ini(data.filePath(QStringLiteral("program.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[System]\nLanguage=0\nUDPSCanPort=%1\n").arg(probe.localPort()).toUtf8());
+    ini.close();
+    probe.close();
+
+    QProcess devsim;
+    const std::optional<quint16> port = startDevice(devsim);
+    if (!port) {
+        std::fprintf(stderr, "bench_panel_rtt: tavorin-devsim did not start\n");
+        return 1;
+    }
+
+    int rc = 0;
+    {
+        TIniFile settings(ini.fileName());
+        Tfrm_Main window(settings, QStringLiteral("127.0.0.1"));
+        window.show();
+        TZEL_IOTCtrlList *panel = openPanel(window, *port);
+        const QList<double> raw = rawRoundTrips(*port);
+        if (!panel || raw.isEmpty()) {
+            std::fprintf(stderr, "bench_panel_rtt: no panel or no round trip\n");
+            rc = 1;
+        } else {
+            const QList<double> shown = clickToShown(*panel);
+            const double rawP50 = percentile(raw, 0.5);
+            std::printf("click_to_shown_p50_ms: %.3f ms\n", percentile(shown, 0.5));
+            std::printf("click_to_shown_p99_ms: %.3f ms\n", percentile(shown, 0.99));
+            std::printf("raw_rtt_p50_ms: %.3f ms\n", rawP50);
+            std::printf("raw_rtt_p99_ms: %.3f ms\n", percentile(raw, 0.99));
+            std::printf("click_to_shown_p50_over_raw_rtt: %.2f x\n", percentile(shown, 0.5) / rawP50);
+        }
+    }
+    devsim.terminate();
+    devsim.waitForFinished(StartTimeoutMs);
+    return rc;
+}

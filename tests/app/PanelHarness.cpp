@@ -1,0 +1,162 @@
+#include "PanelHarness.h"
+
+#include "SimDevice.h"
+#include "SimServer.h"
+#include "frmMain.h"
+#include "untIOTCtrlList.h"
+#include "untIOTCtrlRow.h"
+#include "untIOTDev.h"
+#include "untIOTDevList.h"
+#include "untIOTUDP.h"
+#include "untIni.h"
+#include "untPaths.h"
+
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+namespace {
+constexpr int LinkTimeoutMs = 5000;
+
+// The part of a device row whose click selects the device.
+QWidget *rowBackground(const TZEL_IOTDev *dev)
+{
+    const auto parts = dev->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (part->property("tag").toInt() == TZEL_IOTDev::TagRow)
+            return part;
+    }
+    return nullptr;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+} // namespace
+
+PanelHarness::PanelHarness(const SimDeviceConfig &config) : m_server(std::make_unique<SimServer>())
+{
+    SetAppDataDir(m_dir.path());
+    m_device = m_server->addDevice(config);
+    QObject::connect(m_device, &SimDevice::requestReceived,
+                     [this](const QByteArray &payload) { m_requests.append(payload); });
+    QFile ini(m_dir.filePath(QStringLiteral("program.ini")));
+    ini.open(QIODevice::WriteOnly);
+    ini.write(QStringLiteral("[System]\nLanguage=0\nUDPSCanPort=%1\n").arg(freeUdpPort()).toUtf8());
+    ini.close();
+    openWindow();
+}
+
+PanelHarness::~PanelHarness()
+{
+    m_window.reset();
+    m_ini.reset();
+    SetAppDataDir({});
+}
+
+void PanelHarness::openWindow()
+{
+    m_window.reset();
+    m_ini = std::make_unique<TIniFile>(m_dir.filePath(QStringLiteral("program.ini")));
+    m_window = std::make_unique<Tfrm_Main>(*m_ini, QStringLiteral("127.0.0.1"));
+    m_window->show();
+    // Nobody answers the start-up search on loopback: end it now rather than
+    // after its 3 s, so that its overlay does not cover the tests' own.
+    if (QTimer *searchEnd = m_window->searcher()->findChild<QTimer *>())
+        searchEnd->setInterval(0);
+    const bool searchEnded =
+        QTest::qWaitFor([this] { return named(QStringLiteral("img_Searching_back"))->isHidden(); });
+    if (!searchEnded)
+        qWarning("the start-up search did not end");
+}
+
+void PanelHarness::closeWindow()
+{
+    m_window.reset();
+    m_ini.reset();
+}
+
+TZEL_IOTCtrlList &PanelHarness::panel() const
+{
+    return *m_window->findChild<TZEL_IOTCtrlList *>();
+}
+
+TZEL_IOTDevList &PanelHarness::devList() const
+{
+    return *m_window->findChild<TZEL_IOTDevList *>();
+}
+
+TZEL_IOTDev *PanelHarness::session() const
+{
+    const QString mac = MACBufToStr(m_device->config().mac);
+    for (int i = 0; i < devList().DevCount(); ++i) {
+        TZEL_IOTDev *dev = devList().FGetIOTDev(i);
+        if (dev->DevMACStr() == mac)
+            return dev;
+    }
+    return nullptr;
+}
+
+bool PanelHarness::selectDevice()
+{
+    if (!m_added) {
+        const bool added = devList().Addmini(MACBufToStr(m_device->config().mac),
+                                             QStringLiteral("127.0.0.1"),
+                                             QString::number(m_server->tcpPort(0)),
+                                             m_device->password());
+        if (!added) {
+            qWarning("the device list refused the device");
+            return false;
+        }
+        m_added = true;
+    }
+    TZEL_IOTDev *dev = session();
+    if (!dev)
+        return false;
+    // A device added by hand learns its type and capabilities from a search.
+    dev->setDevType(m_device->config().type);
+    dev->setCtrlByte(m_device->config().ctrlByte);
+    if (dev->NetStyle() != NET_REMOTE)
+        dev->setNetStyle(NET_REMOTE);
+    if (!QTest::qWaitFor([dev] { return dev->NetState() == NET_OK; }, LinkTimeoutMs)) {
+        qWarning("no link to the device: state %d", int(dev->NetState()));
+        return false;
+    }
+    click(rowBackground(dev));
+    TZEL_IOTCtrlList &list = panel();
+    const auto readDone = [&list] {
+        const bool empty = list.OutCount() + list.InCount() + list.PWMCount() + list.REGCount()
+                + list.RedCount() == 0;
+        return list.Appeared() && (empty || LastCMD == 0);
+    };
+    if (!QTest::qWaitFor(readDone, LinkTimeoutMs)) {
+        qWarning("the read sequence did not end: LastCMD %02x, %lld requests", LastCMD,
+                 qlonglong(m_requests.size()));
+        return false;
+    }
+    return true;
+}
+
+bool PanelHarness::waitForRequest(const QByteArray &payload, int timeoutMs) const
+{
+    return QTest::qWaitFor([this, &payload] { return m_requests.contains(payload); }, timeoutMs);
+}
+
+QWidget *PanelHarness::named(const QString &name) const
+{
+    return m_window->findChild<QWidget *>(name);
+}
+
+void PanelHarness::click(QWidget *target)
+{
+    if (target)
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+QWidget *PanelHarness::part(const TIOTCtrlRow *row, const char *name)
+{
+    return row ? row->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+}
