@@ -293,8 +293,8 @@ def control_panel():
     svg("Lock", 40, 40, icon(g_lock_closed, ORANGE, 40))
     svg("Unlock", 40, 40, icon(g_lock_open, MID, 40))
     svg("LockBlind", 340, 98, rounded(340, 98, DARK, 12, opacity=0.35) + icon(g_lock_closed, WHITE, 40, 150, 29))
-    svg("Clock_N", 40, 40, icon(g_clock, WHITE, 40))
-    svg("Clock_HL", 40, 40, icon(g_clock, LIGHT, 40))
+    svg("Clock_N", 40, 40, icon(g_clock, MID, 40))
+    svg("Clock_HL", 40, 40, icon(g_clock, ORANGE, 40))
     svg("Signal_ON", 80, 80, f'<circle cx="40" cy="40" r="30" fill="{ORANGE}" fill-opacity="0.3"/>'
         f'<circle cx="40" cy="40" r="18" fill="{ORANGE}"/>')
     svg("Signal_OFF", 80, 80, f'<circle cx="40" cy="40" r="18" fill="{GREY}"/>')
@@ -317,8 +317,8 @@ def timed_tasks():
     svg("Alarm_HL", 60, 60, f'<circle cx="30" cy="30" r="29" fill="{DARK}"/>' + icon(g_bell, LIGHT, 40, 10, 10))
     svg("Del_N", 40, 40, icon(g_bin, MID, 40))
     svg("Del_HL", 40, 40, icon(g_bin, ORANGE, 40))
-    svg("TaskWeek_N", 40, 28, rounded(40, 28, WHITE, 14, MID, 2))
-    svg("TaskWeek_HL", 40, 28, rounded(40, 28, MID, 14))
+    svg("TaskWeek_N", 40, 28, rounded(40, 28, MID, 14))
+    svg("TaskWeek_HL", 40, 28, rounded(40, 28, DARK, 14))
 
 
 def main():

@@ -33,9 +33,6 @@ constexpr int BoyBottomMargin = 410;
 constexpr Byte HandMadeType = 2;
 constexpr Byte AllCapabilities = 255;
 const QString HandMadeName = QStringLiteral("Tavorin");
-const QString TransparentListStyle =
-    QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }");
-
 // A device record that is reached through an address and port of its own.
 TIniDev remoteRecord(const QString &name, const QString &mac, const QString &host, Word port,
                      const QString &password, Byte type)

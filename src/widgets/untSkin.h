@@ -20,6 +20,10 @@ inline const QColor Orange(250, 104, 6);     // badges, state texts
 inline const QColor Cream(250, 237, 227);    // the message list
 } // namespace SkinColor
 
+// The look of a list that shows its rows on its parent's background.
+inline const QString TransparentListStyle =
+    QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }");
+
 // The skin picture called `name` (cached after the first use); an empty
 // pixmap when the skin has no such picture.
 QPixmap SkinPixmap(const QString &name);
