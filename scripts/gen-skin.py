@@ -274,7 +274,7 @@ def device_list():
         f'<path d="M190 190 Q215 215 200 245" fill="none" stroke="{ORANGE}" stroke-width="22" stroke-linecap="round"/>'
         f'<rect x="182" y="225" width="36" height="58" rx="6" fill="{MID}"/>'
         f'<rect x="188" y="232" width="24" height="40" rx="3" fill="{LIGHT}"/>')
-    svg("DeviceCell_N", 750, 114, rounded(750, 114, WHITE, 14, opacity=0.92))
+    svg("DeviceCell_N", 750, 114, rounded(750, 114, WHITE, 14))
     svg("DeviceCell_S", 750, 114, rounded(750, 114, WHITE, 14, ORANGE, 4))
     svg("CellRemove_N", 40, 40, f'<circle cx="20" cy="20" r="18" fill="{ORANGE}"/>' + icon(g_minus, WHITE, 40))
     svg("CellRemove_HL", 40, 40, f'<circle cx="20" cy="20" r="18" fill="{DEEP_ORANGE}"/>' + icon(g_minus, CREAM, 40))
