@@ -106,9 +106,20 @@ QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry)
 
 void FillRect(QFrame *rect, const QColor &colour, int radius)
 {
-    rect->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
-                            .arg(rect->objectName(), colour.name(QColor::HexArgb))
-                            .arg(radius));
+    if (radius > 0) {
+        rect->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
+                                .arg(rect->objectName(), colour.name(QColor::HexArgb))
+                                .arg(radius));
+        return;
+    }
+    // A square fill through the palette: a style sheet here would put every
+    // descendant (the device list, the control panel) under the much slower
+    // style-sheet style and override their own palettes.
+    rect->setStyleSheet(QString());
+    QPalette palette = rect->palette();
+    palette.setColor(QPalette::Window, colour);
+    rect->setPalette(palette);
+    rect->setAutoFillBackground(true);
 }
 
 QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,

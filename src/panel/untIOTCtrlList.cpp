@@ -69,12 +69,12 @@ private:
     const char *FText;
 };
 
-// A style sheet rather than the palette: the window's pages carry style
-// sheets, and under one a child's own palette background is not painted.
 void fill(QWidget *widget, const QColor &colour)
 {
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(QStringLiteral("#%1 { background-color: %2; }").arg(widget->objectName(), colour.name()));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
 }
 
 } // namespace
@@ -96,7 +96,7 @@ TZEL_IOTCtrlList::TZEL_IOTCtrlList(QWidget *AOwner)
     FLstbx->setFrameShape(QFrame::NoFrame);
     FLstbx->setWidgetResizable(true);
     FLstbx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FLstbx->setStyleSheet(TransparentListStyle);
+    FLstbx->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
     FRowLayout = new QVBoxLayout(content);
     FRowLayout->setContentsMargins(0, 0, 0, 0);
