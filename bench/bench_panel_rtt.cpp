@@ -35,7 +35,6 @@ namespace {
 constexpr int Clicks = 300;
 constexpr int RoundTrips = 300;
 constexpr int StartTimeoutMs = 5000;
-const QString DevicePassword = QStringLiteral("velto");
 
 double percentile(QList<double> values, double p)
 {
@@ -69,7 +68,7 @@ TZEL_IOTCtrlList *openPanel(Tfrm_Main &window, quint16 port)
     auto *devices = window.findChild<TZEL_IOTDevList *>();
     auto *panel = window.findChild<TZEL_IOTCtrlList *>();
     if (!devices->Addmini(QStringLiteral("02-54-56-00-00-01"), QStringLiteral("127.0.0.1"),
-                          QString::number(port), DevicePassword))
+                          QString::number(port), DefDevPassword))
         return nullptr;
     TZEL_IOTDev *dev = devices->FGetIOTDev(devices->DevCount() - 1);
     if (!QTest::qWaitFor([dev] { return dev->NetState() == NET_OK; }, StartTimeoutMs))
@@ -112,7 +111,7 @@ QList<double> rawRoundTrips(quint16 port)
     socket.connectToHost(QHostAddress::LocalHost, port);
     if (!socket.waitForConnected(StartTimeoutMs))
         return {};
-    socket.write((DevicePassword + QStringLiteral("\r\n")).toLatin1());
+    socket.write((DefDevPassword + QStringLiteral("\r\n")).toLatin1());
     if (!socket.waitForReadyRead(StartTimeoutMs))
         return {};
     socket.readAll();
@@ -167,12 +166,13 @@ int main(int argc, char **argv)
             rc = 1;
         } else {
             const QList<double> shown = clickToShown(*panel);
+            const double shownP50 = percentile(shown, 0.5);
             const double rawP50 = percentile(raw, 0.5);
-            std::printf("click_to_shown_p50_ms: %.3f ms\n", percentile(shown, 0.5));
+            std::printf("click_to_shown_p50_ms: %.3f ms\n", shownP50);
             std::printf("click_to_shown_p99_ms: %.3f ms\n", percentile(shown, 0.99));
             std::printf("raw_rtt_p50_ms: %.3f ms\n", rawP50);
             std::printf("raw_rtt_p99_ms: %.3f ms\n", percentile(raw, 0.99));
-            std::printf("click_to_shown_p50_over_raw_rtt: %.2f x\n", percentile(shown, 0.5) / rawP50);
+            std::printf("click_to_shown_p50_over_raw_rtt: %.2f x\n", shownP50 / rawP50);
         }
     }
     devsim.terminate();

@@ -31,7 +31,7 @@ TIniDevs makeDevices(int count)
         dev.DevPassword = QStringLiteral("pass%1").arg(n);
         dev.DevType = 1;
         dev.CtrlByte = 6;
-        dev.DevParam.LockArr = TBooleans(8, false);
+        dev.DevParam.LockArr = TBools(8, false);
         devs.append(dev);
     }
     return devs;

@@ -28,7 +28,6 @@ class TZEL_IOTDev;
 class TZEL_IOTDevList;
 class TZEL_IOTUDP;
 class QTimer;
-class TIOTCtrlRow;
 class TZEL_IOTTaskList;
 
 class Tfrm_Main : public QWidget
@@ -152,8 +151,6 @@ private:
 
     // frmMain_panel.cpp
     static bool AnswersLastCMD(Byte CMD);
-    TIOTCtrlRow *ctrlRow(TIOTYPE kind, int index) const;
-    int ctrlCount(TIOTYPE kind) const;
     bool isTouchMode() const;
     void bindCodecEvents();
     void bindPanelEvents();

@@ -8,7 +8,6 @@
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
-#include "untIOTUDP.h"
 #include "untIni.h"
 #include "untShellTags.h"
 #include "zelIOTTCPProtocol.h"

@@ -88,32 +88,6 @@ bool Tfrm_Main::AnswersLastCMD(Byte CMD)
     return LastCMD < ReplyBit && CMD == LastCMD + ReplyBit;
 }
 
-TIOTCtrlRow *Tfrm_Main::ctrlRow(TIOTYPE kind, int index) const
-{
-    switch (kind) {
-    case IO_OUT: return IOTCtrlList->OutItems(index);
-    case IO_IN: return IOTCtrlList->InItems(index);
-    case IO_PWM: return IOTCtrlList->PWMItems(index);
-    case IO_REG: return IOTCtrlList->REGItems(index);
-    case IO_Red: return IOTCtrlList->RedItems(index);
-    case IO_NIL: break;
-    }
-    return nullptr;
-}
-
-int Tfrm_Main::ctrlCount(TIOTYPE kind) const
-{
-    switch (kind) {
-    case IO_OUT: return IOTCtrlList->OutCount();
-    case IO_IN: return IOTCtrlList->InCount();
-    case IO_PWM: return IOTCtrlList->PWMCount();
-    case IO_REG: return IOTCtrlList->REGCount();
-    case IO_Red: return IOTCtrlList->RedCount();
-    case IO_NIL: break;
-    }
-    return 0;
-}
-
 bool Tfrm_Main::isTouchMode() const
 {
     return IOTCtrlList->DevParam().TouchMode;
@@ -204,7 +178,7 @@ void Tfrm_Main::outSwitch(int Index)
 
 void Tfrm_Main::renameCtrl(int Index, TIOTYPE AIOType)
 {
-    TIOTCtrlRow *row = ctrlRow(AIOType, Index);
+    TIOTCtrlRow *row = IOTCtrlList->Items(AIOType, Index);
     if (!row)
         return;
     TmpIOName = row->IOName();
@@ -227,7 +201,7 @@ void Tfrm_Main::openPictureChooser(QObject *Sender)
 void Tfrm_Main::PopImgClick(QObject *, quint16 AIndex)
 {
     const TNowCtrl now = IOTCtrlList->NowCtrl;
-    TIOTCtrlRow *row = ctrlRow(now.IOType, now.TypeIndex);
+    TIOTCtrlRow *row = IOTCtrlList->Items(now.IOType, now.TypeIndex);
     if (!row)
         return;
     TIOName name = row->IOName();
@@ -329,7 +303,7 @@ void Tfrm_Main::sendNextRead(int doneKind)
     static const Builder reads[] = {&TZEL_GPIOAPI::Out_Get_All, &TZEL_GPIOAPI::In_Get_All,
                                     &TZEL_GPIOAPI::PWM_Get_All, &TZEL_GPIOAPI::REG_Get_All};
     for (int kind = doneKind + 1; kind <= IO_REG; ++kind) {
-        if (ctrlCount(TIOTYPE(kind)) > 0) {
+        if (IOTCtrlList->Count(TIOTYPE(kind)) > 0) {
             TCPSend(reads[kind]());
             return;
         }
@@ -468,7 +442,7 @@ void Tfrm_Main::setRegisters(int first, const TREGs &values)
 
 void Tfrm_Main::applyName(TIOTYPE kind, int index, const TIOName &name, bool withLearned)
 {
-    TIOTCtrlRow *row = ctrlRow(kind, index);
+    TIOTCtrlRow *row = IOTCtrlList->Items(kind, index);
     if (!row)
         return;
     row->setIOName(name);
@@ -486,7 +460,7 @@ void Tfrm_Main::onName_One(Byte, TIOTYPE AIOType, Byte N, const TIOName &AName)
 // of the full list, learned state included.
 void Tfrm_Main::onName_Type(Byte, TIOTYPE AIOType, const TIONames &ANames)
 {
-    const int n = std::min(ctrlCount(AIOType), int(ANames.size()));
+    const int n = std::min(IOTCtrlList->Count(AIOType), int(ANames.size()));
     for (int i = 0; i < n; ++i)
         applyName(AIOType, i, ANames.at(i), true);
 }
@@ -495,7 +469,7 @@ void Tfrm_Main::onName_All(Byte CMD, const TIONames &ANames)
 {
     int entry = 0;
     for (int kind = IO_OUT; kind <= IO_Red; ++kind) {
-        const int count = ctrlCount(TIOTYPE(kind));
+        const int count = IOTCtrlList->Count(TIOTYPE(kind));
         for (int i = 0; i < count && entry < ANames.size(); ++i, ++entry)
             applyName(TIOTYPE(kind), i, ANames.at(entry), true);
     }

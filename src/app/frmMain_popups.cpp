@@ -4,10 +4,8 @@
 #include "frmMain.h"
 
 #include "untAddRouter.h"
-
 #include "untBusyIndicator.h"
 #include "untLang.h"
-#include "untPopImgLst.h"
 #include "untShellTags.h"
 #include "untShellUi.h"
 #include "zelIOTTCPProtocol.h"

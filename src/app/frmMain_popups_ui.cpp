@@ -5,6 +5,7 @@
 
 #include "untShellTags.h"
 #include "untShellUi.h"
+#include "untSkin.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +26,14 @@ QFrame *popupFrame(QWidget *content, const QString &name, int w, int h)
     return popup;
 }
 
+// A light blue rounded frame around a picture.
+QString pictureFrame(int radius)
+{
+    return QStringLiteral("border: 2px solid %1; border-radius: %2px;")
+        .arg(SkinColor::LightBlue.name())
+        .arg(radius);
+}
+
 // A title bar rectangle (named, coloured by the skin) or, with an empty
 // name, a plain caption on the popup's own fill.
 QLabel *popupTitle(QFrame *popup, const QString &barName, const QString &title)
@@ -35,8 +44,8 @@ QLabel *popupTitle(QFrame *popup, const QString &barName, const QString &title)
     QLabel *caption = MakeLabel(bar, popup->objectName() + QStringLiteral("_Caption"), title,
                                 {20, 0, popup->width() - 80, PopTitleHeight}, 14, true);
     // White on a title bar, dark blue on the popup's white fill.
-    caption->setStyleSheet(barName.isEmpty() ? QStringLiteral("color: rgb(11, 67, 104);")
-                                             : QStringLiteral("color: white;"));
+    const QString colour = barName.isEmpty() ? SkinColor::DarkBlue.name() : QStringLiteral("white");
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
     return caption;
 }
 
@@ -282,7 +291,7 @@ void Tfrm_Main::buildPopDevInfo()
               {470, 16, 200, 30});
     QLabel *picture = MakePicture(body, QStringLiteral("rctngl_Pop_DevInfo_NewImg"),
                                   {470, 50, 200, 200});
-    picture->setStyleSheet(QStringLiteral("border: 2px solid rgb(80, 189, 245); border-radius: 6px;"));
+    picture->setStyleSheet(pictureFrame(6));
     button(QStringLiteral("img_Pop_DevInfo_NewImg"), PopDevNewImage, 470, 262,
            QStringLiteral("New Image"));
     button(QStringLiteral("img_Pop_DevInfo_AddNewImg"), PopDevImageChange, 574, 262,
@@ -315,7 +324,7 @@ void Tfrm_Main::buildPopCloudDev()
     MakeLabel(popup, QStringLiteral("lbl_Pop_CloudDev_Time"), {}, {370, 186, 190, 30});
     QLabel *picture = MakePicture(popup, QStringLiteral("rctngl_Pop_CloudDev_img"),
                                   {370, 226, 200, 200});
-    picture->setStyleSheet(QStringLiteral("border: 2px solid rgb(80, 189, 245); border-radius: 25px;"));
+    picture->setStyleSheet(pictureFrame(25));
 
     const QList<std::tuple<QString, int, QString>> buttons = {
         {QStringLiteral("img_Pop_CloudDev_Change"), PopCloudDevChange, QStringLiteral("Change")},

@@ -6,6 +6,7 @@
 
 #include "untBusyIndicator.h"
 #include "untImgSwitch.h"
+#include "untPlatform.h"
 #include "untShellTags.h"
 #include "untShellUi.h"
 #include "untSkin.h"
@@ -49,7 +50,7 @@ void Tfrm_Main::buildUi()
 {
     setObjectName(QStringLiteral("frm_Main"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(QFont(ShellFontFamily(), 11));
+    setFont(QFont(UiFontFamily, 11));
 
     FContent = new QWidget(this);
     FContent->setObjectName(QStringLiteral("wdgt_Main_Content"));
@@ -83,8 +84,9 @@ void Tfrm_Main::buildLeftBar()
     FTitleInfo = new QLabel(title);
     FTitleInfo->setObjectName(QStringLiteral("lbl_MainSetting_Title_Info"));
     FTitleInfo->setGeometry(92, 40, 126, 44);
-    FTitleInfo->setFont(QFont(ShellFontFamily(), 15, QFont::Bold));
-    FTitleInfo->setStyleSheet(QStringLiteral("color: white; background-color: rgb(11, 67, 104);"));
+    FTitleInfo->setFont(QFont(UiFontFamily, 15, QFont::Bold));
+    FTitleInfo->setStyleSheet(
+        QStringLiteral("color: white; background-color: %1;").arg(SkinColor::DarkBlue.name()));
     MakePicture(title, QStringLiteral("img_MainSetting_LogState"), {190, 49, 26, 26});
     FTitleInfo->setAttribute(Qt::WA_TransparentForMouseEvents);
 

@@ -1,5 +1,7 @@
 #include "untShellUi.h"
 
+#include "untPlatform.h"
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -13,7 +15,7 @@ const char *const TranslationContext = "Tavorin";
 
 QFont shellFont(int pointSize, bool bold)
 {
-    QFont font(ShellFontFamily(), pointSize);
+    QFont font(UiFontFamily, pointSize);
     font.setBold(bold);
     return font;
 }
@@ -89,11 +91,6 @@ void RetranslateTree(QWidget *root)
             }
         }
     }
-}
-
-QString ShellFontFamily()
-{
-    return QStringLiteral("微软雅黑");
 }
 
 QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry)

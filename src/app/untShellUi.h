@@ -55,5 +55,3 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
 QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry,
                     bool masked = false);
 QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry);
-// The program's font family, "微软雅黑" (substituted where it is missing).
-QString ShellFontFamily();

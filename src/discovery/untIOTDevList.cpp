@@ -4,6 +4,7 @@
 #include "untImgBtn.h"
 #include "untLang.h"
 #include "untPaths.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -33,6 +34,7 @@ constexpr int BoyBottomMargin = 410;
 constexpr Byte HandMadeType = 2;
 constexpr Byte AllCapabilities = 255;
 const QString HandMadeName = QStringLiteral("Tavorin");
+
 // A device record that is reached through an address and port of its own.
 TIniDev remoteRecord(const QString &name, const QString &mac, const QString &host, Word port,
                      const QString &password, Byte type)
@@ -68,7 +70,8 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
 {
     setObjectName(QStringLiteral("IOTDevList"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("TZEL_IOTDevList { background-color: rgb(80, 189, 245); }"));
+    setStyleSheet(QStringLiteral("TZEL_IOTDevList { background-color: %1; }")
+                      .arg(SkinColor::LightBlue.name()));
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0);
     shadow->setBlurRadius(5);
@@ -110,13 +113,10 @@ void TZEL_IOTDevList::buildTitle()
 {
     Frctngl_DevList_Title->setObjectName(QStringLiteral("Frctngl_DevList_Title"));
     Frctngl_DevList_Title->setAttribute(Qt::WA_StyledBackground);
-    Frctngl_DevList_Title->setStyleSheet(
-        QStringLiteral("#Frctngl_DevList_Title { background-color: rgb(11, 67, 104); }"));
+    Frctngl_DevList_Title->setStyleSheet(QStringLiteral("#Frctngl_DevList_Title { background-color: %1; }")
+                                             .arg(SkinColor::DarkBlue.name()));
     FLbl_DevList_Name->setObjectName(QStringLiteral("FLbl_DevList_Name"));
-    QFont titleFont(QStringLiteral("微软雅黑"));
-    titleFont.setPixelSize(30);
-    titleFont.setBold(true);
-    FLbl_DevList_Name->setFont(titleFont);
+    FLbl_DevList_Name->setFont(UiFont(30, true));
     FLbl_DevList_Name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     FLbl_DevList_Name->setAlignment(Qt::AlignCenter);
     FLbl_DevList_Name->setWordWrap(false);

@@ -14,7 +14,6 @@
 #include <functional>
 
 class QLabel;
-class QPropertyAnimation;
 class QScrollArea;
 class QVBoxLayout;
 class TImageButton;

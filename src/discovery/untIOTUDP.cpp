@@ -55,8 +55,7 @@ bool TZEL_IOTUDP::SearchDevice()
 {
     bool sent = true;
     if (Active()) {
-        const QByteArray request(reinterpret_cast<const char *>(SearchCMD.data()),
-                                 qsizetype(SearchCMD.size()));
+        const QByteArray request = bytesOf(SearchCMD).toByteArray();
         sent = FUDPSvr->writeDatagram(request, FBroadcast, FPort) == request.size();
     }
     if (!FUDPtmr->isActive())
@@ -68,11 +67,7 @@ bool TZEL_IOTUDP::IsSearchReply(QByteArrayView datagram)
 {
     if (datagram.size() != TUDPRcvRcd::Size || !CheckSumOK(datagram, TUDPRcvRcd::Size))
         return false;
-    for (std::size_t i = 0; i < ReplyHead.size(); ++i) {
-        if (Byte(datagram[qsizetype(i)]) != ReplyHead[i])
-            return false;
-    }
-    return datagram[3] != 0;
+    return BytesEqual(datagram, bytesOf(ReplyHead), qsizetype(ReplyHead.size())) && datagram[3] != 0;
 }
 
 void TZEL_IOTUDP::readReplies()

@@ -44,15 +44,6 @@ QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry)
     return label;
 }
 
-// Sizes are the design's pixels.
-QFont rowFont(int size)
-{
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(size);
-    font.setBold(true);
-    return font;
-}
-
 constexpr int PictureX = 40;
 constexpr int PictureXAside = 130;
 constexpr int NameX = 160;
@@ -433,10 +424,10 @@ void TZEL_IOTDev::buildRow(bool removeMode)
     Frctngl_img->setObjectName(QStringLiteral("Frctngl_img"));
     Frctngl_img->setGeometry(PictureX, 12, 90, 90);
     Frctngl_img->setCursor(Qt::PointingHandCursor);
-    FLbl_Name->setFont(rowFont(29));
-    FLbl_MAC->setFont(rowFont(15));
-    FLbl_TCPState->setFont(rowFont(15));
-    FLbl_TCPState->setStyleSheet(QStringLiteral("color: rgb(250, 104, 6);"));
+    FLbl_Name->setFont(UiFont(29, true));
+    FLbl_MAC->setFont(UiFont(15, true));
+    FLbl_TCPState->setFont(UiFont(15, true));
+    FLbl_TCPState->setStyleSheet(QStringLiteral("color: %1;").arg(SkinColor::Orange.name()));
     FImg_Net->setScaledContents(true);
     // The picture sits above the button it uncovers when turned aside.
     Frctngl_img->raise();

@@ -30,8 +30,7 @@ void TTimeState::Start(bool ABool)
         FT1 = currentClock();
         return;
     }
-    FT2 = currentClock();
-    State = FT2 - FT1 > qint64(FInterval);
+    State = currentClock() - FT1 > qint64(FInterval);
 }
 
 void TTimeState::setClock(Clock clock)

@@ -24,6 +24,5 @@ public:
 
 private:
     qint64 FT1 = 0;
-    qint64 FT2 = 0;
     quint32 FInterval;
 };

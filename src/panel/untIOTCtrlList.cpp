@@ -6,6 +6,7 @@
 #include "untIOTPWMCtrl.h"
 #include "untIOTREGCtrl.h"
 #include "untIOTRedCtrl.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ public:
     {
         setFixedHeight(HeaderHeight);
         setAlignment(Qt::AlignCenter);
-        setFont(PanelFont(20, true));
+        setFont(UiFont(20, true));
         SetWhiteText(this);
         setText(translated(FText));
     }
@@ -134,7 +135,7 @@ void TZEL_IOTCtrlList::buildTitle()
     FLbl_Name->setObjectName(QStringLiteral("Lbl_Name"));
     FLbl_Name->setGeometry((PanelWidth - 190) / 2, (TitleHeight - 37) / 2, 190, 37);
     FLbl_Name->setAlignment(Qt::AlignCenter);
-    FLbl_Name->setFont(PanelFont(30, true));
+    FLbl_Name->setFont(UiFont(30, true));
     FLbl_Name->setWordWrap(false);
     SetWhiteText(FLbl_Name);
 }
@@ -286,11 +287,11 @@ void TZEL_IOTCtrlList::OutAll(bool AisON)
 
 // Rows of a kind follow the rows (header and controls) of every earlier kind
 // that has any, and their own header.
-TIOTCtrlRow *TZEL_IOTCtrlList::item(TIOTYPE kind, int index) const
+TIOTCtrlRow *TZEL_IOTCtrlList::Items(TIOTYPE kind, int Index) const
 {
-    if (index < 0 || index >= FCounts[kind])
+    if (Index < 0 || Index >= Count(kind))
         return nullptr;
-    int row = index + 1;
+    int row = Index + 1;
     for (int earlier = 0; earlier < kind; ++earlier) {
         if (FCounts[earlier] > 0)
             row += FCounts[earlier] + 1;
@@ -300,27 +301,27 @@ TIOTCtrlRow *TZEL_IOTCtrlList::item(TIOTYPE kind, int index) const
 
 TZEL_IOTOutCtrl *TZEL_IOTCtrlList::OutItems(int Index) const
 {
-    return static_cast<TZEL_IOTOutCtrl *>(item(IO_OUT, Index));
+    return static_cast<TZEL_IOTOutCtrl *>(Items(IO_OUT, Index));
 }
 
 TZEL_IOTInCtrl *TZEL_IOTCtrlList::InItems(int Index) const
 {
-    return static_cast<TZEL_IOTInCtrl *>(item(IO_IN, Index));
+    return static_cast<TZEL_IOTInCtrl *>(Items(IO_IN, Index));
 }
 
 TZEL_IOTPWMCtrl *TZEL_IOTCtrlList::PWMItems(int Index) const
 {
-    return static_cast<TZEL_IOTPWMCtrl *>(item(IO_PWM, Index));
+    return static_cast<TZEL_IOTPWMCtrl *>(Items(IO_PWM, Index));
 }
 
 TZEL_IOTREGCtrl *TZEL_IOTCtrlList::REGItems(int Index) const
 {
-    return static_cast<TZEL_IOTREGCtrl *>(item(IO_REG, Index));
+    return static_cast<TZEL_IOTREGCtrl *>(Items(IO_REG, Index));
 }
 
 TZEL_IOTRedCtrl *TZEL_IOTCtrlList::RedItems(int Index) const
 {
-    return static_cast<TZEL_IOTRedCtrl *>(item(IO_Red, Index));
+    return static_cast<TZEL_IOTRedCtrl *>(Items(IO_Red, Index));
 }
 
 // ---- panel options ----

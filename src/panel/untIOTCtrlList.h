@@ -59,19 +59,22 @@ public:
     bool Appeared() const { return FAppeared; }
     // Slides in (true) or out over 300 ms and returns at once.
     void setAppeared(bool value);
-    bool AppearedWait() const { return FAppeared; }
     // As setAppeared, returning when the slide has ended.
     void setAppearedWait(bool value);
 
     TImageButton *Img_Light() const { return FImg_Light; }
 
-    // The row of that kind and number, or nullptr outside the kind's range.
+    // The row of that kind and number, or nullptr outside the kind's range
+    // (always for IO_NIL).
+    TIOTCtrlRow *Items(TIOTYPE kind, int Index) const;
     TZEL_IOTOutCtrl *OutItems(int Index) const;
     TZEL_IOTInCtrl *InItems(int Index) const;
     TZEL_IOTPWMCtrl *PWMItems(int Index) const;
     TZEL_IOTREGCtrl *REGItems(int Index) const;
     TZEL_IOTRedCtrl *RedItems(int Index) const;
 
+    // The number of rows of that kind; 0 for IO_NIL.
+    int Count(TIOTYPE kind) const { return kind < KindCount ? FCounts[kind] : 0; }
     int OutCount() const { return FCounts[IO_OUT]; }
     int InCount() const { return FCounts[IO_IN]; }
     int PWMCount() const { return FCounts[IO_PWM]; }
@@ -101,7 +104,6 @@ private:
     void appendKind(TIOTYPE kind);
     TIOTCtrlRow *createRow(TIOTYPE kind, int index);
     TZEL_IOTRedCtrl *createRedRow(int index, bool studied);
-    TIOTCtrlRow *item(TIOTYPE kind, int index) const;
     void removeRow(int row);
 
     int ownerWidth() const;

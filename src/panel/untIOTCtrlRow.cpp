@@ -1,10 +1,10 @@
 #include "untIOTCtrlRow.h"
 
 #include "untLang.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 #include "untUnderLineLbl.h"
 
-#include <QFont>
 #include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
@@ -21,14 +21,6 @@ QString channelPictureName(int index)
 }
 
 } // namespace
-
-QFont PanelFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
 
 void SetWhiteText(QLabel *label)
 {
@@ -94,7 +86,7 @@ TIOTCtrlRow::TIOTCtrlRow(QWidget *AOwner, int nameTop) : QWidget(AOwner)
     FLbl_Name = new TUnderLineLbl(this);
     FLbl_Name->setObjectName(QStringLiteral("Lbl_Name"));
     FLbl_Name->setGeometry(115, nameTop, 110, 24);
-    FLbl_Name->setFont(PanelFont(15, true));
+    FLbl_Name->setFont(UiFont(15, true));
     FLbl_Name->setWordWrap(false);
     FLbl_Name->installEventFilter(this);
     refreshName();
@@ -110,6 +102,17 @@ TCtrlImage *TIOTCtrlRow::addImage(const QRect &box, int tag, const QString &skin
         image->installEventFilter(this);
     }
     return image;
+}
+
+QLabel *TIOTCtrlRow::addBoxText(TCtrlImage *box, const QString &name, bool bold)
+{
+    auto *text = new QLabel(box);
+    text->setObjectName(name);
+    text->setGeometry(box->rect());
+    text->setFont(UiFont(15, bold));
+    text->setAlignment(Qt::AlignCenter);
+    SetWhiteText(text);
+    return text;
 }
 
 QString TIOTCtrlRow::CtrlName() const

@@ -10,12 +10,9 @@
 #include <QString>
 #include <QWidget>
 
-class QFont;
 class QLabel;
 class TUnderLineLbl;
 
-// The panel's font ("微软雅黑", drawn by its substitute) at a pixel size.
-QFont PanelFont(int pixelSize, bool bold);
 // White text on the panel's blue (a palette, cheaper than a style sheet).
 void SetWhiteText(QLabel *label);
 
@@ -63,6 +60,8 @@ protected:
     // A picture part; `clickable` reports its clicks (hand cursor unless it
     // is the background-like tag 0) and passes it its pointer handlers.
     TCtrlImage *addImage(const QRect &box, int tag, const QString &skinName, bool clickable);
+    // A centred white text over the whole of `box` (the PWM and register values).
+    QLabel *addBoxText(TCtrlImage *box, const QString &name, bool bold);
 
     // Pointer handlers of the clickable pictures other than the background.
     virtual void partDown(TCtrlImage *) {}

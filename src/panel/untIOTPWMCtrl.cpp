@@ -13,12 +13,7 @@ TZEL_IOTPWMCtrl::TZEL_IOTPWMCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 22)
 {
     FImg_PWMText = addImage(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
     FImg_PWMText->setObjectName(QStringLiteral("Img_PWMText"));
-    FLbl_PWMText = new QLabel(FImg_PWMText);
-    FLbl_PWMText->setObjectName(QStringLiteral("Lbl_PWMText"));
-    FLbl_PWMText->setGeometry(FImg_PWMText->rect());
-    FLbl_PWMText->setFont(PanelFont(15, true));
-    FLbl_PWMText->setAlignment(Qt::AlignCenter);
-    SetWhiteText(FLbl_PWMText);
+    FLbl_PWMText = addBoxText(FImg_PWMText, QStringLiteral("Lbl_PWMText"), true);
     // The text is part of the box: its clicks belong to the box.
     FLbl_PWMText->setAttribute(Qt::WA_TransparentForMouseEvents);
     setPinLv(FPinLv);

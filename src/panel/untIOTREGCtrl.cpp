@@ -7,12 +7,8 @@ TZEL_IOTREGCtrl::TZEL_IOTREGCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 35)
     // Tagged like the PWM frequency box, but it takes no clicks.
     FImg_REGText = addImage(QRect(225, 35, 88, 30), 7, QStringLiteral("PWMText_N"), false);
     FImg_REGText->setObjectName(QStringLiteral("Img_REGText"));
-    FLbl_REGText = new QLabel(QStringLiteral("0"), FImg_REGText);
-    FLbl_REGText->setObjectName(QStringLiteral("Lbl_REGText"));
-    FLbl_REGText->setGeometry(FImg_REGText->rect());
-    FLbl_REGText->setFont(PanelFont(15, false));
-    FLbl_REGText->setAlignment(Qt::AlignCenter);
-    SetWhiteText(FLbl_REGText);
+    FLbl_REGText = addBoxText(FImg_REGText, QStringLiteral("Lbl_REGText"), false);
+    FLbl_REGText->setText(QStringLiteral("0"));
 }
 
 float TZEL_IOTREGCtrl::REG() const

@@ -1,7 +1,8 @@
 #include "untPublic.h"
 
+#include "zelIOTTCPProtocol.h"
+
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -108,10 +109,7 @@ QString IPBufToStr(const TBUF4 &ip)
 
 Byte CheckSumOf(QByteArrayView bytes)
 {
-    Byte sum = 0;
-    for (char c : bytes)
-        sum = Byte(sum + Byte(c));
-    return Byte(0 - sum);
+    return Byte(0 - zelIOTTCPProtocol::ByteSum(bytes));
 }
 
 bool CheckSumOK(QByteArrayView bytes, qsizetype n)
@@ -199,14 +197,18 @@ QString UnixToDateStr(const QString &unixSeconds)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
-bool IsLoggedIn()
-{
-    return true;
-}
-
 // ---- wire encodings ----
 
 namespace Wire {
+
+QByteArray byteList(std::initializer_list<Byte> bytes)
+{
+    QByteArray out;
+    out.reserve(qsizetype(bytes.size()));
+    for (Byte b : bytes)
+        out.append(char(b));
+    return out;
+}
 
 Word readBE16(QByteArrayView bytes, qsizetype at)
 {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 using Byte = quint8;
 using Word = quint16;
@@ -55,7 +56,6 @@ using TBUF6 = std::array<Byte, 6>;
 using TBUF16 = std::array<Byte, 16>;
 using TIDBuf = std::array<Byte, 2>;
 using TBools = QList<bool>;
-using TBooleans = QList<bool>;
 using TBools7 = std::array<bool, 7>;
 
 // ---- records ----
@@ -81,7 +81,7 @@ struct TUDPRcvRcd {
 
 // Per-device panel options, stored with the device.
 struct TDevParam {
-    TBooleans LockArr;
+    TBools LockArr;
     bool TouchMode = true;
     // Element-wise: Qt 6.4's QList<bool> comparison hands a null pointer to
     // memcmp when one side was emptied with clear().
@@ -159,7 +159,6 @@ inline constexpr std::array<Byte, 8> BitMask{0x01, 0x02, 0x04, 0x08, 0x10, 0x20,
 using TAccountBuf = std::array<Byte, 8>;
 inline TAccountBuf LoginAccount{};
 inline TAccountBuf LoginPassword{};
-inline QString LoginUserId;
 // Command code of the last request the selected session sent.
 inline Byte LastCMD = 0;
 
@@ -181,7 +180,6 @@ QString MACBufToStr(const TBUF6 &mac);
 QString FormatMACStr(const QString &text);
 QString CompactMACStr(const QString &text);
 QString UnixToDateStr(const QString &unixSeconds);
-bool IsLoggedIn();
 
 template <std::size_t N>
 QByteArrayView bytesOf(const std::array<Byte, N> &buf)
@@ -194,6 +192,9 @@ namespace Wire {
 
 constexpr qsizetype IONameLen = 14;
 constexpr qsizetype TaskRcdLen = 11;
+
+// The bytes given, in order (a command code and its fields).
+QByteArray byteList(std::initializer_list<Byte> bytes);
 
 Word readBE16(QByteArrayView bytes, qsizetype at);
 quint32 readBE32(QByteArrayView bytes, qsizetype at);

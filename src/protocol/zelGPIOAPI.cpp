@@ -1,15 +1,8 @@
 #include "zelGPIOAPI.h"
 
-namespace {
+using Wire::byteList;
 
-QByteArray payload(std::initializer_list<Byte> bytes)
-{
-    QByteArray out;
-    out.reserve(qsizetype(bytes.size()));
-    for (Byte b : bytes)
-        out.append(char(b));
-    return out;
-}
+namespace {
 
 Byte at(QByteArrayView buf, qsizetype i)
 {
@@ -48,64 +41,64 @@ QString versionText(Byte major, Byte minor)
 
 // ---- requests ----
 
-QByteArray TZEL_GPIOAPI::Out_Set_OFF(Byte N) { return payload({0x01, N}); }
-QByteArray TZEL_GPIOAPI::Out_Set_ON(Byte N) { return payload({0x02, N}); }
-QByteArray TZEL_GPIOAPI::Out_Set_NOT(Byte N) { return payload({0x03, N}); }
-QByteArray TZEL_GPIOAPI::Out_Set_OFF_All() { return payload({0x04}); }
-QByteArray TZEL_GPIOAPI::Out_Set_ON_All() { return payload({0x05}); }
-QByteArray TZEL_GPIOAPI::Out_Get_All() { return payload({0x0A}); }
-QByteArray TZEL_GPIOAPI::In_Get_All() { return payload({0x14}); }
-QByteArray TZEL_GPIOAPI::PWM_Duty_Set_One(Byte N, Byte ADuty) { return payload({0x22, N, ADuty}); }
-QByteArray TZEL_GPIOAPI::PWM_Get_All() { return payload({0x24}); }
-QByteArray TZEL_GPIOAPI::Red_Create() { return payload({0x28}); }
-QByteArray TZEL_GPIOAPI::Red_Study(Byte N, Byte Num) { return payload({0x29, N, Num}); }
-QByteArray TZEL_GPIOAPI::Red_Send(Byte N) { return payload({0x2A, N}); }
-QByteArray TZEL_GPIOAPI::Red_Remove(Byte N) { return payload({0x2B, N}); }
-QByteArray TZEL_GPIOAPI::REG_Get_All() { return payload({0x40}); }
-QByteArray TZEL_GPIOAPI::Task_Get_List(Byte N) { return payload({0x50, N}); }
-QByteArray TZEL_GPIOAPI::Name_Get_All() { return payload({0x63}); }
-QByteArray TZEL_GPIOAPI::Sys_Set_IO(Byte x, Byte y, Byte z, Byte k) { return payload({0x72, x, y, z, k}); }
-QByteArray TZEL_GPIOAPI::Sys_Set_Save() { return payload({0x7A}); }
-QByteArray TZEL_GPIOAPI::Sys_Get_IO() { return payload({0x7E}); }
+QByteArray TZEL_GPIOAPI::Out_Set_OFF(Byte N) { return byteList({0x01, N}); }
+QByteArray TZEL_GPIOAPI::Out_Set_ON(Byte N) { return byteList({0x02, N}); }
+QByteArray TZEL_GPIOAPI::Out_Set_NOT(Byte N) { return byteList({0x03, N}); }
+QByteArray TZEL_GPIOAPI::Out_Set_OFF_All() { return byteList({0x04}); }
+QByteArray TZEL_GPIOAPI::Out_Set_ON_All() { return byteList({0x05}); }
+QByteArray TZEL_GPIOAPI::Out_Get_All() { return byteList({0x0A}); }
+QByteArray TZEL_GPIOAPI::In_Get_All() { return byteList({0x14}); }
+QByteArray TZEL_GPIOAPI::PWM_Duty_Set_One(Byte N, Byte ADuty) { return byteList({0x22, N, ADuty}); }
+QByteArray TZEL_GPIOAPI::PWM_Get_All() { return byteList({0x24}); }
+QByteArray TZEL_GPIOAPI::Red_Create() { return byteList({0x28}); }
+QByteArray TZEL_GPIOAPI::Red_Study(Byte N, Byte Num) { return byteList({0x29, N, Num}); }
+QByteArray TZEL_GPIOAPI::Red_Send(Byte N) { return byteList({0x2A, N}); }
+QByteArray TZEL_GPIOAPI::Red_Remove(Byte N) { return byteList({0x2B, N}); }
+QByteArray TZEL_GPIOAPI::REG_Get_All() { return byteList({0x40}); }
+QByteArray TZEL_GPIOAPI::Task_Get_List(Byte N) { return byteList({0x50, N}); }
+QByteArray TZEL_GPIOAPI::Name_Get_All() { return byteList({0x63}); }
+QByteArray TZEL_GPIOAPI::Sys_Set_IO(Byte x, Byte y, Byte z, Byte k) { return byteList({0x72, x, y, z, k}); }
+QByteArray TZEL_GPIOAPI::Sys_Set_Save() { return byteList({0x7A}); }
+QByteArray TZEL_GPIOAPI::Sys_Get_IO() { return byteList({0x7E}); }
 
 QByteArray TZEL_GPIOAPI::PWM_HZ_Set_One(Byte N, Word AHZ)
 {
-    QByteArray out = payload({0x32, N});
+    QByteArray out = byteList({0x32, N});
     Wire::appendBE16(out, AHZ);
     return out;
 }
 
 QByteArray TZEL_GPIOAPI::Task_Set_Add(const TTaskRcd &ATask)
 {
-    return payload({0x51}) + Wire::encodeTaskBody(ATask);
+    return byteList({0x51}) + Wire::encodeTaskBody(ATask);
 }
 
 QByteArray TZEL_GPIOAPI::Task_Set_State(Byte N, TTASKSTATE AState)
 {
-    return payload({0x52, N, taskStateByte(AState)});
+    return byteList({0x52, N, taskStateByte(AState)});
 }
 
 QByteArray TZEL_GPIOAPI::Task_Set_Time(const QDateTime &ATime)
 {
-    QByteArray out = payload({0x54});
+    QByteArray out = byteList({0x54});
     Wire::appendBE32(out, Wire::encodeTime(ATime));
     return out;
 }
 
 QByteArray TZEL_GPIOAPI::Name_Set_One(TIOTYPE IOType, Byte N, const TIOName &Name)
 {
-    return payload({0x60, Wire::ioTypeToByte(IOType), N}) + Wire::encodeName(Name);
+    return byteList({0x60, Wire::ioTypeToByte(IOType), N}) + Wire::encodeName(Name);
 }
 
 QByteArray TZEL_GPIOAPI::Sys_Set_Password(const QString &Old, const QString &New)
 {
-    return payload({0x73}) + Wire::fixedField(Old.toLocal8Bit(), 6)
+    return byteList({0x73}) + Wire::fixedField(Old.toLocal8Bit(), 6)
         + Wire::fixedField(New.toLocal8Bit(), 6);
 }
 
 QByteArray TZEL_GPIOAPI::Sys_Set_Name(const QString &Name)
 {
-    return payload({0x74}) + Wire::fixedField(StrToUTF8Bytes(Name), 16);
+    return byteList({0x74}) + Wire::fixedField(StrToUTF8Bytes(Name), 16);
 }
 
 // ---- replies ----

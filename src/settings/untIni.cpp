@@ -136,7 +136,7 @@ std::string boolValue(bool value)
 std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &dev)
 {
     const QString password = dev.DevPassword.isEmpty() ? DefDevPassword : dev.DevPassword;
-    const TBooleans &locks = dev.DevParam.LockArr;
+    const TBools &locks = dev.DevParam.LockArr;
     std::vector<std::pair<std::string, std::string>> entries{
         {"Name", encodeValue(dev.Name)},
         {"MAC", encodeValue(dev.MAC)},

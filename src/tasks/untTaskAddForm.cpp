@@ -1,6 +1,7 @@
 #include "untTaskAddForm.h"
 
 #include "untImgSwitch.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 #include "untTaskUi.h"
 #include "zelGPIOAPI.h"
@@ -21,9 +22,6 @@ constexpr int FieldLeft = 146;
 constexpr int LabelWidth = 130;
 constexpr int RowHeight = 30;
 constexpr int DayTop = 116;
-constexpr int DayStep = 28;
-constexpr int DayWidth = 26;
-constexpr int DayHeight = 18;
 constexpr int Sunday = 0;
 constexpr int Saturday = 6;
 
@@ -66,7 +64,7 @@ QLabel *TTaskAddForm::fieldLabel(const QString &name, int top)
     label->setObjectName(name);
     label->setGeometry(0, top, LabelWidth, RowHeight);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFont(TaskFont(14));
+    label->setFont(UiFont(14));
     return label;
 }
 
@@ -111,7 +109,8 @@ void TTaskAddForm::buildWeek()
         auto *day = new TImageSwitch(this, SkinPixmap(QStringLiteral("TaskWeek_N")),
                                      SkinPixmap(QStringLiteral("TaskWeek_HL")),
                                      SkinPixmap(QStringLiteral("Transparent")),
-                                     FieldLeft + DayStep * d, DayTop, DayWidth, DayHeight);
+                                     FieldLeft + TaskDayStep * d, DayTop, TaskDayWidth,
+                                     TaskDayHeight);
         day->setObjectName(QStringLiteral("swh_PopTaskAdd_Week%1").arg(d));
         day->setisON(true);
         connect(day, &TImageSwitch::OnSwhClick, this, &TTaskAddForm::followDaySwitches);
@@ -127,7 +126,7 @@ void TTaskAddForm::buildControl()
         auto *radio = new QRadioButton(this);
         radio->setObjectName(QStringLiteral("rb_PopTaskAdd_Ctrl%1").arg(i + 1));
         radio->setGeometry(FieldLeft, 150 + 30 * static_cast<int>(i), 226, 26);
-        radio->setFont(TaskFont(14));
+        radio->setFont(UiFont(14));
         FRb_Ctrl.at(i) = radio;
     }
     FRb_Ctrl[0]->setChecked(true);
@@ -230,8 +229,7 @@ void TTaskAddForm::retranslate()
         FLabels.at(i)->setText(TaskTr(LabelTexts.at(i)));
     for (std::size_t i = 0; i < WeekStyleTexts.size(); ++i)
         FCbb_WeekStyle->setItemText(static_cast<int>(i), TaskTr(WeekStyleTexts.at(i)));
-    for (std::size_t d = 0; d < FDays.size(); ++d)
-        FDays.at(d)->LabelText()->setText(TaskTr(DayCaption(static_cast<int>(d))));
+    SetDayCaptions(FDays);
     for (std::size_t i = 0; i < FRb_Ctrl.size(); ++i)
         FRb_Ctrl.at(i)->setText(TaskTr(ControlTexts.at(i)));
 }

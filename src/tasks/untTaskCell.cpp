@@ -2,6 +2,7 @@
 
 #include "untImgBtn.h"
 #include "untImgSwitch.h"
+#include "untPlatform.h"
 #include "untSkin.h"
 #include "untTaskUi.h"
 
@@ -10,10 +11,7 @@
 
 namespace {
 constexpr int DayLeft = 88;
-constexpr int DayStep = 28;
 constexpr int DayTop = 33;
-constexpr int DayWidth = 26;
-constexpr int DayHeight = 18;
 const QColor CommandGrey(128, 128, 128);
 } // namespace
 
@@ -41,12 +39,12 @@ TZEL_IOTTaskCell::TZEL_IOTTaskCell(QWidget *AOwner, Byte AID, int AIndex, int AT
 
     FLbl_Datetime->setObjectName(QStringLiteral("lbl_TaskCell_DateTime"));
     FLbl_Datetime->setGeometry(86, 10, 220, 24);
-    FLbl_Datetime->setFont(TaskFont(20));
+    FLbl_Datetime->setFont(UiFont(20));
     FLbl_Datetime->setWordWrap(false);
 
     FLbl_CMD->setObjectName(QStringLiteral("lbl_TaskCell_CMD"));
     FLbl_CMD->setGeometry(89, 52, 220, 20);
-    FLbl_CMD->setFont(TaskFont(13));
+    FLbl_CMD->setFont(UiFont(13));
     QPalette grey = FLbl_CMD->palette();
     grey.setColor(QPalette::WindowText, CommandGrey);
     FLbl_CMD->setPalette(grey);
@@ -63,7 +61,8 @@ void TZEL_IOTTaskCell::buildDays()
     for (int d = 0; d < 7; ++d) {
         auto *day = new TImageSwitch(this, SkinPixmap(QStringLiteral("TaskWeek_N")), QPixmap(),
                                      SkinPixmap(QStringLiteral("Transparent")),
-                                     DayLeft + DayStep * d, DayTop, DayWidth, DayHeight);
+                                     DayLeft + TaskDayStep * d, DayTop, TaskDayWidth,
+                                     TaskDayHeight);
         day->setObjectName(QStringLiteral("swh_TaskCell_Week%1").arg(d));
         day->setisCanClick(false);
         day->setisON(false);
@@ -134,8 +133,7 @@ void TZEL_IOTTaskCell::changeEvent(QEvent *event)
 
 void TZEL_IOTTaskCell::retranslate()
 {
-    for (std::size_t d = 0; d < FImgSwhArr.size(); ++d)
-        FImgSwhArr.at(d)->LabelText()->setText(TaskTr(DayCaption(static_cast<int>(d))));
+    SetDayCaptions(FImgSwhArr);
     if (FCmdCaption)
         FLbl_CMD->setText(TaskTr(FCmdCaption));
 }

@@ -1,6 +1,9 @@
 #include "untTaskUi.h"
 
+#include "untImgSwitch.h"
+
 #include <QCoreApplication>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -11,7 +14,7 @@ QString TaskTr(const char *english)
     return QCoreApplication::translate("Tavorin", english);
 }
 
-const char *DayCaption(int day)
+void SetDayCaptions(const std::array<TImageSwitch *, 7> &days)
 {
     static constexpr std::array<const char *, 7> captions = {
         QT_TRANSLATE_NOOP("Tavorin", " SU"), QT_TRANSLATE_NOOP("Tavorin", " MO"),
@@ -19,7 +22,8 @@ const char *DayCaption(int day)
         QT_TRANSLATE_NOOP("Tavorin", " TH"), QT_TRANSLATE_NOOP("Tavorin", " FR"),
         QT_TRANSLATE_NOOP("Tavorin", " SA"),
     };
-    return captions.at(static_cast<std::size_t>(day));
+    for (std::size_t d = 0; d < days.size(); ++d)
+        days.at(d)->LabelText()->setText(TaskTr(captions.at(d)));
 }
 
 const char *CommandCaption(const QByteArray &cmd)
@@ -32,14 +36,6 @@ const char *CommandCaption(const QByteArray &cmd)
     case 3: return QT_TRANSLATE_NOOP("Tavorin", "Turn Reverse");
     default: return nullptr;
     }
-}
-
-QFont TaskFont(int pixelSize, bool bold)
-{
-    QFont font(QStringLiteral("微软雅黑"));
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
 }
 
 void FillOwner(QWidget *owner, QWidget *child)

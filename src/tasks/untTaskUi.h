@@ -1,13 +1,20 @@
 #pragma once
 // Pieces shared by the task list, its cells and the task-add form: the
-// translated texts, the day captions, the command names and the fonts.
+// translated texts, the day captions and the command names.
 
 #include "untPublic.h"
 
-#include <QFont>
 #include <QString>
+#include <array>
 
 class QWidget;
+class TImageSwitch;
+
+// The week-day switches of the form and of the cells: their size and the
+// distance from one to the next.
+inline constexpr int TaskDayStep = 28;
+inline constexpr int TaskDayWidth = 26;
+inline constexpr int TaskDayHeight = 18;
 
 // The start-time text of the form and of the cells (24-hour clock).
 inline const QString TaskTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
@@ -16,15 +23,13 @@ inline const QString TaskTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 // from the Chinese table; without one the English text itself).
 QString TaskTr(const char *english);
 
-// The day captions " SU" .. " SA", index 0 Sunday.
-const char *DayCaption(int day);
+// Captions the seven day switches (Sunday first) " SU" .. " SA" in the
+// current language.
+void SetDayCaptions(const std::array<TImageSwitch *, 7> &days);
 
 // The name of a task command by its first byte ("Turn OFF", "Turn ON",
 // "Turn Reverse" for 1, 2, 3); nullptr for an empty command or another byte.
 const char *CommandCaption(const QByteArray &cmd);
-
-// The program's text font at a pixel size.
-QFont TaskFont(int pixelSize, bool bold = false);
 
 // Makes `child` fill `owner` and follow its size.
 void FillOwner(QWidget *owner, QWidget *child);

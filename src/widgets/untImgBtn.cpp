@@ -1,5 +1,7 @@
 #include "untImgBtn.h"
 
+#include "untPlatform.h"
+
 #include <QMouseEvent>
 
 TImageButton::TImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
@@ -7,31 +9,26 @@ TImageButton::TImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap
     : QLabel(AOwner), FBit_E(ABit_E), FBit_N(ABit_N), FBit_HL(ABit_HL), FLbl_Text(new QLabel(this))
 {
     setScaledContents(true);
-    showPicture(FBit_N);
+    setPixmap(FBit_N);
     setGeometry(ALeft, ATop, AWidth, AHeight);
 
     FLbl_Text->setGeometry(5, 0, AWidth - 10, AHeight);
-    FLbl_Text->setFont(QFont(QStringLiteral("微软雅黑")));
+    FLbl_Text->setFont(QFont(UiFontFamily));
     FLbl_Text->setAlignment(Qt::AlignCenter);
     FLbl_Text->setWordWrap(false);
     // The caption is part of the button: clicks on it belong to the button.
     FLbl_Text->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TImageButton::showPicture(const QPixmap &picture)
-{
-    setPixmap(picture);
-}
-
 void TImageButton::mousePressEvent(QMouseEvent *event)
 {
-    showPicture(FBit_HL);
+    setPixmap(FBit_HL);
     event->accept();
 }
 
 void TImageButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    showPicture(FBit_N);
+    setPixmap(FBit_N);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
@@ -39,10 +36,10 @@ void TImageButton::mouseReleaseEvent(QMouseEvent *event)
 void TImageButton::enterEvent(QEnterEvent *)
 {
     if (!FBit_E.isNull())
-        showPicture(FBit_HL);
+        setPixmap(FBit_HL);
 }
 
 void TImageButton::leaveEvent(QEvent *)
 {
-    showPicture(FBit_N);
+    setPixmap(FBit_N);
 }

@@ -27,8 +27,6 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    void showPicture(const QPixmap &picture);
-
     QPixmap FBit_E;
     QPixmap FBit_N;
     QPixmap FBit_HL;

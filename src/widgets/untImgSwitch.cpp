@@ -1,5 +1,7 @@
 #include "untImgSwitch.h"
 
+#include "untPlatform.h"
+
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,7 +15,7 @@ TImageSwitch::TImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixma
     setGeometry(ALeft, ATop, AWidth, AHeight);
     setCursor(Qt::PointingHandCursor);
 
-    QFont font(QStringLiteral("微软雅黑"));
+    QFont font(UiFontFamily);
     font.setBold(true);
     FLbl_Text->setFont(font);
     FLbl_Text->setGeometry(0, 0, AWidth, AHeight);

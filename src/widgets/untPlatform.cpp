@@ -2,7 +2,6 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QFont>
 
 namespace {
 
@@ -42,9 +41,17 @@ void SetUrlOpener(std::function<void(const QUrl &)> opener)
     urlOpener() = std::move(opener);
 }
 
+QFont UiFont(int pixelSize, bool bold)
+{
+    QFont font(UiFontFamily);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 void InstallFontSubstitutions()
 {
     const QString chineseUiFont = QStringLiteral("WenQuanYi Micro Hei");
-    QFont::insertSubstitution(QStringLiteral("微软雅黑"), chineseUiFont);
+    QFont::insertSubstitution(UiFontFamily, chineseUiFont);
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), chineseUiFont);
 }

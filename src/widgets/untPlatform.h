@@ -4,6 +4,8 @@
 // also cleared the ARP cache before opening a URL; Linux desktops offer no
 // unprivileged equivalent, so that step does not exist here.)
 
+#include <QFont>
+#include <QString>
 #include <QUrl>
 #include <functional>
 
@@ -15,5 +17,10 @@ void SetUrlOpener(std::function<void(const QUrl &)> opener);
 // The URL OpenURL hands to the opener ("" gives an invalid URL, not opened).
 QUrl UrlForOpen(const QString &urlOrFile);
 
-// "微软雅黑" is drawn with WenQuanYi Micro Hei.
+// The design's UI font family.
+inline const QString UiFontFamily = QStringLiteral("微软雅黑");
+// The UI font at a pixel size.
+QFont UiFont(int pixelSize, bool bold = false);
+
+// UiFontFamily is drawn with WenQuanYi Micro Hei.
 void InstallFontSubstitutions();

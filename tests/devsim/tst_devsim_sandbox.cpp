@@ -3,28 +3,16 @@
 // the search and router-join broadcasts reach the wildcard-bound sockets and
 // every device answers. Refuses to broadcast anywhere else.
 
-#include "SimFraming.h"
+#include "SandboxGuard.h"
 #include "zelGPIOAPI.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QNetworkDatagram>
-#include <QNetworkInterface>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUdpSocket>
 
 namespace {
-
-const QHostAddress SandboxNet(QStringLiteral("10.77.0.0"));
-
-bool insideSandbox()
-{
-    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
-    return std::all_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &a) {
-        // An IPv4 broadcast leaves through IPv4 interfaces only.
-        return a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback() || a.isInSubnet(SandboxNet, 24);
-    }) && addresses.contains(QHostAddress(QStringLiteral("10.77.0.1")));
-}
 
 // Broadcasts `request` until `enough` answers have come back; the request
 // itself, looped back to the bound port, is no answer.
@@ -64,7 +52,7 @@ private slots:
 
 void TestSimSandbox::initTestCase()
 {
-    if (!insideSandbox())
+    if (!insideLanSandbox())
         QSKIP("not inside the LAN sandbox: this test broadcasts");
 }
 

@@ -2,6 +2,7 @@
 // reply in the SSID box, the join request with the raw SSID bytes, and the
 // join results as messages.
 #include "FakeDialogs.h"
+#include "NetTestUtil.h"
 #include "untAddRouter.h"
 #include "untLang.h"
 #include "zelIOTTCPProtocol.h"
@@ -21,13 +22,6 @@ namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(text);
-}
-
-Word freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
 }
 
 // An access point entry: SSID, an unused byte, the signal in percent, CR LF.

@@ -1,6 +1,7 @@
 // The searcher on 127.0.0.1: it sends its request to itself, and a local
 // socket plays the devices.
 
+#include "NetTestUtil.h"
 #include "untIOTUDP.h"
 
 #include <QElapsedTimer>
@@ -33,13 +34,6 @@ QByteArray withByte(qsizetype at, char value)
     bytes[at] = value;
     bytes[35] = char(CheckSumOf(bytes.first(35)));
     return bytes;
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
 }
 
 } // namespace

@@ -195,7 +195,7 @@ void TestIni::loadDevices_data()
                                     << TIniDevs{};
     QTest::newRow("unparsable count") << QByteArray("[System]\nDevListCount=two\n") << TIniDevs{};
     TIniDev manyOuts = defaultDevice();
-    manyOuts.DevParam.LockArr = TBooleans(TIniFile::MaxOutCount, false);
+    manyOuts.DevParam.LockArr = TBools(TIniFile::MaxOutCount, false);
     QTest::newRow("huge OutCount is bounded")
         << QByteArray("[System]\nDevListCount=1\n[Device0]\nOutCount=2000000000\n")
         << TIniDevs{manyOuts};

@@ -2,6 +2,7 @@
 
 #include "SimAddress.h"
 #include "SimDevice.h"
+#include "SimFraming.h"
 
 #include <QRegularExpression>
 
@@ -112,10 +113,10 @@ bool SimCommandLine::readDeviceTemplate(SimDeviceConfig &base)
         || !readNumber(QStringLiteral("pwm"), 0, SimDevice::MaxChannels, base.pwm)
         || !readNumber(QStringLiteral("registers"), 0, SimDevice::MaxChannels, base.registers)
         || !readNumber(QStringLiteral("infrared"), 0, base.infraredCapacity, base.infrared)
-        || !readNumber(QStringLiteral("task-capacity"), 0, 254, base.taskCapacity)
+        || !readNumber(QStringLiteral("task-capacity"), 0, SimDevice::MaxTaskId, base.taskCapacity)
         || !readNumber(QStringLiteral("study-delay"), 0, 3600000, base.studyDelayMs)
         || !readNumber(QStringLiteral("close-after"), 0, 3600000, base.closeAfterMs)
-        || !readNumber(QStringLiteral("junk"), 0, 1024, base.junkPrefix)
+        || !readNumber(QStringLiteral("junk"), 0, SimFraming::MaxJunk, base.junkPrefix)
         || !readNumber(QStringLiteral("drop-every"), 1, 1000000, base.dropEvery)
         || !readNumber(QStringLiteral("change-interval"), 0, 3600000, base.changeIntervalMs))
         return false;

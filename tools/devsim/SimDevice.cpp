@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+using Wire::byteList;
+
 namespace {
 
 constexpr Byte Incompatible = 0xFF;
 constexpr Byte ReplyBit = 0x80;
 constexpr Byte NoSlot = 0xFF;
-constexpr Byte MaxTaskId = 254; // 255 means "list full"
 constexpr Word DefaultPwmHz = 1000;
 constexpr qsizetype NameFieldLen = 16;
 constexpr qsizetype PasswordFieldLen = 6;
@@ -40,14 +41,6 @@ QByteArray untilZero(QByteArrayView field)
 {
     const qsizetype end = field.indexOf('\0');
     return field.first(end < 0 ? field.size() : end).toByteArray();
-}
-
-QByteArray byteList(std::initializer_list<Byte> bytes)
-{
-    QByteArray out;
-    for (Byte b : bytes)
-        out.append(char(b));
-    return out;
 }
 
 } // namespace

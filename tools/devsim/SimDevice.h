@@ -17,6 +17,7 @@ class SimDevice : public QObject
     Q_OBJECT
 public:
     static constexpr int MaxChannels = 64; // per kind, for the IO split
+    static constexpr Byte MaxTaskId = 254;  // 255 means "list full"
 
     explicit SimDevice(const SimDeviceConfig &config, QObject *parent = nullptr);
 

@@ -19,6 +19,7 @@ constexpr qsizetype MaxRequestLength = 256;
 QList<QByteArray> takeRequestFrames(QByteArray &buffer);
 
 // `count` filler bytes that hold no reply header.
+constexpr int MaxJunk = 1024; // the most a reply is given
 QByteArray junk(int count);
 
 QString hex(QByteArrayView bytes);

@@ -2,7 +2,6 @@
 
 #include "SimAddress.h"
 #include "SimDevice.h"
-#include "SimFraming.h"
 #include "SimSession.h"
 #include "SimUdpResponder.h"
 #include "zelIOTTCPProtocol.h"

@@ -14,7 +14,6 @@ namespace {
 constexpr qsizetype MaxPasswordLine = 64;
 constexpr int PasswordAnswerPauseMs = 30;
 constexpr int SplitPauseMs = 25;
-constexpr int MaxJunk = 1024;
 
 QString endpoint(const QHostAddress &address, quint16 port)
 {
@@ -97,7 +96,7 @@ void SimSession::sendReply(const QByteArray &payload)
         trace("dropped", frame);
         return;
     }
-    const QByteArray bytes = SimFraming::junk(std::clamp(config.junkPrefix, 0, MaxJunk)) + frame;
+    const QByteArray bytes = SimFraming::junk(std::clamp(config.junkPrefix, 0, SimFraming::MaxJunk)) + frame;
     trace("->", bytes);
     if (!config.splitReplies) {
         m_writer->write(bytes);
