@@ -1,5 +1,7 @@
 #include "PanelHarness.h"
 
+#include "NetTestUtil.h"
+
 #include "SimDevice.h"
 #include "SimServer.h"
 #include "frmMain.h"
@@ -13,7 +15,6 @@
 
 #include <QTest>
 #include <QTimer>
-#include <QUdpSocket>
 
 namespace {
 constexpr int LinkTimeoutMs = 5000;
@@ -29,12 +30,6 @@ QWidget *rowBackground(const TZEL_IOTDev *dev)
     return nullptr;
 }
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 } // namespace
 
 PanelHarness::PanelHarness(const SimDeviceConfig &config) : m_server(std::make_unique<SimServer>())

@@ -4,6 +4,7 @@
 // device and the router search of the device settings popup.
 
 #include "FakeDialogs.h"
+#include "NetTestUtil.h"
 #include "SimServer.h"
 #include "frmMain.h"
 #include "untIOTCtrlList.h"
@@ -25,13 +26,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 TUDPRcvRcd reply(Byte last, const QByteArray &name)
 {

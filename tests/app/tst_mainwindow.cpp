@@ -3,6 +3,7 @@
 // rules and the Enter key.
 
 #include "FakeDialogs.h"
+#include "NetTestUtil.h"
 #include "frmMain.h"
 #include "untIOTUDP.h"
 #include "untImgSwitch.h"
@@ -24,13 +25,6 @@
 #include <memory>
 
 namespace {
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
-
 bool shown(const QWidget *w)
 {
     return w && !w->isHidden();
