@@ -1,6 +1,7 @@
 // Program entry: one running copy, then the main window and the event loop.
 
 #include "frmMain.h"
+#include "untCommandLine.h"
 #include "untIni.h"
 #include "untSingleInstance.h"
 
@@ -16,8 +17,16 @@ constexpr int ExitAlreadyRunning = 2;
 
 int main(int argc, char *argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Tavorin"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
+    TCommandLine commandLine;
+    if (TCommandLine::AsksForText(argc, argv)) {
+        QCoreApplication textOnly(argc, argv);
+        commandLine.ShowText();
+    }
+
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    commandLine.parser().process(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavorin.svg")));
     InstallFontSubstitutions();
 

@@ -61,6 +61,7 @@ SimCommandLine::SimCommandLine()
     m_parser.setApplicationDescription(
         QStringLiteral("Simulated Tavorin IO controllers: UDP search, TCP protocol, router join."));
     m_parser.addHelpOption();
+    m_parser.addVersionOption();
     for (const OptionText &text : Options) {
         QCommandLineOption option(latin(text.name), latin(text.help));
         if (text.valueName)
@@ -78,6 +79,8 @@ SimCommandLine::Outcome SimCommandLine::parse(const QStringList &arguments)
     }
     if (m_parser.isSet(QStringLiteral("help")))
         return Outcome::Help;
+    if (m_parser.isSet(QStringLiteral("version")))
+        return Outcome::Version;
     if (!m_parser.positionalArguments().isEmpty()) {
         fail(QStringLiteral("unexpected argument: %1").arg(m_parser.positionalArguments().first()));
         return Outcome::Error;

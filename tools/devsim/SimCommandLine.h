@@ -15,7 +15,7 @@ struct SimPlan {
 class SimCommandLine
 {
 public:
-    enum class Outcome { Run, Help, Error };
+    enum class Outcome { Run, Help, Version, Error };
 
     SimCommandLine();
 

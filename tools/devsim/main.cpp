@@ -13,11 +13,15 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-devsim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
 
     SimCommandLine commandLine;
     switch (commandLine.parse(app.arguments())) {
     case SimCommandLine::Outcome::Help:
         std::fputs(qPrintable(commandLine.helpText()), stdout);
+        return 0;
+    case SimCommandLine::Outcome::Version:
+        std::printf("tavorin-devsim %s\n", TAVORIN_VERSION);
         return 0;
     case SimCommandLine::Outcome::Error:
         std::fprintf(stderr, "tavorin-devsim: %s\n", qPrintable(commandLine.errorText()));
