@@ -2,7 +2,28 @@
 
 #include <QCoreApplication>
 
-#include <cstring>
+namespace {
+
+const QStringList &TextOptions()
+{
+    static const QStringList options{QStringLiteral("-h"), QStringLiteral("-?"),
+                                     QStringLiteral("--help"), QStringLiteral("--help-all"),
+                                     QStringLiteral("-v"), QStringLiteral("--version")};
+    return options;
+}
+
+// The program name and the text options of `arguments`, up to "--".
+QStringList TextWords(const QStringList &arguments)
+{
+    QStringList words{arguments.value(0)};
+    for (qsizetype i = 1; i < arguments.size() && arguments.at(i) != QStringLiteral("--"); ++i) {
+        if (TextOptions().contains(arguments.at(i)))
+            words.append(arguments.at(i));
+    }
+    return words;
+}
+
+} // namespace
 
 TCommandLine::TCommandLine()
 {
@@ -14,27 +35,21 @@ TCommandLine::TCommandLine()
 
 bool TCommandLine::AsksForText(int argc, char *argv[])
 {
-    static constexpr const char *TextOptions[] = {"-h", "-?", "--help", "--help-all", "-v", "--version"};
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            return false;
-        for (const char *option : TextOptions) {
-            if (std::strcmp(argv[i], option) == 0)
-                return true;
-        }
-    }
-    return false;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    return TextWords(arguments).size() > 1;
 }
 
 void TCommandLine::ShowText()
 {
-    // Without a QGuiApplication the window system's options are unknown
-    // words here; they do not change the text, so parse errors are ignored.
-    const QStringList arguments = QCoreApplication::arguments();
-    FParser.parse(arguments);
+    // Only the text options are parsed: without a QGuiApplication the window
+    // system's options are unknown words, and "-reverse" would read as "-v".
+    const QStringList words = TextWords(QCoreApplication::arguments());
+    FParser.parse(words);
     if (FParser.isSet(QStringLiteral("version")))
         FParser.showVersion();
     if (FParser.isSet(QStringLiteral("help-all")))
-        FParser.process({arguments.first(), QStringLiteral("--help-all")});
+        FParser.process(words); // the Qt options' help has no other public entry
     FParser.showHelp(0);
 }
