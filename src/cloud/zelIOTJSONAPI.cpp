@@ -1,0 +1,365 @@
+#include "zelIOTJSONAPI.h"
+
+#include "zelIOTJSONDecode.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QMimeDatabase>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcCloud, "tavorin.cloud", QtInfoMsg)
+
+namespace {
+
+constexpr int ConnectTimeoutMs = 1000;
+constexpr int ReadTimeoutMs = 1000;
+constexpr int MaxRedirects = 15;
+
+using Fields = QList<std::pair<QString, QString>>;
+
+bool isFormSafe(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '*'
+        || c == '-' || c == '.' || c == '_';
+}
+
+// application/x-www-form-urlencoded: UTF-8, blank as "+", every other byte
+// outside A-Z a-z 0-9 * - . _ as %XX.
+QByteArray formEncode(const QString &value)
+{
+    static const char Hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : value.toUtf8()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (isFormSafe(c)) {
+            out += c;
+        } else if (c == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += Hex[u >> 4];
+            out += Hex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+// Fields in their order; a field with an empty value is left out, name included.
+QByteArray formBody(const Fields &fields)
+{
+    QByteArrayList parts;
+    for (const auto &[name, value] : fields) {
+        if (!value.isEmpty())
+            parts << formEncode(name) + '=' + formEncode(value);
+    }
+    return parts.join('&');
+}
+
+// A value inside a path is one segment, whatever it holds.
+QString pathValue(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QString errorText(const QNetworkReply *reply)
+{
+    if (reply->error() == QNetworkReply::OperationCanceledError)
+        return TZEL_IOTJSONAPI::tr("The cloud server did not answer in time");
+    return reply->errorString();
+}
+
+QHttpPart textPart(const QString &name, const QString &value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                   QStringLiteral("form-data; name=\"%1\"").arg(name));
+    part.setBody(value.toUtf8());
+    return part;
+}
+
+} // namespace
+
+QString PasswordDigest(const QString &password)
+{
+    QByteArray ascii;
+    for (const char32_t c : password.toUcs4())
+        ascii += c < 0x80 ? char(c) : '?';
+    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
+}
+
+bool IsWebAddress(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    const QString scheme = parsed.scheme();
+    return parsed.isValid() && !parsed.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool IsPictureAddress(const QString &url)
+{
+    if (!IsWebAddress(url))
+        return false;
+    const QString suffix = QFileInfo(QUrl(url).path()).suffix().toLower();
+    return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
+}
+
+TZEL_IOTJSONAPI::TZEL_IOTJSONAPI(const QString &baseURL, QObject *parent)
+    : QObject(parent), m_baseURL(baseURL.trimmed()), m_nam(new QNetworkAccessManager(this))
+{
+    while (m_baseURL.endsWith(u'/'))
+        m_baseURL.chop(1);
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_nam->setTransferTimeout(ReadTimeoutMs);
+}
+
+// The manager is a child: QObject's destructor drops the reply connections
+// before it deletes the manager, so no continuation runs during teardown.
+TZEL_IOTJSONAPI::~TZEL_IOTJSONAPI() = default;
+
+QString TZEL_IOTJSONAPI::apiURL(const QString &path) const
+{
+    return m_baseURL + path;
+}
+
+QNetworkRequest TZEL_IOTJSONAPI::request(const QString &url) const
+{
+    QNetworkRequest req{QUrl(url)};
+    req.setRawHeader("Accept", "*/*");
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    req.setMaximumRedirectsAllowed(MaxRedirects);
+    req.setTransferTimeout(ReadTimeoutMs);
+    return req;
+}
+
+// The transfer time-out bounds every silence once bytes flow; the guard
+// bounds the connection phase before the request is on the wire.
+void TZEL_IOTJSONAPI::watch(QNetworkReply *reply, BodyDone done)
+{
+    auto *guard = new QTimer(reply);
+    guard->setSingleShot(true);
+    guard->setInterval(ConnectTimeoutMs);
+    connect(guard, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::requestSent, guard, &QTimer::stop);
+    connect(reply, &QNetworkReply::uploadProgress, guard, &QTimer::stop);
+    connect(reply, &QNetworkReply::redirected, guard, qOverload<>(&QTimer::start));
+    guard->start();
+    connect(reply, &QNetworkReply::finished, this, [reply, done = std::move(done)] {
+        reply->deleteLater();
+        done(reply);
+    });
+}
+
+template <typename TRecord>
+void TZEL_IOTJSONAPI::finishRecord(QNetworkReply *reply, Kind kind, const TCloudDone<TRecord> &done)
+{
+    TCloudResult<TRecord> result;
+    const QByteArray body = reply->readAll();
+    qCDebug(lcCloud).noquote() << reply->url().path(QUrl::FullyEncoded).section(u'/', 0, 3)
+                               << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
+                               << body;
+    if (reply->error() != QNetworkReply::NoError) {
+        // A failed form post reads as a refusal without a message.
+        result.done = kind == Kind::Form;
+        if (!result.done)
+            result.error = errorText(reply);
+    } else if (kind == Kind::Form && body.isEmpty()) {
+        result.done = true;
+    } else if (DecodeReply(body, result.rec)) {
+        result.done = true;
+    } else {
+        result.error = tr("The cloud server's reply is not a JSON object");
+    }
+    done(result);
+}
+
+template <typename TRecord>
+void TZEL_IOTJSONAPI::getRecord(const QString &path, TCloudDone<TRecord> done)
+{
+    QNetworkReply *reply = m_nam->get(request(apiURL(path)));
+    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Get, done); });
+}
+
+template <typename TRecord>
+void TZEL_IOTJSONAPI::postRecord(const QString &path, const Fields &fields, TCloudDone<TRecord> done)
+{
+    QNetworkRequest req = request(apiURL(path));
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_nam->post(req, formBody(fields));
+    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Form, done); });
+}
+
+void TZEL_IOTJSONAPI::ProductsList(TCloudDone<TProductsList> done)
+{
+    getRecord(QStringLiteral("/api.php/Index/productlist"), std::move(done));
+}
+
+void TZEL_IOTJSONAPI::NewsList(TCloudDone<TNewsList> done)
+{
+    getRecord(QStringLiteral("/api.php/Index/newslist"), std::move(done));
+}
+
+void TZEL_IOTJSONAPI::UserLogin(const QString &account, const QString &password, TCloudDone<TUserRead> done)
+{
+    getRecord(QStringLiteral("/api.php/User/login/account/") + pathValue(account)
+                  + QStringLiteral("/password/") + PasswordDigest(password),
+              std::move(done));
+}
+
+void TZEL_IOTJSONAPI::UserRegister(const QString &account, const QString &password,
+                                   const TUserInfoFields &info, TCloudDone<TJSInfoReturn> done)
+{
+    postRecord(QStringLiteral("/api.php/User/register"),
+               {{QStringLiteral("account"), account},
+                {QStringLiteral("password"), password},
+                {QStringLiteral("nickname"), info.nickname},
+                {QStringLiteral("email"), info.email},
+                {QStringLiteral("name"), info.name},
+                {QStringLiteral("tel"), info.tel},
+                {QStringLiteral("address"), info.address},
+                {QStringLiteral("remark"), info.remark}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::UserEdit(const QString &account, const QString &password, const QString &id,
+                               const TUserInfoFields &info, TCloudDone<TJSInfoReturn> done)
+{
+    postRecord(QStringLiteral("/api.php/User/edit"),
+               {{QStringLiteral("account"), account},
+                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("id"), id},
+                {QStringLiteral("nickname"), info.nickname},
+                {QStringLiteral("email"), info.email},
+                {QStringLiteral("name"), info.name},
+                {QStringLiteral("tel"), info.tel},
+                {QStringLiteral("address"), info.address},
+                {QStringLiteral("remark"), info.remark}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::UserChangePassword(const QString &account, const QString &password, const QString &id,
+                                         const QString &newpassword, TCloudDone<TJSInfoReturn> done)
+{
+    getRecord(QStringLiteral("/api.php/User/edit/account/") + pathValue(account)
+                  + QStringLiteral("/password/") + PasswordDigest(password) + QStringLiteral("/id/")
+                  + pathValue(id) + QStringLiteral("/newpassword/") + pathValue(newpassword),
+              std::move(done));
+}
+
+void TZEL_IOTJSONAPI::AnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
+                                        TCloudDone<TJSInfoReturn> done)
+{
+    postRecord(QStringLiteral("/api.php/Index/feedback/"),
+               {{QStringLiteral("msg"), msg},
+                {QStringLiteral("contact"), contact},
+                {QStringLiteral("system"), system}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::DeviceActive(const QString &account, const QString &password, const QString &mac,
+                                   const QString &devicepass, TCloudDone<TDevActive> done)
+{
+    postRecord(QStringLiteral("/api.php/Device/active"),
+               {{QStringLiteral("account"), account},
+                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("mac"), mac},
+                {QStringLiteral("devicepass"), devicepass}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::DeviceDownload(const QString &account, const QString &password,
+                                     TCloudDone<TCloudDevs> done)
+{
+    postRecord(QStringLiteral("/api.php/Device/download"),
+               {{QStringLiteral("account"), account}, {QStringLiteral("password"), PasswordDigest(password)}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::DeviceDelete(const QString &account, const QString &password, const QString &mac,
+                                   TCloudDone<TJSInfoReturn> done)
+{
+    getRecord(QStringLiteral("/api.php/Device/delete/account/") + pathValue(account)
+                  + QStringLiteral("/password/") + PasswordDigest(password) + QStringLiteral("/mac/")
+                  + pathValue(mac),
+              std::move(done));
+}
+
+void TZEL_IOTJSONAPI::DeviceUpdate(const QString &account, const QString &password, const QString &mac,
+                                   const QString &name, const QString &pass, TCloudDone<TJSInfoReturn> done)
+{
+    postRecord(QStringLiteral("/api.php/Device/update"),
+               {{QStringLiteral("account"), account},
+                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("mac"), mac},
+                {QStringLiteral("name"), name},
+                {QStringLiteral("pass"), pass}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::DeviceUpdateImg(const QString &account, const QString &password, const QString &mac,
+                                      const QString &file, TCloudDone<TJSInfoReturn> done)
+{
+    QFile picture(file);
+    if (!picture.open(QIODevice::ReadOnly)) {
+        TCloudResult<TJSInfoReturn> failed;
+        failed.error = picture.errorString();
+        QTimer::singleShot(0, this, [failed, done = std::move(done)] { done(failed); });
+        return;
+    }
+    auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multi->append(textPart(QStringLiteral("account"), account));
+    multi->append(textPart(QStringLiteral("password"), PasswordDigest(password)));
+    multi->append(textPart(QStringLiteral("mac"), mac));
+    QHttpPart img;
+    img.setHeader(QNetworkRequest::ContentDispositionHeader,
+                  QStringLiteral("form-data; name=\"img\"; filename=\"%1\"").arg(QFileInfo(file).fileName()));
+    img.setHeader(QNetworkRequest::ContentTypeHeader,
+                  QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension).name());
+    img.setBody(picture.readAll());
+    multi->append(img);
+
+    QNetworkReply *reply = m_nam->post(request(apiURL(QStringLiteral("/api.php/Device/update"))), multi);
+    multi->setParent(reply);
+    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Upload, done); });
+}
+
+void TZEL_IOTJSONAPI::FeedbackList(const QString &account, const QString &password,
+                                   TCloudDone<TFeedBackList> done)
+{
+    getRecord(QStringLiteral("/api.php/Feedback/feedlist/account/") + pathValue(account)
+                  + QStringLiteral("/password/") + PasswordDigest(password),
+              std::move(done));
+}
+
+void TZEL_IOTJSONAPI::FeedbackAdd(const QString &account, const QString &password, const QString &msg,
+                                  TCloudDone<TJSInfoReturn> done)
+{
+    postRecord(QStringLiteral("/api.php/Feedback/add"),
+               {{QStringLiteral("account"), account},
+                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("msg"), msg}},
+               std::move(done));
+}
+
+void TZEL_IOTJSONAPI::URLBitmap(const QString &url, const QObject *context,
+                                std::function<void(const QImage &)> done)
+{
+    // Delivered only while the context lives; without one, always.
+    auto deliver = [guard = QPointer<const QObject>(context), bound = context != nullptr,
+                    done = std::move(done)](const QImage &image) {
+        if (!bound || guard)
+            done(image);
+    };
+    if (!IsPictureAddress(url)) {
+        QTimer::singleShot(0, this, [deliver] { deliver(QImage()); });
+        return;
+    }
+    watch(m_nam->get(request(url)), [deliver](QNetworkReply *r) {
+        deliver(r->error() == QNetworkReply::NoError ? QImage::fromData(r->readAll()) : QImage());
+    });
+}
