@@ -23,6 +23,17 @@ bool canCreateFileIn(const QString &dir)
     return probe.open();
 }
 
+// The install rules put the desktop entry under <prefix>/share/applications
+// and the program under <prefix>/bin. Such a copy is shared by every user of
+// the machine, so its folder never holds one user's settings, even for root,
+// who can write there.
+bool isInstalledLayout(const QString &exeDir)
+{
+    const QDir dir(exeDir);
+    return dir.dirName() == QStringLiteral("bin")
+        && QFileInfo::exists(dir.filePath(QStringLiteral("../share/applications/org.tavorin.Tavorin.desktop")));
+}
+
 QString ruleDir()
 {
     return ChooseAppDataDir(QCoreApplication::applicationDirPath(),
@@ -33,7 +44,7 @@ QString ruleDir()
 
 QString ChooseAppDataDir(const QString &exeDir, const QString &fallback)
 {
-    if (canCreateFileIn(exeDir))
+    if (!isInstalledLayout(exeDir) && canCreateFileIn(exeDir))
         return QDir::cleanPath(exeDir);
     return ForceDir(QDir::cleanPath(fallback));
 }

@@ -5,15 +5,17 @@
 #include <QString>
 
 // The folder that holds program.ini and devimg/: the executable's folder when
-// a file can be created there (the portable layout), otherwise the user's
-// configuration folder. Decided once per run (after the application object
+// a file can be created there and the program is not an installed copy (the
+// portable layout), otherwise the user's configuration folder (~/.config/Tavorin).
+// An installed copy is <prefix>/bin/tavorin with
+// <prefix>/share/applications/org.tavorin.Tavorin.desktop beside it. Decided once per run (after the application object
 // exists; before it, the current folder); one answer for the whole program.
 QString AppDataDir();
 // Points AppDataDir() at `dir` (tests, a second profile); an empty text
 // restores the rule above.
 void SetAppDataDir(const QString &dir);
-// The rule itself: `exeDir` when a file can be created in it, else `fallback`
-// (created if missing).
+// The rule itself: `exeDir` when a file can be created in it and it is not an
+// installed copy's bin folder, else `fallback` (created if missing).
 QString ChooseAppDataDir(const QString &exeDir, const QString &fallback);
 
 // The folder "devimg" inside AppDataDir(), created if missing.

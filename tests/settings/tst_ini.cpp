@@ -532,6 +532,14 @@ void TestIni::locationRule()
     QCOMPARE(ChooseAppDataDir(m_dir->path() + u"/file/bin"_s, fallback), fallback);
     QVERIFY(QFileInfo(fallback).isDir());
 
+    // An installed copy keeps its settings per user even where its folder is writable.
+    const QString prefix = m_dir->path() + u"/usr"_s;
+    QVERIFY(QDir().mkpath(prefix + u"/bin"_s));
+    QVERIFY(QDir().mkpath(prefix + u"/share/applications"_s));
+    QCOMPARE(ChooseAppDataDir(prefix + u"/bin"_s, fallback), prefix + u"/bin"_s);
+    writeAll(prefix + u"/share/applications/org.tavorin.Tavorin.desktop"_s, "[Desktop Entry]\n");
+    QCOMPARE(ChooseAppDataDir(prefix + u"/bin"_s, fallback), fallback);
+
     // The test's own folder (the build folder) is writable: the portable layout.
     QCOMPARE(AppDataDir(), m_dir->path());
     SetAppDataDir({});
