@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -38,6 +39,7 @@ class TestSimCommandLine : public QObject
 private slots:
     void plans_data();
     void plans();
+    void fullSandbox();
     void deviceSettings();
     void errors_data();
     void errors();
@@ -76,6 +78,20 @@ void TestSimCommandLine::plans()
     QCOMPARE(names, expected.names);
 }
 
+void TestSimCommandLine::fullSandbox()
+{
+    // Every host address of 10.77.0.0/22 but the client's, across the /24 borders.
+    SimCommandLine commandLine;
+    QCOMPARE(commandLine.parse(texts({"tavorin-devsim", "--count", "1021"})), SimCommandLine::Outcome::Run);
+    QSet<QString> addresses;
+    for (const SimDeviceConfig &device : commandLine.plan().devices)
+        addresses.insert(device.address.toString());
+    QCOMPARE(addresses.size(), 1021);
+    for (const char *address : {"10.77.0.2", "10.77.0.255", "10.77.1.0", "10.77.3.254"})
+        QVERIFY2(addresses.contains(QString::fromLatin1(address)), address);
+    QVERIFY(!addresses.contains(u"10.77.0.1"_s));
+}
+
 void TestSimCommandLine::deviceSettings()
 {
     SimCommandLine commandLine;
@@ -111,10 +127,11 @@ void TestSimCommandLine::errors_data()
     QTest::addColumn<QString>("message");
 
     const QString broadcast = QHostAddress(QHostAddress::Broadcast).toString();
-    QTest::newRow("address off the sandbox") << QStringList{u"--addr"_s, broadcast} << u"only loopback and 10.77.0.0/24"_s;
+    QTest::newRow("address off the sandbox") << QStringList{u"--addr"_s, broadcast} << u"only loopback and 10.77.0.0/22"_s;
+    QTest::newRow("address past the sandbox") << texts({"--addr", "10.77.4.1"}) << u"only loopback"_s;
     QTest::newRow("not an address") << texts({"--addr", "device.local"}) << u"only loopback"_s;
     QTest::newRow("addr and count") << texts({"--addr", "10.77.0.2", "--count", "2"}) << u"exclude each other"_s;
-    QTest::newRow("count too large") << texts({"--count", "254"}) << u"--count wants a number from 1 to 253"_s;
+    QTest::newRow("count too large") << texts({"--count", "1022"}) << u"--count wants a number from 1 to 1021"_s;
     QTest::newRow("ports with two addresses") << texts({"--addr", "127.0.0.1,10.77.0.2", "--ports", "1-2"})
                                               << u"exactly one address"_s;
     QTest::newRow("ports reversed") << texts({"--ports", "21005-21000"}) << u"--ports wants P-Q"_s;

@@ -332,7 +332,7 @@ void TestSimServer::refusesAddressesOutsideTheSandbox()
     SimDeviceConfig config;
     config.address = QHostAddress(QHostAddress::Broadcast);
     QCOMPARE(m_server->addDevice(config), nullptr);
-    QVERIFY(m_server->errorString().contains(QStringLiteral("10.77.0.0/24")));
+    QVERIFY(m_server->errorString().contains(QStringLiteral("10.77.0.0/22")));
     QVERIFY(m_server->devices().isEmpty());
 }
 

@@ -6,5 +6,5 @@ bool isSimulatorAddress(const QHostAddress &address)
     const QHostAddress v4(address.toIPv4Address(&isIPv4));
     if (!isIPv4)
         return address.isLoopback();
-    return v4.isLoopback() || v4.isInSubnet(QHostAddress(QStringLiteral("10.77.0.0")), 24);
+    return v4.isLoopback() || v4.isInSubnet(QHostAddress(QStringLiteral("10.77.0.0")), 22);
 }

@@ -8,8 +8,9 @@
 
 namespace {
 
-constexpr int SandboxFirstHost = 2; // 10.77.0.1 is the client
-constexpr int SandboxLastHost = 254;
+// Host numbers in the sandbox's 10.77.0.0/22; 1 is the client.
+constexpr int SandboxFirstHost = 2;
+constexpr int SandboxLastHost = 1022;
 constexpr int MaxPortRange = 1000;
 // A device someone tries by hand should look alive; the library default stays still for tests.
 constexpr int ProgramChangeIntervalMs = 10000;
@@ -26,7 +27,7 @@ constexpr OptionText Options[] = {
     {"tcp-port", "N", "TCP port of each device (default 8899; 0: the system chooses)."},
     {"search-port", "N", "UDP search port (default 1901; 0: the system chooses)."},
     {"router-port", "N", "UDP router-join port (default 1902; 0: the system chooses)."},
-    {"count", "N", "N devices on 10.77.0.2 and up, for the LAN sandbox."},
+    {"count", "N", "N devices (at most 1021) on 10.77.0.2 and up, for the LAN sandbox."},
     {"type", "N", "Device type byte (default 1)."},
     {"ctrl-byte", "N", "Capability byte (default 0x06: IO split and router join)."},
     {"name", "TEXT", "Device name; further devices get \" 2\", \" 3\"... (default \"Tavorin Sim\")."},
@@ -153,13 +154,13 @@ bool SimCommandLine::readEndpoints(QList<QHostAddress> &addresses, QList<quint16
         if (!readNumber(QStringLiteral("count"), 1, SandboxLastHost - SandboxFirstHost + 1, count))
             return false;
         for (int host = SandboxFirstHost; host < SandboxFirstHost + count; ++host)
-            addresses.append(QHostAddress(QStringLiteral("10.77.0.%1").arg(host)));
+            addresses.append(QHostAddress(QStringLiteral("10.77.%1.%2").arg(host / 256).arg(host % 256)));
     } else {
         const QString list = listed ? m_parser.value(QStringLiteral("addr")) : QStringLiteral("127.0.0.1");
         for (const QString &text : list.split(u',', Qt::SkipEmptyParts)) {
             const QHostAddress address(text.trimmed());
             if (address.protocol() != QAbstractSocket::IPv4Protocol || !isSimulatorAddress(address))
-                return fail(QStringLiteral("--addr %1: only loopback and 10.77.0.0/24 are served").arg(text));
+                return fail(QStringLiteral("--addr %1: only loopback and 10.77.0.0/22 are served").arg(text));
             addresses.append(address);
         }
         if (addresses.isEmpty())

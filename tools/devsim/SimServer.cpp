@@ -21,7 +21,7 @@ SimServer::SimServer(QObject *parent)
 SimDevice *SimServer::addDevice(const SimDeviceConfig &config)
 {
     if (!isSimulatorAddress(config.address)) {
-        m_error = tr("%1 is neither loopback nor in 10.77.0.0/24").arg(config.address.toString());
+        m_error = tr("%1 is neither loopback nor in 10.77.0.0/22").arg(config.address.toString());
         return nullptr;
     }
     auto *device = new SimDevice(config, this);
