@@ -1,0 +1,77 @@
+# Install rules and the Debian package: the programs, their man pages, the
+# desktop entry, the icon, the AppStream metainfo and the licence.
+include(GNUInstallDirs)
+
+set(TAVORIN_APP_ID org.tavorin.Tavorin)
+set(TAVORIN_HOMEPAGE "https://tavorin.example.org" CACHE STRING "Project home page, for the package metadata")
+set(TAVORIN_SCREENSHOT_URL "${TAVORIN_HOMEPAGE}/screenshots" CACHE STRING
+    "Where the screenshots of docs/ are published, for the AppStream metainfo")
+set(TAVORIN_MAINTAINER "Tavorin developers <maintainers@tavorin.example.org>" CACHE STRING
+    "Maintainer field of the Debian package")
+
+set(tavorin_programs tavorin tavorin-devsim)
+if(TARGET tavorin-cloud)
+    list(APPEND tavorin_programs tavorin-cloud)
+endif()
+install(TARGETS ${tavorin_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The installed desktop entry also tells the program it is an installed copy
+# (see untPaths.h), so its file name follows the application id.
+install(FILES ${PROJECT_SOURCE_DIR}/resources/${TAVORIN_APP_ID}.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${PROJECT_SOURCE_DIR}/resources/tavorin.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${TAVORIN_APP_ID}.svg)
+configure_file(${PROJECT_SOURCE_DIR}/resources/${TAVORIN_APP_ID}.metainfo.xml.in
+               ${PROJECT_BINARY_DIR}/${TAVORIN_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/${TAVORIN_APP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavorin RENAME copyright)
+
+# Man pages from each program's own --help, so that they never drift apart.
+find_program(HELP2MAN help2man)
+if(HELP2MAN)
+    set(tavorin_summary_tavorin "desktop client for networked IO controllers")
+    set(tavorin_summary_tavorin-devsim "simulated IO controllers for trying and testing Tavorin")
+    set(tavorin_summary_tavorin-cloud "cloud account and relay server for Tavorin")
+    set(man_pages)
+    foreach(program ${tavorin_programs})
+        set(page ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+        # Run through PATH so that the usage line names the program, not the build folder.
+        add_custom_command(OUTPUT ${page}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+            COMMAND ${CMAKE_COMMAND} -E env "PATH=$<TARGET_FILE_DIR:${program}>:$ENV{PATH}"
+                    QT_QPA_PLATFORM=offscreen
+                    ${HELP2MAN} --no-info --no-discard-stderr
+                    --version-string=${PROJECT_VERSION}
+                    "--name=${tavorin_summary_${program}}"
+                    --output=${PROJECT_BINARY_DIR}/man/${program}.1 ${program}
+            COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/${program}.1
+            DEPENDS ${program}
+            COMMENT "Man page of ${program}"
+            VERBATIM)
+        list(APPEND man_pages ${page})
+    endforeach()
+    add_custom_target(manpages ALL DEPENDS ${man_pages})
+    install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+else()
+    message(STATUS "help2man not found: no man pages (scripts/bootstrap installs it)")
+endif()
+
+set(CPACK_PACKAGE_NAME tavorin)
+set(CPACK_PACKAGE_VENDOR "Tavorin developers")
+set(CPACK_PACKAGE_CONTACT "${TAVORIN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client for networked IO controllers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Finds IO controllers on the local network, switches their outputs, reads their inputs and registers, sets PWM channels, learns infrared codes and edits their timed tasks. Includes tavorin-devsim, simulated controllers to try the program with, and the tavorin-cloud server.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${TAVORIN_HOMEPAGE}")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION net)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The Chinese texts want a font and Qt's own translations of its dialogs.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+include(CPack)

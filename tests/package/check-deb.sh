@@ -1,0 +1,69 @@
+#!/bin/sh
+# Packs this build folder into a .deb with CPack, unpacks it into a throwaway
+# root and checks it as a user meets it: dependencies from dpkg-shlibdeps,
+# every library resolved, desktop entry and metainfo valid, a man page per
+# program, and the installed program starting with its settings in
+# ~/.config/Tavorin.
+#   check-deb.sh BUILD_DIR SOURCE_DIR
+set -eu
+build=$1
+source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-deb: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log"; fail "cpack failed"; }
+deb=$(ls "$work"/out/*.deb)
+echo "package: $(basename "$deb")"
+depends=$(dpkg-deb -f "$deb" Depends)
+echo "Depends: $depends"
+for lib in libqt6widgets6 libqt6network6 libc6; do
+    case "$depends" in *"$lib"*) ;; *) fail "Depends lacks $lib: dpkg-shlibdeps did not run" ;; esac
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+share=$root/usr/share
+for f in applications/org.tavorin.Tavorin.desktop metainfo/org.tavorin.Tavorin.metainfo.xml \
+         icons/hicolor/scalable/apps/org.tavorin.Tavorin.svg doc/tavorin/copyright; do
+    [ -s "$share/$f" ] || fail "missing /usr/share/$f"
+done
+[ -x "$root/usr/bin/tavorin-devsim" ] || fail "missing /usr/bin/tavorin-devsim"
+for program in "$root"/usr/bin/*; do
+    name=$(basename "$program")
+    [ -s "$share/man/man1/$name.1.gz" ] || fail "no man page for $name"
+    zcat "$share/man/man1/$name.1.gz" | grep -q -- '--help' || fail "the man page of $name lacks its options"
+    if ldd "$program" | grep 'not found'; then fail "$name: unresolved libraries"; fi
+done
+desktop-file-validate "$share/applications/org.tavorin.Tavorin.desktop"
+appstreamcli validate --no-net "$share/metainfo/org.tavorin.Tavorin.metainfo.xml"
+
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/tavorin" --version | grep -q '^Tavorin ' \
+    || fail "tavorin --version needs a display"
+
+# The installed program starts offscreen for a user of its own. It searches
+# the LAN at start, so it runs in a namespace that has only loopback.
+home=$work/home
+mkdir -p "$home" "$work/run"
+chmod 700 "$work/run"
+ls -A "$root/usr/bin" >"$work/bin-before"
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFORM=offscreen \
+    "$source/scripts/lan-sandbox" solo -- "$root/usr/bin/tavorin" >"$work/run.log" 2>&1 &
+pid=$!
+tries=0
+until [ -f "$home/.config/Tavorin/program.ini" ]; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid" && rc=0 || rc=$?
+        [ "$rc" -eq 77 ] && { cat "$work/run.log"; exit 77; }
+        cat "$work/run.log"
+        fail "tavorin ended (code $rc) before writing ~/.config/Tavorin/program.ini"
+    fi
+    tries=$((tries + 1))
+    [ "$tries" -lt 300 ] || { kill "$pid"; cat "$work/run.log"; fail "no ~/.config/Tavorin/program.ini after 30 s"; }
+    sleep 0.1
+done
+kill "$pid"
+wait "$pid" || true
+ls -A "$root/usr/bin" | cmp -s - "$work/bin-before" || fail "tavorin wrote beside its executable"
+echo "settings: ~/.config/Tavorin/$(ls "$home/.config/Tavorin" | tr '\n' ' ')"
