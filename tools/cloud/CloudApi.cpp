@@ -1,0 +1,435 @@
+#include "CloudApi.h"
+
+#include "untActivationCode.h"
+#include "untPublic.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QImage>
+
+#include <algorithm>
+
+namespace {
+
+const QString SignInRefused = QStringLiteral("account or password not correct");
+const QString NotYourDevice = QStringLiteral("Device is not in your account!");
+constexpr int FirstPathValue = 3; // api.php / Controller / action / key / value ...
+constexpr qsizetype MaxAccount = 64;
+constexpr qsizetype MaxText = 255;
+constexpr qsizetype MaxMessage = 4096;
+
+QString number(qint64 value)
+{
+    return QString::number(value);
+}
+
+bool hasControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+// "text" as one item of comma text: quoted when a blank, comma or quote is in it.
+QString commaItem(const QString &text)
+{
+    if (!text.contains(u' ') && !text.contains(u',') && !text.contains(u'"') && !text.isEmpty())
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + quoted + u'"';
+}
+
+QByteArray activationRefusal(ActivationRefusal code, const QString &text)
+{
+    return CloudReply::refuse(number(static_cast<int>(code)) + u',' + text);
+}
+
+QString deviceMac(const QString &mac)
+{
+    return ActivationMacForm(mac).toLower();
+}
+
+CloudAccountInfo infoFrom(const CloudRequest &request)
+{
+    return {request.field(QStringLiteral("nickname")), request.field(QStringLiteral("email")),
+            request.field(QStringLiteral("name")),     request.field(QStringLiteral("tel")),
+            request.field(QStringLiteral("address")),  request.field(QStringLiteral("remark"))};
+}
+
+bool infoFits(const CloudAccountInfo &info)
+{
+    for (const QString *value : {&info.nickname, &info.email, &info.name, &info.tel, &info.address})
+        if (value->size() > MaxText)
+            return false;
+    return info.remark.size() <= MaxMessage;
+}
+
+} // namespace
+
+QString CloudPasswordDigest(const QString &password)
+{
+    QByteArray ascii;
+    ascii.reserve(password.size());
+    for (const QChar c : password)
+        ascii.append(c.unicode() < 0x80 ? static_cast<char>(c.unicode()) : '?');
+    return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
+}
+
+CloudApi::CloudApi(CloudStore &store)
+    : m_store(store)
+    , m_clock([] { return QDateTime::currentSecsSinceEpoch(); })
+{
+}
+
+QString CloudApi::devicePictureName(const QString &mac)
+{
+    return mac + QStringLiteral(".jpg");
+}
+
+QString CloudApi::absoluteUrl(const QString &baseUrl, const QString &stored)
+{
+    if (stored.isEmpty() || stored.contains(QStringLiteral("://")))
+        return stored;
+    return baseUrl + (stored.startsWith(u'/') ? stored : u'/' + stored);
+}
+
+std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
+{
+    const QStringList &s = request.segments;
+    if (s.size() < 3 || s.at(0) != QStringLiteral("api.php"))
+        return std::nullopt;
+    const QString operation = s.at(1) + u'/' + s.at(2);
+    static const QList<std::pair<QString, Handler>> postRoutes = {
+        {QStringLiteral("Index/feedback"), &CloudApi::anonymousFeedback},
+        {QStringLiteral("User/register"), &CloudApi::registerAccount},
+        {QStringLiteral("User/edit"), &CloudApi::editAccount},
+        {QStringLiteral("Device/active"), &CloudApi::activate},
+        {QStringLiteral("Device/download"), &CloudApi::download},
+        {QStringLiteral("Device/update"), &CloudApi::updateDevice},
+        {QStringLiteral("Feedback/add"), &CloudApi::addFeedback},
+    };
+    static const QList<std::pair<QString, Handler>> getRoutes = {
+        {QStringLiteral("Index/productlist"), &CloudApi::productList},
+        {QStringLiteral("Index/newslist"), &CloudApi::newsList},
+        {QStringLiteral("User/login"), &CloudApi::login},
+        {QStringLiteral("User/edit"), &CloudApi::changePassword},
+        {QStringLiteral("Device/delete"), &CloudApi::removeDevice},
+        {QStringLiteral("Feedback/feedlist"), &CloudApi::feedList},
+    };
+    for (const auto &[name, handler] : request.post ? postRoutes : getRoutes) {
+        if (name == operation)
+            return CloudResponse::json((this->*handler)(request));
+    }
+    return std::nullopt;
+}
+
+std::optional<CloudAccount> CloudApi::signIn(const QString &account, const QString &digest) const
+{
+    auto found = m_store.account(account);
+    if (!found || digest.isEmpty() || found->digest != digest.toLower())
+        return std::nullopt;
+    return found;
+}
+
+QByteArray CloudApi::productList(const CloudRequest &request)
+{
+    QList<CloudRecord> records;
+    for (const CloudProduct &p : m_store.products()) {
+        records.append({{QStringLiteral("id"), number(p.id)},
+                        {QStringLiteral("sn"), p.sn},
+                        {QStringLiteral("name"), p.name},
+                        {QStringLiteral("img"), absoluteUrl(request.baseUrl, p.picture)},
+                        {QStringLiteral("create_time"), number(p.createTime)},
+                        {QStringLiteral("imgtime"), number(p.imgTime)},
+                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, p.weburl)}});
+    }
+    return CloudReply::withList(QStringLiteral("success"), records);
+}
+
+QByteArray CloudApi::newsList(const CloudRequest &request)
+{
+    QList<CloudRecord> records;
+    for (const CloudNews &n : m_store.news()) {
+        records.append({{QStringLiteral("id"), number(n.id)},
+                        {QStringLiteral("img"), absoluteUrl(request.baseUrl, n.picture)},
+                        {QStringLiteral("status"), QStringLiteral("1")},
+                        {QStringLiteral("title"), n.title},
+                        {QStringLiteral("create_time"), number(n.createTime)},
+                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, n.weburl)}});
+    }
+    return CloudReply::withList(QStringLiteral("success"), records);
+}
+
+QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
+{
+    CloudFeedback entry;
+    entry.msg = request.field(QStringLiteral("msg"));
+    entry.contact = request.field(QStringLiteral("contact"));
+    entry.system = request.field(QStringLiteral("system"));
+    entry.kind = CloudFeedback::Anonymous;
+    entry.createTime = m_clock();
+    if (entry.msg.trimmed().isEmpty())
+        return CloudReply::refuse(QStringLiteral("Input no content!"));
+    if (entry.msg.size() > MaxMessage || entry.contact.size() > MaxText || entry.system.size() > MaxText)
+        return CloudReply::refuse(QStringLiteral("Message too long!"));
+    if (m_store.addFeedback(entry) == 0)
+        return CloudReply::refuse(QStringLiteral("Message add error"));
+    return CloudReply::ok(QStringLiteral("Thank you for your support!"));
+}
+
+CloudRecord CloudApi::userRecord(const CloudAccount &a) const
+{
+    const QList<CloudNews> news = m_store.news();
+    const qint64 newsTime = news.isEmpty() ? 0 : news.first().createTime;
+    return {{QStringLiteral("id"), number(a.id)},
+            {QStringLiteral("account"), a.account},
+            {QStringLiteral("nickname"), a.nickname},
+            {QStringLiteral("password"), a.digest},
+            {QStringLiteral("bind_account"), a.bindAccount},
+            {QStringLiteral("last_login_time"), number(a.lastLoginTime)},
+            {QStringLiteral("last_login_ip"), a.lastLoginIp},
+            {QStringLiteral("login_count"), number(a.loginCount)},
+            {QStringLiteral("verify"), QStringLiteral("1")},
+            {QStringLiteral("email"), a.email},
+            {QStringLiteral("name"), a.name},
+            {QStringLiteral("tel"), a.tel},
+            {QStringLiteral("address"), a.address},
+            {QStringLiteral("remark"), a.remark},
+            {QStringLiteral("create_time"), number(a.createTime)},
+            {QStringLiteral("update_time"), number(a.updateTime)},
+            {QStringLiteral("status"), QStringLiteral("1")},
+            {QStringLiteral("type_id"), QStringLiteral("1")},
+            {QStringLiteral("admininfo"), QString()},
+            {QStringLiteral("newscount"), number(news.size())},
+            {QStringLiteral("newstime"), number(newsTime)},
+            {QStringLiteral("feedbackcount"), number(m_store.unreadAnswers(a.id))}};
+}
+
+QByteArray CloudApi::login(const CloudRequest &request)
+{
+    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
+                          request.pathValue(QStringLiteral("password"), FirstPathValue));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    m_store.recordLogin(account->id, request.remoteIp, m_clock());
+    return CloudReply::withRecord(QStringLiteral("login success"),
+                                  userRecord(*m_store.accountById(account->id)));
+}
+
+QByteArray CloudApi::registerAccount(const CloudRequest &request)
+{
+    const QString account = request.field(QStringLiteral("account"));
+    const QString password = request.field(QStringLiteral("password"));
+    if (account.isEmpty() || password.isEmpty())
+        return CloudReply::refuse(QStringLiteral("Account and password are required!"));
+    if (account.size() > MaxAccount || hasControl(account))
+        return CloudReply::refuse(QStringLiteral("Account is not valid!"));
+    const CloudAccountInfo info = infoFrom(request);
+    if (!infoFits(info))
+        return CloudReply::refuse(QStringLiteral("User information too long!"));
+    if (m_store.account(account))
+        return CloudReply::refuse(QStringLiteral("Account already exists!"));
+    if (m_store.addAccount(account, CloudPasswordDigest(password), info, m_clock()) == 0)
+        return CloudReply::refuse(QStringLiteral("Register failed!"));
+    return CloudReply::ok(QStringLiteral("Register ok!"));
+}
+
+QByteArray CloudApi::editAccount(const CloudRequest &request)
+{
+    auto account = signIn(request.field(QStringLiteral("account")),
+                          request.field(QStringLiteral("password")));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    if (request.field(QStringLiteral("id")) != number(account->id))
+        return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
+    const CloudAccountInfo info = infoFrom(request);
+    if (!infoFits(info))
+        return CloudReply::refuse(QStringLiteral("User information too long!"));
+    if (!m_store.updateAccountInfo(account->id, info, m_clock()))
+        return CloudReply::refuse(QStringLiteral("edit failed"));
+    return CloudReply::ok(QStringLiteral("edit success"));
+}
+
+QByteArray CloudApi::changePassword(const CloudRequest &request)
+{
+    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
+                          request.pathValue(QStringLiteral("password"), FirstPathValue));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    if (request.pathValue(QStringLiteral("id"), FirstPathValue) != number(account->id))
+        return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
+    const QString newPassword = request.pathValue(QStringLiteral("newpassword"), FirstPathValue);
+    if (newPassword.isEmpty())
+        return CloudReply::refuse(QStringLiteral("The new password is empty!"));
+    if (!m_store.setPasswordDigest(account->id, CloudPasswordDigest(newPassword), m_clock()))
+        return CloudReply::refuse(QStringLiteral("edit failed"));
+    return CloudReply::ok(QStringLiteral("edit success"));
+}
+
+CloudRecord CloudApi::deviceRecord(const CloudDevice &d, const QString &baseUrl, bool withImg) const
+{
+    CloudRecord record = {{QStringLiteral("id"), number(d.id)},
+                          {QStringLiteral("mac"), d.mac},
+                          {QStringLiteral("name"), d.name},
+                          {QStringLiteral("pass"), d.pass},
+                          {QStringLiteral("func"), d.func},
+                          {QStringLiteral("_type"), d.type},
+                          {QStringLiteral("hardver"), d.hardver},
+                          {QStringLiteral("softver"), d.softver}};
+    if (withImg) {
+        const QString img = d.picture.isEmpty() ? QString() : QStringLiteral("/img/") + d.picture;
+        record.append({QStringLiteral("img"), absoluteUrl(baseUrl, img)});
+    }
+    record.append({QStringLiteral("status"), d.uid != 0 ? QStringLiteral("1") : QStringLiteral("0")});
+    record.append({QStringLiteral("uid"), number(d.uid)});
+    record.append({QStringLiteral("create_time"), number(d.createTime)});
+    return record;
+}
+
+QByteArray CloudApi::activate(const CloudRequest &request)
+{
+    auto account = signIn(request.field(QStringLiteral("account")),
+                          request.field(QStringLiteral("password")));
+    if (!account)
+        return activationRefusal(ActivationRefusal::NotSignedIn, SignInRefused);
+    const QString mac = deviceMac(request.field(QStringLiteral("mac")));
+    const bool codeRight = !mac.isEmpty()
+        && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode(mac);
+    auto device = mac.isEmpty() ? std::nullopt : m_store.device(mac);
+    if (!device && codeRight && m_autoEnrol) {
+        CloudDevice enrolled;
+        enrolled.mac = mac;
+        enrolled.pass = DefDevPassword;
+        enrolled.createTime = m_clock();
+        if (m_store.addDevice(enrolled))
+            device = m_store.device(mac);
+    }
+    if (!device)
+        return activationRefusal(ActivationRefusal::UnknownDevice,
+                                 QStringLiteral("Device is not in the cloud server!"));
+    if (!codeRight)
+        return activationRefusal(ActivationRefusal::WrongCode,
+                                 QStringLiteral("The activation code error!"));
+    if (!device->remote)
+        return activationRefusal(ActivationRefusal::RemoteDisabled,
+                                 QStringLiteral("Device disable remote control!"));
+    if (device->uid != 0 && device->uid != account->id) {
+        const auto owner = m_store.accountById(device->uid);
+        return activationRefusal(ActivationRefusal::OwnedByOther,
+                                 commaItem(owner ? owner->account : QString()));
+    }
+    if (!m_store.setDeviceOwner(mac, account->id, m_clock()))
+        return activationRefusal(ActivationRefusal::NotStored,
+                                 QStringLiteral("Device activation failed!"));
+    return CloudReply::withRecord(QStringLiteral("Device activation successful!"),
+                                  deviceRecord(*m_store.device(mac), request.baseUrl, false));
+}
+
+QByteArray CloudApi::download(const CloudRequest &request)
+{
+    auto account = signIn(request.field(QStringLiteral("account")),
+                          request.field(QStringLiteral("password")));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    QList<CloudRecord> records;
+    for (const CloudDevice &d : m_store.devicesOf(account->id))
+        records.append(deviceRecord(d, request.baseUrl, true));
+    return CloudReply::withList(QStringLiteral("success"), records);
+}
+
+QByteArray CloudApi::removeDevice(const CloudRequest &request)
+{
+    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
+                          request.pathValue(QStringLiteral("password"), FirstPathValue));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    const QString mac = deviceMac(request.pathValue(QStringLiteral("mac"), FirstPathValue));
+    const auto device = m_store.device(mac);
+    if (mac.isEmpty() || !device || device->uid != account->id)
+        return CloudReply::refuse(NotYourDevice);
+    if (!m_store.setDeviceOwner(mac, 0, device->createTime))
+        return CloudReply::refuse(QStringLiteral("Remove failed!"));
+    return CloudReply::ok(QStringLiteral("Device has been removed!"));
+}
+
+QByteArray CloudApi::updateDevice(const CloudRequest &request)
+{
+    auto account = signIn(request.field(QStringLiteral("account")),
+                          request.field(QStringLiteral("password")));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    const QString mac = deviceMac(request.field(QStringLiteral("mac")));
+    const auto device = m_store.device(mac);
+    if (mac.isEmpty() || !device || device->uid != account->id)
+        return CloudReply::refuse(NotYourDevice);
+    if (request.files.contains(QStringLiteral("img")))
+        return uploadPicture(request);
+    const QString name = request.field(QStringLiteral("name"));
+    const QString pass = request.field(QStringLiteral("pass"));
+    // The pass travels as the relay's password line: no line breaks in it.
+    if (name.size() > MaxAccount || pass.size() > MaxAccount || hasControl(pass) || hasControl(name))
+        return CloudReply::refuse(QStringLiteral("Device name or password is not valid!"));
+    if (!m_store.updateDevice(mac, name, pass))
+        return CloudReply::refuse(QStringLiteral("Device update failed!"));
+    return CloudReply::ok(QStringLiteral("Device information has been updated!"));
+}
+
+QByteArray CloudApi::uploadPicture(const CloudRequest &request)
+{
+    const QString mac = deviceMac(request.field(QStringLiteral("mac")));
+    const QImage image = QImage::fromData(request.files.value(QStringLiteral("img")).data);
+    if (image.isNull())
+        return CloudReply::refuse(QStringLiteral("Failed to upload picture!"));
+    // Stored as JPEG whatever came in, so the .jpg address always holds a JPEG.
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPG", 90);
+    const QString name = devicePictureName(mac);
+    if (jpeg.isEmpty() || !m_store.putPicture(name, jpeg) || !m_store.setDevicePicture(mac, name))
+        return CloudReply::refuse(QStringLiteral("Failed to upload picture!"));
+    return CloudReply::ok(QStringLiteral("Uploaded successfully!"));
+}
+
+QByteArray CloudApi::feedList(const CloudRequest &request)
+{
+    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
+                          request.pathValue(QStringLiteral("password"), FirstPathValue));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    // Each answer is handed over once; the client keeps the conversation.
+    QList<CloudRecord> records;
+    for (const CloudFeedback &f : m_store.answersFor(account->id, true)) {
+        records.append({{QStringLiteral("id"), number(f.id)},
+                        {QStringLiteral("uid"), number(f.uid)},
+                        {QStringLiteral("msg"), f.msg},
+                        {QStringLiteral("contact"), f.contact},
+                        {QStringLiteral("System"), f.system},
+                        {QStringLiteral("_type"), number(f.kind)},
+                        {QStringLiteral("create_time"), number(f.createTime)},
+                        {QStringLiteral("read_time"), number(f.readTime)},
+                        {QStringLiteral("status"), QStringLiteral("0")}});
+    }
+    m_store.markAnswersRead(account->id, m_clock());
+    return CloudReply::withList(QStringLiteral("success"), records);
+}
+
+QByteArray CloudApi::addFeedback(const CloudRequest &request)
+{
+    auto account = signIn(request.field(QStringLiteral("account")),
+                          request.field(QStringLiteral("password")));
+    if (!account)
+        return CloudReply::refuse(SignInRefused);
+    CloudFeedback entry;
+    entry.uid = account->id;
+    entry.msg = request.field(QStringLiteral("msg"));
+    entry.kind = CloudFeedback::FromUser;
+    entry.createTime = m_clock();
+    if (entry.msg.trimmed().isEmpty())
+        return CloudReply::refuse(QStringLiteral("Input no content!"));
+    if (entry.msg.size() > MaxMessage)
+        return CloudReply::refuse(QStringLiteral("Message too long!"));
+    if (m_store.addFeedback(entry) == 0)
+        return CloudReply::refuse(QStringLiteral("Message add error"));
+    return CloudReply::ok(QStringLiteral("Message add success"));
+}

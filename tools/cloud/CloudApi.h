@@ -1,0 +1,68 @@
+#pragma once
+// The cloud API: one handler per operation, each turning a request into the
+// reply of its record. Transport, faults and the relay live elsewhere.
+
+#include "CloudReply.h"
+#include "CloudRequest.h"
+#include "CloudStore.h"
+
+#include <functional>
+
+// MD5 of the password with every character outside 7-bit ASCII taken as "?",
+// 32 lower-case hex digits: the form in which the client sends it.
+QString CloudPasswordDigest(const QString &password);
+
+// Activation refusals, "code,text" in info.
+enum class ActivationRefusal {
+    UnknownDevice = 0,
+    RemoteDisabled = 1,
+    OwnedByOther = 2,
+    NotSignedIn = 3,
+    NotStored = 4,
+    WrongCode = 5,
+};
+
+class CloudApi
+{
+public:
+    using Clock = std::function<qint64()>; // Unix seconds
+
+    explicit CloudApi(CloudStore &store);
+    void setClock(Clock clock) { m_clock = std::move(clock); }
+    // New devices with a valid activation code are added on activation.
+    void setAutoEnrol(bool on) { m_autoEnrol = on; }
+
+    // Null optional: the path is not part of the API.
+    std::optional<CloudResponse> handle(const CloudRequest &request);
+
+    // Picture name of a device ("<mac>.jpg").
+    static QString devicePictureName(const QString &mac);
+    // An address kept relative ("/img/x.jpg") gets the base URL in front.
+    static QString absoluteUrl(const QString &baseUrl, const QString &stored);
+
+private:
+    using Handler = QByteArray (CloudApi::*)(const CloudRequest &);
+    std::optional<CloudAccount> signIn(const QString &account, const QString &digest) const;
+
+    QByteArray productList(const CloudRequest &request);
+    QByteArray newsList(const CloudRequest &request);
+    QByteArray anonymousFeedback(const CloudRequest &request);
+    QByteArray login(const CloudRequest &request);
+    QByteArray registerAccount(const CloudRequest &request);
+    QByteArray editAccount(const CloudRequest &request);
+    QByteArray changePassword(const CloudRequest &request);
+    QByteArray activate(const CloudRequest &request);
+    QByteArray download(const CloudRequest &request);
+    QByteArray removeDevice(const CloudRequest &request);
+    QByteArray updateDevice(const CloudRequest &request);
+    QByteArray uploadPicture(const CloudRequest &request);
+    QByteArray feedList(const CloudRequest &request);
+    QByteArray addFeedback(const CloudRequest &request);
+
+    CloudRecord userRecord(const CloudAccount &account) const;
+    CloudRecord deviceRecord(const CloudDevice &device, const QString &baseUrl, bool withImg) const;
+
+    CloudStore &m_store;
+    Clock m_clock;
+    bool m_autoEnrol = false;
+};

@@ -1,0 +1,56 @@
+#include "CloudRelay.h"
+
+#include "RelaySession.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+CloudRelay::CloudRelay(CloudStore &store, QObject *parent)
+    : QObject(parent)
+    , m_store(store)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &CloudRelay::acceptPending);
+}
+
+bool CloudRelay::listen(const QHostAddress &address, quint16 port)
+{
+    if (m_server->listen(address, port))
+        return true;
+    m_error = QStringLiteral("relay port %1: %2").arg(port).arg(m_server->errorString());
+    return false;
+}
+
+quint16 CloudRelay::port() const
+{
+    return m_server->serverPort();
+}
+
+void CloudRelay::addTarget(const RelayTarget &target)
+{
+    m_targets.append(target);
+}
+
+QList<RelayTarget> CloudRelay::targetsFor(const QString &mac) const
+{
+    QList<RelayTarget> own;
+    QList<RelayTarget> anyDevice;
+    for (const RelayTarget &target : m_targets) {
+        if (target.mac == mac)
+            own.append(target);
+        else if (target.mac.isEmpty())
+            anyDevice.append(target);
+    }
+    return own + anyDevice;
+}
+
+void CloudRelay::acceptPending()
+{
+    while (QTcpSocket *client = m_server->nextPendingConnection()) {
+        new RelaySession(client, *this);
+        if (m_fault.kind == RelayFault::Kind::CloseAfter) {
+            QTimer::singleShot(m_fault.closeAfterMs, client, [client] { client->abort(); });
+        }
+    }
+}

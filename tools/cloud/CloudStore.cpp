@@ -1,0 +1,449 @@
+#include "CloudStore.h"
+
+#include <QAtomicInteger>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+const char *const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS accounts ("
+    " id BIGINT NOT NULL PRIMARY KEY, account VARCHAR(64) NOT NULL UNIQUE,"
+    " password_digest CHAR(32) NOT NULL, nickname VARCHAR(255), bind_account VARCHAR(255),"
+    " email VARCHAR(255), name VARCHAR(255), tel VARCHAR(64), address VARCHAR(255),"
+    " remark VARCHAR(1024), last_login_time BIGINT NOT NULL, last_login_ip VARCHAR(64),"
+    " login_count BIGINT NOT NULL, create_time BIGINT NOT NULL, update_time BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS devices ("
+    " id BIGINT NOT NULL PRIMARY KEY, mac CHAR(12) NOT NULL UNIQUE, name VARCHAR(64),"
+    " pass VARCHAR(64), func VARCHAR(16), dev_type VARCHAR(16), hardver VARCHAR(16),"
+    " softver VARCHAR(16), remote INTEGER NOT NULL, uid BIGINT NOT NULL,"
+    " create_time BIGINT NOT NULL, picture VARCHAR(64))",
+    "CREATE TABLE IF NOT EXISTS pictures (name VARCHAR(64) NOT NULL PRIMARY KEY, data TEXT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS news ("
+    " id BIGINT NOT NULL PRIMARY KEY, picture VARCHAR(64), title VARCHAR(255),"
+    " weburl VARCHAR(1024), create_time BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS products ("
+    " id BIGINT NOT NULL PRIMARY KEY, sn VARCHAR(64), name VARCHAR(255), picture VARCHAR(64),"
+    " weburl VARCHAR(1024), create_time BIGINT NOT NULL, img_time BIGINT NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS feedback ("
+    " id BIGINT NOT NULL PRIMARY KEY, uid BIGINT NOT NULL, msg TEXT, contact VARCHAR(255),"
+    " system_name VARCHAR(255), kind INTEGER NOT NULL, create_time BIGINT NOT NULL,"
+    " read_time BIGINT NOT NULL)",
+};
+
+const QString AccountColumns = QStringLiteral(
+    "id, account, password_digest, nickname, bind_account, email, name, tel, address, remark,"
+    " last_login_time, last_login_ip, login_count, create_time, update_time");
+const QString DeviceColumns = QStringLiteral(
+    "id, mac, name, pass, func, dev_type, hardver, softver, remote, uid, create_time, picture");
+const QString FeedbackColumns =
+    QStringLiteral("id, uid, msg, contact, system_name, kind, create_time, read_time");
+
+QString uniqueConnectionName()
+{
+    static QAtomicInteger<int> counter;
+    return QStringLiteral("tavorin-cloud-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// A null QVariant of the right type would be stored as NULL; keep text columns as "".
+QVariant text(const QString &value)
+{
+    return value.isNull() ? QVariant(QStringLiteral("")) : QVariant(value);
+}
+
+CloudAccount readAccount(const QSqlQuery &q)
+{
+    CloudAccount a;
+    a.id = q.value(0).toLongLong();
+    a.account = q.value(1).toString();
+    a.digest = q.value(2).toString();
+    a.nickname = q.value(3).toString();
+    a.bindAccount = q.value(4).toString();
+    a.email = q.value(5).toString();
+    a.name = q.value(6).toString();
+    a.tel = q.value(7).toString();
+    a.address = q.value(8).toString();
+    a.remark = q.value(9).toString();
+    a.lastLoginTime = q.value(10).toLongLong();
+    a.lastLoginIp = q.value(11).toString();
+    a.loginCount = q.value(12).toLongLong();
+    a.createTime = q.value(13).toLongLong();
+    a.updateTime = q.value(14).toLongLong();
+    return a;
+}
+
+CloudDevice readDevice(const QSqlQuery &q)
+{
+    CloudDevice d;
+    d.id = q.value(0).toLongLong();
+    d.mac = q.value(1).toString();
+    d.name = q.value(2).toString();
+    d.pass = q.value(3).toString();
+    d.func = q.value(4).toString();
+    d.type = q.value(5).toString();
+    d.hardver = q.value(6).toString();
+    d.softver = q.value(7).toString();
+    d.remote = q.value(8).toInt() != 0;
+    d.uid = q.value(9).toLongLong();
+    d.createTime = q.value(10).toLongLong();
+    d.picture = q.value(11).toString();
+    return d;
+}
+
+CloudFeedback readFeedback(const QSqlQuery &q)
+{
+    CloudFeedback f;
+    f.id = q.value(0).toLongLong();
+    f.uid = q.value(1).toLongLong();
+    f.msg = q.value(2).toString();
+    f.contact = q.value(3).toString();
+    f.system = q.value(4).toString();
+    f.kind = q.value(5).toInt();
+    f.createTime = q.value(6).toLongLong();
+    f.readTime = q.value(7).toLongLong();
+    return f;
+}
+
+} // namespace
+
+// One prepared statement with positional values.
+class CloudQuery
+{
+public:
+    CloudQuery(const QString &connection, const QString &sql, const QVariantList &values = {})
+        : m_query(QSqlDatabase::database(connection, false))
+    {
+        m_ok = m_query.prepare(sql);
+        for (const QVariant &value : values)
+            m_query.addBindValue(value);
+        m_ok = m_ok && m_query.exec();
+    }
+    bool ok() const { return m_ok; }
+    bool changedRows() const { return m_ok && m_query.numRowsAffected() > 0; }
+    QSqlQuery &query() { return m_query; }
+
+private:
+    QSqlQuery m_query;
+    bool m_ok = false;
+};
+
+CloudStore::CloudStore()
+    : m_connection(uniqueConnectionName())
+{
+}
+
+CloudStore::~CloudStore()
+{
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+        if (db.isValid())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_connection);
+}
+
+bool CloudStore::open(const QString &driver, const QString &databaseName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+    if (!db.isValid()) {
+        m_error = QStringLiteral("database driver %1 is not available").arg(driver);
+        return false;
+    }
+    db.setDatabaseName(databaseName);
+    if (!db.open()) {
+        m_error = db.lastError().text();
+        return false;
+    }
+    return createSchema();
+}
+
+bool CloudStore::createSchema()
+{
+    for (const char *statement : Schema) {
+        CloudQuery q(m_connection, QString::fromLatin1(statement));
+        if (!q.ok()) {
+            m_error = q.query().lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+qint64 CloudStore::nextId(const QString &table) const
+{
+    CloudQuery q(m_connection, QStringLiteral("SELECT MAX(id) FROM ") + table);
+    if (!q.ok() || !q.query().next())
+        return 0;
+    return q.query().value(0).toLongLong() + 1;
+}
+
+std::optional<CloudAccount> CloudStore::account(const QString &account) const
+{
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM accounts WHERE account = ?").arg(AccountColumns),
+                 {account});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    return readAccount(q.query());
+}
+
+std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
+{
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(AccountColumns), {id});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    return readAccount(q.query());
+}
+
+qint64 CloudStore::addAccount(const QString &account, const QString &digest,
+                              const CloudAccountInfo &info, qint64 now)
+{
+    const qint64 id = nextId(QStringLiteral("accounts"));
+    if (id == 0)
+        return 0;
+    CloudQuery q(m_connection,
+                 QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?)")
+                     .arg(AccountColumns),
+                 {id, account, digest, text(info.nickname), text({}), text(info.email),
+                  text(info.name), text(info.tel), text(info.address), text(info.remark), 0,
+                  text({}), 0, now, now});
+    return q.ok() ? id : 0;
+}
+
+bool CloudStore::updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now)
+{
+    return CloudQuery(m_connection,
+                      QStringLiteral("UPDATE accounts SET nickname = ?, email = ?, name = ?, "
+                                     "tel = ?, address = ?, remark = ?, update_time = ? "
+                                     "WHERE id = ?"),
+                      {text(info.nickname), text(info.email), text(info.name), text(info.tel),
+                       text(info.address), text(info.remark), now, id})
+        .changedRows();
+}
+
+bool CloudStore::setPasswordDigest(qint64 id, const QString &digest, qint64 now)
+{
+    return CloudQuery(m_connection,
+                      QStringLiteral("UPDATE accounts SET password_digest = ?, update_time = ? "
+                                     "WHERE id = ?"),
+                      {digest, now, id})
+        .changedRows();
+}
+
+bool CloudStore::recordLogin(qint64 id, const QString &ip, qint64 now)
+{
+    return CloudQuery(m_connection,
+                      QStringLiteral("UPDATE accounts SET last_login_time = ?, last_login_ip = ?, "
+                                     "login_count = login_count + 1 WHERE id = ?"),
+                      {now, text(ip), id})
+        .changedRows();
+}
+
+std::optional<CloudDevice> CloudStore::device(const QString &mac) const
+{
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM devices WHERE mac = ?").arg(DeviceColumns), {mac});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    return readDevice(q.query());
+}
+
+bool CloudStore::addDevice(CloudDevice d)
+{
+    d.id = nextId(QStringLiteral("devices"));
+    if (d.id == 0)
+        return false;
+    return CloudQuery(m_connection,
+                      QStringLiteral("INSERT INTO devices (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                                     "?, ?, ?)")
+                          .arg(DeviceColumns),
+                      {d.id, d.mac, text(d.name), text(d.pass), text(d.func), text(d.type),
+                       text(d.hardver), text(d.softver), d.remote ? 1 : 0, d.uid, d.createTime,
+                       text(d.picture)})
+        .ok();
+}
+
+QList<CloudDevice> CloudStore::devicesOf(qint64 uid) const
+{
+    QList<CloudDevice> devices;
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM devices WHERE uid = ? ORDER BY id").arg(DeviceColumns),
+                 {uid});
+    while (q.ok() && q.query().next())
+        devices.append(readDevice(q.query()));
+    return devices;
+}
+
+QList<CloudDevice> CloudStore::activatedWithPass(const QString &pass) const
+{
+    QList<CloudDevice> devices;
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM devices WHERE uid <> 0 AND pass = ? ORDER BY id")
+                     .arg(DeviceColumns),
+                 {pass});
+    while (q.ok() && q.query().next())
+        devices.append(readDevice(q.query()));
+    return devices;
+}
+
+bool CloudStore::setDeviceOwner(const QString &mac, qint64 uid, qint64 now)
+{
+    return CloudQuery(m_connection,
+                      QStringLiteral("UPDATE devices SET uid = ?, create_time = ? WHERE mac = ?"),
+                      {uid, now, mac})
+        .changedRows();
+}
+
+bool CloudStore::updateDevice(const QString &mac, const QString &name, const QString &pass)
+{
+    auto current = device(mac);
+    if (!current)
+        return false;
+    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET name = ?, pass = ? WHERE mac = ?"),
+                      {name.isEmpty() ? current->name : name,
+                       pass.isEmpty() ? current->pass : pass, mac})
+        .changedRows();
+}
+
+bool CloudStore::setDevicePicture(const QString &mac, const QString &picture)
+{
+    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET picture = ? WHERE mac = ?"),
+                      {text(picture), mac})
+        .changedRows();
+}
+
+bool CloudStore::setDeviceRemote(const QString &mac, bool remote)
+{
+    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET remote = ? WHERE mac = ?"),
+                      {remote ? 1 : 0, mac})
+        .changedRows();
+}
+
+bool CloudStore::putPicture(const QString &name, const QByteArray &data)
+{
+    // Base64 text keeps the column portable (no BLOB/BYTEA difference).
+    CloudQuery(m_connection, QStringLiteral("DELETE FROM pictures WHERE name = ?"), {name});
+    return CloudQuery(m_connection, QStringLiteral("INSERT INTO pictures (name, data) VALUES (?, ?)"),
+                      {name, QString::fromLatin1(data.toBase64())})
+        .ok();
+}
+
+std::optional<QByteArray> CloudStore::picture(const QString &name) const
+{
+    CloudQuery q(m_connection, QStringLiteral("SELECT data FROM pictures WHERE name = ?"), {name});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    return QByteArray::fromBase64(q.query().value(0).toString().toLatin1());
+}
+
+qint64 CloudStore::addNews(CloudNews n)
+{
+    n.id = nextId(QStringLiteral("news"));
+    const bool ok = n.id != 0
+        && CloudQuery(m_connection,
+                      QStringLiteral("INSERT INTO news (id, picture, title, weburl, create_time) "
+                                     "VALUES (?, ?, ?, ?, ?)"),
+                      {n.id, text(n.picture), text(n.title), text(n.weburl), n.createTime})
+               .ok();
+    return ok ? n.id : 0;
+}
+
+QList<CloudNews> CloudStore::news() const
+{
+    QList<CloudNews> list;
+    CloudQuery q(m_connection, QStringLiteral("SELECT id, picture, title, weburl, create_time "
+                                              "FROM news ORDER BY create_time DESC, id DESC"));
+    while (q.ok() && q.query().next()) {
+        const QSqlQuery &r = q.query();
+        list.append({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                     r.value(3).toString(), r.value(4).toLongLong()});
+    }
+    return list;
+}
+
+qint64 CloudStore::addProduct(CloudProduct p)
+{
+    p.id = nextId(QStringLiteral("products"));
+    const bool ok = p.id != 0
+        && CloudQuery(m_connection,
+                      QStringLiteral("INSERT INTO products (id, sn, name, picture, weburl, "
+                                     "create_time, img_time) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                      {p.id, text(p.sn), text(p.name), text(p.picture), text(p.weburl),
+                       p.createTime, p.imgTime})
+               .ok();
+    return ok ? p.id : 0;
+}
+
+QList<CloudProduct> CloudStore::products() const
+{
+    QList<CloudProduct> list;
+    CloudQuery q(m_connection, QStringLiteral("SELECT id, sn, name, picture, weburl, create_time, "
+                                              "img_time FROM products ORDER BY id"));
+    while (q.ok() && q.query().next()) {
+        const QSqlQuery &r = q.query();
+        list.append({r.value(0).toLongLong(), r.value(1).toString(), r.value(2).toString(),
+                     r.value(3).toString(), r.value(4).toString(), r.value(5).toLongLong(),
+                     r.value(6).toLongLong()});
+    }
+    return list;
+}
+
+qint64 CloudStore::addFeedback(CloudFeedback f)
+{
+    f.id = nextId(QStringLiteral("feedback"));
+    const bool ok = f.id != 0
+        && CloudQuery(m_connection,
+                      QStringLiteral("INSERT INTO feedback (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                          .arg(FeedbackColumns),
+                      {f.id, f.uid, text(f.msg), text(f.contact), text(f.system), f.kind,
+                       f.createTime, f.readTime})
+               .ok();
+    return ok ? f.id : 0;
+}
+
+QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition, qint64 uid) const
+{
+    QList<CloudFeedback> list;
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT %1 FROM feedback WHERE %2 ORDER BY create_time, id")
+                     .arg(FeedbackColumns, condition),
+                 {uid});
+    while (q.ok() && q.query().next())
+        list.append(readFeedback(q.query()));
+    return list;
+}
+
+QList<CloudFeedback> CloudStore::answersFor(qint64 uid, bool unreadOnly) const
+{
+    return feedbackWhere(unreadOnly ? QStringLiteral("uid = ? AND kind = 1 AND read_time = 0")
+                                    : QStringLiteral("uid = ? AND kind = 1"),
+                         uid);
+}
+
+QList<CloudFeedback> CloudStore::feedbackOf(qint64 uid) const
+{
+    return feedbackWhere(QStringLiteral("uid = ?"), uid);
+}
+
+QList<CloudFeedback> CloudStore::anonymousFeedback() const
+{
+    return feedbackWhere(QStringLiteral("kind = 2 AND uid = ?"), 0);
+}
+
+bool CloudStore::markAnswersRead(qint64 uid, qint64 now)
+{
+    return CloudQuery(m_connection,
+                      QStringLiteral("UPDATE feedback SET read_time = ? "
+                                     "WHERE uid = ? AND kind = 1 AND read_time = 0"),
+                      {now, uid})
+        .ok();
+}
+
+qint64 CloudStore::unreadAnswers(qint64 uid) const
+{
+    return answersFor(uid, true).size();
+}

@@ -1,0 +1,120 @@
+#pragma once
+// The server's database through QtSql: accounts (password digest only),
+// devices, pictures, news, products and feedback. Plain SQL that SQLite and
+// PostgreSQL both take; ids are handed out here, not by the database.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+struct CloudAccount {
+    qint64 id = 0;
+    QString account;
+    QString digest; // MD5 of the password, 32 lower-case hex digits
+    QString nickname, bindAccount, email, name, tel, address, remark;
+    qint64 lastLoginTime = 0;
+    QString lastLoginIp;
+    qint64 loginCount = 0;
+    qint64 createTime = 0;
+    qint64 updateTime = 0;
+};
+
+// The editable information of an account, in the form's order.
+struct CloudAccountInfo {
+    QString nickname, email, name, tel, address, remark;
+};
+
+struct CloudDevice {
+    qint64 id = 0;
+    QString mac; // 12 lower-case hex digits
+    QString name;
+    QString pass; // the device password; also what the relay matches
+    QString func = QStringLiteral("0");
+    QString type = QStringLiteral("1");
+    QString hardver, softver;
+    bool remote = true; // the device allows remote control
+    qint64 uid = 0;     // owning account; 0 while not activated
+    qint64 createTime = 0;
+    QString picture; // picture name, empty when none
+};
+
+struct CloudNews {
+    qint64 id = 0;
+    QString picture, title, weburl;
+    qint64 createTime = 0;
+};
+
+struct CloudProduct {
+    qint64 id = 0;
+    QString sn, name, picture, weburl;
+    qint64 createTime = 0;
+    qint64 imgTime = 0;
+};
+
+struct CloudFeedback {
+    enum Kind { FromUser = 0, FromMaker = 1, Anonymous = 2 };
+    qint64 id = 0;
+    qint64 uid = 0;
+    QString msg, contact, system;
+    int kind = FromUser;
+    qint64 createTime = 0;
+    qint64 readTime = 0;
+};
+
+class CloudStore
+{
+public:
+    CloudStore();
+    ~CloudStore();
+    CloudStore(const CloudStore &) = delete;
+    CloudStore &operator=(const CloudStore &) = delete;
+
+    // Opens the database and creates the tables that are missing.
+    bool open(const QString &driver, const QString &databaseName);
+    QString errorString() const { return m_error; }
+
+    std::optional<CloudAccount> account(const QString &account) const;
+    std::optional<CloudAccount> accountById(qint64 id) const;
+    // The new account's id, 0 when it could not be stored.
+    qint64 addAccount(const QString &account, const QString &digest, const CloudAccountInfo &info,
+                      qint64 now);
+    bool updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now);
+    bool setPasswordDigest(qint64 id, const QString &digest, qint64 now);
+    bool recordLogin(qint64 id, const QString &ip, qint64 now);
+
+    std::optional<CloudDevice> device(const QString &mac) const;
+    bool addDevice(CloudDevice device);
+    QList<CloudDevice> devicesOf(qint64 uid) const;
+    QList<CloudDevice> activatedWithPass(const QString &pass) const;
+    bool setDeviceOwner(const QString &mac, qint64 uid, qint64 now);
+    // Empty values keep what is stored.
+    bool updateDevice(const QString &mac, const QString &name, const QString &pass);
+    bool setDevicePicture(const QString &mac, const QString &picture);
+    bool setDeviceRemote(const QString &mac, bool remote);
+
+    bool putPicture(const QString &name, const QByteArray &data);
+    std::optional<QByteArray> picture(const QString &name) const;
+
+    qint64 addNews(CloudNews news);
+    QList<CloudNews> news() const;
+    qint64 addProduct(CloudProduct product);
+    QList<CloudProduct> products() const;
+
+    qint64 addFeedback(CloudFeedback entry);
+    // The maker's answers to an account, oldest first.
+    QList<CloudFeedback> answersFor(qint64 uid, bool unreadOnly) const;
+    QList<CloudFeedback> feedbackOf(qint64 uid) const;
+    QList<CloudFeedback> anonymousFeedback() const;
+    bool markAnswersRead(qint64 uid, qint64 now);
+    qint64 unreadAnswers(qint64 uid) const;
+
+private:
+    bool createSchema();
+    qint64 nextId(const QString &table) const;
+    QList<CloudFeedback> feedbackWhere(const QString &condition, qint64 uid) const;
+
+    QString m_connection;
+    QString m_error;
+};

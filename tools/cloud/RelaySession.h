@@ -1,0 +1,43 @@
+#pragma once
+// One client connection of the relay, from the password line to the end of
+// forwarding. Deletes itself when both sides are closed.
+
+#include "CloudRelay.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+class QTcpSocket;
+
+class RelaySession : public QObject
+{
+    Q_OBJECT
+public:
+    RelaySession(QTcpSocket *client, CloudRelay &relay);
+
+private:
+    enum class Stage { ReadingLine, Deciding, Proving, Answered, Forwarding, Done };
+
+    void readClient();
+    void onLine(const QByteArray &line);
+    void tryNextTarget();
+    void readDevice();
+    void onDeviceGone();
+    void startForwarding();
+    void answerAndClose(const QByteArray &answer);
+    void finish(const QString &outcome);
+    void closeBoth();
+
+    CloudRelay &m_relay;
+    QPointer<QTcpSocket> m_client;
+    QPointer<QTcpSocket> m_device;
+    Stage m_stage = Stage::ReadingLine;
+    QByteArray m_fromClient; // bytes that wait for the device
+    QByteArray m_fromDevice; // bytes that wait for the "OK" pause
+    QByteArray m_line;
+    QList<RelayTarget> m_targets;
+    bool m_deviceRefused = false;
+    QTimer m_timer; // line, connect and password time-outs
+};

@@ -1,0 +1,287 @@
+#include "TCloudServer.h"
+
+#include "CloudHttpServer.h"
+#include "CloudPages.h"
+#include "untActivationCode.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QDateTime>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    default:
+        return "OTHER";
+    }
+}
+
+void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
+{
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(response.httpStatus);
+    if (response.headers.isEmpty()) {
+        responder.write(response.body, response.contentType, status);
+        return;
+    }
+    // QHttpServerResponder takes extra headers only as an initializer list.
+    const auto &[name, value] = response.headers.first();
+    responder.write(response.body, {{"Content-Type", response.contentType}, {name, value}}, status);
+}
+
+} // namespace
+
+TCloudServer::TCloudServer(QObject *parent)
+    : QObject(parent)
+    , m_api(m_store)
+    , m_relay(new CloudRelay(m_store, this))
+{
+    m_http = new CloudHttpServer(
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder,
+               QTcpSocket *socket) { serve(request, std::move(responder), socket); },
+        this);
+}
+
+TCloudServer::~TCloudServer()
+{
+    // Kept responders refer to sockets that the HTTP server owns.
+    m_pending.clear();
+    delete m_http;
+    delete m_relay;
+}
+
+bool TCloudServer::openDatabase(const QString &databaseName, const QString &driver)
+{
+    if (m_databaseOpen)
+        return true;
+    m_databaseOpen = m_store.open(driver, databaseName);
+    if (!m_databaseOpen)
+        m_error = m_store.errorString();
+    return m_databaseOpen;
+}
+
+bool TCloudServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (!openDatabase())
+        return false;
+    m_port = m_http->listen(address, port);
+    if (m_port == 0) {
+        m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+        return false;
+    }
+    m_address = address;
+    return true;
+}
+
+bool TCloudServer::listenRelay(const QHostAddress &address, quint16 port)
+{
+    if (!openDatabase())
+        return false;
+    if (m_relay->listen(address, port))
+        return true;
+    m_error = m_relay->errorString();
+    return false;
+}
+
+quint16 TCloudServer::relayPort() const
+{
+    return m_relay->port();
+}
+
+QString TCloudServer::baseUrl() const
+{
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+        ? u'[' + m_address.toString() + u']'
+        : m_address.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
+}
+
+void TCloudServer::setFault(const CloudFault &fault)
+{
+    m_fault = fault;
+}
+
+void TCloudServer::setFault(const QString &pathPrefix, const CloudFault &fault)
+{
+    m_pathFaults.append({pathPrefix, fault});
+}
+
+void TCloudServer::clearFaults()
+{
+    m_fault = {};
+    m_pathFaults.clear();
+}
+
+void TCloudServer::setRelayFault(const RelayFault &fault)
+{
+    m_relay->setFault(fault);
+}
+
+void TCloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
+{
+    m_relay->addTarget({address, port, ActivationMacForm(mac).toLower()});
+}
+
+CloudFault TCloudServer::faultFor(const QString &path) const
+{
+    CloudFault chosen = m_fault;
+    qsizetype longest = -1;
+    for (const auto &[prefix, fault] : m_pathFaults) {
+        if (path.startsWith(prefix) && prefix.size() > longest) {
+            chosen = fault;
+            longest = prefix.size();
+        }
+    }
+    return chosen;
+}
+
+void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
+                         QTcpSocket *socket)
+{
+    const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
+    const CloudSeenRequest seen{methodName(request.method()), encodedPath,
+                                request.value("Content-Type"), request.body()};
+    m_seen.append(seen);
+    emit requestSeen(seen);
+
+    CloudRequest parsed;
+    parsed.post = request.method() == QHttpServerRequest::Method::Post;
+    parsed.segments = CloudRequestParse::pathSegments(encodedPath);
+    parsed.remoteIp = request.remoteAddress().toString();
+    const QByteArray host = request.value("Host");
+    parsed.baseUrl = host.isEmpty() ? baseUrl() : QStringLiteral("http://") + QString::fromLatin1(host);
+    if (seen.contentType.startsWith("multipart/form-data"))
+        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files);
+    else if (parsed.post)
+        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body);
+
+    const CloudFault fault = faultFor(u'/' + parsed.segments.join(u'/'));
+    if (fault.kind == CloudFault::Kind::Stall) {
+        keep(std::move(responder), socket);
+        return;
+    }
+    const CloudResponse response = applyFault(fault, request, respond(parsed));
+    if (fault.kind != CloudFault::Kind::Slow) {
+        writeResponse(responder, response);
+        return;
+    }
+    const quint64 id = keep(std::move(responder), socket);
+    QTimer::singleShot(fault.delayMs, this, [this, id, response] {
+        const auto pending = m_pending.find(id);
+        if (pending == m_pending.end())
+            return;
+        if (pending->second.socket)
+            writeResponse(*pending->second.responder, response);
+        m_pending.erase(pending);
+    });
+}
+
+CloudResponse TCloudServer::respond(const CloudRequest &request)
+{
+    if (auto reply = m_api.handle(request))
+        return *reply;
+    if (auto page = CloudPages::handle(request, m_store))
+        return *page;
+    return CloudResponse::notFound();
+}
+
+CloudResponse TCloudServer::applyFault(const CloudFault &fault, const QHttpServerRequest &request,
+                                       CloudResponse response) const
+{
+    switch (fault.kind) {
+    case CloudFault::Kind::Http500: {
+        CloudResponse failed = CloudResponse::bytes("Internal Server Error", "text/plain");
+        failed.httpStatus = 500;
+        return failed;
+    }
+    case CloudFault::Kind::BadJson:
+        return CloudResponse::json(R"({"status":"1","info":"broken)");
+    case CloudFault::Kind::NotObject:
+        return CloudResponse::json(R"(["1","success"])");
+    case CloudFault::Kind::Refuse:
+        return CloudResponse::json(CloudReply::refuse(fault.info));
+    case CloudFault::Kind::RedirectLoop: {
+        // A new query each hop, so that no client takes it for a plain repeat.
+        const QUrlQuery query(request.url());
+        const int hop = query.queryItemValue(QStringLiteral("hop")).toInt() + 1;
+        return CloudResponse::redirect(request.url().path(QUrl::FullyEncoded).toUtf8()
+                                       + "?hop=" + QByteArray::number(hop));
+    }
+    case CloudFault::Kind::None:
+    case CloudFault::Kind::Slow:
+    case CloudFault::Kind::Stall:
+        break;
+    }
+    return response;
+}
+
+quint64 TCloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
+{
+    const quint64 id = m_nextPending++;
+    m_pending.emplace(id, Pending{socket, std::make_unique<QHttpServerResponder>(std::move(responder))});
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { dropPendingOf(socket); },
+            Qt::UniqueConnection);
+    return id;
+}
+
+void TCloudServer::dropPendingOf(QTcpSocket *socket)
+{
+    std::erase_if(m_pending, [socket](const auto &entry) { return entry.second.socket == socket; });
+}
+
+qint64 TCloudServer::addAccount(const QString &account, const QString &password,
+                                const CloudAccountInfo &info)
+{
+    if (!openDatabase())
+        return 0;
+    return m_store.addAccount(account, CloudPasswordDigest(password), info,
+                              QDateTime::currentSecsSinceEpoch());
+}
+
+bool TCloudServer::addDevice(const QString &mac, const QString &pass, const QString &name)
+{
+    if (!openDatabase())
+        return false;
+    CloudDevice device;
+    device.mac = ActivationMacForm(mac).toLower();
+    device.pass = pass;
+    device.name = name;
+    device.createTime = QDateTime::currentSecsSinceEpoch();
+    return !device.mac.isEmpty() && m_store.addDevice(device);
+}
+
+bool TCloudServer::activateDevice(const QString &mac, const QString &account)
+{
+    const auto owner = m_store.account(account);
+    return owner
+        && m_store.setDeviceOwner(ActivationMacForm(mac).toLower(), owner->id,
+                                  QDateTime::currentSecsSinceEpoch());
+}
+
+bool TCloudServer::addAnswer(const QString &account, const QString &msg)
+{
+    const auto owner = m_store.account(account);
+    if (!owner)
+        return false;
+    CloudFeedback answer;
+    answer.uid = owner->id;
+    answer.msg = msg;
+    answer.kind = CloudFeedback::FromMaker;
+    answer.createTime = QDateTime::currentSecsSinceEpoch();
+    return m_store.addFeedback(answer) != 0;
+}

@@ -1,0 +1,110 @@
+#pragma once
+// tavorin-cloud in one object: the HTTP API on QtHttpServer, its database,
+// the pages and pictures, the relay to the devices, and faults on demand.
+// Tests run it in process on 127.0.0.1; main.cpp wraps it for the command line.
+
+#include "CloudApi.h"
+#include "CloudFault.h"
+#include "CloudRelay.h"
+#include "CloudStore.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+
+#include <map>
+#include <memory>
+
+class CloudHttpServer;
+class QHttpServerRequest;
+class QHttpServerResponder;
+class QTcpSocket;
+
+// One request as it arrived, for tests of what a client sends.
+struct CloudSeenRequest {
+    QByteArray method;      // "GET", "POST"
+    QByteArray path;        // as sent, still percent-encoded
+    QByteArray contentType;
+    QByteArray body;
+};
+
+class TCloudServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TCloudServer(QObject *parent = nullptr);
+    ~TCloudServer() override;
+
+    // Default: SQLite in memory. Opened by listen() when not opened before.
+    bool openDatabase(const QString &databaseName = QStringLiteral(":memory:"),
+                      const QString &driver = QStringLiteral("QSQLITE"));
+    // HTTP; port 0 lets the system choose.
+    bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    bool listenRelay(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
+    quint16 serverPort() const { return m_port; }
+    quint16 relayPort() const;
+    // "http://127.0.0.1:PORT"
+    QString baseUrl() const;
+    QString errorString() const { return m_error; }
+
+    // Faults: one for every path, or one for the paths that start with `pathPrefix`
+    // (decoded, e.g. "/api.php/User/login"); the longest matching prefix wins.
+    void setFault(const CloudFault &fault);
+    void setFault(const QString &pathPrefix, const CloudFault &fault);
+    void clearFaults();
+    void setRelayFault(const RelayFault &fault);
+    // Where the relay finds devices: an address with the device's MAC when
+    // known (any text form), or without, to be tried in turn.
+    void addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac = {});
+    void setAutoEnrol(bool on) { m_api.setAutoEnrol(on); }
+
+    CloudStore &store() { return m_store; }
+    CloudApi &api() { return m_api; }
+    CloudRelay &relay() { return *m_relay; }
+
+    // Direct set-up for tests and the demo. Accounts take the password itself.
+    qint64 addAccount(const QString &account, const QString &password,
+                      const CloudAccountInfo &info = {});
+    // A device the server knows (not activated); MAC in any text form.
+    bool addDevice(const QString &mac, const QString &pass, const QString &name = {});
+    // Activates a known device in an account.
+    bool activateDevice(const QString &mac, const QString &account);
+    // The maker's answer to an account's feedback.
+    bool addAnswer(const QString &account, const QString &msg);
+    // The demo account and its content (see README.md).
+    bool seedDemo();
+
+    QList<CloudSeenRequest> seenRequests() const { return m_seen; }
+    void clearSeenRequests() { m_seen.clear(); }
+
+signals:
+    void requestSeen(const CloudSeenRequest &request);
+
+private:
+    struct Pending {
+        QPointer<QTcpSocket> socket;
+        std::unique_ptr<QHttpServerResponder> responder;
+    };
+    void serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
+               QTcpSocket *socket);
+    CloudFault faultFor(const QString &path) const;
+    CloudResponse respond(const CloudRequest &request);
+    CloudResponse applyFault(const CloudFault &fault, const QHttpServerRequest &request,
+                             CloudResponse response) const;
+    quint64 keep(QHttpServerResponder &&responder, QTcpSocket *socket);
+    void dropPendingOf(QTcpSocket *socket);
+
+    CloudStore m_store;
+    CloudApi m_api;
+    CloudRelay *m_relay;
+    std::map<quint64, Pending> m_pending;
+    quint64 m_nextPending = 0;
+    CloudHttpServer *m_http = nullptr;
+    bool m_databaseOpen = false;
+    quint16 m_port = 0;
+    QHostAddress m_address;
+    CloudFault m_fault;
+    QList<std::pair<QString, CloudFault>> m_pathFaults;
+    QList<CloudSeenRequest> m_seen;
+    QString m_error;
+};

@@ -1,0 +1,81 @@
+// tavorin-cloud: the cloud account server and relay for the Tavorin client.
+
+#include "CloudCommandLine.h"
+#include "TCloudServer.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2];
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the database is closed cleanly.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+}
+
+int failWith(const QString &message, int code)
+{
+    std::fprintf(stderr, "tavorin-cloud: %s\n", qPrintable(message));
+    return code;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
+
+    CloudCommandLine commandLine;
+    switch (commandLine.parse(app.arguments())) {
+    case CloudCommandLine::Outcome::Help:
+        std::fputs(qPrintable(commandLine.helpText()), stdout);
+        return 0;
+    case CloudCommandLine::Outcome::Error:
+        return failWith(commandLine.errorText(), 2);
+    case CloudCommandLine::Outcome::Run:
+        break;
+    }
+    const CloudPlan &plan = commandLine.plan();
+    TCloudServer server;
+    const QString database =
+        plan.database.isEmpty() ? CloudCommandLine::defaultDatabase() : plan.database;
+    if (!server.openDatabase(database, plan.driver))
+        return failWith(server.errorString(), 1);
+    if (plan.seedDemo && !server.seedDemo())
+        return failWith(server.errorString(), 1);
+    server.setAutoEnrol(plan.autoEnrol);
+    server.setFault(plan.fault);
+    for (const auto &[path, fault] : plan.pathFaults)
+        server.setFault(path, fault);
+    server.setRelayFault(plan.relayFault);
+    for (const RelayTarget &device : plan.devices)
+        server.relay().addTarget(device);
+    if (!server.listen(plan.address, plan.port) || !server.listenRelay(plan.address, plan.relayPort))
+        return failWith(server.errorString(), 1);
+
+    std::printf("tavorin-cloud: HTTP on %s, relay on port %u, database %s\n",
+                qPrintable(server.baseUrl()), unsigned(server.relayPort()), qPrintable(database));
+    std::fflush(stdout);
+    quitOnSignals(app);
+    return app.exec();
+}
