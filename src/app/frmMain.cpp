@@ -19,8 +19,11 @@
 #include "Dialogs.h"
 
 #include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScreen>
 
 namespace {
 constexpr int ChooserWidth = 250;
@@ -34,6 +37,18 @@ Tfrm_Main::Tfrm_Main(TIniFile &ini, const QString &broadcastAddress, QWidget *pa
     setWindowTitle(QStringLiteral("Dozuv ORA"));
     buildUi();
     FormCreate();
+    centreOnScreen();
+}
+
+void Tfrm_Main::centreOnScreen()
+{
+    // The screen under the pointer is where the user started the program.
+    QScreen *start = QGuiApplication::screenAt(QCursor::pos());
+    if (!start)
+        start = screen();
+    QRect frame = geometry();
+    frame.moveCenter(start->availableGeometry().center());
+    setGeometry(frame);
 }
 
 Tfrm_Main::~Tfrm_Main()

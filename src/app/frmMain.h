@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QPropertyAnimation;
 class TBusyIndicator;
 class TIniFile;
 class TImageSwitch;
@@ -144,6 +145,7 @@ private:
     void IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
     void bindSelectedDev(TZEL_IOTDev *dev);
     void openAddmini();
+    void centreOnScreen();
     void popAddminiAdd();
     void scheduleDevSave();
     void saveDevs();
@@ -254,6 +256,7 @@ private:
     void popRouterAdd();
 
     // frmMain_more.cpp
+    void slideFinished();
     void lockClick();
     void unlockScreenClick();
     void lockUnlockClick();
@@ -312,3 +315,4 @@ T *Tfrm_Main::ctrl(const QString &name) const
 {
     return findChild<T *>(name);
 }
+    QPropertyAnimation *FSlide = nullptr;

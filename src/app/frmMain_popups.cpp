@@ -15,7 +15,6 @@
 
 #include <QDateTime>
 #include <QEasingCurve>
-#include <QEventLoop>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPropertyAnimation>
@@ -81,20 +80,30 @@ void Tfrm_Main::ShowLoadingOverlay(bool show)
 
 void Tfrm_Main::SlideInPage(QWidget *page)
 {
+    // One slide at a time: a click during a slide takes it over, and only
+    // the slide that ends hides the other pages, so the last page clicked
+    // is the one left in front.
+    if (!FSlide) {
+        FSlide = new QPropertyAnimation(this, QByteArrayLiteral("pos"), this);
+        FSlide->setDuration(SlideMs);
+        FSlide->setEasingCurve(QEasingCurve::InCirc);
+        connect(FSlide, &QPropertyAnimation::finished, this, &Tfrm_Main::slideFinished);
+    }
+    FSlide->stop();
     page->move(page->x(), ClientHeight);
     page->show();
     page->raise();
-    QPropertyAnimation slide(page, "pos");
-    slide.setDuration(SlideMs);
-    slide.setStartValue(QPoint(page->x(), ClientHeight));
-    slide.setEndValue(QPoint(page->x(), 0));
-    slide.setEasingCurve(QEasingCurve::InCirc);
-    QEventLoop wait;
-    connect(&slide, &QPropertyAnimation::finished, &wait, &QEventLoop::quit);
-    slide.start();
-    wait.exec();
+    FSlide->setTargetObject(page);
+    FSlide->setStartValue(QPoint(page->x(), ClientHeight));
+    FSlide->setEndValue(QPoint(page->x(), 0));
+    FSlide->start();
+}
+
+void Tfrm_Main::slideFinished()
+{
+    const QObject *front = FSlide->targetObject();
     for (QWidget *other : std::as_const(FPages)) {
-        if (other != page)
+        if (other != front)
             other->hide();
     }
 }

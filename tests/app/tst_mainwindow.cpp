@@ -19,10 +19,15 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <memory>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 bool shown(const QWidget *w)
@@ -67,6 +72,8 @@ private slots:
     void overlays_secondShowWinsAndTheyAreIndependent();
 
     void pageSwitch_currentTabDoesNothing();
+    void pageSwitch_fastClicksLeaveTheLastPage_data();
+    void pageSwitch_fastClicksLeaveTheLastPage();
     void langButtons_selectOnceAndFollowTheSwitch();
     void language_retranslatesEveryTextAndBack();
 
@@ -160,6 +167,7 @@ void tst_MainWindow::startup_buildsTheTrimmedWindow()
 {
     open();
     QCOMPARE(m_window->size(), QSize(1024, 680));
+    QCOMPARE(m_window->geometry().center(), m_window->screen()->availableGeometry().center());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin mini for Windows V1.2.2"));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Startup"))));
     QVERIFY(!shown(w(QStringLiteral("img_Setting"))));
@@ -310,8 +318,8 @@ void tst_MainWindow::pageSwitch_currentTabDoesNothing()
     QCOMPARE(m_window->LastMainPage(), 1);
     QWidget *more = w(QStringLiteral("rctngl_More_Back"));
     QVERIFY(shown(more));
-    QCOMPARE(more->pos(), QPoint(230, 0));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Dev_Back"))));
+    QTRY_COMPARE(more->pos(), QPoint(230, 0));
+    QTRY_VERIFY(!shown(w(QStringLiteral("rctngl_Dev_Back"))));
     QVERIFY(w(QStringLiteral("img_Other"))->property("selected").toBool());
     QVERIFY(!w(QStringLiteral("img_Dev"))->property("selected").toBool());
 
@@ -322,7 +330,40 @@ void tst_MainWindow::pageSwitch_currentTabDoesNothing()
     QCOMPARE(m_window->NowMainPage(), 1);
     QCOMPARE(m_window->LastMainPage(), 4);
     QVERIFY(shown(w(QStringLiteral("rctngl_Dev_Back"))));
-    QVERIFY(!shown(more));
+    QTRY_VERIFY(!shown(more));
+}
+
+void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage_data()
+{
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("More then Device") << QStringList{u"img_Other"_s, u"img_Dev"_s} << u"rctngl_Dev_Back"_s;
+    QTest::newRow("More, Device, More")
+        << QStringList{u"img_Other"_s, u"img_Dev"_s, u"img_Other"_s} << u"rctngl_More_Back"_s;
+}
+
+void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage()
+{
+    QFETCH(QStringList, tabs);
+    QFETCH(QString, page);
+    open();
+    // Each later click lands 50 ms after the one before, while the page of
+    // the first is still sliding in (300 ms).
+    int clicks = 0;
+    for (int i = 1; i < tabs.size(); ++i) {
+        QTimer::singleShot(50 * i, m_window.get(), [this, &clicks, tab = tabs.at(i)] {
+            click(tab);
+            ++clicks;
+        });
+    }
+    click(tabs.first());
+    QTRY_COMPARE(clicks, tabs.size() - 1);
+    const QStringList pages{u"rctngl_Dev_Back"_s, u"rctngl_User_Back"_s, u"rctngl_Msg_Back"_s,
+                            u"rctngl_More_Back"_s};
+    const auto onlyFront = [&] {
+        return std::ranges::all_of(pages, [&](const QString &name) { return shown(w(name)) == (name == page); });
+    };
+    QTRY_VERIFY(onlyFront() && w(page)->pos() == QPoint(230, 0));
 }
 
 void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
@@ -372,7 +413,7 @@ void tst_MainWindow::language_retranslatesEveryTextAndBack()
     QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("edt_More_Contact"))->placeholderText(),
              QStringLiteral("(邮箱 , QQ , 电话 ... )"));
     QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_PopTaskAdd_WeekStyle"))->itemText(0),
-             QStringLiteral("每 天"));
+             QStringLiteral("每天"));
 
     click(QStringLiteral("rctngl_MainSetting_EN"));
     QCOMPARE(visibleTexts(m_window.get()), english);

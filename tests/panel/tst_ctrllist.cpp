@@ -417,7 +417,7 @@ void TestCtrlList::textsFollowTheLanguage()
 
     QTRY_COMPARE(title->text(), u"控 制"_s);
     QCOMPARE(headerText(*panel.list, 0), u"输 出"_s);
-    QCOMPARE(headerText(*panel.list, 2), u"红 外"_s);
+    QCOMPARE(headerText(*panel.list, 2), u"红外"_s);
     QCOMPARE(panel.list->RedItems(0)->CtrlName(), u"未命名"_s);
     QCOMPARE(out->CtrlName(), u"Pump"_s);
 

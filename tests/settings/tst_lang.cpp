@@ -56,8 +56,11 @@ void TestLang::cleanup()
 
 void TestLang::tableShape()
 {
+    // The base table is 225 assignments ending with "GetDevTime"; the texts
+    // added after it are new keys.
+    constexpr int BaseCount = 225;
     const QList<TLangEntry> &table = LangTableAssignments();
-    QCOMPARE(table.size(), 225);
+    QVERIFY(table.size() >= BaseCount);
     QSet<QString> keys;
     QStringList repeated;
     for (const TLangEntry &e : table) {
@@ -67,10 +70,10 @@ void TestLang::tableShape()
         QVERIFY2(!e.Key.contains(u'=') && !e.Value.contains(u'='), qPrintable(e.Key));
         QVERIFY2(!e.Value.isEmpty(), qPrintable(e.Key));
     }
-    QCOMPARE(keys.size(), 224);
+    QCOMPARE(keys.size(), table.size() - 1);
     QCOMPARE(repeated, QStringList{u"The activation code error!"_s});
     QCOMPARE(table.first().Key, u"Tavorin"_s);
-    QCOMPARE(table.last().Key, u"GetDevTime"_s);
+    QCOMPARE(table.at(BaseCount - 1).Key, u"GetDevTime"_s);
 
     // Every key gets Chinese; only the product name and "PWM" stay as they are.
     QStringList unchanged;
@@ -108,6 +111,18 @@ void TestLang::tellingRows_data()
         {u"Change PWM frequency (715~65535)"_s, u"修改PWM占空比 (715~65535)"_s},
         {u"Input error:\rInput and output sum can not greater than 24;PWM number can not greater than 2."_s,
          u"输入错误:\r输入和输出总数不能大于24;PWM数不能大于2."_s},
+        {u"Infrared"_s, u"红外"_s},
+        {u"Infrared studying ..."_s, u"红外学习中..."_s},
+        {u"A single learning"_s, u"单键学习"_s},
+        {u"Double learning"_s, u"双键组合学习"_s},
+        {u"Three learning"_s, u"三键组合学习"_s},
+        {u"Start mode"_s, u"设为启动状态"_s},
+        {u"Everyday"_s, u"每天"_s},
+        {u"Once"_s, u"单次"_s},
+        {u"Weekdays"_s, u"工作日"_s},
+        {u"Weekends"_s, u"休息日"_s},
+        {u"Custom"_s, u"自定义"_s},
+        {u"Failed to save the picture!"_s, u"保存图片失败！"_s},
     };
     for (const auto &[key, value] : rows)
         QTest::newRow(qPrintable(key)) << key << value;
