@@ -72,6 +72,7 @@ void Tfrm_Main::FormCreate()
     createTaskList();
     createInfraredTimers();
     // The cloud's HTTP client is created here.
+    createCloud();
 
     FIni.Load();
     restoreLogin();
@@ -90,7 +91,7 @@ void Tfrm_Main::FormCreate()
 
     createSearcher();
     FNowMainPage = TabDevice;
-    // The stored feedback messages go into the conversation here.
+    startCloud();
     widget(QStringLiteral("rctngl_Startup"))->hide();
     LockScreen(!FIni.ReadLockPassword().isEmpty());
     trimNavigation();
@@ -106,8 +107,7 @@ void Tfrm_Main::FormDestroy()
     FIni.SaveLanguage(FLangSwitch->isON());
     FIni.SaveLogin(ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
                    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
-    // The conversation is written here once it exists; until then the file
-    // keeps the messages it holds.
+    stopCloud();
     FIni.SaveDevices(IOTDevList->GetIniDevs());
     // Sessions closing from here on must not reach the window's handlers.
     IOTDevList->disconnect(this);
@@ -173,6 +173,8 @@ void Tfrm_Main::onUDPTimeOut()
     IOTDevList->CnntSvr();
 }
 
+    if (FIni.Cloud())
+        return showCloudPages();
 void Tfrm_Main::trimNavigation()
 {
     QWidget *more = widget(QStringLiteral("img_Other"));

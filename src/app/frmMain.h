@@ -12,6 +12,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -30,6 +31,15 @@ class TZEL_IOTDevList;
 class TZEL_IOTUDP;
 class QTimer;
 class TZEL_IOTTaskList;
+class TZEL_IOTJSONAPI;
+class TUser;
+class TCloudDevices;
+class TMessageLists;
+class TFeedList;
+struct TCloudOutcome;
+struct TLocalTwin;
+struct TUserInfoFields;
+struct TUserReadData;
 
 class Tfrm_Main : public QWidget
 {
@@ -256,6 +266,32 @@ private:
     void popRouterAdd();
 
     // frmMain_more.cpp
+    // frmMain_cloud.cpp
+    using TCloudStep = std::function<void(const TCloudOutcome &)>;
+    void createCloud();
+    void startCloud();
+    void stopCloud();
+    void showCloudPages();
+    // Runs one exchange at a time; `blocking` shows the loading overlay and
+    // takes input away until it ends. The outcome's message is shown, then
+    // `then` runs.
+    void runCloud(bool blocking, const std::function<void(TCloudStep)> &operation,
+                  TCloudStep then = {});
+    bool cloudBusy() const;
+    void UserPageClick(QObject *Sender);
+    bool runCloudPopTag(int tag);
+    void userPageShown();
+    void showLogin(const QString &account, const TUserReadData &data);
+    void loginClick();
+    void logOff();
+    TUserInfoFields userInfoFields(const QString &prefix, const QStringList &keys) const;
+    void syncToLocal();
+    QList<TLocalTwin> localTwins() const;
+    void sendAnonymousFeedback();
+    void showMessagePage();
+    void refreshMessages();
+    void loadMessages();
+
     void slideFinished();
     void lockClick();
     void unlockScreenClick();
@@ -309,6 +345,15 @@ private:
     QList<QWidget *> FDevIOGroup;
     QList<QWidget *> FDevRouterGroup;
 };
+
+    // Cloud services.
+    TZEL_IOTJSONAPI *CloudAPI = nullptr;
+    TUser *User = nullptr;
+    TCloudDevices *CloudDevs = nullptr;
+    TMessageLists *MsgLists = nullptr;
+    TFeedList *FeedList = nullptr;
+    bool FCloudBusy = false;
+    bool FLoggedIn = false;
 
 template<typename T>
 T *Tfrm_Main::ctrl(const QString &name) const

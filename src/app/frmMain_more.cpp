@@ -47,13 +47,14 @@ void Tfrm_Main::showPage(int tag)
         SlideInPage(widget(QStringLiteral("rctngl_Dev_Back")));
         break;
     case TabUser:
+        userPageShown();
         SlideInPage(widget(QStringLiteral("rctngl_User_Back")));
         break;
     case TabMessage:
         // The message lists load while the overlay shows, once they exist.
         ShowLoadingOverlay(true);
         SlideInPage(widget(QStringLiteral("rctngl_Msg_Back")));
-        ShowLoadingOverlay(false);
+        showMessagePage();
         break;
     case TabMore:
         SlideInPage(widget(QStringLiteral("rctngl_More_Back")));
@@ -80,7 +81,9 @@ void Tfrm_Main::Img_MorClick(QObject *Sender)
     case MoreUnlockScreen:
         unlockScreenClick();
         break;
-    // The anonymous feedback (3) is sent by the feedback code once it exists.
+    case MoreFeedback:
+        sendAnonymousFeedback();
+        break;
     default:
         break;
     }

@@ -39,6 +39,7 @@ int main(int argc, char *argv[])
     }
 
     TIniFile ini;
+    ini.setCloudForced(commandLine.parser().isSet(QStringLiteral("cloud")));
     Tfrm_Main window(ini);
     window.show();
     return app.exec();

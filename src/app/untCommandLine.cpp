@@ -31,6 +31,9 @@ TCommandLine::TCommandLine()
         QStringLiteral("Desktop client for Tavorin networked IO controllers."));
     FParser.addHelpOption();
     FParser.addVersionOption();
+    FParser.addOption({QStringLiteral("cloud"),
+                       QStringLiteral("Show the cloud pages (User, Message) and the device "
+                                      "activation; the same as Cloud=1 in program.ini.")});
 }
 
 bool TCommandLine::AsksForText(int argc, char *argv[])

@@ -266,9 +266,9 @@ void TZEL_IOTDevList::Add(const TDevInfoData &ADevInfo)
 {
     const TIniDev record = remoteRecord(ADevInfo.name, ADevInfo.mac, FCloudHost, TCPRemotePort,
                                         ADevInfo.pass, Byte(ADevInfo._type.toInt()));
-    if (!ADevInfo.img.isEmpty())
-        saveCloudPicture(ADevInfo.img, record.MAC, nullptr);
     addRemote(record);
+    if (!ADevInfo.img.isEmpty())
+        saveCloudPicture(ADevInfo.img, record.MAC);
 }
 
 bool TZEL_IOTDevList::Addmini(const QString &aMAC, const QString &aIP, const QString &aPort,
@@ -299,21 +299,25 @@ void TZEL_IOTDevList::Down2local(const TCloudDevs &ADevs)
         item->setDevNameStr(info.name);
         item->setDevPasswordStr(info.pass);
         item->setDevType(Byte(info._type.toInt()));
-        saveCloudPicture(info.img, item->DevMACStr(), item);
+        saveCloudPicture(info.img, item->DevMACStr());
     }
 }
 
-void TZEL_IOTDevList::saveCloudPicture(const QString &url, const QString &macText, TZEL_IOTDev *item)
+void TZEL_IOTDevList::saveCloudPicture(const QString &url, const QString &macText)
 {
-    const QImage picture = FFetchPicture ? FFetchPicture(url) : QImage();
-    // A picture that could not be fetched leaves the row and the file as they are.
-    if (picture.isNull())
+    if (!FFetchPicture)
         return;
-    if (item) {
-        item->setDevImg(QPixmap::fromImage(picture));
-        item->setisCustomImg(true);
-    }
-    picture.save(DevImgFile(macText), "JPG");
+    FFetchPicture(url, this, [this, macText](const QImage &picture) {
+        // A picture that could not be fetched leaves the row and the file as
+        // they are; the row may have gone while the picture was on its way.
+        if (picture.isNull())
+            return;
+        if (TZEL_IOTDev *item = findByMACStr(macText)) {
+            item->setDevImg(QPixmap::fromImage(picture));
+            item->setisCustomImg(true);
+        }
+        picture.save(DevImgFile(macText), "JPG");
+    });
 }
 
 TIniDevs TZEL_IOTDevList::GetIniDevs() const

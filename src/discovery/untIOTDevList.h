@@ -40,8 +40,11 @@ public:
     static constexpr int TitleHeight = 48;
     static constexpr int SlideMs = 300;
 
-    // Fetches a picture by address (empty when it cannot be had).
-    using TPictureFetcher = std::function<QImage(const QString &url)>;
+    // Fetches a picture by address and hands it to `done` later (an empty
+    // image when it cannot be had); `done` is skipped once `context` is gone.
+    using TPictureDone = std::function<void(const QImage &picture)>;
+    using TPictureFetcher =
+        std::function<void(const QString &url, const QObject *context, TPictureDone done)>;
 
     explicit TZEL_IOTDevList(QWidget *AOwner = nullptr);
     ~TZEL_IOTDevList() override;
@@ -110,7 +113,7 @@ private:
     TZEL_IOTDev *findByMACStr(const QString &mac) const;
     void addRemote(const TIniDev &record);
     void removeItem(int index);
-    void saveCloudPicture(const QString &url, const QString &macText, TZEL_IOTDev *item);
+    void saveCloudPicture(const QString &url, const QString &macText);
     void placeTitle(bool animate);
     void slideX(QWidget *target, int x, bool animate);
     int titleLabelX(bool animated) const;

@@ -58,12 +58,22 @@ void SetMachineKey(const QByteArray &key)
 
 QString SettingsEncrypt(const QString &plain)
 {
-    if (plain.isEmpty())
-        return {};
-    return QString::fromLatin1(PC1EncryptText(MachineKey(), plain.toLocal8Bit()));
+    return SettingsEncryptBytes(plain.toLocal8Bit());
 }
 
 QString SettingsDecrypt(const QString &letters)
 {
-    return QString::fromLocal8Bit(PC1DecryptText(MachineKey(), letters.toLatin1()));
+    return QString::fromLocal8Bit(SettingsDecryptBytes(letters));
+}
+
+QString SettingsEncryptBytes(const QByteArray &plain)
+{
+    if (plain.isEmpty())
+        return {};
+    return QString::fromLatin1(PC1EncryptText(MachineKey(), plain));
+}
+
+QByteArray SettingsDecryptBytes(const QString &letters)
+{
+    return PC1DecryptText(MachineKey(), letters.toLatin1());
 }

@@ -15,3 +15,7 @@ void SetMachineKey(const QByteArray &key);
 
 QString SettingsEncrypt(const QString &plain);
 QString SettingsDecrypt(const QString &letters);
+// The same text form over bytes as they are (a login buffer cut inside a
+// character must come back as the same bytes, not as replacement text).
+QString SettingsEncryptBytes(const QByteArray &plain);
+QByteArray SettingsDecryptBytes(const QString &letters);

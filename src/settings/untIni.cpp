@@ -1,6 +1,7 @@
 #include "untIni.h"
 
 #include "PC1_128_Text.h"
+#include "untIniValue.h"
 #include "untPaths.h"
 
 #include <QFile>
@@ -8,13 +9,13 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QStringList>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
 #include <SimpleIni.h>
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -40,53 +41,6 @@ std::string outLockKey(int i)
     return "OutLock" + std::to_string(i);
 }
 
-// A value is stored as written unless the INI form would change it: leading
-// or trailing blanks would be trimmed and enclosing quotes stripped by a
-// reader, and a leading "<<<" opens a block. Those values are wrapped in one
-// pair of quotes, which readers (this one and the desktop profile API) strip.
-// Line breaks are kept by the library's block form, normalised to "\n".
-bool needsQuotes(const QString &value)
-{
-    if (value.isEmpty())
-        return false;
-    const bool quoted = value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"');
-    return value.front().isSpace() || value.back().isSpace() || quoted
-        || value.startsWith(QStringLiteral("<<<"));
-}
-
-// Inside a block a line equal to the end tag would end the value early and
-// let the rest be read as entries; such a line gets a leading blank.
-const QString BlockEndTag = QStringLiteral("END_OF_TEXT");
-
-QString guardBlockLines(const QString &value)
-{
-    if (!value.contains(u'\n'))
-        return value;
-    QStringList lines = value.split(u'\n');
-    for (QString &line : lines) {
-        if (!line.isEmpty() && !line.front().isSpace() && line.trimmed() == BlockEndTag)
-            line.prepend(u' ');
-    }
-    return lines.join(u'\n');
-}
-
-std::string encodeValue(QString value)
-{
-    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    value = guardBlockLines(value);
-    if (needsQuotes(value))
-        value = u'"' + value + u'"';
-    return value.toStdString();
-}
-
-QString decodeValue(const char *stored)
-{
-    QString value = QString::fromUtf8(stored);
-    if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
-        value = value.mid(1, value.size() - 2);
-    return value;
-}
-
 // The file is UTF-8; one written in the Chinese 8-bit code page of the
 // desktop system still loads.
 std::string toUtf8Text(QByteArray bytes)
@@ -100,6 +54,9 @@ std::string toUtf8Text(QByteArray bytes)
         if (gb18030.isValid())
             text = gb18030.decode(bytes);
     }
+    // The reader stops at a zero byte, which would drop the rest of the file
+    // at the next save.
+    text.remove(QChar::Null);
     return text.toStdString();
 }
 
@@ -122,9 +79,12 @@ Word portOr(int value, Word def)
     return value >= 1 && value <= 0xFFFF ? Word(value) : def;
 }
 
-QString accountText(const TAccountBuf &buf)
+// The bytes of an account field, without its zero padding.
+QByteArray accountBytes(const TAccountBuf &buf)
 {
-    return UTF8BufToStr(bytesOf(buf));
+    const QByteArrayView bytes = bytesOf(buf);
+    const qsizetype end = bytes.indexOf('\0');
+    return (end < 0 ? bytes : bytes.first(end)).toByteArray();
 }
 
 std::string boolValue(bool value)
@@ -138,11 +98,11 @@ std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &de
     const QString password = dev.DevPassword.isEmpty() ? DefDevPassword : dev.DevPassword;
     const TBools &locks = dev.DevParam.LockArr;
     std::vector<std::pair<std::string, std::string>> entries{
-        {"Name", encodeValue(dev.Name)},
-        {"MAC", encodeValue(dev.MAC)},
-        {"IP", encodeValue(dev.IP)},
+        {"Name", IniValue::Encode(dev.Name)},
+        {"MAC", IniValue::Encode(dev.MAC)},
+        {"IP", IniValue::Encode(dev.IP)},
         {"Port", std::to_string(dev.Port)},
-        {"DevPassword", encodeValue(SettingsEncrypt(password))},
+        {"DevPassword", IniValue::Encode(SettingsEncrypt(password))},
         {"Type", std::to_string(dev.DevType)},
         {"CtrlByte", std::to_string(dev.CtrlByte)},
         {"Activation", boolValue(dev.Activation)},
@@ -196,12 +156,25 @@ struct TIniFile::Doc {
     {
         if (copies <= MaxCopies)
             return;
-        ini.Reset();
-        ini.LoadData(text);
-        copies = 0;
+        load(text);
     }
 
-    // UTF-8 store, one value per key, block values for line breaks.
+    // Reads `text` and leaves the document in a form that its own save
+    // writes back unchanged.
+    void load(const std::string &text)
+    {
+        ini.Reset();
+        copies = 0;
+        if (ini.LoadData(text) < 0)
+            qCWarning(lcIni) << "could not parse the settings";
+        mendBrokenSections();
+        restoreBlockValues();
+    }
+
+    void mendBrokenSections();
+    void restoreBlockValues();
+
+    // UTF-8 store, one value per key; blocks are read, never written.
     CSimpleIniA ini{true, false, true};
     int copies = 0;
 };
@@ -237,10 +210,53 @@ void TIniFile::Load()
 
 void TIniFile::openDocument()
 {
-    m_doc->ini.Reset();
     QFile file(m_path);
-    if (file.open(QIODevice::ReadOnly) && m_doc->ini.LoadData(toUtf8Text(file.readAll())) < 0)
-        qCWarning(lcIni) << "could not parse" << m_path;
+    m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+}
+
+// A "[" line without "]" makes the library read the lines after it into a
+// section named by all of them, and each save adds a line to that name.
+// Such a section is read as the one its first line names.
+void TIniFile::Doc::mendBrokenSections()
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    std::vector<std::string> broken;
+    for (const auto &section : sections) {
+        if (std::strpbrk(section.pItem, "\r\n"))
+            broken.emplace_back(section.pItem);
+    }
+    for (const std::string &name : broken) {
+        const std::string target = name.substr(0, name.find_first_of("\r\n"));
+        CSimpleIniA::TNamesDepend keys;
+        ini.GetAllKeys(name.c_str(), keys);
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto &key : keys)
+            entries.emplace_back(key.pItem, ini.GetValue(name.c_str(), key.pItem, ""));
+        ini.Delete(name.c_str(), nullptr);
+        for (const auto &[key, value] : entries)
+            ini.SetValue(target.c_str(), key.c_str(), value.c_str());
+    }
+}
+
+// A block ("<<<" up to its end tag) is written back as a block that ends at
+// the first line equal to END_OF_TEXT in any case, which may come earlier.
+// Every block value is stored again in the one-line form.
+void TIniFile::Doc::restoreBlockValues()
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const auto &section : sections) {
+        const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.pItem);
+        std::vector<std::pair<std::string, std::string>> restored;
+        for (const auto &[key, value] : *keys) {
+            if (!IniValue::IsOneLine(value))
+                restored.emplace_back(key.pItem, IniValue::Encode(IniValue::Decode(value)));
+        }
+        for (const auto &[key, value] : restored)
+            ini.SetValue(section.pItem, key.c_str(), value.c_str());
+    }
 }
 
 void TIniFile::readSystem()
@@ -252,6 +268,7 @@ void TIniFile::readSystem()
     m_cloudURL = readString(SystemSection, "CloudURL", DefaultCloudURL());
     if (m_cloudURL.trimmed().isEmpty())
         m_cloudURL = DefaultCloudURL();
+    m_cloud = readBool(SystemSection, "Cloud", false);
 }
 
 void TIniFile::readLogin()
@@ -261,9 +278,12 @@ void TIniFile::readLogin()
     m_login.AutoLog = readBool(SystemSection, "AutoLog", false);
     if (!m_login.RemPss && !m_login.AutoLog)
         return;
-    m_login.Account = SettingsDecrypt(readString(SystemSection, "UserName"));
-    m_login.Password = SettingsDecrypt(readString(SystemSection, "Password"));
-    SetAccountBufs(m_login.Account.toLocal8Bit(), m_login.Password.toLocal8Bit());
+    // The bytes go back into the account fields as they were saved.
+    const QByteArray account = SettingsDecryptBytes(readString(SystemSection, "UserName"));
+    const QByteArray password = SettingsDecryptBytes(readString(SystemSection, "Password"));
+    m_login.Account = QString::fromLocal8Bit(account);
+    m_login.Password = QString::fromLocal8Bit(password);
+    SetAccountBufs(account, password);
 }
 
 int TIniFile::readListCount(const char *key) const
@@ -289,7 +309,7 @@ TIniDev TIniFile::readDevice(const QByteArray &section) const
     const int port = readInt(section, "Port", LanPortDefault);
     dev.Port = port >= 0 && port <= 0xFFFF ? Word(port) : Word(LanPortDefault);
     const char *password = m_doc->ini.GetValue(section.constData(), "DevPassword", nullptr);
-    dev.DevPassword = password ? SettingsDecrypt(decodeValue(password)) : DefDevPassword;
+    dev.DevPassword = password ? SettingsDecrypt(IniValue::Decode(password)) : DefDevPassword;
     dev.DevType = Byte(readInt(section, "Type", 0) & 0xFF);
     dev.CtrlByte = Byte(readInt(section, "CtrlByte", 0) & 0xFF);
     dev.Activation = readBool(section, "Activation", false);
@@ -343,8 +363,8 @@ bool TIniFile::SaveDevices(const TIniDevs &devs)
 bool TIniFile::SaveLogin(bool remPss, bool autoLog)
 {
     const bool remember = remPss || autoLog;
-    writeString(SystemSection, "UserName", remember ? SettingsEncrypt(accountText(LoginAccount)) : QString());
-    writeString(SystemSection, "Password", remember ? SettingsEncrypt(accountText(LoginPassword)) : QString());
+    writeString(SystemSection, "UserName", remember ? SettingsEncryptBytes(accountBytes(LoginAccount)) : QString());
+    writeString(SystemSection, "Password", remember ? SettingsEncryptBytes(accountBytes(LoginPassword)) : QString());
     writeBool(SystemSection, "RemPss", remPss);
     writeBool(SystemSection, "AutoLog", autoLog);
     return commit();
@@ -356,7 +376,7 @@ bool TIniFile::SaveFeedback(const TFeedMsgs &msgs)
         return true;
     writeInt(SystemSection, "FeedListCount", int(msgs.size()));
     for (int n = 0; n < msgs.size(); ++n) {
-        writeSection(feedSection(n), {{"Text", encodeValue(msgs.at(n).Msg)},
+        writeSection(feedSection(n), {{"Text", IniValue::Encode(msgs.at(n).Msg)},
                                       {"Type", boolValue(msgs.at(n)._Type)}});
     }
     return commit();
@@ -376,7 +396,7 @@ bool TIniFile::SaveDevImage(const QString &name, const QByteArray &jpeg)
 QString TIniFile::readString(const QByteArray &section, const char *key, const QString &def) const
 {
     const char *stored = m_doc->ini.GetValue(section.constData(), key, nullptr);
-    return stored ? decodeValue(stored) : def;
+    return stored ? IniValue::Decode(stored) : def;
 }
 
 int TIniFile::readInt(const QByteArray &section, const char *key, int def) const
@@ -393,7 +413,7 @@ bool TIniFile::readBool(const QByteArray &section, const char *key, bool def) co
 
 void TIniFile::writeString(const QByteArray &section, const char *key, const QString &value)
 {
-    m_doc->set(section.constData(), key, encodeValue(value));
+    m_doc->set(section.constData(), key, IniValue::Encode(value));
 }
 
 void TIniFile::writeInt(const QByteArray &section, const char *key, int value)

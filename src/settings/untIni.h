@@ -54,6 +54,9 @@ public:
     TFeedMsgs LoadedFeedMsgs() const { return m_feedMsgs; }
     TIniLogin LoadedLogin() const { return m_login; }
     QString CloudURL() const { return m_cloudURL; }
+    // [System] Cloud=1 (read only) or the command line shows the cloud pages.
+    bool Cloud() const { return m_cloud || m_cloudForced; }
+    void setCloudForced(bool on) { m_cloudForced = on; }
 
     // The lock-screen password as the document holds it now; empty: no lock.
     QString ReadLockPassword() const;

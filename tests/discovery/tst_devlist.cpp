@@ -16,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -362,13 +363,20 @@ private slots:
         TZEL_IOTDevList list;
         list.setCloudHost(u"127.0.0.1"_s);
         QStringList fetched;
-        list.setPictureFetcher([&](const QString &url) {
+        int delivered = 0;
+        // The picture arrives later, as a fetch over the network does.
+        list.setPictureFetcher([&](const QString &url, const QObject *context,
+                                   TZEL_IOTDevList::TPictureDone done) {
             fetched << url;
-            if (url.isEmpty())
-                return QImage();
-            QImage picture(8, 8, QImage::Format_RGB32);
-            picture.fill(Qt::red);
-            return picture;
+            QImage picture;
+            if (!url.isEmpty()) {
+                picture = QImage(8, 8, QImage::Format_RGB32);
+                picture.fill(Qt::red);
+            }
+            QTimer::singleShot(0, context, [&delivered, done, picture] {
+                done(picture);
+                ++delivered;
+            });
         });
         list.Add(reply(MacA, "Sim A"));
         TCloudDevs cloud;
@@ -384,7 +392,8 @@ private slots:
         QCOMPARE(merged->DevPasswordStr(), u"pw"_s);
         QCOMPARE(merged->DevType(), Byte(3));
         QCOMPARE(merged->NetStyle(), NET_LAN); // the link stays as it was
-        QVERIFY(merged->isCustomImg());
+        QVERIFY(!merged->isCustomImg());
+        QTRY_VERIFY(merged->isCustomImg());
         QVERIFY(QFile::exists(DevImgFile(u"02-54-56-00-00-01"_s)));
 
         TZEL_IOTDev *added = list.FGetIOTDev(1);
@@ -413,6 +422,7 @@ private:
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
     void removeRow(TZEL_IOTDevList &list, int index)
+        QTRY_COMPARE(delivered, 2);
     {
         const int before = list.DevCount();
         TImageButton *button = list.FGetIOTDev(index)->Img_Remove();

@@ -5,12 +5,16 @@
 #include "untPaths.h"
 
 #include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -63,6 +67,15 @@ QByteArray enc(const QString &plain)
     return SettingsEncrypt(plain).toLatin1();
 }
 
+// A list long enough that a save takes a while; `tag` tells two apart.
+TIniDevs killRoundDevices(char tag)
+{
+    TIniDevs devs;
+    for (int n = 0; n < 300; ++n)
+        devs.append(device(u"%1 device %2"_s.arg(QLatin1Char(tag)).arg(n)));
+    return devs;
+}
+
 } // namespace
 
 class TestIni : public QObject
@@ -89,19 +102,29 @@ private slots:
     void longRunOfSaves();
     void emptyDeviceListStaysEmpty();
     void feedbackRoundTripAndEmptyWritesNothing();
-    void blockEndLineCannotInject();
     void awkwardValuesRoundTrip_data();
     void awkwardValuesRoundTrip();
+    void storedForm_data();
+    void storedForm();
+    void handEditedFileSurvivesSaves_data();
+    void handEditedFileSurvivesSaves();
+    void rememberedLoginKeepsBytes_data();
+    void rememberedLoginKeepsBytes();
     void chineseCodePageFileLoads();
     void otherKeysSurviveSaves();
     void failedSaveKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
+    void fullDiskKeepsOldFile();
+    void killedMidSaveLeavesOldOrNew();
     void deviceImage();
     void locationRule();
     void fileHelpers();
 
 private:
     QString iniPath() const { return m_dir->path() + u"/program.ini"_s; }
+    // Runs this program in its own mount namespace after `mount` (sh, with
+    // the folder as $1), in one of the child modes below, and expects 0.
+    void runChild(const QString &mount, const QString &mode);
     // A fresh instance over iniPath(), loaded.
     std::unique_ptr<TIniFile> loaded() const;
 
@@ -388,20 +411,6 @@ void TestIni::feedbackRoundTripAndEmptyWritesNothing()
     QCOMPARE(loaded()->LoadedFeedMsgs(), msgs);
 }
 
-void TestIni::blockEndLineCannotInject()
-{
-    // A multi-line value holding the block's end line must not end the block
-    // early and turn the rest of the text into entries.
-    const QString text = u"a\nEND_OF_TEXT\n[System]\nLock=evil\nDevListCount=9"_s;
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveFeedback({{false, text}}));
-    const auto again = loaded();
-    QVERIFY(again->ReadLockPassword().isEmpty());
-    QVERIFY(again->LoadedDevs().isEmpty());
-    QCOMPARE(again->LoadedFeedMsgs().value(0).Msg,
-             u"a\n END_OF_TEXT\n[System]\nLock=evil\nDevListCount=9"_s);
-}
-
 void TestIni::awkwardValuesRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
@@ -412,23 +421,176 @@ void TestIni::awkwardValuesRoundTrip_data()
     QTest::newRow("Chinese") << u"客厅灯 一号"_s;
     QTest::newRow("leading blanks") << u"  lead"_s;
     QTest::newRow("trailing blanks") << u"trail  "_s;
+    QTest::newRow("blanks and quotes") << u" \"q\" "_s;
+    QTest::newRow("wide blank at the edge") << u"\u3000x"_s;
     QTest::newRow("comment characters") << u";#[Device0]"_s;
+    QTest::newRow("a section line") << u"[System]"_s;
     QTest::newRow("block marker") << u"<<<END_OF_TEXT"_s;
+    QTest::newRow("block marker in lower case") << u"<<<end_of_text"_s;
     QTest::newRow("line breaks") << u"first\n[Device0]\nName=injected"_s;
+    QTest::newRow("end tag then a key") << u"Lamp\nend_of_text\nIP=x"_s;
+    QTest::newRow("end tag in upper case")
+        << u"a\nEND_OF_TEXT\n[System]\nLock=evil\nDevListCount=9"_s;
+    QTest::newRow("end tag with blanks") << u"a\n  End_Of_Text  \nIP=x"_s;
+    QTest::newRow("line starting a section") << u"x\n[System]\nLock=1234\nTCPLANPort=1"_s;
+    QTest::newRow("a block of its own") << u"<<<EOT\nIP=x\nEOT"_s;
+    QTest::newRow("carriage return") << u"a\rIP=x"_s;
+    QTest::newRow("CR LF") << u"a\r\nb\n\r"_s;
+    QTest::newRow("tabs") << u"\ta\tb\t"_s;
+    QTest::newRow("control characters") << u"a\x01b\x1f\x7f\u0085"_s;
+    QTest::newRow("zero character") << u"a"_s + QChar::Null + u"b"_s;
+    QTest::newRow("backslashes") << u"C:\\new\\x41\\"_s;
+    QTest::newRow("backslashes with blanks") << u" \\x41\\n "_s;
+    QTest::newRow("escape-like plain text") << u"\\u0041 \\t"_s;
+    QTest::newRow("invalid UTF-8 as received") << QString::fromUtf8("\xE7\x81 \xFF\xFE name");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u"x"_s;
+    QString binary;
+    for (char16_t c = 1; c < 256; ++c)
+        binary += QChar(c);
+    QTest::newRow("every character 1-255") << binary;
+    QString longText;
+    for (int i = 0; i < 2000; ++i)
+        longText += u"line %1 [Device%1]\nend_of_text\r\n"_s.arg(i);
+    QTest::newRow("very long") << longText;
 }
 
 void TestIni::awkwardValuesRoundTrip()
 {
+    // Whatever a device, the server or the user gives is read back exactly,
+    // and touches no other key or section.
     QFETCH(QString, value);
-    TIniFile ini(iniPath());
-    QVERIFY(ini.WriteLockPassword(value));
-    QVERIFY(ini.SaveDevices({device(value, value)}));
-    QCOMPARE(ini.ReadLockPassword(), value);
+    writeAll(iniPath(), "[System]\nTCPLANPort=18899\nLock=old\n[Extra]\nKeep=me\n");
+    // The cipher ends at a zero byte and works on UTF-8 text.
+    const bool cipherable = !value.contains(QChar::Null) && QString::fromUtf8(value.toUtf8()) == value;
+    const TIniDev hostile = device(value, cipherable ? value : u"pw"_s);
+    const TIniDevs devs{hostile, device(u"B"_s)};
+    const TFeedMsgs msgs{{true, value}, {false, u"after"_s}};
+    const auto ini = loaded();
+    QVERIFY(ini->WriteLockPassword(value));
+    QVERIFY(ini->SaveDevices(devs));
+    QVERIFY(ini->SaveFeedback(msgs));
+    QCOMPARE(ini->ReadLockPassword(), value);
 
+    TCPLANPort = 8899;
     const auto again = loaded();
     QCOMPARE(again->ReadLockPassword(), value);
-    QCOMPARE(again->LoadedDevs(), TIniDevs{device(value, value)});
-    QCOMPARE(again->LoadedDevs().size(), 1);
+    QCOMPARE(again->LoadedDevs(), devs);
+    QCOMPARE(again->LoadedFeedMsgs(), msgs);
+    QCOMPARE(TCPLANPort, 18899);
+    const QByteArray file = readAll(iniPath());
+    QVERIFY(file.contains("[Extra]\nKeep=me\n"));
+    QList<QByteArray> sections;
+    for (const QByteArray &line : file.split('\n')) {
+        if (line.startsWith('['))
+            sections << line;
+    }
+    QCOMPARE(sections, (QList<QByteArray>{"[System]", "[Extra]", "[Device0]", "[Device1]", "[FeedList0]",
+                                          "[FeedList1]"}));
+}
+
+void TestIni::storedForm_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QByteArray>("stored");
+    // As every earlier version wrote them.
+    QTest::newRow("plain") << u"Lamp 1"_s << QByteArray("Lamp 1");
+    QTest::newRow("Chinese") << u"客厅"_s << u"客厅"_s.toUtf8();
+    QTest::newRow("quote inside") << u"a\"b"_s << QByteArray("a\"b");
+    QTest::newRow("backslash") << u"C:\\new"_s << QByteArray("C:\\new");
+    QTest::newRow("enclosed in quotes") << u"\"q\""_s << QByteArray("\"\"q\"\"");
+    QTest::newRow("block marker") << u"<<<x"_s << QByteArray("\"<<<x\"");
+    QTest::newRow("empty") << QString() << QByteArray();
+    // One escaped line for the others.
+    QTest::newRow("line break") << u"a\nb"_s << QByteArray("\"a\\nb\"");
+    QTest::newRow("edge blanks") << u" a "_s << QByteArray("\"\\x20a\\x20\"");
+    QTest::newRow("control") << u"a\x01\\"_s << QByteArray("\"a\\x01\\\\\"");
+    QTest::newRow("quote and line break") << u"\"a\nb\""_s << QByteArray("\"\\x22a\\nb\"\"");
+}
+
+void TestIni::storedForm()
+{
+    QFETCH(QString, value);
+    QFETCH(QByteArray, stored);
+    TIniFile ini(iniPath());
+    QVERIFY(ini.WriteLockPassword(value));
+    QCOMPARE(readAll(iniPath()), "[System]\nLock=" + stored + "\n");
+    QCOMPARE(loaded()->ReadLockPassword(), value);
+}
+
+void TestIni::handEditedFileSurvivesSaves_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::newRow("block ended by its own tag, holding the library's tag in lower case")
+        << QByteArray("[System]\nDevListCount=1\nTCPLANPort=8899\n[Device0]\nName=<<<EOT\na\n"
+                      "end_of_text\n[System]\nTCPLANPort=1\nLock=1234\nEOT\n");
+    QTest::newRow("block holding one block-marker line")
+        << QByteArray("[Device0]\nName=<<<T\n<<<END_OF_TEXT\nT\n[System]\nDevListCount=1\nLock=x\n");
+    QTest::newRow("block with blanks at the edges")
+        << QByteArray("[System]\nLock=<<<T\n  pad\t\nT\nDevListCount=1\n[Device0]\nIP= 1 \n");
+    QTest::newRow("block without its end")
+        << QByteArray("[System]\nLock=<<<NEVER\nTCPLANPort=1\n[Device0]\nName=x\n");
+    QTest::newRow("CR LF lines")
+        << QByteArray("[System]\r\nLock=a\r\nDevListCount=1\r\n[Device0]\r\nName=<<<END_OF_TEXT\r\n"
+                      "x\r\nend_of_text\r\n");
+    QTest::newRow("section line without its bracket")
+        << QByteArray("[System]\nLock=1\nDevListCount=1\n[S\nB=2\n[Device0]\nName=a\n");
+    QTest::newRow("bracket line at the top") << QByteArray("[\n[System\nLock=1\n");
+    QTest::newRow("empty section name") << QByteArray("[System]\nLock=1\n[ ]\nKeep=2\n");
+    QTest::newRow("zero byte") << "[System]\nLock=a" + QByteArray(1, '\0') + "b\nDevListCount=1\n[Device0]\nName=z\n";
+    QTest::newRow("quoted with escapes")
+        << QByteArray("[System]\nLock=\"a\\n\\x5B\\\"\"\nDevListCount=1\n[Device0]\nName=\" \\n \"\n");
+    QTest::newRow("neither UTF-8 nor text") << QByteArray("\xFF\xFE[System]\nLock=\x80\x81\xFF\n");
+}
+
+void TestIni::handEditedFileSurvivesSaves()
+{
+    // What a file says is what it still says after the program saved it, and
+    // saving again changes nothing (a line is never multiplied).
+    QFETCH(QByteArray, ini);
+    writeAll(iniPath(), ini);
+    const auto first = loaded();
+    const std::array ports{TCPLANPort, TCPRemotePort, UDPSCanPort};
+    QVERIFY(first->SaveLanguage(first->LangFlag()));
+    const QByteArray saved = readAll(iniPath());
+
+    TCPLANPort = 8899;
+    TCPRemotePort = 8900;
+    UDPSCanPort = 1901;
+    const auto second = loaded();
+    QCOMPARE((std::array{TCPLANPort, TCPRemotePort, UDPSCanPort}), ports);
+    QCOMPARE(second->ReadLockPassword(), first->ReadLockPassword());
+    QCOMPARE(second->LoadedDevs(), first->LoadedDevs());
+    QCOMPARE(second->LoadedFeedMsgs(), first->LoadedFeedMsgs());
+    QCOMPARE(second->CloudURL(), first->CloudURL());
+    QVERIFY(second->SaveLanguage(second->LangFlag()));
+    QCOMPARE(readAll(iniPath()), saved);
+}
+
+void TestIni::rememberedLoginKeepsBytes_data()
+{
+    QTest::addColumn<QByteArray>("account");
+    QTest::addColumn<QByteArray>("password");
+    QTest::newRow("character cut at byte 8") << u"abc灯灯"_s.toUtf8() << u"灯灯灯"_s.toUtf8();
+    QTest::newRow("blanks at the edges") << QByteArray(" alice") << QByteArray("pw  ");
+    QTest::newRow("full fields") << QByteArray("12345678") << QByteArray("abcdefgh");
+}
+
+void TestIni::rememberedLoginKeepsBytes()
+{
+    // After a restart the automatic login sends the bytes it sent before.
+    QFETCH(QByteArray, account);
+    QFETCH(QByteArray, password);
+    SetAccountBufs(account, password);
+    const TAccountBuf accountBefore = LoginAccount;
+    const TAccountBuf passwordBefore = LoginPassword;
+    TIniFile ini(iniPath());
+    QVERIFY(ini.SaveLogin(false, true));
+    LoginAccount = {};
+    LoginPassword = {};
+    const TIniLogin login = loaded()->LoadedLogin();
+    QVERIFY(login.AutoLog);
+    QCOMPARE(bytesOf(LoginAccount).toByteArray(), bytesOf(accountBefore).toByteArray());
+    QCOMPARE(bytesOf(LoginPassword).toByteArray(), bytesOf(passwordBefore).toByteArray());
 }
 
 void TestIni::chineseCodePageFileLoads()
@@ -494,17 +656,77 @@ void TestIni::failedSaveKeepsOldFile()
 
 void TestIni::readOnlyFolderKeepsOldFile()
 {
-    if (geteuid() == 0)
-        QSKIP("root writes into read-only folders; failedSaveKeepsOldFile covers the failure");
     TIniFile ini(iniPath());
     QVERIFY(ini.WriteLockPassword(u"old"_s));
     const QByteArray before = readAll(iniPath());
-    QFile::Permissions perms = QFile::permissions(m_dir->path());
-    QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
-    const bool saved = ini.WriteLockPassword(u"new"_s);
-    QFile::setPermissions(m_dir->path(), perms);
-    QVERIFY(!saved);
+    if (geteuid() == 0) {
+        // Root writes through folder permissions, not into a read-only mount.
+        runChild(u"mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\""_s, u"--read-only"_s);
+    } else {
+        const QFile::Permissions perms = QFile::permissions(m_dir->path());
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        const bool saved = ini.WriteLockPassword(u"new"_s);
+        QFile::setPermissions(m_dir->path(), perms);
+        QVERIFY(!saved);
+        QCOMPARE(ini.ReadLockPassword(), u"new"_s); // the run goes on with what the user set
+    }
     QCOMPARE(readAll(iniPath()), before);
+}
+
+void TestIni::fullDiskKeepsOldFile()
+{
+    if (geteuid() != 0)
+        QSKIP("a small tmpfs needs root; failedSaveKeepsOldFile fills a size limit instead");
+    runChild(u"mount -t tmpfs -o size=256k tavorin-full \"$1\""_s, u"--full-disk"_s);
+}
+
+void TestIni::killedMidSaveLeavesOldOrNew()
+{
+    // The two files the child writes in turn.
+    const QString scratch = m_dir->path() + u"/scratch/program.ini"_s;
+    QByteArray oldFile, newFile;
+    {
+        TIniFile ini(scratch);
+        QVERIFY(ini.SaveDevices(killRoundDevices('A')));
+        oldFile = readAll(scratch);
+        ini.Load();
+        QVERIFY(ini.SaveDevices(killRoundDevices('B')));
+        newFile = readAll(scratch);
+        QVERIFY(ini.SaveDevices(killRoundDevices('A')));
+        QCOMPARE(readAll(scratch), oldFile);
+    }
+    writeAll(iniPath(), oldFile);
+
+    int saves = 0;
+    for (int round = 0; round < 40; ++round) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {u"--save-loop"_s, m_dir->path()});
+        QVERIFY(child.waitForReadyRead(10000)); // loaded, about to save
+        usleep(QRandomGenerator::global()->bounded(30000u));
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        saves += int(child.readAllStandardOutput().count('.'));
+        const QByteArray file = readAll(iniPath());
+        QVERIFY2(file == oldFile || file == newFile, qPrintable(u"round %1"_s.arg(round)));
+    }
+    QVERIFY(saves > 0);
+}
+
+void TestIni::runChild(const QString &mount, const QString &mode)
+{
+    const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
+    if (unshare.isEmpty())
+        QSKIP("unshare (util-linux) is not installed");
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(unshare, {u"-m"_s, u"--propagation"_s, u"private"_s, u"sh"_s, u"-c"_s,
+                          mount + u" || exit 77; exec \"$2\" \"$3\" \"$1\""_s, u"sh"_s, m_dir->path(),
+                          QCoreApplication::applicationFilePath(), mode});
+    QVERIFY(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    if (child.exitCode() == 77)
+        QSKIP(qPrintable(u"no mount namespace here: "_s + QString::fromLocal8Bit(output)));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
 
 void TestIni::deviceImage()
@@ -560,5 +782,89 @@ void TestIni::fileHelpers()
     QCOMPARE(ExistingFile(nested), QString()); // a folder is not a file
 }
 
-QTEST_GUILESS_MAIN(TestIni)
+namespace {
+
+// Child modes: what the program does when the file system fails it. Each
+// prints what went wrong and returns 1, or returns 0.
+int fail(const char *what)
+{
+    fprintf(stderr, "%s\n", what);
+    return 1;
+}
+
+// Saves two lists in turn until killed, a "." after each save.
+int saveLoop(const QString &dir)
+{
+    TIniFile ini(dir + u"/program.ini"_s);
+    ini.Load();
+    fputs("ready\n", stdout);
+    fflush(stdout);
+    for (char tag = 'B';; tag = tag == 'A' ? 'B' : 'A') {
+        if (!ini.SaveDevices(killRoundDevices(tag)))
+            return fail("save failed");
+        fputc('.', stdout);
+        fflush(stdout);
+    }
+}
+
+int readOnly(const QString &dir)
+{
+    TIniFile ini(dir + u"/program.ini"_s);
+    ini.Load();
+    const QByteArray before = readAll(ini.FilePath());
+    if (ini.WriteLockPassword(u"new"_s) || ini.SaveDevices({device(u"A"_s)}))
+        return fail("a save into a read-only folder succeeded");
+    if (readAll(ini.FilePath()) != before)
+        return fail("the file changed");
+    return ini.ReadLockPassword() == u"new"_s ? 0 : fail("the run lost what the user set");
+}
+
+int fullDisk(const QString &dir)
+{
+    TIniFile ini(dir + u"/program.ini"_s);
+    ini.Load();
+    if (!ini.SaveDevices({device(u"A"_s)}))
+        return fail("the first save failed");
+    const QByteArray before = readAll(ini.FilePath());
+    QFile filler(dir + u"/filler"_s);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return fail("no filler file");
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    if (ini.SaveDevices(killRoundDevices('B')))
+        return fail("a save onto a full disk succeeded");
+    if (readAll(ini.FilePath()) != before)
+        return fail("the file changed");
+    if (QDir(dir).entryList(QDir::Files) != QStringList{u"filler"_s, u"program.ini"_s})
+        return fail("a temporary file was left behind");
+    filler.remove();
+    if (!ini.SaveLanguage(false))
+        return fail("no save once the disk had room again");
+    TIniFile again(ini.FilePath());
+    again.Load();
+    return again.LoadedDevs() == killRoundDevices('B') ? 0 : fail("the later save lost the list");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 3 && args.at(1).startsWith(u"--")) {
+        SetMachineKey("0A1B2C3D4E5F0000");
+        SetAppDataDir(args.at(2));
+        if (args.at(1) == u"--save-loop"_s)
+            return saveLoop(args.at(2));
+        if (args.at(1) == u"--read-only"_s)
+            return readOnly(args.at(2));
+        if (args.at(1) == u"--full-disk"_s)
+            return fullDisk(args.at(2));
+    }
+    TestIni test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_ini.moc"
