@@ -209,6 +209,7 @@ TZEL_IOTDev *TZEL_IOTDevList::newItem()
             [this](QObject *Sender) { emit OnIOTListDisConnect(Sender); });
     item->setItemIndex(int(FItems.size()));
     FItems.append(item);
+    FIndex.file(item);
     FRowLayout->insertWidget(FRowLayout->count() - 1, item);
     return item;
 }
@@ -225,26 +226,21 @@ TZEL_IOTDev *TZEL_IOTDevList::FGetIOTDev(int Index) const
 
 TZEL_IOTDev *TZEL_IOTDevList::findByMACBuf(const TBUF6 &mac) const
 {
-    for (auto it = FItems.crbegin(); it != FItems.crend(); ++it) {
-        if ((*it)->DevMACBuf() == mac)
-            return *it;
-    }
-    return nullptr;
+    return FIndex.lastByMACBuf(mac);
 }
 
 TZEL_IOTDev *TZEL_IOTDevList::findByMACStr(const QString &mac) const
 {
-    for (auto it = FItems.crbegin(); it != FItems.crend(); ++it) {
-        if ((*it)->DevMACStr() == mac)
-            return *it;
-    }
-    return nullptr;
+    return FIndex.lastByMACStr(mac);
 }
 
 void TZEL_IOTDevList::Add(const TUDPRcvRcd &ARxRcd)
 {
     TZEL_IOTDev *item = findByMACBuf(ARxRcd.DevMAC);
-    (item ? item : newItem())->Init(ARxRcd);
+    if (!item)
+        item = newItem();
+    item->Init(ARxRcd);
+    FIndex.file(item);
 }
 
 void TZEL_IOTDevList::Add(const TIniDevs &AIniDevs)
@@ -253,13 +249,17 @@ void TZEL_IOTDevList::Add(const TIniDevs &AIniDevs)
         TZEL_IOTDev *item = newItem();
         // A stored MAC text that cannot be read leaves the row at its defaults.
         item->Init(record, true);
+        FIndex.file(item);
     }
 }
 
 void TZEL_IOTDevList::addRemote(const TIniDev &record)
 {
     TZEL_IOTDev *item = findByMACStr(record.MAC);
-    (item ? item : newItem())->Init(record, false);
+    if (!item)
+        item = newItem();
+    item->Init(record, false);
+    FIndex.file(item);
 }
 
 void TZEL_IOTDevList::Add(const TDevInfoData &ADevInfo)
@@ -415,6 +415,7 @@ void TZEL_IOTDevList::removeItem(int index)
     else if (index < FNowSelect)
         --FNowSelect; // the selected row moves up with the rows after the removed one
     FItems.removeAt(index);
+    FIndex.forget(item);
     for (int i = index; i < FItems.size(); ++i)
         FItems.at(i)->setItemIndex(i);
     // The row may be inside its own click handler: free it afterwards.

@@ -6,6 +6,7 @@
 // per MAC address for the last three.
 
 #include "untCloudRecords.h"
+#include "untDevIndex.h"
 #include "untPublic.h"
 
 #include <QImage>
@@ -131,6 +132,7 @@ private:
     QWidget *FRowHost;
     QVBoxLayout *FRowLayout;
     QList<TZEL_IOTDev *> FItems;
+    TDevIndex FIndex;
     int FNowSelect = -1;
     QString FCloudHost;
     TPictureFetcher FFetchPicture;

@@ -116,6 +116,21 @@ private slots:
         QCOMPARE(names(list), QStringList({u"First"_s, u"Answered"_s}));
         QCOMPARE(list.FGetIOTDev(0)->NetStyle(), NET_DEFAULT);
         QCOMPARE(list.FGetIOTDev(1)->NetStyle(), NET_LAN);
+
+        // With the later twin gone, the earlier one is the match.
+        allowClicks(list);
+        removeRow(list, 1);
+        list.Add(reply(MacA, "Answered again"));
+        QCOMPARE(names(list), QStringList({u"Answered again"_s}));
+        // A cloud record finds a row by its text after the row came from a reply.
+        list.Add(reply(MacB, "Sim B"));
+        TDevInfoData info;
+        info.mac = FormatMACStr(MACBufToStr(MacB)).toLower();
+        info.name = u"From the cloud"_s;
+        info._type = u"1"_s;
+        list.setCloudHost(u"0.0.0.0"_s); // stays offline
+        list.Add(info);
+        QCOMPARE(names(list), QStringList({u"Answered again"_s, u"From the cloud"_s}));
     }
 
     void addmini_data()
@@ -407,6 +422,7 @@ private slots:
         cloud.data.removeLast();
         cloud.data[0].img.clear();
         list.Down2local(cloud);
+        QTRY_COMPARE(delivered, 2);
         QVERIFY(!merged->DevImg().isNull());
     }
 
@@ -422,7 +438,6 @@ private:
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
     void removeRow(TZEL_IOTDevList &list, int index)
-        QTRY_COMPARE(delivered, 2);
     {
         const int before = list.DevCount();
         TImageButton *button = list.FGetIOTDev(index)->Img_Remove();
