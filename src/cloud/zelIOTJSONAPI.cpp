@@ -159,7 +159,8 @@ template <typename TRecord>
 void TZEL_IOTJSONAPI::finishRecord(QNetworkReply *reply, Kind kind, const TCloudDone<TRecord> &done)
 {
     TCloudResult<TRecord> result;
-    const QByteArray body = reply->readAll();
+    // An aborted reply is closed and has nothing left to read.
+    const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     qCDebug(lcCloud).noquote() << reply->url().path(QUrl::FullyEncoded).section(u'/', 0, 3)
                                << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
                                << body;

@@ -1,0 +1,341 @@
+// The cloud client against tavorin-cloud in process on 127.0.0.1: every
+// request as the server received it, replies read back through the real
+// server, the picture upload and fetch, and every way an exchange can fail.
+
+#include "TCloudServer.h"
+#include "zelIOTJSONAPI.h"
+
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+#include <optional>
+#include <tuple>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Digest = u"75536a4fcef42df4aaa464950ef957d2"_s; // of "pw12"
+const QString Mac = u"025456000001"_s;
+
+// One operation's continuation, caught for the test to look at.
+template <typename TRecord>
+struct Await {
+    std::optional<TCloudResult<TRecord>> result;
+    TCloudDone<TRecord> done()
+    {
+        return [this](const TCloudResult<TRecord> &r) { result = r; };
+    }
+    bool wait(int ms = 5000)
+    {
+        return QTest::qWaitFor([this] { return result.has_value(); }, ms);
+    }
+    const TRecord &rec() const { return result->rec; }
+};
+
+// Starts an operation; `finished` runs in its continuation.
+using Call = std::function<void(TZEL_IOTJSONAPI &api, std::function<void()> finished)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Call)
+
+class TestCloudApi : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void requests_data();
+    void requests();
+    void repliesThroughServer();
+    void pictureUploadAndFetch();
+    void picturesNotFetched_data();
+    void picturesNotFetched();
+    void failures_data();
+    void failures();
+    void noServer();
+
+private:
+    std::unique_ptr<TCloudServer> m_server;
+    std::unique_ptr<TZEL_IOTJSONAPI> m_api;
+};
+
+void TestCloudApi::init()
+{
+    m_server = std::make_unique<TCloudServer>();
+    QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
+    m_api = std::make_unique<TZEL_IOTJSONAPI>(m_server->baseUrl() + u'/');
+}
+
+void TestCloudApi::cleanup()
+{
+    m_api.reset();
+    m_server.reset();
+}
+
+void TestCloudApi::requests_data()
+{
+    QTest::addColumn<Call>("call");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+
+    const auto then = [](std::function<void()> f) { return [f](const auto &) { f(); }; };
+    const QByteArray d = Digest.toLatin1();
+
+    QTest::newRow("ProductsList")
+        << Call([=](auto &api, auto f) { api.ProductsList(then(f)); }) << "GET"_ba
+        << u"/api.php/Index/productlist"_s << QByteArray();
+    QTest::newRow("NewsList") << Call([=](auto &api, auto f) { api.NewsList(then(f)); }) << "GET"_ba
+                              << u"/api.php/Index/newslist"_s << QByteArray();
+    QTest::newRow("UserLogin, account escaped in the path")
+        << Call([=](auto &api, auto f) { api.UserLogin(u"a/b?c d#%"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << u"/api.php/User/login/account/a%2Fb%3Fc%20d%23%25/password/"_s + Digest << QByteArray();
+    QTest::newRow("UserLogin, UTF-8 account")
+        << Call([=](auto &api, auto f) { api.UserLogin(u"用户"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << u"/api.php/User/login/account/%E7%94%A8%E6%88%B7/password/"_s + Digest << QByteArray();
+    QTest::newRow("UserRegister, plain password, empty fields absent")
+        << Call([=](auto &api, auto f) {
+               api.UserRegister(u"bob"_s, u"p w&="_s,
+                                {u"Bob Ü"_s, {}, u"N+1"_s, {}, u"x*-._~!"_s, {}}, then(f));
+           })
+        << "POST"_ba << u"/api.php/User/register"_s
+        << "account=bob&password=p+w%26%3D&nickname=Bob+%C3%9C&name=N%2B1&address=x*-._%7E%21"_ba;
+    QTest::newRow("UserEdit")
+        << Call([=](auto &api, auto f) {
+               api.UserEdit(u"bob"_s, u"pw12"_s, u"7"_s, {{}, u"b@x.org"_s, {}, {}, {}, u"hi there"_s}, then(f));
+           })
+        << "POST"_ba << u"/api.php/User/edit"_s
+        << "account=bob&password=" + d + "&id=7&email=b%40x.org&remark=hi+there";
+    QTest::newRow("UserChangePassword, new password plain")
+        << Call([=](auto &api, auto f) { api.UserChangePassword(u"bob"_s, u"pw12"_s, u"7"_s, u"n/w pw"_s, then(f)); })
+        << "GET"_ba << u"/api.php/User/edit/account/bob/password/"_s + Digest + u"/id/7/newpassword/n%2Fw%20pw"_s
+        << QByteArray();
+    QTest::newRow("AnonymousFeedback")
+        << Call([=](auto &api, auto f) {
+               api.AnonymousFeedback(u"It broke\n"_s, {}, u"Tavorin for Windows V1.2.2"_s, then(f));
+           })
+        << "POST"_ba << u"/api.php/Index/feedback/"_s << "msg=It+broke%0A&system=Tavorin+for+Windows+V1.2.2"_ba;
+    QTest::newRow("DeviceActive")
+        << Call([=](auto &api, auto f) { api.DeviceActive(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, then(f)); })
+        << "POST"_ba << u"/api.php/Device/active"_s
+        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b";
+    QTest::newRow("DeviceDownload")
+        << Call([=](auto &api, auto f) { api.DeviceDownload(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
+        << u"/api.php/Device/download"_s << "account=bob&password=" + d;
+    QTest::newRow("DeviceDelete")
+        << Call([=](auto &api, auto f) { api.DeviceDelete(u"bob"_s, u"pw12"_s, Mac, then(f)); }) << "GET"_ba
+        << u"/api.php/Device/delete/account/bob/password/"_s + Digest + u"/mac/025456000001"_s << QByteArray();
+    QTest::newRow("DeviceUpdate, empty name absent")
+        << Call([=](auto &api, auto f) { api.DeviceUpdate(u"bob"_s, u"pw12"_s, Mac, {}, u"secret"_s, then(f)); })
+        << "POST"_ba << u"/api.php/Device/update"_s
+        << "account=bob&password=" + d + "&mac=025456000001&pass=secret";
+    QTest::newRow("FeedbackList")
+        << Call([=](auto &api, auto f) { api.FeedbackList(u"bob"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << u"/api.php/Feedback/feedlist/account/bob/password/"_s + Digest << QByteArray();
+    QTest::newRow("FeedbackAdd")
+        << Call([=](auto &api, auto f) { api.FeedbackAdd(u"bob"_s, u"pw12"_s, u"你好"_s, then(f)); })
+        << "POST"_ba << u"/api.php/Feedback/add"_s
+        << "account=bob&password=" + d + "&msg=%E4%BD%A0%E5%A5%BD";
+}
+
+void TestCloudApi::requests()
+{
+    QFETCH(Call, call);
+    QFETCH(QByteArray, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+
+    bool finished = false;
+    call(*m_api, [&] { finished = true; });
+    QTRY_VERIFY(finished);
+    const QList<CloudSeenRequest> seen = m_server->seenRequests();
+    QCOMPARE(seen.size(), 1);
+    QCOMPARE(seen[0].method, method);
+    QCOMPARE(QString::fromLatin1(seen[0].path), path);
+    QCOMPARE(seen[0].body, body);
+    QCOMPARE(seen[0].contentType,
+             method == "POST" ? "application/x-www-form-urlencoded"_ba : QByteArray());
+}
+
+// What the server stored comes back intact: an account with "/" and "?" is
+// one path value, and text outside ASCII survives both directions.
+void TestCloudApi::repliesThroughServer()
+{
+    const QString account = u"a/b?用"_s;
+    const QString nickname = u"Grüße \"q\" \\ 中文"_s;
+    Await<TJSInfoReturn> reg;
+    m_api->UserRegister(account, u"pw12"_s, {nickname, {}, {}, {}, {}, u"r"_s}, reg.done());
+    QVERIFY(reg.wait());
+    QVERIFY(reg.result->done);
+    QCOMPARE(reg.rec().status, u"1"_s);
+
+    Await<TUserRead> login;
+    m_api->UserLogin(account, u"pw12"_s, login.done());
+    QVERIFY(login.wait());
+    QVERIFY(login.result->done);
+    QCOMPARE(login.rec().status, u"1"_s);
+    QCOMPARE(login.rec().data.account, account);
+    QCOMPARE(login.rec().data.nickname, nickname);
+    QCOMPARE(login.rec().data.remark, u"r"_s);
+
+    Await<TUserRead> refused;
+    m_api->UserLogin(account, u"wrong"_s, refused.done());
+    QVERIFY(refused.wait());
+    QVERIFY(refused.result->done);
+    QCOMPARE(refused.rec().status, u"0"_s);
+    QVERIFY(!refused.rec().info.isEmpty());
+    QCOMPARE(refused.rec().data.account, QString());
+}
+
+void TestCloudApi::pictureUploadAndFetch()
+{
+    m_server->addAccount(u"bob"_s, u"pw12"_s);
+    QVERIFY(m_server->addDevice(Mac, u"devpw"_s, u"Hall"_s));
+    QVERIFY(m_server->activateDevice(Mac, u"bob"_s));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"Upload.jpg"_s);
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QVERIFY(picture.save(file, "JPG"));
+
+    Await<TJSInfoReturn> upload;
+    m_api->DeviceUpdateImg(u"bob"_s, u"pw12"_s, Mac, file, upload.done());
+    QVERIFY(upload.wait());
+    QVERIFY(upload.result->done);
+    QCOMPARE(upload.rec().status, u"1"_s);
+
+    const CloudSeenRequest seen = m_server->seenRequests().value(0);
+    QCOMPARE(seen.path, "/api.php/Device/update"_ba);
+    QVERIFY(seen.contentType.startsWith("multipart/form-data; boundary="));
+    const qsizetype account = seen.body.indexOf("name=\"account\"\r\n\r\nbob\r\n");
+    const qsizetype password = seen.body.indexOf("name=\"password\"\r\n\r\n" + Digest.toLatin1() + "\r\n");
+    const qsizetype mac = seen.body.indexOf("name=\"mac\"\r\n\r\n" + Mac.toLatin1() + "\r\n");
+    const qsizetype img = seen.body.indexOf("name=\"img\"; filename=\"Upload.jpg\"");
+    QVERIFY(account >= 0 && account < password && password < mac && mac < img);
+    QVERIFY(seen.body.indexOf("content-type: image/jpeg", img) > img
+            || seen.body.indexOf("Content-Type: image/jpeg", img) > img);
+
+    Await<TCloudDevs> download;
+    m_api->DeviceDownload(u"bob"_s, u"pw12"_s, download.done());
+    QVERIFY(download.wait());
+    QCOMPARE(download.rec().data.size(), 1);
+    const TDevInfoData dev = download.rec().data[0];
+    QCOMPARE(dev.name, u"Hall"_s);
+    QVERIFY2(IsPictureAddress(dev.img), qPrintable(dev.img));
+
+    std::optional<QImage> fetched;
+    m_api->URLBitmap(dev.img, nullptr, [&](const QImage &image) { fetched = image; });
+    QTRY_VERIFY(fetched.has_value());
+    QCOMPARE(fetched->size(), picture.size());
+}
+
+void TestCloudApi::picturesNotFetched_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("png") << u"/img/x.png"_s << QString();
+    QTest::newRow("not a picture") << u"/img/missing.jpg"_s << QString();
+    QTest::newRow("file scheme") << QString() << u"file:///etc/hostname.jpg"_s;
+    QTest::newRow("empty") << QString() << QString();
+}
+
+// Nothing but an http(s) .jpg/.jpeg address is fetched, and every failure
+// gives an empty picture, later, never an error.
+void TestCloudApi::picturesNotFetched()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, url);
+    if (!path.isEmpty())
+        url = m_server->baseUrl() + path;
+    std::optional<QImage> fetched;
+    m_api->URLBitmap(url, nullptr, [&](const QImage &image) { fetched = image; });
+    QVERIFY(!fetched.has_value());
+    QTRY_VERIFY(fetched.has_value());
+    QVERIFY(fetched->isNull());
+    const bool asked = !m_server->seenRequests().isEmpty();
+    QCOMPARE(asked, path.endsWith(u".jpg"));
+}
+
+void TestCloudApi::failures_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("info");
+
+    QTest::newRow("GET stall") << u"stall"_s << false << false << u"0"_s << QString();
+    QTest::newRow("GET http500") << u"http500"_s << false << false << u"0"_s << QString();
+    QTest::newRow("GET malformed JSON") << u"badjson"_s << false << false << u"0"_s << QString();
+    QTest::newRow("GET not an object") << u"notobject"_s << false << false << u"0"_s << QString();
+    QTest::newRow("GET redirect loop") << u"redirect-loop"_s << false << false << u"0"_s << QString();
+    QTest::newRow("GET refusal") << u"refuse:Not today"_s << false << true << u"0"_s << u"Not today"_s;
+    QTest::newRow("GET slow but in time") << u"slow:300"_s << false << true << u"1"_s << QString();
+    QTest::newRow("POST stall") << u"stall"_s << true << true << u"0"_s << QString();
+    QTest::newRow("POST http500") << u"http500"_s << true << true << u"0"_s << QString();
+    QTest::newRow("POST redirect loop") << u"redirect-loop"_s << true << true << u"0"_s << QString();
+    QTest::newRow("POST malformed JSON") << u"badjson"_s << true << false << u"0"_s << QString();
+}
+
+// A stalled server ends the exchange through the read time-out (1000 ms of
+// silence), well within two seconds.
+void TestCloudApi::failures()
+{
+    QFETCH(QString, fault);
+    QFETCH(bool, post);
+    QFETCH(bool, done);
+    QFETCH(QString, status);
+    QFETCH(QString, info);
+    const auto parsed = CloudFault::parse(fault);
+    QVERIFY(parsed);
+    m_server->setFault(*parsed);
+
+    // Outcome of the one request: done, status, info, error.
+    std::optional<std::tuple<bool, QString, QString, QString>> outcome;
+    auto keep = [&](const auto &r) { outcome.emplace(r.done, r.rec.status, r.rec.info, r.error); };
+    QElapsedTimer clock;
+    clock.start();
+    if (post)
+        m_api->AnonymousFeedback(u"m"_s, {}, u"s"_s, keep);
+    else
+        m_api->NewsList(keep);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 4000);
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+
+    const auto &[gotDone, gotStatus, gotInfo, error] = *outcome;
+    QCOMPARE(gotDone, done);
+    QCOMPARE(gotStatus, status);
+    if (status == u"0")
+        QCOMPARE(gotInfo, info);
+    QCOMPARE(error.isEmpty(), done);
+}
+
+// Nobody listening: a GET is not done, a form POST reads as a refusal.
+void TestCloudApi::noServer()
+{
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        port = probe.serverPort();
+    }
+    TZEL_IOTJSONAPI api(u"http://127.0.0.1:%1"_s.arg(port));
+    Await<TNewsList> news;
+    Await<TJSInfoReturn> feedback;
+    api.NewsList(news.done());
+    api.AnonymousFeedback(u"m"_s, {}, u"s"_s, feedback.done());
+    QVERIFY(news.wait());
+    QVERIFY(feedback.wait());
+    QVERIFY(!news.result->done);
+    QVERIFY(!news.result->error.isEmpty());
+    QVERIFY(feedback.result->done);
+    QCOMPARE(feedback.rec().status, u"0"_s);
+    QCOMPARE(feedback.rec().info, QString());
+}
+
+QTEST_MAIN(TestCloudApi)
+#include "tst_cloudapi.moc"
