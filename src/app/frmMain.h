@@ -18,8 +18,8 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QSpinBox;
 class QPropertyAnimation;
+class QSpinBox;
 class TBusyIndicator;
 class TIniFile;
 class TImageSwitch;
@@ -145,6 +145,7 @@ private:
     void onUDPTimeOut();
     void restoreLogin();
     void trimNavigation();
+    void centreOnScreen();
 
     // frmMain_devlist.cpp
     void createDevList();
@@ -155,7 +156,6 @@ private:
     void IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
     void bindSelectedDev(TZEL_IOTDev *dev);
     void openAddmini();
-    void centreOnScreen();
     void popAddminiAdd();
     void scheduleDevSave();
     void saveDevs();
@@ -256,6 +256,7 @@ private:
 
     // frmMain_popups.cpp
     QWidget *popupOf(int n) const;
+    void slideFinished();
     void runPopTag(int tag);
     void popTaskSetTime();
     void popRename();
@@ -265,7 +266,6 @@ private:
     void popRedMenuRemove();
     void popRouterAdd();
 
-    // frmMain_more.cpp
     // frmMain_cloud.cpp
     using TCloudStep = std::function<void(const TCloudOutcome &)>;
     void createCloud();
@@ -292,7 +292,7 @@ private:
     void refreshMessages();
     void loadMessages();
 
-    void slideFinished();
+    // frmMain_more.cpp
     void lockClick();
     void unlockScreenClick();
     void lockUnlockClick();
@@ -341,10 +341,10 @@ private:
     TImageSwitch *FLangSwitch = nullptr;
     QLabel *FTitleInfo = nullptr;
     QList<QWidget *> FPages;
+    QPropertyAnimation *FSlide = nullptr;
     QList<QWidget *> FPopups;
     QList<QWidget *> FDevIOGroup;
     QList<QWidget *> FDevRouterGroup;
-};
 
     // Cloud services.
     TZEL_IOTJSONAPI *CloudAPI = nullptr;
@@ -354,10 +354,10 @@ private:
     TFeedList *FeedList = nullptr;
     bool FCloudBusy = false;
     bool FLoggedIn = false;
+};
 
 template<typename T>
 T *Tfrm_Main::ctrl(const QString &name) const
 {
     return findChild<T *>(name);
 }
-    QPropertyAnimation *FSlide = nullptr;

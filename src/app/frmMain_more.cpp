@@ -51,8 +51,6 @@ void Tfrm_Main::showPage(int tag)
         SlideInPage(widget(QStringLiteral("rctngl_User_Back")));
         break;
     case TabMessage:
-        // The message lists load while the overlay shows, once they exist.
-        ShowLoadingOverlay(true);
         SlideInPage(widget(QStringLiteral("rctngl_Msg_Back")));
         showMessagePage();
         break;

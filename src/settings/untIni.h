@@ -109,4 +109,6 @@ private:
     TFeedMsgs m_feedMsgs;
     TIniLogin m_login;
     QString m_cloudURL;
+    bool m_cloud = false;
+    bool m_cloudForced = false;
 };
