@@ -6,6 +6,8 @@
 #include "zelIOTJSONAPI.h"
 
 #include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +59,8 @@ private slots:
     void failures_data();
     void failures();
     void noServer();
+    void replyBodiesLogged();
+    void lifetimes();
 
 private:
     std::unique_ptr<TCloudServer> m_server;
@@ -335,6 +339,42 @@ void TestCloudApi::noServer()
     QVERIFY(feedback.result->done);
     QCOMPARE(feedback.rec().status, u"0"_s);
     QCOMPARE(feedback.rec().info, QString());
+}
+
+void TestCloudApi::replyBodiesLogged()
+{
+    QVERIFY(!lcCloud().isDebugEnabled());
+    QLoggingCategory::setFilterRules(u"tavorin.cloud.debug=true"_s);
+    m_server->setFault(*CloudFault::parse(u"refuse:logged body"_s));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"productlist.*logged body"_s));
+    Await<TProductsList> products;
+    m_api->ProductsList(products.done());
+    const bool answered = products.wait();
+    QLoggingCategory::setFilterRules(QString());
+    QVERIFY(answered);
+}
+
+// A continuation never outlives what it was bound to: the client's own
+// teardown drops pending replies, a picture's context drops its delivery.
+void TestCloudApi::lifetimes()
+{
+    m_server->setFault(*CloudFault::parse(u"stall"_s));
+    bool called = false;
+    m_api->NewsList([&](const auto &) { called = true; });
+    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    m_api.reset();
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+
+    m_api = std::make_unique<TZEL_IOTJSONAPI>(m_server->baseUrl());
+    auto context = std::make_unique<QObject>();
+    bool delivered = false;
+    bool after = false;
+    m_api->URLBitmap(u"http://127.0.0.1/x.png"_s, context.get(), [&](const QImage &) { delivered = true; });
+    m_api->URLBitmap(u"http://127.0.0.1/x.png"_s, nullptr, [&](const QImage &) { after = true; });
+    context.reset();
+    QTRY_VERIFY(after);
+    QVERIFY(!delivered);
 }
 
 QTEST_MAIN(TestCloudApi)
