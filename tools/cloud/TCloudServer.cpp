@@ -234,8 +234,13 @@ quint64 TCloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
 {
     const quint64 id = m_nextPending++;
     m_pending.emplace(id, Pending{socket, std::make_unique<QHttpServerResponder>(std::move(responder))});
-    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] { dropPendingOf(socket); },
-            Qt::UniqueConnection);
+    if (!m_watched.contains(socket)) {
+        m_watched.insert(socket);
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            m_watched.remove(socket);
+            dropPendingOf(socket);
+        });
+    }
     return id;
 }
 

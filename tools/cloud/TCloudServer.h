@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 #include <map>
 #include <memory>
@@ -98,6 +99,7 @@ private:
     CloudApi m_api;
     CloudRelay *m_relay;
     std::map<quint64, Pending> m_pending;
+    QSet<QTcpSocket *> m_watched; // sockets whose end drops their pending replies
     quint64 m_nextPending = 0;
     CloudHttpServer *m_http = nullptr;
     bool m_databaseOpen = false;
