@@ -147,6 +147,18 @@ void SetAccountBufs(const QByteArray &account, const QByteArray &password)
 TBUF6 MACStrToBuf(const QString &text, bool *ok)
 {
     static const QRegularExpression separators(QStringLiteral("[- ]"));
+QByteArray Utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    const QByteArray bytes = StrToUTF8Bytes(text);
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+    // Step back over continuation bytes (10xxxxxx) to the start of the character.
+    while (cut > 0 && (Byte(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return bytes.left(cut);
+}
+
     const QStringList items = text.split(separators, Qt::SkipEmptyParts);
     TBUF6 mac{};
     bool allHex = true;
@@ -270,8 +282,7 @@ Word encodeRegister(float value)
 
 QDateTime decodeTime(quint32 seconds)
 {
-    const QDateTime wall = QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
-    return QDateTime(wall.date(), wall.time());
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc());
 }
 
 quint32 encodeTime(const QDateTime &localTime)
@@ -310,7 +321,7 @@ QByteArray encodeName(const TIOName &name)
     out.reserve(IONameLen);
     out.append(char(name.CtrlType));
     out.append(char(name.BeiYong));
-    out.append(fixedField(StrToUTF8Bytes(name.Name), 12));
+    out.append(fixedField(Utf8Prefix(name.Name, 12), 12));
     return out;
 }
 

@@ -172,6 +172,9 @@ bool CheckSumOK(QByteArrayView bytes, qsizetype n);
 Byte CheckSumOf(QByteArrayView bytes);
 QString UTF8BufToStr(QByteArrayView bytes);
 QByteArray StrToUTF8Bytes(const QString &text);
+// StrToUTF8Bytes(text) cut to at most maxBytes bytes at a character boundary,
+// so that a fixed-size field never ends inside a character.
+QByteArray Utf8Prefix(const QString &text, qsizetype maxBytes);
 // Both texts in the system's 8-bit code page; nothing changes unless both are non-empty.
 void SetAccountBufs(const QByteArray &account, const QByteArray &password);
 // An item that is not hexadecimal sets *ok to false (the bytes read so far stay).
@@ -209,7 +212,10 @@ QByteArray encodeBits(const TBools &bits);
 float decodeRegister(Word raw);
 Word encodeRegister(float value);
 
-// Seconds from 1970-01-01 00:00:00 counted on the local wall clock.
+// Seconds from 1970-01-01 00:00:00 counted on the local wall clock. The
+// wall clock travels as a UTC date-time (its date() and time() are the wall
+// clock), so that a time the local zone skips at a summer-time change is
+// still a valid value. encodeTime takes date() and time() of any time spec.
 QDateTime decodeTime(quint32 seconds);
 quint32 encodeTime(const QDateTime &localTime);
 

@@ -1,7 +1,13 @@
 // Shared records, helpers and wire encodings.
 #include "untPublic.h"
 
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimeZone>
+
+#include <cmath>
+#include <ctime>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -24,6 +30,7 @@ private slots:
     void timeIsLocalWallClock();
     void discoveryRecordRoundTrip();
     void accountBufs();
+    void timeIsLocalWallClock_data();
     void unixToDateStr();
 };
 
@@ -150,7 +157,7 @@ void TestProtocol::taskRecord()
     task.ID = 4;
     task.Enable = true;
     task.LoopStyle = TASK_LOOP_DAY;
-    task.StartTime = QDateTime(QDate(2026, 12, 12), QTime(7, 30));
+    task.StartTime = QDateTime(QDate(2026, 12, 12), QTime(7, 30), QTimeZone::utc());
     task.CMD = QByteArray::fromHex("0203");
     task.Week = {true, false, false, false, false, false, true};
 
@@ -175,7 +182,8 @@ void TestProtocol::timeIsLocalWallClock()
     // The wall clock is counted as if it were UTC, whatever the time zone.
     const QDateTime wall(QDate(1970, 1, 2), QTime(0, 0, 1));
     QCOMPARE(Wire::encodeTime(wall), quint32(86401));
-    QCOMPARE(Wire::decodeTime(86401), wall);
+    QCOMPARE(Wire::decodeTime(86401).date(), wall.date());
+    QCOMPARE(Wire::decodeTime(86401).time(), wall.time());
     QCOMPARE(Wire::decodeTime(0xFFFFFFFF).date(), QDate(2106, 2, 7)); // unsigned
 }
 
@@ -201,6 +209,15 @@ void TestProtocol::accountBufs()
     QCOMPARE(bytesOf(LoginAccount).toByteArray(), QByteArray("averylon"));
     QCOMPARE(bytesOf(LoginPassword).toByteArray(), QByteArray("pw\0\0\0\0\0\0", 8));
 }
+    // A name is never cut inside a character: the device would show "\uFFFD".
+    const QByteArray cut = Wire::encodeName({0, 0, u"ab中文字典"_s}).mid(2);
+    QCOMPARE(cut, u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
+    QCOMPARE(Wire::decodeName(QByteArray(2, '\0') + cut).Name, u"ab中文字"_s);
+    QCOMPARE(Utf8Prefix(u"中文"_s, 5), u"中"_s.toUtf8());
+    QCOMPARE(Utf8Prefix(u"中文"_s, 6), u"中文"_s.toUtf8());
+    QCOMPARE(Utf8Prefix(u"中"_s, 2), QByteArray());
+    QCOMPARE(Utf8Prefix(u"a\U0001F600"_s, 4), QByteArray("a")); // four-byte character
+
 
 void TestProtocol::unixToDateStr()
 {
@@ -211,3 +228,37 @@ void TestProtocol::unixToDateStr()
 
 QTEST_APPLESS_MAIN(TestProtocol)
 #include "tst_protocol.moc"
+void TestProtocol::timeIsLocalWallClock_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+    QTest::newRow("New York") << QByteArray("America/New_York");
+}
+
+    QFETCH(QByteArray, zone);
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", savedZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+
+
+    // Hours that summer time skips in Europe (last Sunday of March) and in
+    // America (second Sunday of March) are ordinary device times.
+    const QList<std::pair<QDate, QTime>> skipped{{QDate(2027, 3, 28), QTime(2, 30)},
+                                                 {QDate(2027, 3, 14), QTime(2, 30)},
+                                                 {QDate(2027, 10, 31), QTime(2, 30)}};
+    for (const auto &[date, time] : skipped) {
+        const quint32 value = quint32(QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch());
+        const QDateTime decoded = Wire::decodeTime(value);
+        QVERIFY(decoded.isValid());
+        QCOMPARE(decoded.toString(u"yyyy-MM-dd HH:mm"_s), QDateTime(date, time, QTimeZone::utc()).toString(u"yyyy-MM-dd HH:mm"_s));
+        QCOMPARE(Wire::encodeTime(decoded), value);
+    }
