@@ -10,6 +10,7 @@ struct TJSInfoReturn {
     QString status = QStringLiteral("0");
     QString info;
     QString data; // never filled: these replies carry no data
+    friend bool operator==(const TJSInfoReturn &, const TJSInfoReturn &) = default;
 };
 
 struct TUserReadData {
@@ -35,12 +36,14 @@ struct TUserReadData {
     QString newscount;
     QString newstime;
     QString feedbackcount;
+    friend bool operator==(const TUserReadData &, const TUserReadData &) = default;
 };
 
 struct TUserRead {
     QString status = QStringLiteral("0");
     QString info;
     TUserReadData data;
+    friend bool operator==(const TUserRead &, const TUserRead &) = default;
 };
 
 struct TDevActiveData {
@@ -55,12 +58,14 @@ struct TDevActiveData {
     QString status;
     QString uid;
     QString create_time;
+    friend bool operator==(const TDevActiveData &, const TDevActiveData &) = default;
 };
 
 struct TDevActive {
     QString status = QStringLiteral("0");
     QString info;
     TDevActiveData data;
+    friend bool operator==(const TDevActive &, const TDevActive &) = default;
 };
 
 struct TDevInfoData {
@@ -76,12 +81,14 @@ struct TDevInfoData {
     QString status;
     QString uid;
     QString create_time;
+    friend bool operator==(const TDevInfoData &, const TDevInfoData &) = default;
 };
 
 struct TCloudDevs {
     QString status = QStringLiteral("0");
     QString info;
     QList<TDevInfoData> data;
+    friend bool operator==(const TCloudDevs &, const TCloudDevs &) = default;
 };
 
 struct TNewsListData {
@@ -91,12 +98,14 @@ struct TNewsListData {
     QString title;
     QString create_time;
     QString weburl;
+    friend bool operator==(const TNewsListData &, const TNewsListData &) = default;
 };
 
 struct TNewsList {
     QString status = QStringLiteral("0");
     QString info;
     QList<TNewsListData> data;
+    friend bool operator==(const TNewsList &, const TNewsList &) = default;
 };
 
 struct TProduct {
@@ -107,12 +116,14 @@ struct TProduct {
     QString create_time;
     QString imgtime;
     QString weburl;
+    friend bool operator==(const TProduct &, const TProduct &) = default;
 };
 
 struct TProductsList {
     QString status = QStringLiteral("0");
     QString info;
     QList<TProduct> data;
+    friend bool operator==(const TProductsList &, const TProductsList &) = default;
 };
 
 struct TFeedBackData {
@@ -125,10 +136,12 @@ struct TFeedBackData {
     QString create_time;
     QString read_time;
     QString status;
+    friend bool operator==(const TFeedBackData &, const TFeedBackData &) = default;
 };
 
 struct TFeedBackList {
     QString status = QStringLiteral("0");
     QString info;
     QList<TFeedBackData> data;
+    friend bool operator==(const TFeedBackList &, const TFeedBackList &) = default;
 };
