@@ -76,13 +76,16 @@ bool CloudCommandLine::isServedAddress(const QHostAddress &address)
 
 CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments)
 {
-    if (!m_parser.parse(arguments))
-        return fail(m_parser.errorText()), Outcome::Error;
+    if (!m_parser.parse(arguments)) {
+        fail(m_parser.errorText());
+        return Outcome::Error;
+    }
     if (m_parser.isSet(QStringLiteral("help")))
         return Outcome::Help;
-    if (!m_parser.positionalArguments().isEmpty())
-        return fail(QStringLiteral("unexpected argument %1").arg(m_parser.positionalArguments().first())),
-               Outcome::Error;
+    if (!m_parser.positionalArguments().isEmpty()) {
+        fail(QStringLiteral("unexpected argument %1").arg(m_parser.positionalArguments().first()));
+        return Outcome::Error;
+    }
     m_plan.database = m_parser.isSet(QStringLiteral("db")) ? m_parser.value(QStringLiteral("db"))
                                                            : QString();
     if (m_parser.isSet(QStringLiteral("db-driver")))
