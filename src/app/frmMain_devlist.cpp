@@ -10,7 +10,6 @@
 #include "untIOTDevList.h"
 #include "untIni.h"
 #include "untShellTags.h"
-#include "zelIOTTCPProtocol.h"
 
 #include "Dialogs.h"
 
@@ -27,10 +26,10 @@ TZEL_IOTDev *Tfrm_Main::nowDev() const
     return IOTDevList ? IOTDevList->NowDev() : nullptr;
 }
 
-void Tfrm_Main::DevReceiveData(TZEL_IOTDev *, const QByteArray &ABuf)
+void Tfrm_Main::DevReceiveData(TZEL_IOTDev *, const QByteArray &APayload)
 {
-    for (const QByteArray &payload : zelIOTTCPProtocol::ScanReplyFrames(ABuf))
-        GPIOAPI->ReceiveData(payload);
+    // The session has found the frame; its payload goes to the codec.
+    GPIOAPI->ReceiveData(APayload);
 }
 
 void Tfrm_Main::createDevList()

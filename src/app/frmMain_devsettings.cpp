@@ -29,7 +29,7 @@ constexpr Byte CtrlByteRouter = 0x04;
 // The bytes the device frame carries for a password.
 qsizetype passwordBytes(const QString &password)
 {
-    return password.toLocal8Bit().size();
+    return DevPasswordBytes(password).size();
 }
 } // namespace
 

@@ -22,10 +22,10 @@ namespace {
 
 const QString RemoteNone = QStringLiteral("0.0.0.0");
 
-// Reply codes of the device name set and read.
+// Reply codes of the device name set and read; code and 16 name bytes.
 constexpr Byte NameSetReply = 0xF4;
 constexpr Byte NameReadReply = 0xF5;
-constexpr qsizetype NameReplySize = 23;
+constexpr qsizetype NameReplySize = 17;
 
 template <std::size_t N>
 std::array<Byte, N> toBuf(QByteArrayView bytes)
@@ -208,6 +208,9 @@ void TZEL_IOTDev::setNetStyle(TIOTNETSTYLE AStyle)
     case NET_DEFAULT:
         break;
     }
+    // No link from here on: the row must not keep showing "Device Online" or
+    // "Connecting..." beside the offline picture. The drop raises no event.
+    FNetState = NET_DISCNNT;
     setNetImage(QStringLiteral("NetOffLine"));
     showStateText();
     FTCPClnt->Disconnect();
@@ -277,6 +280,7 @@ void TZEL_IOTDev::setNetImage(const QString &name)
 
 void TZEL_IOTDev::handleConnect()
 {
+    dropReceived();
     setNetState(NET_CNNT);
     if (FNetStyle == NET_LAN || FNetStyle == NET_REMOTE)
         FPSDState.Start(true);
@@ -284,6 +288,7 @@ void TZEL_IOTDev::handleConnect()
 
 void TZEL_IOTDev::handleDisconnect()
 {
+    dropReceived();
     if (FNetStyle != NET_DEFAULT)
         emit OnIOTDevDisConnect(this);
     switch (FNetStyle) {
@@ -301,6 +306,12 @@ void TZEL_IOTDev::handleDisconnect()
     }
 }
 
+void TZEL_IOTDev::dropReceived()
+{
+    FRxStream.Clear();
+    FAnswerHead.clear();
+}
+
 void TZEL_IOTDev::handleConnectError(TTCPERRCODE ErrorCode)
 {
     if (ErrorCode == ERR_INIT)
@@ -311,36 +322,51 @@ void TZEL_IOTDev::handleConnectError(TTCPERRCODE ErrorCode)
 
 void TZEL_IOTDev::handleReceive(const QByteArray &ABuf)
 {
-    if (ABuf.isEmpty())
-        return;
-    if (ABuf == "NO") {
+    QByteArray bytes = FAnswerHead.isEmpty() ? ABuf : std::exchange(FAnswerHead, {}) + ABuf;
+    if (bytes == "NO") {
         setNetState(NET_PSDERR);
         return;
     }
-    if (ABuf == "OK") {
+    if (bytes == "OK") {
         setNetState(NET_OK);
         return;
     }
-    takeNameReply(ABuf);
-    if (FClickState)
-        emit OnIOTDevReceive(this, ABuf);
+    if (FNetState == NET_CNNT) {
+        // Until it has answered, the device's stream starts with the answer,
+        // which a relay or the network may cut or join to the next frame.
+        if (bytes == "O" || bytes == "N") {
+            FAnswerHead = bytes;
+            return;
+        }
+        if (bytes.startsWith("NO")) {
+            setNetState(NET_PSDERR);
+            return;
+        }
+        if (bytes.startsWith("OK")) {
+            setNetState(NET_OK);
+            bytes.remove(0, 2);
+        }
+    }
+    takeReplies(bytes);
 }
 
-void TZEL_IOTDev::takeNameReply(const QByteArray &chunk)
+void TZEL_IOTDev::takeReplies(QByteArrayView bytes)
 {
-    // One whole frame: AA 55, length 18 (flag and a 17-byte payload), flag,
-    // reply code, 16 name bytes, checksum.
-    if (chunk.size() != NameReplySize || Byte(chunk[0]) != zelIOTTCPProtocol::ReplyHead[0]
-        || Byte(chunk[1]) != zelIOTTCPProtocol::ReplyHead[1])
+    for (const QByteArray &payload : FRxStream.Feed(bytes)) {
+        takeNameReply(payload);
+        if (FClickState)
+            emit OnIOTDevReceive(this, payload);
+    }
+}
+
+void TZEL_IOTDev::takeNameReply(const QByteArray &payload)
+{
+    if (payload.size() != NameReplySize)
         return;
-    const QByteArrayView frame(chunk);
-    if (Wire::readBE16(frame, 2) != NameReplySize - 5
-        || zelIOTTCPProtocol::ByteSum(frame.sliced(2, NameReplySize - 3)) != Byte(chunk[22]))
-        return;
-    const Byte code = Byte(chunk[5]);
+    const Byte code = Byte(payload[0]);
     if (code != NameSetReply && code != NameReadReply)
         return;
-    setDevNameBuf(toBuf<16>(frame.sliced(6, 16)));
+    setDevNameBuf(toBuf<16>(QByteArrayView(payload).sliced(1)));
 }
 
 bool TZEL_IOTDev::TCPSend(const QByteArray &Buf)

@@ -5,6 +5,7 @@
 
 #include "untPublic.h"
 #include "untTimeState.h"
+#include "zelIOTTCPProtocol.h"
 
 #include <QByteArray>
 #include <QPixmap>
@@ -143,8 +144,9 @@ public:
     static QString StateText(TIOTNETSTATE AState);
 
 signals:
-    // Received bytes, while this is the selected session.
-    void OnIOTDevReceive(TZEL_IOTDev *Sender, const QByteArray &ABuf);
+    // The payload of one reply frame, while this is the selected session.
+    // Frames cut across TCP segments arrive whole.
+    void OnIOTDevReceive(TZEL_IOTDev *Sender, const QByteArray &APayload);
     // After every state change.
     void OnIOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
     // The receiver answers whether a click may be handled.
@@ -171,7 +173,9 @@ private:
     void showStateText();
     void setNetImage(const QString &name);
     void chooseDevImg();
-    void takeNameReply(const QByteArray &chunk);
+    void takeReplies(QByteArrayView bytes);
+    void takeNameReply(const QByteArray &payload);
+    void dropReceived();
 
     TDevParam FDevParam;
     bool FActivation = false;
@@ -179,6 +183,9 @@ private:
     TTimeState FPSDState{PasswordWindowMs};
     TIOTNETSTATE FNetState = NET_DISCNNT;
     TwwTCPClient *FTCPClnt;
+    zelIOTTCPProtocol::TReplyStream FRxStream;
+    // The first letter of a password answer cut from the second.
+    QByteArray FAnswerHead;
     TIOTNETSTYLE FNetStyle = NET_DEFAULT;
     Byte FCtrlByte = 0;
     TBUF16 FNameBuf{};

@@ -1,5 +1,7 @@
 #include "untTCPClient.h"
 
+#include "untPublic.h"
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -15,6 +17,7 @@ TwwTCPClient::TwwTCPClient(QObject *parent)
     , FIdTCPClient(new QTcpSocket(this))
     , FConnectTimer(new QTimer(this))
 {
+    FIdTCPClient->setReadBufferSize(ReadBufferSize);
     FConnectTimer->setSingleShot(true);
     FConnectTimer->setInterval(ConnectTimeOutMs);
     connect(FConnectTimer, &QTimer::timeout, this, &TwwTCPClient::failAttempt);
@@ -67,7 +70,7 @@ bool TwwTCPClient::Send(const QByteArray &ABuf)
 
 bool TwwTCPClient::Send(const QString &AStr)
 {
-    return write(AStr.toLatin1() + "\r\n", true);
+    return write(DevPasswordBytes(AStr) + "\r\n", true);
 }
 
 bool TwwTCPClient::write(const QByteArray &bytes, bool textLine)
@@ -82,7 +85,7 @@ bool TwwTCPClient::write(const QByteArray &bytes, bool textLine)
     // The trace text is built only when the category is on.
     qCDebug(lcTcp).noquote().nospace()
         << u"TCP发送："
-        << (textLine ? QString::fromLatin1(bytes.chopped(2)) : QString::fromLatin1(bytes.toHex(' ').toUpper()));
+        << (textLine ? QString::fromUtf8(bytes.chopped(2)) : QString::fromLatin1(bytes.toHex(' ').toUpper()));
     return true;
 }
 

@@ -28,6 +28,9 @@ class TwwTCPClient : public QObject
 
 public:
     static constexpr int ConnectTimeOutMs = 1000;
+    // What the socket holds before a delivery: a device that floods the link
+    // is slowed by TCP instead of filling the memory.
+    static constexpr qint64 ReadBufferSize = 64 * 1024;
     // Linux counts keep-alive times in whole seconds: 3 s idle and 1 s
     // between probes are the nearest to the device's 3000 / 300 ms.
     static constexpr int KeepAliveTimeSec = 3;
@@ -45,7 +48,7 @@ public:
     void Disconnect();
 
     bool Send(const QByteArray &ABuf);
-    // The text as 8-bit characters followed by CR LF.
+    // The text as DevPasswordBytes followed by CR LF.
     bool Send(const QString &AStr);
 
     bool isKeepAlive() const { return FisKeepAlive; }

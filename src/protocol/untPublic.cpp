@@ -16,6 +16,20 @@ void copyBytes(std::array<Byte, N> &to, QByteArrayView from, qsizetype at)
     std::copy_n(reinterpret_cast<const Byte *>(from.data()) + at, N, to.begin());
 }
 
+// `bytes`, zero-padded to at least `size` bytes.
+QByteArray paddedTo(QByteArrayView bytes, qsizetype size)
+{
+    QByteArray out = bytes.toByteArray();
+    if (out.size() < size)
+        out.append(QByteArray(size - out.size(), '\0'));
+    return out;
+}
+
+Byte byteAt(QByteArrayView bytes, qsizetype at)
+{
+    return at >= 0 && at < bytes.size() ? Byte(bytes[at]) : 0;
+}
+
 template <std::size_t N>
 void appendBytes(QByteArray &out, const std::array<Byte, N> &buf)
 {
@@ -53,9 +67,10 @@ QString withoutMacSeparators(const QString &text)
 
 // ---- TUDPRcvRcd ----
 
-TUDPRcvRcd TUDPRcvRcd::fromBytes(QByteArrayView bytes)
+TUDPRcvRcd TUDPRcvRcd::fromBytes(QByteArrayView input)
 {
-    Q_ASSERT(bytes.size() >= Size);
+    const QByteArray padded = paddedTo(input, Size);
+    const QByteArrayView bytes(padded);
     TUDPRcvRcd r;
     copyBytes(r.Head, bytes, 0);
     r.DevType = Byte(bytes[3]);
@@ -132,6 +147,18 @@ QByteArray StrToUTF8Bytes(const QString &text)
     return trimControls(text).toUtf8();
 }
 
+QByteArray Utf8Prefix(const QString &text, qsizetype maxBytes)
+{
+    const QByteArray bytes = StrToUTF8Bytes(text);
+    if (bytes.size() <= maxBytes)
+        return bytes;
+    qsizetype cut = std::max<qsizetype>(maxBytes, 0);
+    // Step back over continuation bytes (10xxxxxx) to the start of the character.
+    while (cut > 0 && (Byte(bytes[cut]) & 0xC0) == 0x80)
+        --cut;
+    return bytes.left(cut);
+}
+
 void SetAccountBufs(const QByteArray &account, const QByteArray &password)
 {
     if (account.isEmpty() || password.isEmpty())
@@ -147,22 +174,11 @@ void SetAccountBufs(const QByteArray &account, const QByteArray &password)
 TBUF6 MACStrToBuf(const QString &text, bool *ok)
 {
     static const QRegularExpression separators(QStringLiteral("[- ]"));
-QByteArray Utf8Prefix(const QString &text, qsizetype maxBytes)
-{
-    const QByteArray bytes = StrToUTF8Bytes(text);
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    qsizetype cut = std::max<qsizetype>(maxBytes, 0);
-    // Step back over continuation bytes (10xxxxxx) to the start of the character.
-    while (cut > 0 && (Byte(bytes[cut]) & 0xC0) == 0x80)
-        --cut;
-    return bytes.left(cut);
-}
-
-    const QStringList items = text.split(separators, Qt::SkipEmptyParts);
+    const QStringList items = text.trimmed().split(separators);
     TBUF6 mac{};
-    bool allHex = true;
-    if (items.size() >= 6) {
+    // "5E-8A-1C---" or "AA--BB-CC-DD-EE" must not become a device 00-00-00-00-00-00.
+    bool allHex = text.trimmed().isEmpty() || !items.contains(QString());
+    if (allHex && items.size() >= 6) {
         for (int i = 0; i < 6 && allHex; ++i) {
             const uint value = items.at(i).toUInt(&allHex, 16);
             allHex = allHex && value <= 0xFF;
@@ -209,6 +225,11 @@ QString UnixToDateStr(const QString &unixSeconds)
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+QByteArray DevPasswordBytes(const QString &password)
+{
+    return password.toUtf8();
+}
+
 // ---- wire encodings ----
 
 namespace Wire {
@@ -224,7 +245,7 @@ QByteArray byteList(std::initializer_list<Byte> bytes)
 
 Word readBE16(QByteArrayView bytes, qsizetype at)
 {
-    return Word(Byte(bytes[at]) << 8 | Byte(bytes[at + 1]));
+    return Word(byteAt(bytes, at) << 8 | byteAt(bytes, at + 1));
 }
 
 quint32 readBE32(QByteArrayView bytes, qsizetype at)
@@ -274,10 +295,13 @@ float decodeRegister(Word raw)
 
 Word encodeRegister(float value)
 {
-    const long tenths = std::lround(std::fabs(value) * 10.0f);
-    if (value >= 0)
-        return Word(std::min<long>(tenths, 0x8000));
-    return Word(0x8000 + std::min<long>(tenths, 0x7FFF));
+    if (std::isnan(value))
+        return 0;
+    // In double, so that the product neither overflows nor loses the tenth.
+    const double tenths = std::clamp(std::round(double(value) * 10.0), -double(0x7FFF), double(0x8000));
+    if (tenths >= 0)
+        return Word(tenths);
+    return Word(0x8000 + Word(-tenths));
 }
 
 QDateTime decodeTime(quint32 seconds)
@@ -325,9 +349,10 @@ QByteArray encodeName(const TIOName &name)
     return out;
 }
 
-TTaskRcd decodeTask(QByteArrayView record, TTASKLOOPSTYLE previous)
+TTaskRcd decodeTask(QByteArrayView input, TTASKLOOPSTYLE previous)
 {
-    Q_ASSERT(record.size() >= TaskRcdLen);
+    const QByteArray padded = paddedTo(input, TaskRcdLen);
+    const QByteArrayView record(padded);
     TTaskRcd task;
     task.ID = Byte(record[0]);
     const Byte flags = Byte(record[1]);

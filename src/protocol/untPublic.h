@@ -74,7 +74,7 @@ struct TUDPRcvRcd {
     TBUF16 DevName{};
     Byte CHK = 0;
 
-    // The caller guarantees at least Size bytes.
+    // Bytes past the end of a shorter input read as 0.
     static TUDPRcvRcd fromBytes(QByteArrayView bytes);
     QByteArray toBytes() const;
 };
@@ -177,12 +177,16 @@ QByteArray StrToUTF8Bytes(const QString &text);
 QByteArray Utf8Prefix(const QString &text, qsizetype maxBytes);
 // Both texts in the system's 8-bit code page; nothing changes unless both are non-empty.
 void SetAccountBufs(const QByteArray &account, const QByteArray &password);
-// An item that is not hexadecimal sets *ok to false (the bytes read so far stay).
+// An item that is not hexadecimal, or an empty item (two separators in a row,
+// a separator at either end), sets *ok to false (the bytes read so far stay).
 TBUF6 MACStrToBuf(const QString &text, bool *ok = nullptr);
 QString MACBufToStr(const TBUF6 &mac);
 QString FormatMACStr(const QString &text);
 QString CompactMACStr(const QString &text);
 QString UnixToDateStr(const QString &unixSeconds);
+// The bytes a device password travels as: in the password line and in
+// Sys_Set_Password alike, so a password set from here always logs in.
+QByteArray DevPasswordBytes(const QString &password);
 
 template <std::size_t N>
 QByteArrayView bytesOf(const std::array<Byte, N> &buf)
@@ -199,6 +203,7 @@ constexpr qsizetype TaskRcdLen = 11;
 // The bytes given, in order (a command code and its fields).
 QByteArray byteList(std::initializer_list<Byte> bytes);
 
+// Bytes outside `bytes` read as 0.
 Word readBE16(QByteArrayView bytes, qsizetype at);
 quint32 readBE32(QByteArrayView bytes, qsizetype at);
 void appendBE16(QByteArray &out, Word value);
@@ -210,6 +215,8 @@ QByteArray encodeBits(const TBools &bits);
 
 // 16-bit raw r: r <= 0x8000 gives r/10, otherwise -(r-0x8000)/10.
 float decodeRegister(Word raw);
+// The nearest representable value, clamped to -3276.7 .. 3276.8; a value that
+// rounds to 0 is 0, so the sign never flips. NaN gives 0.
 Word encodeRegister(float value);
 
 // Seconds from 1970-01-01 00:00:00 counted on the local wall clock. The
@@ -226,7 +233,8 @@ TIOTYPE byteToIOType(Byte kind);
 TIOName decodeName(QByteArrayView record);
 QByteArray encodeName(const TIOName &name);
 
-// The 11-byte task record of replies; a loop-style nibble above 4 keeps `previous`.
+// The 11-byte task record of replies; a loop-style nibble above 4 keeps
+// `previous`. Bytes past the end of a shorter record read as 0.
 TTaskRcd decodeTask(QByteArrayView record, TTASKLOOPSTYLE previous = TASK_LOOP_ONE);
 // The 10 bytes that follow the ID in a record (the body of Task_Set_Add).
 QByteArray encodeTaskBody(const TTaskRcd &task);

@@ -92,8 +92,8 @@ QByteArray TZEL_GPIOAPI::Name_Set_One(TIOTYPE IOType, Byte N, const TIOName &Nam
 
 QByteArray TZEL_GPIOAPI::Sys_Set_Password(const QString &Old, const QString &New)
 {
-    return byteList({0x73}) + Wire::fixedField(Old.toLocal8Bit(), 6)
-        + Wire::fixedField(New.toLocal8Bit(), 6);
+    return byteList({0x73}) + Wire::fixedField(DevPasswordBytes(Old), 6)
+        + Wire::fixedField(DevPasswordBytes(New), 6);
 }
 
 QByteArray TZEL_GPIOAPI::Sys_Set_Name(const QString &Name)

@@ -1,5 +1,9 @@
 #include "zelIOTTCPProtocol.h"
 
+#include <algorithm>
+#include <deque>
+#include <vector>
+
 namespace zelIOTTCPProtocol {
 
 namespace {
@@ -38,23 +42,152 @@ QByteArray ReplyFramePack(QByteArrayView payload)
     return pack(ReplyHead, payload);
 }
 
+struct TReplyStream::State {
+    // A frame head: where it starts and where its length says it ends.
+    struct Head {
+        qint64 start;
+        qint64 end;
+    };
+
+    // Stream positions count every byte fed since the last Clear().
+    QByteArray buf;          // the stream from `base` on
+    std::vector<Byte> sums;  // sums[k]: byte sum of the stream before base + k
+    qint64 base = 0;
+    qint64 scan = 0;         // where the search for frame heads goes on
+    qint64 taken = 0;        // end of the last frame taken
+    std::deque<Head> heads;  // heads not yet decided, in order of start
+
+    qint64 end() const { return base + buf.size(); }
+    Byte at(qint64 pos) const { return Byte(buf[qsizetype(pos - base)]); }
+
+    void append(QByteArrayView chunk)
+    {
+        buf.append(chunk);
+        sums.reserve(std::size_t(buf.size()) + 1);
+        for (char c : chunk)
+            sums.push_back(Byte(sums.back() + Byte(c)));
+    }
+
+    bool checksumOK(const Head &h) const
+    {
+        // Length, flag and payload add up to the last byte.
+        const Byte sum = Byte(sums[std::size_t(h.end - 1 - base)] - sums[std::size_t(h.start + 2 - base)]);
+        return sum == at(h.end - 1);
+    }
+
+    // Notes every frame head among the new bytes; one whose length field has
+    // not arrived yet is looked at again with the next chunk.
+    void findHeads()
+    {
+        const qint64 n = end();
+        qint64 i = std::max(scan, taken);
+        for (; i < n; ++i) {
+            if (at(i) != ReplyHead[0] || (i + 1 < n && at(i + 1) != ReplyHead[1]))
+                continue;
+            if (i + 4 > n)
+                break;
+            const qint64 length = qint64(at(i + 2)) << 8 | at(i + 3);
+            if (length != 0)
+                heads.push_back({i, i + length + 5});
+        }
+        scan = i;
+    }
+
+    // Decides heads from the first on, as long as the first one is whole (or
+    // the data ends here).
+    void decide(QList<QByteArray> &out, bool endOfData)
+    {
+        while (!heads.empty() && (endOfData || heads.front().end <= end())) {
+            const Head h = heads.front();
+            heads.pop_front();
+            if (h.start < taken || h.end > end() || !checksumOK(h))
+                continue;
+            out.append(buf.mid(qsizetype(h.start + 5 - base), qsizetype(h.end - h.start - 6)));
+            taken = h.end;
+        }
+        if (endOfData)
+            scan = std::max(scan, end());
+    }
+
+    qint64 keptFrom() const
+    {
+        qint64 from = scan;
+        for (const Head &h : heads) {
+            if (h.start >= taken) {
+                from = std::min(from, h.start);
+                break;
+            }
+        }
+        return from;
+    }
+
+    // Drops what no frame can use any more. The buffer is compacted only
+    // when the dead part is as large as the live one, so each byte moves a
+    // bounded number of times.
+    void trim()
+    {
+        while (!heads.empty() && heads.front().start < taken)
+            heads.pop_front();
+        const qint64 keepFrom = keptFrom();
+        const qint64 dead = keepFrom - base;
+        if (dead <= 0 || dead < end() - keepFrom)
+            return;
+        buf.remove(0, qsizetype(dead));
+        sums.erase(sums.begin(), sums.begin() + std::ptrdiff_t(dead));
+        base = keepFrom;
+    }
+};
+
+TReplyStream::TReplyStream() : d(std::make_unique<State>())
+{
+    Clear();
+}
+
+TReplyStream::~TReplyStream() = default;
+
+void TReplyStream::Clear()
+{
+    *d = State();
+    d->sums.push_back(0);
+}
+
+QList<QByteArray> TReplyStream::Feed(QByteArrayView chunk)
+{
+    QList<QByteArray> out;
+    d->append(chunk);
+    d->findHeads();
+    d->decide(out, false);
+    d->trim();
+    return out;
+}
+
+QList<QByteArray> TReplyStream::Finish()
+{
+    QList<QByteArray> out;
+    d->decide(out, true);
+    Clear();
+    return out;
+}
+
+qsizetype TReplyStream::Pending() const
+{
+    return qsizetype(d->end() - d->keptFrom());
+}
+
+TReplyScan ScanReplyStream(QByteArrayView bytes)
+{
+    TReplyStream stream;
+    TReplyScan scan;
+    scan.Payloads = stream.Feed(bytes);
+    scan.TailStart = bytes.size() - stream.Pending();
+    return scan;
+}
+
 QList<QByteArray> ScanReplyFrames(QByteArrayView chunk)
 {
-    QList<QByteArray> payloads;
-    const qsizetype n = chunk.size();
-    for (qsizetype i = 0; i + 3 < n; ++i) {
-        if (Byte(chunk[i]) != ReplyHead[0] || Byte(chunk[i + 1]) != ReplyHead[1])
-            continue;
-        const qsizetype length = Wire::readBE16(chunk, i + 2);
-        if (length == 0)
-            break;
-        const qsizetype checksumAt = i + length + 4;
-        if (checksumAt >= n)
-            continue;
-        if (ByteSum(chunk.sliced(i + 2, length + 2)) != Byte(chunk[checksumAt]))
-            continue;
-        payloads.append(chunk.sliced(i + 5, length - 1).toByteArray());
-    }
+    TReplyStream stream;
+    QList<QByteArray> payloads = stream.Feed(chunk);
+    payloads += stream.Finish();
     return payloads;
 }
 

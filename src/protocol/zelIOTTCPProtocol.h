@@ -8,6 +8,7 @@
 
 #include <QList>
 
+#include <memory>
 #include <optional>
 
 namespace zelIOTTCPProtocol {
@@ -20,10 +21,48 @@ QByteArray FramePack(QByteArrayView payload);
 // The device side of the same framing (the simulator and tests use it).
 QByteArray ReplyFramePack(QByteArrayView payload);
 
-// Finds the reply frames in one received chunk and returns their payloads in
-// order. Each chunk stands alone: a frame cut by the chunk's end is dropped.
-// After a frame the scan goes on at the next byte, so it also looks inside the
-// frame just found; a frame whose length field is 0 ends the scan.
+// The largest reply frame: a 16-bit length field plus head, length and checksum.
+constexpr qsizetype MaxReplyFrame = 0xFFFF + 5;
+
+// What a scan of received bytes found: the payloads of the whole reply frames,
+// in order, and where the bytes kept for an unfinished frame start
+// (bytes.size() when none are kept).
+struct TReplyScan {
+    QList<QByteArray> Payloads;
+    qsizetype TailStart = 0;
+};
+
+// The reply frames of one connection, whatever segments they arrive in: the
+// payloads are those of the whole stream read at once, from left to right.
+// After a frame is taken the scan goes on behind it, so nothing inside a frame
+// is read again; a bad checksum or a length field of 0 moves on by one byte.
+// Each byte is looked at a fixed number of times, so the cost is linear in the
+// bytes fed. Only what may still be a frame is kept for the next chunk: junk
+// before a frame head is dropped at once, and the kept tail is shorter than
+// MaxReplyFrame.
+class TReplyStream
+{
+public:
+    TReplyStream();
+    ~TReplyStream();
+    // The payloads completed by this chunk, in order.
+    QList<QByteArray> Feed(QByteArrayView chunk);
+    // Ends the data here: unfinished frames are skipped and what follows
+    // them is read. The stream is empty afterwards.
+    QList<QByteArray> Finish();
+    // Bytes kept for frames that may still complete.
+    qsizetype Pending() const;
+    void Clear();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// One chunk taken alone: the payloads a stream gives for it, and where the
+// bytes it would keep for the next chunk start (bytes.size() when none).
+TReplyScan ScanReplyStream(QByteArrayView bytes);
+// One chunk taken alone, a frame cut by its end skipped.
 QList<QByteArray> ScanReplyFrames(QByteArrayView chunk);
 
 // Router-join datagrams (UDP, both directions): FF, payload length

@@ -157,6 +157,17 @@ void tst_PanelWiring::readSequence_data()
     QTest::newRow("full device") << split(4, 4, 2, 4, 2)
                                  << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
                                                    Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
+    // Replies cut across TCP segments or led by junk read the same.
+    SimDeviceConfig cut = split(4, 4, 2, 4, 2);
+    cut.splitReplies = true;
+    QTest::newRow("full device, split replies")
+        << cut << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
+                                 Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
+    SimDeviceConfig junk = cut;
+    junk.junkPrefix = 7;
+    QTest::newRow("full device, split replies after junk")
+        << junk << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
+                                  Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
 }
 
 void tst_PanelWiring::readSequence()

@@ -98,7 +98,7 @@ void TestSimCommandLine::deviceSettings()
     const QStringList arguments = texts({"tavorin-devsim", "--type", "2", "--ctrl-byte", "0x04", "--mac", "0a:1b:2c:3d:4e:ff",
                                 "--password", "abc", "--outputs", "8", "--inputs", "0", "--pwm", "1", "--registers",
                                 "3", "--infrared", "0", "--task-capacity", "2", "--close-after", "500",
-                                "--refuse-password", "--split", "--junk", "4", "--silent", "--drop-every", "3",
+                                "--refuse-password", "--hold-after-no", "--split", "--junk", "4", "--silent", "--drop-every", "3",
                                 "--study-delay", "100", "--change-interval", "0", "--search-port", "21901",
                                 "--router-port", "21902", "--verbose", "--ports", "21000-21001"});
     QCOMPARE(commandLine.parse(arguments), SimCommandLine::Outcome::Run);
@@ -118,7 +118,7 @@ void TestSimCommandLine::deviceSettings()
     QCOMPARE((QList<int>{second.closeAfterMs, second.junkPrefix, second.dropEvery, second.studyDelayMs,
                          second.changeIntervalMs}),
              (QList<int>{500, 4, 3, 100, 0}));
-    QVERIFY(second.refusePassword && second.splitReplies && second.silent);
+    QVERIFY(second.refusePassword && second.holdAfterRefusal && second.splitReplies && second.silent);
 }
 
 void TestSimCommandLine::errors_data()

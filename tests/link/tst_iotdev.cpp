@@ -1,6 +1,9 @@
 // The device session against an in-process device on 127.0.0.1.
 
+#include "FakeDialogs.h"
+#include "SimServer.h"
 #include "untIOTDev.h"
+#include "zelGPIOAPI.h"
 #include "untLang.h"
 #include "untPaths.h"
 #include "untTCPClient.h"
@@ -14,6 +17,8 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -66,8 +71,10 @@ class TestIOTDev : public QObject
 private slots:
     void init()
     {
-        QVERIFY(dataDir.isValid());
-        SetAppDataDir(dataDir.path());
+        // A folder of its own, so no test sees another one's pictures.
+        dataDir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dataDir->isValid());
+        SetAppDataDir(dataDir->path());
         QVERIFY(server.listen(QHostAddress::LocalHost));
         TCPLANPort = server.serverPort();
         states.clear();
@@ -76,6 +83,7 @@ private slots:
     {
         server.close();
         TTimeState::setClock(nullptr);
+        dataDir.reset();
     }
 
     void lanDeviceComesOnline()
@@ -160,19 +168,24 @@ private slots:
         QTest::addColumn<bool>("selected");
         QTest::addColumn<TIOTNETSTATE>("state");
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("forwarded");
-        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(QByteArray("\xFE\x04\x04\x02\x02\x00", 6));
+        QTest::addColumn<QByteArrayList>("forwarded");
+        const QByteArray io = QByteArray("\xFE\x04\x04\x02\x02\x00", 6);
+        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(io);
         const QByteArray rename = nameReply(0xF5, "Boiler");
+        const QByteArray renamePayload = rename.sliced(5, 17);
         QByteArray badSum = rename;
         badSum[22] = char(badSum[22] + 1);
-        QTest::newRow("OK joined to a frame") << QByteArray("OK") + frame << true << NET_CNNT << u"Pump room"_s << true;
-        QTest::newRow("NO while selected") << QByteArray("NO") << true << NET_PSDERR << u"Pump room"_s << false;
-        QTest::newRow("frame, not selected") << frame << false << NET_CNNT << u"Pump room"_s << false;
-        QTest::newRow("name read, not selected") << rename << false << NET_CNNT << u"Boiler"_s << false;
-        QTest::newRow("name set, selected") << nameReply(0xF4, "Boiler") << true << NET_CNNT << u"Boiler"_s << true;
-        QTest::newRow("name, bad checksum") << badSum << false << NET_CNNT << u"Pump room"_s << false;
-        QTest::newRow("name, other code") << nameReply(0xF3, "Boiler") << false << NET_CNNT << u"Pump room"_s << false;
-        QTest::newRow("name and one more byte") << rename + '\0' << true << NET_CNNT << u"Pump room"_s << true;
+        QTest::newRow("OK joined to a frame") << QByteArray("OK") + frame << true << NET_OK << u"Pump room"_s << QByteArrayList{io};
+        QTest::newRow("NO joined to junk") << QByteArray("NO\x01") << true << NET_PSDERR << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("NO while selected") << QByteArray("NO") << true << NET_PSDERR << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("frame, not selected") << frame << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("two frames, selected") << frame + frame << true << NET_CNNT << u"Pump room"_s << QByteArrayList{io, io};
+        QTest::newRow("name read, not selected") << rename << false << NET_CNNT << u"Boiler"_s << QByteArrayList{};
+        QTest::newRow("name set, selected") << nameReply(0xF4, "Boiler") << true << NET_CNNT << u"Boiler"_s
+                                            << QByteArrayList{nameReply(0xF4, "Boiler").sliced(5, 17)};
+        QTest::newRow("name, bad checksum") << badSum << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("name, other code") << nameReply(0xF3, "Boiler") << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("name behind a frame") << frame + rename << true << NET_CNNT << u"Boiler"_s << QByteArrayList{io, renamePayload};
     }
     void receivedChunks()
     {
@@ -180,13 +193,13 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(TIOTNETSTATE, state);
         QFETCH(QString, name);
-        QFETCH(bool, forwarded);
+        QFETCH(QByteArrayList, forwarded);
         TZEL_IOTDev dev;
-        QList<QByteArray> delivered;
+        QByteArrayList delivered;
         connect(&dev, &TZEL_IOTDev::OnIOTDevReceive, this,
-                [&](TZEL_IOTDev *sender, const QByteArray &bytes) {
+                [&](TZEL_IOTDev *sender, const QByteArray &payload) {
                     QCOMPARE(sender, &dev);
-                    delivered << bytes;
+                    delivered << payload;
                 });
         dev.setClickState(selected);
         dev.Init(loopbackReply());
@@ -199,7 +212,136 @@ private slots:
         QCOMPARE(arrived.first().first().toByteArray(), chunk);
         QCOMPARE(dev.NetState(), state);
         QCOMPARE(dev.DevNameStr(), name);
-        QCOMPARE(delivered, forwarded ? QList<QByteArray>{chunk} : QList<QByteArray>{});
+        QCOMPARE(delivered, forwarded);
+    }
+
+    // Replies cut across TCP segments (a relay, a busy network) arrive whole;
+    // a cut frame does not outlive its link.
+    void splitRepliesArriveWhole()
+    {
+        const QByteArray io = QByteArray("\xFE\x04\x04\x02\x02\x00", 6);
+        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(io);
+        const QByteArray rename = nameReply(0xF5, "Boiler");
+        TZEL_IOTDev dev;
+        QByteArrayList delivered;
+        connect(&dev, &TZEL_IOTDev::OnIOTDevReceive, this,
+                [&](TZEL_IOTDev *, const QByteArray &payload) { delivered << payload; });
+        dev.setClickState(true);
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        QSignalSpy arrived(dev.findChild<TwwTCPClient *>(), &TwwTCPClient::OnReceiveData);
+        const auto segment = [&](const QByteArray &bytes) {
+            arrived.clear();
+            peer->write(bytes);
+            return arrived.wait();
+        };
+        QVERIFY(segment("O"));
+        QCOMPARE(dev.NetState(), NET_CNNT);
+        QVERIFY(segment(QByteArray("K") + frame.first(3)));
+        QCOMPARE(dev.NetState(), NET_OK);
+        QVERIFY(segment(frame.sliced(3) + rename.first(10)));
+        QCOMPARE(delivered, QByteArrayList{io});
+        QVERIFY(segment(rename.sliced(10)));
+        QCOMPARE(dev.DevNameStr(), u"Boiler"_s);
+        QCOMPARE(delivered.size(), 2);
+
+        // Half a frame, then the link drops: the next link does not join it.
+        QVERIFY(segment(frame.first(7)));
+        peer->disconnectFromHost();
+        QTRY_VERIFY(dev.NetState() != NET_OK);
+        delivered.clear();
+        dev.setNetStyle(NET_LAN);
+        peer = acceptPeer();
+        QVERIFY(peer);
+        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        QVERIFY(segment(QByteArray("OK")));
+        QVERIFY(segment(frame.sliced(7) + frame));
+        QCOMPARE(delivered, QByteArrayList{io});
+    }
+
+    // The same text gives the same bytes in the password line and in a
+    // password change, so a password set from here always logs in.
+    void passwordLineMatchesPasswordChange_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("ascii") << u"velto"_s;
+        QTest::newRow("latin") << u"pässw"_s;
+        QTest::newRow("beyond latin") << u"pä€"_s;
+        QTest::newRow("chinese") << u"密码"_s;
+    }
+    void passwordLineMatchesPasswordChange()
+    {
+        QFETCH(QString, password);
+        const QByteArray change = TZEL_GPIOAPI::Sys_Set_Password(u"old"_s, password);
+        const QByteArray stored = change.sliced(7, 6);
+        TZEL_IOTDev dev;
+        dev.setDevPasswordStr(password);
+        dev.Init(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        const qsizetype used = stored.indexOf('\0') < 0 ? stored.size() : stored.indexOf('\0');
+        QCOMPARE(receive(peer, used + 2), stored.left(used) + "\r\n");
+    }
+
+    // Whatever drops the link, the row shows no link: a row that was online
+    // or caught connecting when a refresh dropped it, and then fell back to a
+    // remote road without a relay, reads "Disconnected" beside the offline
+    // picture, and a click says so.
+    void rowNeverShowsAStaleLink_data()
+    {
+        QTest::addColumn<bool>("online");
+        QTest::newRow("was online") << true;
+        QTest::newRow("was connecting") << false;
+    }
+    void rowNeverShowsAStaleLink()
+    {
+        QFETCH(bool, online);
+        FakeDialogs fake;
+        TZEL_IOTDev dev;
+        dev.Init(loopbackReply());
+        dev.setNetIPStr(u"0.0.0.0"_s);
+        if (online) {
+            QTcpSocket *peer = acceptPeer();
+            QVERIFY(peer);
+            QTRY_COMPARE(dev.NetState(), NET_CNNT);
+            peer->write("OK");
+            QTRY_COMPARE(dev.NetState(), NET_OK);
+        } else {
+            QCOMPARE(dev.NetState(), NET_CNNTING);
+        }
+        dev.setNetStyle(NET_DEFAULT); // refresh
+        QCOMPARE(label(dev, "FLbl_TCPState"), QString());
+        dev.setNetStyle(NET_REMOTE); // end of the search
+        QCOMPARE(dev.NetState(), NET_DISCNNT);
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        connect(&dev, &TZEL_IOTDev::OnIOTDevBeforeClick, this, [](bool &isDo) { isDo = true; });
+        QSignalSpy opened(&dev, &TZEL_IOTDev::OnIOTDevClick);
+        dev.PartClick(TZEL_IOTDev::TagRow);
+        QCOMPARE(fake.messages(), QStringList{u"The device is disconnected!"_s});
+        QCOMPARE(opened.count(), 0);
+        QTest::qWait(50);
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+    }
+
+    // A device that says "NO" and leaves the link open: the client closes it.
+    void clientClosesTheLinkAfterNO()
+    {
+        SimDeviceConfig config;
+        config.refusePassword = true;
+        config.holdAfterRefusal = true;
+        SimServer sim;
+        QVERIFY(sim.addDevice(config));
+        TCPLANPort = sim.tcpPort(0);
+        TZEL_IOTDev dev;
+        record(dev);
+        dev.Init(loopbackReply());
+        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
+        QTRY_COMPARE(dev.findChild<TwwTCPClient *>()->IdTCPClient()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(states.last(), NET_PSDERR);
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
     }
 
     void sendFollowsTheState()
@@ -355,7 +497,7 @@ private:
         return l ? l->text() : u"<missing>"_s;
     }
 
-    QTemporaryDir dataDir;
+    std::unique_ptr<QTemporaryDir> dataDir;
     QTcpServer server;
     QList<TIOTNETSTATE> states;
 };

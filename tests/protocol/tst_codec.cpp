@@ -76,6 +76,11 @@ private slots:
     void system();
     void scan_data();
     void scan();
+    void streamJoinsCutFrames_data();
+    void streamJoinsCutFrames();
+    void streamKeepsOnlyWhatCanComplete();
+    void floodIsScannedOnce_data();
+    void floodIsScannedOnce();
 };
 
 void TestCodec::requests_data()
@@ -374,9 +379,11 @@ void TestCodec::scan_data()
     QTest::newRow("cut at the end") << on + off.left(6) << QList<QByteArray>{hex("820101")};
     QTest::newRow("cut, alone") << on.left(8) << QList<QByteArray>{};
     QTest::newRow("ends right after the length") << hex("aa550004") << QList<QByteArray>{};
-    QTest::newRow("zero length stops the scan") << hex("aa55000000") + on << QList<QByteArray>{};
-    QTest::newRow("frame inside a frame is found too")
-        << ReplyFramePack(on) << QList<QByteArray>{on, hex("820101")};
+    QTest::newRow("zero length is no frame") << hex("aa55000000") + on << QList<QByteArray>{hex("820101")};
+    QTest::newRow("nothing inside a frame is read again")
+        << ReplyFramePack(on) + off << QList<QByteArray>{on, hex("810100")};
+    QTest::newRow("unfinished start before a whole frame is junk")
+        << hex("aa550100") + on << QList<QByteArray>{hex("820101")};
     QTest::newRow("flag byte not examined") << hex("aa55000477820101ff") << QList<QByteArray>{hex("820101")};
 }
 
@@ -385,6 +392,102 @@ void TestCodec::scan()
     QFETCH(QByteArray, chunk);
     QFETCH(QList<QByteArray>, payloads);
     QCOMPARE(ScanReplyFrames(chunk), payloads);
+}
+
+// Whatever the segments, a stream gives the payloads of the whole stream.
+void TestCodec::streamJoinsCutFrames_data()
+{
+    QTest::addColumn<QByteArray>("stream");
+    QTest::addColumn<QList<QByteArray>>("payloads");
+    const QByteArray on = hex("aa5500040082010188");
+    const QByteArray names = ReplyFramePack(hex("e3") + QByteArray(14 * 4, 'n'));
+    QTest::newRow("two frames") << on + ReplyFramePack(hex("810100")) << QList<QByteArray>{hex("820101"), hex("810100")};
+    QTest::newRow("junk around") << hex("0102aa") + on + hex("55aa") + names + hex("aa")
+                                 << QList<QByteArray>{hex("820101"), hex("e3") + QByteArray(14 * 4, 'n')};
+    QTest::newRow("false start with a long length") << hex("aa55fff0") + on << QList<QByteArray>{hex("820101")};
+    QTest::newRow("cut head at the end") << on + hex("aa55") << QList<QByteArray>{hex("820101")};
+    QTest::newRow("frame in a frame") << ReplyFramePack(on) << QList<QByteArray>{on};
+}
+
+void TestCodec::streamJoinsCutFrames()
+{
+    QFETCH(QByteArray, stream);
+    QFETCH(QList<QByteArray>, payloads);
+    QCOMPARE(ScanReplyFrames(stream), payloads);
+    for (qsizetype cut = 1; cut < stream.size(); ++cut) {
+        TReplyStream rx;
+        QList<QByteArray> got = rx.Feed(stream.first(cut));
+        got += rx.Feed(stream.sliced(cut));
+        QCOMPARE(rx.Pending(), stream.size() - ScanReplyStream(stream).TailStart);
+        got += rx.Finish();
+        QCOMPARE(got, payloads);
+    }
+    TReplyStream bytewise;
+    QList<QByteArray> got;
+    for (char c : stream)
+        got += bytewise.Feed(QByteArrayView(&c, 1));
+    got += bytewise.Finish();
+    QCOMPARE(got, payloads);
+}
+
+void TestCodec::streamKeepsOnlyWhatCanComplete()
+{
+    const QByteArray on = hex("aa5500040082010188");
+    TReplyStream rx;
+    // Junk that cannot start a frame is not kept.
+    QVERIFY(rx.Feed(hex("00112233445566")).isEmpty());
+    QCOMPARE(rx.Pending(), 0);
+    // A cut frame is kept from its head on.
+    QVERIFY(rx.Feed(hex("99") + on.first(5)).isEmpty());
+    QCOMPARE(rx.Pending(), 5);
+    QCOMPARE(rx.Feed(on.sliced(5)), QList<QByteArray>{hex("820101")});
+    QCOMPARE(rx.Pending(), 0);
+    // A head that asks for the largest frame is kept, bounded.
+    QVERIFY(rx.Feed(hex("aa55ffff") + QByteArray(70000, 'x')).isEmpty());
+    QVERIFY(rx.Pending() < MaxReplyFrame);
+    QCOMPARE(rx.Pending(), 0); // it completed with a wrong checksum: dropped
+    QVERIFY(rx.Feed(hex("aa55ffff") + QByteArray(1000, 'x')).isEmpty());
+    QCOMPARE(rx.Pending(), 1004);
+    // Frames behind an unfinished head wait for it: the stream reads as one.
+    QVERIFY(rx.Feed(on).isEmpty());
+    QCOMPARE(rx.Pending(), 1013);
+    // A disconnect drops it; the next link starts clean.
+    rx.Clear();
+    QCOMPARE(rx.Pending(), 0);
+    QCOMPARE(rx.Feed(on.sliced(5)), QList<QByteArray>{});
+    QCOMPARE(rx.Feed(on), QList<QByteArray>{hex("820101")});
+}
+
+// A chunk of overlapping frames (AA 55 F8 5E repeated) costs one pass:
+// every payload is a frame of its own, so they add up to less than the chunk.
+void TestCodec::floodIsScannedOnce_data()
+{
+    QTest::addColumn<int>("pieces");
+    QTest::newRow("one chunk") << 1;
+    QTest::newRow("in 4 KB segments") << 32;
+    QTest::newRow("in 3-byte segments") << 44032;
+}
+
+void TestCodec::floodIsScannedOnce()
+{
+    QFETCH(int, pieces);
+    QByteArray flood;
+    for (int i = 0; i < 129 * 1024 / 4; ++i)
+        flood.append(hex("aa55f85e"));
+    TReplyStream rx;
+    QList<QByteArray> payloads;
+    const qsizetype step = (flood.size() + pieces - 1) / pieces;
+    for (qsizetype at = 0; at < flood.size(); at += step) {
+        payloads += rx.Feed(QByteArrayView(flood).sliced(at, std::min(step, flood.size() - at)));
+        QVERIFY(rx.Pending() < MaxReplyFrame);
+    }
+    qsizetype total = 0;
+    for (const QByteArray &p : payloads)
+        total += p.size() + 6;
+    QVERIFY(total <= flood.size());
+    QCOMPARE(payloads, ScanReplyFrames(flood));
+    QCOMPARE(payloads.size(), 2);
+    QCOMPARE(payloads.first().size(), 0xF85E - 1);
 }
 
 QTEST_APPLESS_MAIN(TestCodec)

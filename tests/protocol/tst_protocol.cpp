@@ -22,15 +22,18 @@ private slots:
     void registerValue_data();
     void registerValue();
     void registerRoundTrip();
+    void registerEncode_data();
+    void registerEncode();
+    void shortInputsReadAsZero();
     void bitLists();
     void checksum();
     void utf8Texts();
     void nameRecord();
     void taskRecord();
+    void timeIsLocalWallClock_data();
     void timeIsLocalWallClock();
     void discoveryRecordRoundTrip();
     void accountBufs();
-    void timeIsLocalWallClock_data();
     void unixToDateStr();
 };
 
@@ -63,6 +66,12 @@ void TestProtocol::macToBuf_data()
     QTest::newRow("mixed, lower case") << u"aa-bb cc-dd ee-ff"_s << QByteArray::fromHex("aabbccddeeff") << true;
     QTest::newRow("too few items") << u"AA-BB"_s << QByteArray(6, '\0') << true;
     QTest::newRow("not hex") << u"AA-BB-CC-DD-EE-ZZ"_s << QByteArray::fromHex("aabbccddee00") << false;
+    QTest::newRow("blanks around") << u" AA-BB-CC-DD-EE-FF "_s << QByteArray::fromHex("aabbccddeeff") << true;
+    QTest::newRow("dialog default, formatted") << FormatMACStr(u"5E8A1C"_s) << QByteArray(6, '\0') << false;
+    QTest::newRow("two separators in a row") << u"AA--BB-CC-DD-EE"_s << QByteArray(6, '\0') << false;
+    QTest::newRow("formatted with a gap") << FormatMACStr(u"AA--BB-CC-DD-EE"_s) << QByteArray(6, '\0') << false;
+    QTest::newRow("separator at the end") << u"AA-BB-CC-DD-EE-FF-"_s << QByteArray(6, '\0') << false;
+    QTest::newRow("separator at the start") << u"-AA-BB-CC-DD-EE-FF"_s << QByteArray(6, '\0') << false;
 }
 
 void TestProtocol::macToBuf()
@@ -98,6 +107,59 @@ void TestProtocol::registerRoundTrip()
 {
     for (float v : {0.0f, 12.5f, -12.5f, -0.1f, 3276.7f})
         QCOMPARE(Wire::decodeRegister(Wire::encodeRegister(v)), v);
+}
+
+void TestProtocol::registerEncode_data()
+{
+    QTest::addColumn<float>("value");
+    QTest::addColumn<int>("raw");
+    QTest::newRow("small negative rounds to 0") << -0.04f << 0x0000;
+    QTest::newRow("small positive rounds to 0") << 0.04f << 0x0000;
+    QTest::newRow("negative zero") << -0.0f << 0x0000;
+    QTest::newRow("half a tenth up") << 0.05f << 0x0001;
+    QTest::newRow("half a tenth down") << -0.05f << 0x8001;
+    QTest::newRow("nearest, not cut") << 12.36f << 124;
+    QTest::newRow("nearest negative") << -12.34f << 0x8000 + 123;
+    QTest::newRow("top of the range") << 3276.8f << 0x8000;
+    QTest::newRow("above the range") << 3276.86f << 0x8000;
+    QTest::newRow("bottom of the range") << -3276.7f << 0xFFFF;
+    QTest::newRow("below the range") << -3276.76f << 0xFFFF;
+    QTest::newRow("huge positive") << 1e20f << 0x8000;
+    QTest::newRow("huge negative") << -1e20f << 0xFFFF;
+    QTest::newRow("infinity") << std::numeric_limits<float>::infinity() << 0x8000;
+    QTest::newRow("minus infinity") << -std::numeric_limits<float>::infinity() << 0xFFFF;
+    QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0x0000;
+}
+
+void TestProtocol::registerEncode()
+{
+    QFETCH(float, value);
+    QFETCH(int, raw);
+    const Word encoded = Wire::encodeRegister(value);
+    QCOMPARE(encoded, Word(raw));
+    // Whatever is sent reads back with the same sign (or as 0).
+    const float back = Wire::decodeRegister(encoded);
+    QVERIFY(back == 0.0f || std::signbit(back) == std::signbit(value));
+}
+
+void TestProtocol::shortInputsReadAsZero()
+{
+    // Decoders never read past what they were given, in release builds too.
+    const QByteArray reply = QByteArray::fromHex("ff2401") + QByteArray(10, '\x11');
+    TUDPRcvRcd padded = TUDPRcvRcd::fromBytes(reply + QByteArray(36 - reply.size(), '\0'));
+    QCOMPARE(TUDPRcvRcd::fromBytes(reply).toBytes(), padded.toBytes());
+    QCOMPARE(TUDPRcvRcd::fromBytes({}).toBytes(), QByteArray(36, '\0'));
+
+    const QByteArray task = QByteArray::fromHex("0483000151");
+    QCOMPARE(Wire::decodeTask(task), Wire::decodeTask(task + QByteArray(6, '\0')));
+    QCOMPARE(Wire::decodeTask({}), Wire::decodeTask(QByteArray(11, '\0')));
+
+    const QByteArray two = QByteArray::fromHex("1234");
+    QCOMPARE(Wire::readBE16(two, 0), Word(0x1234));
+    QCOMPARE(Wire::readBE16(two, 1), Word(0x3400));
+    QCOMPARE(Wire::readBE16(two, 2), Word(0));
+    QCOMPARE(Wire::readBE16(two, -1), Word(0x0012));
+    QCOMPARE(Wire::readBE32(two, 0), quint32(0x12340000));
 }
 
 void TestProtocol::bitLists()
@@ -146,6 +208,15 @@ void TestProtocol::nameRecord()
     QCOMPARE(record.mid(2), u"客厅灯 li"_s.toUtf8()); // cut to 12 bytes
     QCOMPARE(Wire::decodeName(record).Name, u"客厅灯 li"_s);
 
+    // A name is never cut inside a character: the device would show "\uFFFD".
+    const QByteArray cut = Wire::encodeName({0, 0, u"ab中文字典"_s}).mid(2);
+    QCOMPARE(cut, u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
+    QCOMPARE(Wire::decodeName(QByteArray(2, '\0') + cut).Name, u"ab中文字"_s);
+    QCOMPARE(Utf8Prefix(u"中文"_s, 5), u"中"_s.toUtf8());
+    QCOMPARE(Utf8Prefix(u"中文"_s, 6), u"中文"_s.toUtf8());
+    QCOMPARE(Utf8Prefix(u"中"_s, 2), QByteArray());
+    QCOMPARE(Utf8Prefix(u"a\U0001F600"_s, 4), QByteArray("a")); // four-byte character
+
     const TIOName empty = Wire::decodeName(QByteArray::fromHex("0102") + QByteArray(12, '\0'));
     QCOMPARE(empty, (TIOName{1, 2, QString()}));
     QCOMPARE(Wire::decodeName(QByteArray::fromHex("0102") + "ab").Name, u"ab"_s);
@@ -177,14 +248,48 @@ void TestProtocol::taskRecord()
     QCOMPARE(Wire::decodeTask(odd).Enable, false);
 }
 
+void TestProtocol::timeIsLocalWallClock_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("UTC") << QByteArray("UTC");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
+    QTest::newRow("New York") << QByteArray("America/New_York");
+}
+
 void TestProtocol::timeIsLocalWallClock()
 {
+    QFETCH(QByteArray, zone);
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", savedZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+
     // The wall clock is counted as if it were UTC, whatever the time zone.
     const QDateTime wall(QDate(1970, 1, 2), QTime(0, 0, 1));
     QCOMPARE(Wire::encodeTime(wall), quint32(86401));
     QCOMPARE(Wire::decodeTime(86401).date(), wall.date());
     QCOMPARE(Wire::decodeTime(86401).time(), wall.time());
     QCOMPARE(Wire::decodeTime(0xFFFFFFFF).date(), QDate(2106, 2, 7)); // unsigned
+
+    // Hours that summer time skips in Europe (last Sunday of March) and in
+    // America (second Sunday of March) are ordinary device times.
+    const QList<std::pair<QDate, QTime>> skipped{{QDate(2027, 3, 28), QTime(2, 30)},
+                                                 {QDate(2027, 3, 14), QTime(2, 30)},
+                                                 {QDate(2027, 10, 31), QTime(2, 30)}};
+    for (const auto &[date, time] : skipped) {
+        const quint32 value = quint32(QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch());
+        const QDateTime decoded = Wire::decodeTime(value);
+        QVERIFY(decoded.isValid());
+        QCOMPARE(decoded.toString(u"yyyy-MM-dd HH:mm"_s), QDateTime(date, time, QTimeZone::utc()).toString(u"yyyy-MM-dd HH:mm"_s));
+        QCOMPARE(Wire::encodeTime(decoded), value);
+    }
 }
 
 void TestProtocol::discoveryRecordRoundTrip()
@@ -209,15 +314,6 @@ void TestProtocol::accountBufs()
     QCOMPARE(bytesOf(LoginAccount).toByteArray(), QByteArray("averylon"));
     QCOMPARE(bytesOf(LoginPassword).toByteArray(), QByteArray("pw\0\0\0\0\0\0", 8));
 }
-    // A name is never cut inside a character: the device would show "\uFFFD".
-    const QByteArray cut = Wire::encodeName({0, 0, u"ab中文字典"_s}).mid(2);
-    QCOMPARE(cut, u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
-    QCOMPARE(Wire::decodeName(QByteArray(2, '\0') + cut).Name, u"ab中文字"_s);
-    QCOMPARE(Utf8Prefix(u"中文"_s, 5), u"中"_s.toUtf8());
-    QCOMPARE(Utf8Prefix(u"中文"_s, 6), u"中文"_s.toUtf8());
-    QCOMPARE(Utf8Prefix(u"中"_s, 2), QByteArray());
-    QCOMPARE(Utf8Prefix(u"a\U0001F600"_s, 4), QByteArray("a")); // four-byte character
-
 
 void TestProtocol::unixToDateStr()
 {
@@ -228,37 +324,3 @@ void TestProtocol::unixToDateStr()
 
 QTEST_APPLESS_MAIN(TestProtocol)
 #include "tst_protocol.moc"
-void TestProtocol::timeIsLocalWallClock_data()
-{
-    QTest::addColumn<QByteArray>("zone");
-    QTest::newRow("UTC") << QByteArray("UTC");
-    QTest::newRow("Berlin") << QByteArray("Europe/Berlin");
-    QTest::newRow("New York") << QByteArray("America/New_York");
-}
-
-    QFETCH(QByteArray, zone);
-    const QByteArray savedZone = qgetenv("TZ");
-    const bool hadZone = qEnvironmentVariableIsSet("TZ");
-    auto restore = qScopeGuard([&] {
-        if (hadZone)
-            qputenv("TZ", savedZone);
-        else
-            qunsetenv("TZ");
-        tzset();
-    });
-    qputenv("TZ", zone);
-    tzset();
-
-
-    // Hours that summer time skips in Europe (last Sunday of March) and in
-    // America (second Sunday of March) are ordinary device times.
-    const QList<std::pair<QDate, QTime>> skipped{{QDate(2027, 3, 28), QTime(2, 30)},
-                                                 {QDate(2027, 3, 14), QTime(2, 30)},
-                                                 {QDate(2027, 10, 31), QTime(2, 30)}};
-    for (const auto &[date, time] : skipped) {
-        const quint32 value = quint32(QDateTime(date, time, QTimeZone::utc()).toSecsSinceEpoch());
-        const QDateTime decoded = Wire::decodeTime(value);
-        QVERIFY(decoded.isValid());
-        QCOMPARE(decoded.toString(u"yyyy-MM-dd HH:mm"_s), QDateTime(date, time, QTimeZone::utc()).toString(u"yyyy-MM-dd HH:mm"_s));
-        QCOMPARE(Wire::encodeTime(decoded), value);
-    }

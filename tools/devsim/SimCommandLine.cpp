@@ -43,6 +43,7 @@ constexpr OptionText Options[] = {
     {"study-delay", "MS", "Infrared study succeeds after MS ms (default 2000)."},
     {"close-after", "MS", "Fault: close each connection MS ms after accepting it."},
     {"refuse-password", nullptr, "Fault: answer every password with NO."},
+    {"hold-after-no", nullptr, "Fault: keep the connection open after answering NO."},
     {"split", nullptr, "Fault: send every reply in two TCP segments."},
     {"junk", "N", "Fault: put N junk bytes before every reply."},
     {"silent", nullptr, "Fault: accept the password, then answer nothing."},
@@ -127,6 +128,7 @@ bool SimCommandLine::readDeviceTemplate(SimDeviceConfig &base)
     base.type = Byte(type);
     base.ctrlByte = Byte(ctrlByte);
     base.refusePassword = m_parser.isSet(QStringLiteral("refuse-password"));
+    base.holdAfterRefusal = m_parser.isSet(QStringLiteral("hold-after-no"));
     base.splitReplies = m_parser.isSet(QStringLiteral("split"));
     base.silent = m_parser.isSet(QStringLiteral("silent"));
     if (m_parser.isSet(QStringLiteral("name")))

@@ -49,7 +49,7 @@ SimDevice::SimDevice(const SimDeviceConfig &config, QObject *parent)
     : QObject(parent)
     , m_config(config)
     , m_nameBytes(Wire::fixedField(StrToUTF8Bytes(config.name), NameFieldLen))
-    , m_password(config.password)
+    , m_password(DevPasswordBytes(config.password))
     , m_clockBase(Wire::encodeTime(QDateTime::currentDateTime()))
 {
     const auto clampCount = [](int n) { return std::clamp(n, 0, MaxChannels); };
@@ -106,7 +106,7 @@ QList<QByteArray> SimDevice::handleRequest(QByteArrayView payload)
 
 bool SimDevice::acceptsPassword(QByteArrayView line) const
 {
-    return line == QByteArrayView(m_password.toLatin1());
+    return line == QByteArrayView(m_password);
 }
 
 QByteArray SimDevice::searchReply() const
@@ -538,10 +538,10 @@ QByteArray SimDevice::sysSetPassword(QByteArrayView r)
     const QByteArrayView oldField = r.sliced(1, PasswordFieldLen);
     const QByteArray newPassword = untilZero(r.sliced(1 + PasswordFieldLen, PasswordFieldLen));
     // A device password has 1 to 6 characters; an empty one is refused.
-    const bool ok = oldField == Wire::fixedField(m_password.toLatin1(), PasswordFieldLen)
+    const bool ok = oldField == Wire::fixedField(m_password, PasswordFieldLen)
                     && !newPassword.isEmpty();
     if (ok)
-        m_password = QString::fromLatin1(newPassword);
+        m_password = newPassword;
     return reply(Byte(r[0]), byteList({Byte(ok)}));
 }
 

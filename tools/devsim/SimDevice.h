@@ -37,7 +37,7 @@ public:
 
     QString name() const;
     QByteArray nameBytes() const { return m_nameBytes; }
-    QString password() const { return m_password; }
+    QString password() const { return QString::fromUtf8(m_password); }
     TBools outputs() const { return m_outputs; }
     TBools startupOutputs() const { return m_startupOutputs; }
     TBools inputs() const { return m_inputs; }
@@ -117,7 +117,7 @@ private:
 
     SimDeviceConfig m_config;
     QByteArray m_nameBytes; // 16 bytes as the device stores them
-    QString m_password;
+    QByteArray m_password; // as the device stores it: bytes
     TBools m_outputs;
     TBools m_startupOutputs;
     TBools m_inputs;

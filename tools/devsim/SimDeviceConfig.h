@@ -43,6 +43,7 @@ struct SimDeviceConfig {
     // Faults on demand.
     int closeAfterMs = -1;      // close the connection this long after accepting; -1 never
     bool refusePassword = false;
+    bool holdAfterRefusal = false; // after "NO" leave the closing to the client
     bool splitReplies = false;  // every reply frame in two TCP segments
     int junkPrefix = 0;         // junk bytes in front of every reply frame
     bool silent = false;        // answers the password, never a request

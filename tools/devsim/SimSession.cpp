@@ -66,7 +66,8 @@ void SimSession::takePasswordLine()
         trace("->", "NO");
         m_writer->write(QByteArrayLiteral("NO"));
         m_phase = Phase::Refused;
-        m_socket->disconnectFromHost();
+        if (!m_device->config().holdAfterRefusal)
+            m_socket->disconnectFromHost();
         return;
     }
     trace("->", "OK");
