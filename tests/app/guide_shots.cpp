@@ -1,0 +1,120 @@
+// Pictures for the user guide in README.md, drawn offscreen against
+// simulated devices on 127.0.0.1: the device list, a device's control panel,
+// the timed tasks of an output and the More page.
+//   tavorin-guide-shots DIR
+
+#include "PanelHarness.h"
+
+#include "SimDevice.h"
+#include "SimServer.h"
+#include "frmMain.h"
+#include "untIOTCtrlList.h"
+#include "untIOTDev.h"
+#include "untIOTDevList.h"
+#include "untIOTOutCtrl.h"
+#include "untPlatform.h"
+#include "untTaskList.h"
+#include "zelGPIOAPI.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+namespace {
+
+constexpr int WaitMs = 5000;
+constexpr int SettleMs = 800; // slide-in animations are 300 ms
+
+bool save(QWidget &window, const QDir &dir, const char *name)
+{
+    QTest::qWait(SettleMs);
+    const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+    const bool ok = window.grab().save(path);
+    qInfo("%s %s", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+bool allOnline(const TZEL_IOTDevList &list)
+{
+    for (int i = 0; i < list.DevCount(); ++i) {
+        if (list.FGetIOTDev(i)->NetState() != NET_OK)
+            return false;
+    }
+    return true;
+}
+
+// A few more devices, added by hand as the manual add dialog does.
+bool addNeighbours(SimServer &server, TZEL_IOTDevList &list)
+{
+    const char *names[] = {"Garden pump", "Workshop", "Aquarium"};
+    for (int i = 0; i < 3; ++i) {
+        SimDeviceConfig config;
+        config.name = QString::fromUtf8(names[i]);
+        config.tcpPort = 0;
+        config.mac = {0x02, 0x54, 0x56, 0x00, 0x01, Byte(i + 1)};
+        if (!server.addDevice(config))
+            return false;
+        if (!list.Addmini(MACBufToStr(config.mac), QStringLiteral("127.0.0.1"),
+                          QString::number(server.tcpPort(i)), config.password))
+            return false;
+    }
+    return QTest::qWaitFor([&list] { return allOnline(list); }, WaitMs);
+}
+
+void storeTasks(SimDevice &device)
+{
+    const QDateTime base(QDate(2026, 12, 24), QTime(7, 30));
+    for (int i = 0; i < 3; ++i) {
+        TTaskRcd task;
+        task.Enable = i != 2;
+        task.LoopStyle = TASK_LOOP_DAY;
+        task.StartTime = base.addSecs(3600 * 5 * i);
+        task.CMD = i % 2 ? TZEL_GPIOAPI::Out_Set_OFF(1) : TZEL_GPIOAPI::Out_Set_ON(1);
+        task.Week = {true, true, true, true, true, false, false};
+        device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    if (argc != 2) {
+        qWarning("usage: tavorin-guide-shots DIR");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    SimDeviceConfig config;
+    config.name = QStringLiteral("Hall lights");
+    PanelHarness h(config);
+    SimServer neighbours;
+    if (!addNeighbours(neighbours, h.devList())) {
+        qWarning("the simulated devices did not come online");
+        return 1;
+    }
+    bool ok = save(h.window(), out, "devices");
+
+    storeTasks(h.device());
+    if (!h.selectDevice()) {
+        qWarning("the control panel did not open");
+        return 1;
+    }
+    ok &= save(h.window(), out, "panel");
+
+    PanelHarness::click(PanelHarness::part(h.panel().OutItems(0), "Tmg_Task"));
+    const TZEL_IOTTaskList &tasks = *h.window().findChild<TZEL_IOTTaskList *>();
+    if (!QTest::qWaitFor([&tasks] { return tasks.Count() == 3; }, WaitMs)) {
+        qWarning("the task list did not load");
+        return 1;
+    }
+    ok &= save(h.window(), out, "tasks");
+
+    h.window().CloseAllPopups();
+    PanelHarness::click(h.named(QStringLiteral("img_Other")));
+    ok &= save(h.window(), out, "more");
+    return ok ? 0 : 1;
+}
