@@ -246,8 +246,13 @@ void TZEL_IOTDevList::Add(const TUDPRcvRcd &ARxRcd)
 void TZEL_IOTDevList::Add(const TIniDevs &AIniDevs)
 {
     for (const TIniDev &record : AIniDevs) {
+        bool macOK = false;
+        MACStrToBuf(record.MAC, &macOK);
+        if (!macOK) {
+            FUnreadable.append(record);
+            continue;
+        }
         TZEL_IOTDev *item = newItem();
-        // A stored MAC text that cannot be read leaves the row at its defaults.
         item->Init(record, true);
         FIndex.file(item);
     }
@@ -337,6 +342,7 @@ TIniDevs TZEL_IOTDevList::GetIniDevs() const
         record.DevParam = item->DevParam();
         devs.append(record);
     }
+    devs.append(FUnreadable);
     return devs;
 }
 

@@ -54,6 +54,8 @@ public:
     // nearest the end, or appends one; the row goes on the LAN.
     void Add(const TUDPRcvRcd &ARxRcd);
     // Stored devices, appended as they are (no duplicate check), unconnected.
+    // A record whose MAC text cannot be read gets no row; it is kept as it
+    // was and handed back by GetIniDevs, so a save never overwrites it.
     void Add(const TIniDevs &AIniDevs);
     // One device of the cloud account; it goes remote through the relay.
     void Add(const TDevInfoData &ADevInfo);
@@ -64,7 +66,8 @@ public:
     // The cloud account's devices merged into the list.
     void Down2local(const TCloudDevs &ADevs);
 
-    // The stored form of every row, in list order.
+    // The stored form of every row, in list order, then the stored records
+    // that got no row, unchanged.
     TIniDevs GetIniDevs() const;
     // After a search: rows that did not answer go remote.
     void CnntSvr();
@@ -132,6 +135,7 @@ private:
     QWidget *FRowHost;
     QVBoxLayout *FRowLayout;
     QList<TZEL_IOTDev *> FItems;
+    TIniDevs FUnreadable;
     TDevIndex FIndex;
     int FNowSelect = -1;
     QString FCloudHost;

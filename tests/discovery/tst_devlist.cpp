@@ -145,6 +145,8 @@ private slots:
         QTest::newRow("port out of range") << u"02-54-56-00-00-09"_s << u"70000"_s << false << 1;
         QTest::newRow("empty port") << u"02-54-56-00-00-09"_s << QString() << false << 1;
         QTest::newRow("MAC not hexadecimal") << u"02-54-56-00-00-zz"_s << u"P"_s << false << 1;
+        QTest::newRow("the dialog's default MAC") << u"5E8A1C"_s << u"P"_s << false << 1;
+        QTest::newRow("MAC with a missing octet") << u"02--54-56-00-00"_s << u"P"_s << false << 1;
     }
     void addmini()
     {
@@ -198,6 +200,27 @@ private slots:
         QCOMPARE(devs.at(1).MAC, u"02-54-56-00-00-01"_s);
         QCOMPARE(devs.at(1).IP, QString());
         QCOMPARE(devs.at(1).Port, Word(0));
+    }
+
+    // A stored record whose MAC cannot be read gets no row and goes back to
+    // the file exactly as it came, after the rows.
+    void unreadableStoredRecordIsKeptAsItWas()
+    {
+        TIniDev good = stored(u"Good"_s, u"02-54-56-00-00-07"_s);
+        TIniDev typo = stored(u"Typo"_s, u"02-54-56-00-00-ZZ"_s, u"10.77.0.9"_s, 8900);
+        typo.DevPassword = u"secret"_s;
+        typo.DevParam = {{true, false, true}, false};
+        TIniDev gap = stored(u"Gap"_s, u"02--54-56-00-00"_s);
+        TZEL_IOTDevList list;
+        list.Add(TIniDevs{typo, good, gap});
+        QCOMPARE(names(list), QStringList{u"Good"_s});
+        const TIniDevs devs = list.GetIniDevs();
+        QCOMPARE(devs.size(), 3);
+        QCOMPARE(devs.at(0).MAC, good.MAC);
+        QCOMPARE(devs.at(1), typo);
+        QCOMPARE(devs.at(2), gap);
+        list.Add(reply(MacA, "Found"));
+        QCOMPARE(list.GetIniDevs().mid(2), (TIniDevs{typo, gap}));
     }
 
     void cnntSvrSendsTheSilentOnesRemote()
