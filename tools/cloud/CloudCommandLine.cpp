@@ -21,6 +21,7 @@ const OptionText Options[] = {
     {"seed-demo", nullptr, "Add the demo account \"demo\" (password \"demo123\") with devices, news, products and feedback."},
     {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right."},
     {"device", "[MAC=]ADDR[:PORT]", "Where the relay reaches a device (port 8899 by default); repeatable. Without MAC the address is tried for any device."},
+    {"search-port", "N", "UDP port of the relay's device search (default 1901); it searches only inside the LAN sandbox."},
     {"fault", "[PATH=]FAULT", "HTTP fault, for every path or those starting with PATH: slow:MS, stall, http500, badjson, notobject, redirect-loop, refuse:INFO, none. Repeatable."},
     {"relay-fault", "FAULT", "Relay fault: no (answer NO), close:MS (close each connection MS ms after accepting it), none."},
 };
@@ -112,6 +113,12 @@ bool CloudCommandLine::readListen()
         if (!port)
             return fail(QStringLiteral("--relay-port takes a port number"));
         m_plan.relayPort = *port;
+    }
+    if (m_parser.isSet(QStringLiteral("search-port"))) {
+        const auto port = portNumber(m_parser.value(QStringLiteral("search-port")));
+        if (!port || *port == 0)
+            return fail(QStringLiteral("--search-port takes a port number"));
+        m_plan.searchPort = *port;
     }
     return true;
 }

@@ -11,6 +11,7 @@ struct CloudPlan {
     QHostAddress address{QHostAddress::LocalHost};
     quint16 port = 8080;
     quint16 relayPort = 8900;
+    quint16 searchPort = 1901; // the relay's device search, inside the LAN sandbox
     QString database;
     QString driver = QStringLiteral("QSQLITE");
     bool seedDemo = false;

@@ -1,5 +1,6 @@
 #include "CloudRelay.h"
 
+#include "CloudDeviceSearch.h"
 #include "RelaySession.h"
 
 #include <QTcpServer>
@@ -41,6 +42,10 @@ QList<RelayTarget> CloudRelay::targetsFor(const QString &mac) const
             own.append(target);
         else if (target.mac.isEmpty())
             anyDevice.append(target);
+    }
+    if (m_search) {
+        if (const auto found = m_search->found(mac))
+            own.append(*found);
     }
     return own + anyDevice;
 }

@@ -8,6 +8,7 @@
 #include <QHostAddress>
 #include <QObject>
 
+class CloudDeviceSearch;
 class CloudStore;
 class QTcpServer;
 
@@ -29,7 +30,11 @@ public:
 
     void setFault(const RelayFault &fault) { m_fault = fault; }
     void addTarget(const RelayTarget &target);
-    // The addresses to try for a device: its own first, then those without a MAC.
+    // Devices found by a search join the targets (the relay does not own it).
+    void setSearch(CloudDeviceSearch *search) { m_search = search; }
+    CloudDeviceSearch *search() const { return m_search; }
+    // The addresses to try for a device: its own given ones, the one a search
+    // found, then those given without a MAC.
     QList<RelayTarget> targetsFor(const QString &mac) const;
     const RelayFault &fault() const { return m_fault; }
     CloudStore &store() { return m_store; }
@@ -44,6 +49,7 @@ private:
     CloudStore &m_store;
     QTcpServer *m_server;
     QList<RelayTarget> m_targets;
+    CloudDeviceSearch *m_search = nullptr;
     RelayFault m_fault;
     QString m_error;
 };

@@ -1,5 +1,6 @@
 #include "RelaySession.h"
 
+#include "CloudDeviceSearch.h"
 #include "CloudStore.h"
 
 #include <QTcpSocket>
@@ -9,6 +10,7 @@ namespace {
 constexpr qsizetype MaxLine = 64;
 constexpr int LineTimeoutMs = 10000;
 constexpr int DeviceTimeoutMs = 3000;
+constexpr int SearchTimeoutMs = 1500;
 // The client reads "OK" as a chunk of its own; nothing may follow it at once.
 constexpr int AnswerPauseMs = 30;
 
@@ -78,9 +80,28 @@ void RelaySession::onLine(const QByteArray &line)
         answerAndClose("NO");
         return;
     }
-    m_targets = m_relay.targetsFor(matches.first().mac);
+    const QString mac = matches.first().mac;
+    m_targets = m_relay.targetsFor(mac);
+    if (m_targets.isEmpty() && m_relay.search()) {
+        searchFor(mac);
+        return;
+    }
     m_stage = Stage::Proving;
     tryNextTarget();
+}
+
+void RelaySession::searchFor(const QString &mac)
+{
+    m_stage = Stage::Searching;
+    connect(m_relay.search(), &CloudDeviceSearch::deviceFound, this, [this, mac](const QString &found) {
+        if (m_stage != Stage::Searching || found != mac)
+            return;
+        m_targets = m_relay.targetsFor(mac);
+        m_stage = Stage::Proving;
+        tryNextTarget();
+    });
+    m_timer.start(SearchTimeoutMs);
+    m_relay.search()->search();
 }
 
 void RelaySession::tryNextTarget()

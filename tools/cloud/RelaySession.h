@@ -18,10 +18,11 @@ public:
     RelaySession(QTcpSocket *client, CloudRelay &relay);
 
 private:
-    enum class Stage { ReadingLine, Deciding, Proving, Answered, Forwarding, Done };
+    enum class Stage { ReadingLine, Deciding, Searching, Proving, Answered, Forwarding, Done };
 
     void readClient();
     void onLine(const QByteArray &line);
+    void searchFor(const QString &mac);
     void tryNextTarget();
     void readDevice();
     void onDeviceGone();

@@ -137,6 +137,20 @@ void TCloudServer::addRelayDevice(const QHostAddress &address, quint16 port, con
     m_relay->addTarget({address, port, ActivationMacForm(mac).toLower()});
 }
 
+bool TCloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
+{
+    if (m_search)
+        return true;
+    auto search = std::make_unique<CloudDeviceSearch>(searchPort, devicePort);
+    if (!search->start())
+        return false;
+    m_search = search.release();
+    m_search->setParent(this);
+    m_relay->setSearch(m_search);
+    m_search->search();
+    return true;
+}
+
 CloudFault TCloudServer::faultFor(const QString &path) const
 {
     CloudFault chosen = m_fault;

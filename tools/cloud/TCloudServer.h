@@ -4,9 +4,11 @@
 // Tests run it in process on 127.0.0.1; main.cpp wraps it for the command line.
 
 #include "CloudApi.h"
+#include "CloudDeviceSearch.h"
 #include "CloudFault.h"
 #include "CloudRelay.h"
 #include "CloudStore.h"
+#include "untPublic.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -57,6 +59,8 @@ public:
     // Where the relay finds devices: an address with the device's MAC when
     // known (any text form), or without, to be tried in turn.
     void addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac = {});
+    // The relay's own search for devices, inside the LAN sandbox only; false elsewhere.
+    bool enableDeviceSearch(quint16 searchPort = UDPSCanPort, quint16 devicePort = TCPLANPort);
     void setAutoEnrol(bool on) { m_api.setAutoEnrol(on); }
 
     CloudStore &store() { return m_store; }
@@ -98,6 +102,7 @@ private:
     CloudStore m_store;
     CloudApi m_api;
     CloudRelay *m_relay;
+    CloudDeviceSearch *m_search = nullptr;
     std::map<quint64, Pending> m_pending;
     QSet<QTcpSocket *> m_watched; // sockets whose end drops their pending replies
     quint64 m_nextPending = 0;

@@ -70,11 +70,13 @@ int main(int argc, char *argv[])
     server.setRelayFault(plan.relayFault);
     for (const RelayTarget &device : plan.devices)
         server.relay().addTarget(device);
+    const bool searching = server.enableDeviceSearch(plan.searchPort);
     if (!server.listen(plan.address, plan.port) || !server.listenRelay(plan.address, plan.relayPort))
         return failWith(server.errorString(), 1);
 
-    std::printf("tavorin-cloud: HTTP on %s, relay on port %u, database %s\n",
-                qPrintable(server.baseUrl()), unsigned(server.relayPort()), qPrintable(database));
+    std::printf("tavorin-cloud: HTTP on %s, relay on port %u%s, database %s\n",
+                qPrintable(server.baseUrl()), unsigned(server.relayPort()),
+                searching ? " (with device search)" : "", qPrintable(database));
     std::fflush(stdout);
     quitOnSignals(app);
     return app.exec();

@@ -1,0 +1,82 @@
+#include "CloudDeviceSearch.h"
+
+#include "untPublic.h"
+
+#include <QNetworkDatagram>
+#include <QNetworkInterface>
+#include <QUdpSocket>
+
+namespace {
+
+const QHostAddress SandboxNet(QStringLiteral("10.77.0.0"));
+constexpr int SandboxPrefix = 22;
+constexpr std::array<Byte, 3> ReplyHead{0xFF, 0x24, 0x01};
+
+bool inSandboxNet(const QHostAddress &address)
+{
+    return address.isInSubnet(SandboxNet, SandboxPrefix);
+}
+
+bool isSearchReply(QByteArrayView data)
+{
+    return data.size() == TUDPRcvRcd::Size && CheckSumOK(data, TUDPRcvRcd::Size)
+        && Byte(data[0]) == ReplyHead[0] && Byte(data[1]) == ReplyHead[1]
+        && Byte(data[2]) == ReplyHead[2];
+}
+
+} // namespace
+
+CloudDeviceSearch::CloudDeviceSearch(quint16 searchPort, quint16 devicePort, QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+    , m_searchPort(searchPort)
+    , m_devicePort(devicePort)
+{
+    connect(m_socket, &QUdpSocket::readyRead, this, &CloudDeviceSearch::readReplies);
+}
+
+bool CloudDeviceSearch::allowedHere()
+{
+    if (qEnvironmentVariableIsEmpty("TAVORIN_SANDBOX"))
+        return false;
+    const QList<QHostAddress> addresses = QNetworkInterface::allAddresses();
+    return std::all_of(addresses.cbegin(), addresses.cend(), [](const QHostAddress &a) {
+        return a.isLoopback() || a.isLinkLocal() || inSandboxNet(a);
+    });
+}
+
+bool CloudDeviceSearch::start()
+{
+    return allowedHere() && m_socket->bind(QHostAddress::AnyIPv4, 0);
+}
+
+void CloudDeviceSearch::search()
+{
+    if (m_socket->state() != QAbstractSocket::BoundState || !allowedHere())
+        return;
+    const QByteArray request(reinterpret_cast<const char *>(SearchCMD.data()), SearchCMD.size());
+    m_socket->writeDatagram(request, QHostAddress(QHostAddress::Broadcast), m_searchPort);
+}
+
+std::optional<RelayTarget> CloudDeviceSearch::found(const QString &mac) const
+{
+    const auto it = m_found.constFind(mac);
+    return it == m_found.cend() ? std::nullopt : std::optional<RelayTarget>(*it);
+}
+
+void CloudDeviceSearch::readReplies()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const QByteArray data = m_socket->receiveDatagram().data();
+        if (!isSearchReply(data))
+            continue;
+        const TUDPRcvRcd reply = TUDPRcvRcd::fromBytes(data);
+        const QHostAddress address(IPBufToStr(reply.DevIP));
+        if (!inSandboxNet(address))
+            continue;
+        const QString mac = QString::fromLatin1(
+            QByteArray(reinterpret_cast<const char *>(reply.DevMAC.data()), 6).toHex());
+        m_found.insert(mac, {address, m_devicePort, mac});
+        emit deviceFound(mac);
+    }
+}
