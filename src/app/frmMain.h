@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QLabel;
@@ -215,6 +216,7 @@ private:
     void createTaskList();
     void openTaskList(int Index);
     void popTaskAdd();
+    void popTaskSetTime();
     void popTaskClose();
     void onTask_List(Byte CMD, Byte Count, const TTaskRcds &Tasks);
     void onTask_SetTime(Byte CMD, bool isOk, const QDateTime &Time);
@@ -258,7 +260,6 @@ private:
     QWidget *popupOf(int n) const;
     void slideFinished();
     void runPopTag(int tag);
-    void popTaskSetTime();
     void popRename();
     void popClosePassword();
     void popRedStudy(Byte times);
@@ -324,6 +325,9 @@ private:
     TZEL_IOTTaskList *IOTTaskList = nullptr;
     QTimer *tmr_Red = nullptr;
     QTimer *tmr_RedClose = nullptr;
+    // The task read from the add popup, waiting for the device clock.
+    QTimer *tmr_TaskClock = nullptr;
+    std::optional<TTaskRcd> FPendingTask;
     TZEL_IOTDevList *IOTDevList = nullptr;
     TZEL_IOTCtrlList *IOTCtrlList = nullptr;
     TAddRouter *AddRouter = nullptr;

@@ -168,12 +168,6 @@ void Tfrm_Main::runPopTag(int tag)
     }
 }
 
-void Tfrm_Main::popTaskSetTime()
-{
-    TCPSend(TZEL_GPIOAPI::Task_Set_Time(QDateTime::currentDateTime()));
-    ClosePopup(PopTaskAdd);
-}
-
 void Tfrm_Main::popRename()
 {
     TmpIOName.Name = ctrl<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->text();

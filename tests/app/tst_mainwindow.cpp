@@ -78,6 +78,7 @@ private slots:
     void language_retranslatesEveryTextAndBack();
 
     void popups_taskAddReturnsToTaskList();
+    void taskAdd_clockNeverAnswersIsReported();
     void popups_escapeClosesAll();
     void popups_dimmerClickCloses();
     void popups_otherCloseHidesDimmer();
@@ -439,6 +440,20 @@ void tst_MainWindow::popups_taskAddReturnsToTaskList()
     click(QStringLiteral("img_PopTask_Close"));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Task"))));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Back"))));
+}
+
+void tst_MainWindow::taskAdd_clockNeverAnswersIsReported()
+{
+    open();
+    m_window->findChild<QTimer *>(u"tmr_TaskClock"_s)->setInterval(50);
+    click(u"img_PopTask_Add"_s);
+    m_window->findChild<QLineEdit *>(u"edt_PopTaskAdd_DateTime"_s)->setText(u"2027-3-28 2:30"_s);
+    click(u"img_PopTaskAdd_OK"_s);
+    QVERIFY(!shown(w(u"rctngl_Pop_TaskAdd"_s)));
+    QVERIFY(m_dialogs->messages().isEmpty());
+    // No device answers the clock: the user is told, once.
+    QTRY_COMPARE(m_dialogs->messages(),
+                 QStringList{u"Failed to set the time, please check your hardware!"_s});
 }
 
 void tst_MainWindow::popups_escapeClosesAll()

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -58,6 +59,7 @@ private slots:
     void open_showsTheOutputsTasksAndCloseEmpties();
     void add_data();
     void add();
+    void add_unreadableStartTimeIsNotSent_data();
     void add_unreadableStartTimeIsNotSent();
     void add_fullList();
     void add_refusedClock();
@@ -142,12 +144,22 @@ void tst_TaskWiring::add_data()
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QByteArray>("command");
     QTest::addColumn<int>("loop");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QDateTime>("start");
+    const QString typed = QStringLiteral("2027-03-01 06:45");
+    const QDateTime start(QDate(2027, 3, 1), QTime(6, 45), QTimeZone::utc());
     QTest::newRow("daily, on") << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3)
-                               << int(TASK_LOOP_DAY);
+                               << int(TASK_LOOP_DAY) << typed << start;
     QTest::newRow("once, off") << 1 << QStringLiteral("rb_PopTaskAdd_Ctrl2") << Api::Out_Set_OFF(3)
-                               << int(TASK_LOOP_ONE);
+                               << int(TASK_LOOP_ONE) << typed << start;
     QTest::newRow("weekdays, reverse") << 2 << QStringLiteral("rb_PopTaskAdd_Ctrl3") << Api::Out_Set_NOT(3)
-                                       << int(TASK_LOOP_DAY);
+                                       << int(TASK_LOOP_DAY) << typed << start;
+    QTest::newRow("one-digit month, day, hour")
+        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3) << int(TASK_LOOP_DAY)
+        << QStringLiteral("2025-3-1 9:05") << QDateTime(QDate(2025, 3, 1), QTime(9, 5), QTimeZone::utc());
+    QTest::newRow("with seconds")
+        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3) << int(TASK_LOOP_DAY)
+        << QStringLiteral("2027-03-01 06:45:30") << QDateTime(QDate(2027, 3, 1), QTime(6, 45, 30), QTimeZone::utc());
 }
 
 void tst_TaskWiring::add()
@@ -156,6 +168,8 @@ void tst_TaskWiring::add()
     QFETCH(QString, radio);
     QFETCH(QByteArray, command);
     QFETCH(int, loop);
+    QFETCH(QString, typed);
+    QFETCH(QDateTime, start);
     openTasks(1);
     PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
@@ -163,7 +177,7 @@ void tst_TaskWiring::add()
     const QDateTime proposed = QDateTime::currentDateTime().addSecs(120);
     QVERIFY2(qAbs(QDateTime::fromString(when->text(), QStringLiteral("yyyy-MM-dd HH:mm")).secsTo(proposed)) < 120,
              qPrintable(when->text()));
-    when->setText(QStringLiteral("2027-03-01 06:45"));
+    when->setText(typed);
     qobject_cast<QComboBox *>(h->named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(weekStyle);
     qobject_cast<QRadioButton *>(h->named(radio))->setChecked(true);
 
@@ -179,7 +193,7 @@ void tst_TaskWiring::add()
     const TTaskRcd added = h->device().tasks().last();
     QCOMPARE(added.CMD.left(2), command);
     QCOMPARE(int(added.LoopStyle), loop);
-    QCOMPARE(added.StartTime, QDateTime(QDate(2027, 3, 1), QTime(6, 45)));
+    QCOMPARE(added.StartTime, start);
     QVERIFY(added.Enable);
     TZEL_IOTTaskCell *cell = tasks().CellItems(1);
     QCOMPARE(cell->TaskID(), added.ID);
@@ -187,16 +201,30 @@ void tst_TaskWiring::add()
     QCOMPARE(cell->y(), TZEL_IOTTaskCell::CellHeight);
 }
 
+void tst_TaskWiring::add_unreadableStartTimeIsNotSent_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("words") << QStringLiteral("soon");
+    QTest::newRow("date only") << QStringLiteral("2025-03-01");
+    QTest::newRow("before 1970") << QStringLiteral("1969-12-31 23:59");
+    QTest::newRow("after 2105") << QStringLiteral("2106-01-01 00:00");
+}
+
+// The message comes while the popup is still open, and it stays open with
+// the text: neither the clock nor a task is sent.
 void tst_TaskWiring::add_unreadableStartTimeIsNotSent()
 {
+    QFETCH(QString, typed);
     openTasks(0);
     PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
-    qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_PopTaskAdd_DateTime")))->setText(QStringLiteral("soon"));
+    auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_PopTaskAdd_DateTime")));
+    when->setText(typed);
     clickAddOK();
-    QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Inpu time is not a valid data and time!")});
+    QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Inpu time is not a valid data and time!")});
+    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
+    QCOMPARE(when->text(), typed);
     QTest::qWait(50);
-    QCOMPARE(h->requests().size(), 1);
-    QCOMPARE(Byte(h->requests().at(0).at(0)), TaskSetTimeCode);
+    QVERIFY(h->requests().isEmpty());
     QCOMPARE(h->device().tasks().size(), 1);
     QCOMPARE(tasks().Count(), 0);
 }

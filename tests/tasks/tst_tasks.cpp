@@ -18,7 +18,10 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QToolButton>
+
+#include <ctime>
 
 using namespace Qt::StringLiterals;
 
@@ -150,6 +153,10 @@ private slots:
     void addTaskLoopStyle();
     void unreadableStartTimeSendsNoTask_data();
     void unreadableStartTimeSendsNoTask();
+    void readableStartTime_data();
+    void readableStartTime();
+    void summerTimeGap_data();
+    void summerTimeGap();
     void openingKeepsChoicesAndResetsStartTime();
     void calendarPickSetsStartTime();
     void cellShowsTask();
@@ -260,7 +267,7 @@ void TestTasks::addTaskCommand()
     QCOMPARE(added->CMD, cmd);
     QCOMPARE(added->ID, Byte(42));
     QVERIFY(added->Enable);
-    QCOMPARE(added->StartTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6)));
+    QCOMPARE(added->StartTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6), QTimeZone::utc()));
     QVERIFY(f.dialogs.shown().isEmpty());
     TZEL_IOTTaskCell *cell = f.list->AddCell(*added);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
@@ -311,9 +318,75 @@ void TestTasks::unreadableStartTimeSendsNoTask_data()
     QTest::newRow("month 13") << u"2026-13-01 10:00"_s;
     QTest::newRow("30 February") << u"2026-02-30 10:00"_s;
     QTest::newRow("hour 24") << u"2026-12-12 24:00"_s;
-    QTest::newRow("with seconds") << u"2026-12-12 10:00:00"_s;
+    QTest::newRow("second 60") << u"2026-12-12 10:00:60"_s;
+    QTest::newRow("one-digit minute") << u"2026-12-12 10:5"_s;
     QTest::newRow("other order") << u"12/12/2026 10:00"_s;
     QTest::newRow("date only") << u"2026-12-12"_s;
+    QTest::newRow("before 1970") << u"1969-12-31 23:59"_s;
+    QTest::newRow("after 2105") << u"2106-01-01 00:00"_s;
+}
+
+void TestTasks::readableStartTime_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDateTime>("start");
+    const auto wall = [](int y, int mo, int d, int h, int mi, int s = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone::utc());
+    };
+    QTest::newRow("as proposed") << u"2026-12-12 10:00"_s << wall(2026, 12, 12, 10, 0);
+    QTest::newRow("one-digit fields") << u"2025-3-1 9:05"_s << wall(2025, 3, 1, 9, 5);
+    QTest::newRow("seconds") << u" 2026-12-12 10:00:59 "_s << wall(2026, 12, 12, 10, 0, 59);
+    QTest::newRow("first year") << u"1970-01-01 00:00"_s << wall(1970, 1, 1, 0, 0);
+    QTest::newRow("last year") << u"2105-12-31 23:59"_s << wall(2105, 12, 31, 23, 59);
+}
+
+void TestTasks::readableStartTime()
+{
+    QFETCH(QString, text);
+    QFETCH(QDateTime, start);
+    QCOMPARE(TTaskAddForm::ReadStartTime(text), std::optional<QDateTime>(start));
+}
+
+// An hour the local zone skips at the change to summer time is an ordinary
+// device time: the cell shows it and the form takes it, in any zone.
+void TestTasks::summerTimeGap_data()
+{
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Berlin") << QByteArray("Europe/Berlin") << u"2027-03-28 02:30"_s;
+    QTest::newRow("New York") << QByteArray("America/New_York") << u"2027-03-14 02:30"_s;
+}
+
+void TestTasks::summerTimeGap()
+{
+    QFETCH(QByteArray, zone);
+    QFETCH(QString, text);
+    const QByteArray savedZone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    auto restore = qScopeGuard([&] {
+        if (hadZone)
+            qputenv("TZ", savedZone);
+        else
+            qunsetenv("TZ");
+        tzset();
+    });
+    qputenv("TZ", zone);
+    tzset();
+    QVERIFY(!QDateTime::fromString(text, u"yyyy-MM-dd HH:mm"_s).isValid()); // skipped locally
+
+    Fixture f;
+    f.startEdit()->setText(text);
+    const std::optional<TTaskRcd> added = f.list->AddTask(1);
+    QVERIFY(added);
+    QVERIFY(f.dialogs.shown().isEmpty());
+    const quint32 value = Wire::encodeTime(added->StartTime);
+    const QDate day = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
+    QCOMPARE(value, quint32(QDateTime(day, QTime(2, 30), QTimeZone::utc()).toSecsSinceEpoch()));
+
+    TTaskRcd stored = *added;
+    stored.StartTime = Wire::decodeTime(value);
+    TZEL_IOTTaskCell *cell = f.list->AddCell(stored);
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), text);
 }
 
 void TestTasks::unreadableStartTimeSendsNoTask()
