@@ -161,10 +161,8 @@ void Tfrm_Main::runPopTag(int tag)
     case PopAddminiCancel: ClosePopup(PopAddmini); break;
     case PopRouterSearch: AddRouter->Search(); break;
     case PopRouterAdd: popRouterAdd(); break;
-    // The account (12, 14, 41), activation (18), the cloud devices (20, 21,
-    // 27) and the feedback conversation (28) act through the account and the
-    // cloud; their controls are in place and their cases join here.
-    default: break;
+    // The account, activation, cloud devices and feedback (frmMain_cloud.cpp).
+    default: runCloudPopTag(tag); break;
     }
 }
 
