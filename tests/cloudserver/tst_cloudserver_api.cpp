@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QBuffer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 namespace {
@@ -106,6 +107,9 @@ private slots:
     void faults();
     void pathFaultOnlyHitsItsPath();
     void stallEndsWithinClientTimeout();
+    void serverEndsWhileReplyHeld();
+    void hostHeaderShapesAddresses_data();
+    void hostHeaderShapesAddresses();
     void requestsAsSeen();
 
 private:
@@ -533,6 +537,44 @@ void TestCloudServerApi::stallEndsWithinClientTimeout()
     QVERIFY2(r.elapsedMs < 3000, qPrintable(QString::number(r.elapsedMs)));
     // The server keeps serving other paths while one stalls.
     QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
+}
+
+void TestCloudServerApi::serverEndsWhileReplyHeld()
+{
+    m_server->setFault(fault("stall"));
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server->baseUrl() + path("/api.php/Index/newslist"))));
+    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    m_server.reset();
+    QTRY_VERIFY(reply->isFinished());
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    delete reply;
+}
+
+void TestCloudServerApi::hostHeaderShapesAddresses_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("base"); // empty: the server's own address
+    QTest::newRow("name and port") << QByteArray("cloud.example.test:8080")
+                                   << QStringLiteral("http://cloud.example.test:8080");
+    QTest::newRow("markup") << QByteArray("a\"><b") << QString();
+    QTest::newRow("path") << QByteArray("host/x?y") << QString();
+}
+
+void TestCloudServerApi::hostHeaderShapesAddresses()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QString, base);
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    socket.write("GET /api.php/Index/productlist HTTP/1.1\r\nHost: " + host
+                 + "\r\nConnection: close\r\n\r\n");
+    QTRY_VERIFY(received.contains("\r\n\r\n") && received.endsWith("]}"));
+    const Json reply = Json::parse(received.mid(received.indexOf("\r\n\r\n") + 4).toStdString());
+    const QString expected = (base.isEmpty() ? m_server->baseUrl() : base) + QStringLiteral("/img/product-1.jpg");
+    QCOMPARE(str(reply["data"][0]["img"]), expected);
 }
 
 void TestCloudServerApi::requestsAsSeen()

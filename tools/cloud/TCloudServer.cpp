@@ -12,6 +12,9 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 QByteArray methodName(QHttpServerRequest::Method method)
@@ -30,6 +33,16 @@ QByteArray methodName(QHttpServerRequest::Method method)
     default:
         return "OTHER";
     }
+}
+
+// Addresses in replies are built from the Host header: a name or address and a port, nothing else.
+bool isHostHeader(const QByteArray &host)
+{
+    return !host.isEmpty() && host.size() <= 255
+        && std::all_of(host.cbegin(), host.cend(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'
+                   || c == ':' || c == '[' || c == ']';
+           });
 }
 
 void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
@@ -178,7 +191,8 @@ void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder
     parsed.segments = CloudRequestParse::pathSegments(encodedPath);
     parsed.remoteIp = request.remoteAddress().toString();
     const QByteArray host = request.value("Host");
-    parsed.baseUrl = host.isEmpty() ? baseUrl() : QStringLiteral("http://") + QString::fromLatin1(host);
+    parsed.baseUrl = isHostHeader(host) ? QStringLiteral("http://") + QString::fromLatin1(host)
+                                        : baseUrl();
     if (seen.contentType.startsWith("multipart/form-data"))
         CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files);
     else if (parsed.post)
