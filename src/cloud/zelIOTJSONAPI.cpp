@@ -137,8 +137,9 @@ QNetworkRequest TZEL_IOTJSONAPI::request(const QString &url) const
     return req;
 }
 
-// The transfer time-out bounds every silence once bytes flow; the guard
-// bounds the connection phase before the request is on the wire.
+// The transfer time-out ends any 1000 ms of silence; the guard bounds the
+// connection phase on its own, up to the request being on the wire, so
+// the connect time-out holds whatever the transfer timer counts.
 void TZEL_IOTJSONAPI::watch(QNetworkReply *reply, BodyDone done)
 {
     auto *guard = new QTimer(reply);

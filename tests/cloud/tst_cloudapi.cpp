@@ -6,11 +6,17 @@
 #include "zelIOTJSONAPI.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -59,6 +65,7 @@ private slots:
     void failures_data();
     void failures();
     void noServer();
+    void connectStall();
     void replyBodiesLogged();
     void lifetimes();
 
@@ -339,6 +346,38 @@ void TestCloudApi::noServer()
     QVERIFY(feedback.result->done);
     QCOMPARE(feedback.rec().status, u"0"_s);
     QCOMPARE(feedback.rec().info, QString());
+}
+
+// A listener whose backlog is full drops new connection attempts, so the
+// connection phase itself hangs: the exchange still ends within its bound.
+void TestCloudApi::connectStall()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    const auto closeFd = qScopeGuard([fd] { ::close(fd); });
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    QVERIFY(::bind(fd, reinterpret_cast<sockaddr *>(&addr), len) == 0);
+    QVERIFY(::listen(fd, 0) == 0);
+    QVERIFY(::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len) == 0);
+    const quint16 port = ntohs(addr.sin_port);
+
+    // A backlog of 0 holds one connection; nobody ever accepts it.
+    QTcpSocket filler;
+    filler.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(filler.waitForConnected(2000));
+
+    TZEL_IOTJSONAPI api(u"http://127.0.0.1:%1"_s.arg(port));
+    Await<TNewsList> news;
+    QElapsedTimer clock;
+    clock.start();
+    api.NewsList(news.done());
+    QVERIFY(news.wait(4000));
+    QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(clock.elapsed() >= 900);
+    QVERIFY(!news.result->done);
 }
 
 void TestCloudApi::replyBodiesLogged()
