@@ -245,6 +245,7 @@ constexpr RawEntry Table[] = {
     {u"Failed to save the picture!", u"保存图片失败！"},
     {u"Failed to save the lock screen password!", u"保存锁屏密码失败！"},
     {u"Failed to save the device settings!", u"保存设备设置失败！"},
+    {u"Account length requires 1 to 8 bytes", u"账户长度须为1到8个字节"},
 };
 
 } // namespace
