@@ -180,20 +180,29 @@ void TZEL_IOTJSONAPI::finishRecord(QNetworkReply *reply, Kind kind, const TCloud
     done(result);
 }
 
+void TZEL_IOTJSONAPI::HttpGetText(const QString &url, BodyDone done)
+{
+    watch(m_nam->get(request(url)), std::move(done));
+}
+
+void TZEL_IOTJSONAPI::HttpPostForm(const QString &url, const Fields &fields, BodyDone done)
+{
+    QNetworkRequest req = request(url);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    watch(m_nam->post(req, formBody(fields)), std::move(done));
+}
+
 template <typename TRecord>
 void TZEL_IOTJSONAPI::getRecord(const QString &path, TCloudDone<TRecord> done)
 {
-    QNetworkReply *reply = m_nam->get(request(apiURL(path)));
-    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Get, done); });
+    HttpGetText(apiURL(path), [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Get, done); });
 }
 
 template <typename TRecord>
 void TZEL_IOTJSONAPI::postRecord(const QString &path, const Fields &fields, TCloudDone<TRecord> done)
 {
-    QNetworkRequest req = request(apiURL(path));
-    req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    QNetworkReply *reply = m_nam->post(req, formBody(fields));
-    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Form, done); });
+    HttpPostForm(apiURL(path), fields,
+                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Form, done); });
 }
 
 void TZEL_IOTJSONAPI::ProductsList(TCloudDone<TProductsList> done)
@@ -361,7 +370,7 @@ void TZEL_IOTJSONAPI::URLBitmap(const QString &url, const QObject *context,
         QTimer::singleShot(0, this, [deliver] { deliver(QImage()); });
         return;
     }
-    watch(m_nam->get(request(url)), [deliver](QNetworkReply *r) {
+    HttpGetText(url, [deliver](QNetworkReply *r) {
         deliver(r->error() == QNetworkReply::NoError ? QImage::fromData(r->readAll()) : QImage());
     });
 }

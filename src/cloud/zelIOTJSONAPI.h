@@ -117,6 +117,11 @@ private:
     template <typename TRecord>
     void finishRecord(QNetworkReply *reply, Kind kind, const TCloudDone<TRecord> &done);
 
+    // The two exchanges every operation goes through; `done` gets the
+    // finished reply, its body unread.
+    void HttpGetText(const QString &url, BodyDone done);
+    void HttpPostForm(const QString &url, const QList<std::pair<QString, QString>> &fields, BodyDone done);
+
     QNetworkRequest request(const QString &url) const;
     QString apiURL(const QString &path) const;
     void watch(QNetworkReply *reply, BodyDone done);
