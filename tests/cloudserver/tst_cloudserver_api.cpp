@@ -97,6 +97,7 @@ private slots:
     void escapedAccountInPath();
     void activationReasons_data();
     void activationReasons();
+    void storageFailuresAreRefusals();
     void deviceChangeRemoveAndActivateAgain();
     void pictureUploadIsServedBack();
     void feedbackConversation();
@@ -326,6 +327,33 @@ void TestCloudServerApi::activationReasons()
     } else {
         QVERIFY(!reply.contains("data"));
     }
+}
+
+void TestCloudServerApi::storageFailuresAreRefusals()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
+    {
+        TCloudServer writer;
+        QVERIFY(writer.openDatabase(file));
+        QVERIFY(writer.seedDemo());
+    }
+    TCloudServer server;
+    QVERIFY(server.openDatabase(file, QStringLiteral("QSQLITE"), QStringLiteral("QSQLITE_OPEN_READONLY")));
+    QVERIFY(server.listen());
+    CloudTestClient client(server.baseUrl());
+
+    Json r = client.post(path("/api.php/Device/active"),
+                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode(FreeMac).toLatin1()}}))
+                 .json();
+    QCOMPARE(str(r["status"]), u"0");
+    QCOMPARE(str(r["info"]), u"4,Device activation failed!");
+    r = client.post(path("/api.php/User/register"), {{"account", "late"}, {"password", "pw"}}).json();
+    QCOMPARE(str(r["info"]), u"Register failed!");
+    r = client.post(path("/api.php/Feedback/add"), demoForm({{"msg", "hello"}})).json();
+    QCOMPARE(str(r["info"]), u"Message add error");
+    // Reading still works.
+    QCOMPARE(str(client.get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["status"]), u"1");
 }
 
 void TestCloudServerApi::deviceChangeRemoveAndActivateAgain()

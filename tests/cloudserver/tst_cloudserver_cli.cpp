@@ -107,7 +107,8 @@ void TestCloudCommandLine::helpListsEveryOption()
     QCOMPARE(program.exitCode(), 0);
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
     for (const char *option : {"--listen", "--relay-port", "--db ", "--db-driver", "--seed-demo",
-                               "--auto-enrol", "--device", "--search-port", "--fault", "--relay-fault",
+                               "--db-options", "--auto-enrol", "--device", "--search-port", "--fault",
+                               "--relay-fault",
                                "--help"})
         QVERIFY2(help.contains(QString::fromLatin1(option)), option);
 }

@@ -18,6 +18,7 @@ const OptionText Options[] = {
     {"relay-port", "N", "TCP port of the relay on the same address (default 8900; 0: system's choice)."},
     {"db", "FILE", "Database (default tavorin-cloud.sqlite in the user's data folder; :memory: keeps nothing)."},
     {"db-driver", "NAME", "QtSql driver (default QSQLITE; e.g. QPSQL with --db as the database name)."},
+    {"db-options", "TEXT", "The driver's connect options, e.g. QSQLITE_BUSY_TIMEOUT=2000 or connect_timeout=5 for QPSQL."},
     {"seed-demo", nullptr, "Add the demo account \"demo\" (password \"demo123\") with devices, news, products and feedback."},
     {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right."},
     {"device", "[MAC=]ADDR[:PORT]", "Where the relay reaches a device (port 8899 by default); repeatable. Without MAC the address is tried for any device."},
@@ -91,6 +92,7 @@ CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments)
                                                            : QString();
     if (m_parser.isSet(QStringLiteral("db-driver")))
         m_plan.driver = m_parser.value(QStringLiteral("db-driver"));
+    m_plan.databaseOptions = m_parser.value(QStringLiteral("db-options"));
     m_plan.seedDemo = m_parser.isSet(QStringLiteral("seed-demo"));
     m_plan.autoEnrol = m_parser.isSet(QStringLiteral("auto-enrol"));
     if (!readListen() || !readDevices() || !readFaults())

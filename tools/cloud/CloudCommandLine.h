@@ -14,6 +14,7 @@ struct CloudPlan {
     quint16 searchPort = 1901; // the relay's device search, inside the LAN sandbox
     QString database;
     QString driver = QStringLiteral("QSQLITE");
+    QString databaseOptions;
     bool seedDemo = false;
     bool autoEnrol = false;
     QList<RelayTarget> devices;

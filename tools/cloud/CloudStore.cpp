@@ -27,6 +27,8 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS products ("
     " id BIGINT NOT NULL PRIMARY KEY, sn VARCHAR(64), name VARCHAR(255), picture VARCHAR(64),"
     " weburl VARCHAR(1024), create_time BIGINT NOT NULL, img_time BIGINT NOT NULL)",
+    "CREATE INDEX IF NOT EXISTS devices_uid ON devices (uid)",
+    "CREATE INDEX IF NOT EXISTS devices_pass ON devices (pass)",
     "CREATE TABLE IF NOT EXISTS feedback ("
     " id BIGINT NOT NULL PRIMARY KEY, uid BIGINT NOT NULL, msg TEXT, contact VARCHAR(255),"
     " system_name VARCHAR(255), kind INTEGER NOT NULL, create_time BIGINT NOT NULL,"
@@ -144,7 +146,7 @@ CloudStore::~CloudStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool CloudStore::open(const QString &driver, const QString &databaseName)
+bool CloudStore::open(const QString &driver, const QString &databaseName, const QString &options)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
     if (!db.isValid()) {
@@ -152,6 +154,7 @@ bool CloudStore::open(const QString &driver, const QString &databaseName)
         return false;
     }
     db.setDatabaseName(databaseName);
+    db.setConnectOptions(options);
     if (!db.open()) {
         m_error = db.lastError().text();
         return false;

@@ -71,8 +71,9 @@ public:
     CloudStore(const CloudStore &) = delete;
     CloudStore &operator=(const CloudStore &) = delete;
 
-    // Opens the database and creates the tables that are missing.
-    bool open(const QString &driver, const QString &databaseName);
+    // Opens the database and creates the tables that are missing. `options`
+    // are the driver's connect options (QSqlDatabase::setConnectOptions).
+    bool open(const QString &driver, const QString &databaseName, const QString &options = {});
     QString errorString() const { return m_error; }
 
     std::optional<CloudAccount> account(const QString &account) const;

@@ -78,11 +78,12 @@ TCloudServer::~TCloudServer()
     delete m_relay;
 }
 
-bool TCloudServer::openDatabase(const QString &databaseName, const QString &driver)
+bool TCloudServer::openDatabase(const QString &databaseName, const QString &driver,
+                                const QString &options)
 {
     if (m_databaseOpen)
         return true;
-    m_databaseOpen = m_store.open(driver, databaseName);
+    m_databaseOpen = m_store.open(driver, databaseName, options);
     if (!m_databaseOpen)
         m_error = m_store.errorString();
     return m_databaseOpen;

@@ -40,7 +40,8 @@ public:
 
     // Default: SQLite in memory. Opened by listen() when not opened before.
     bool openDatabase(const QString &databaseName = QStringLiteral(":memory:"),
-                      const QString &driver = QStringLiteral("QSQLITE"));
+                      const QString &driver = QStringLiteral("QSQLITE"),
+                      const QString &options = {});
     // HTTP; port 0 lets the system choose.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     bool listenRelay(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);

@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
     TCloudServer server;
     const QString database =
         plan.database.isEmpty() ? CloudCommandLine::defaultDatabase() : plan.database;
-    if (!server.openDatabase(database, plan.driver))
+    if (!server.openDatabase(database, plan.driver, plan.databaseOptions))
         return failWith(server.errorString(), 1);
     if (plan.seedDemo && !server.seedDemo())
         return failWith(server.errorString(), 1);
