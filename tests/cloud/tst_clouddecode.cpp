@@ -154,6 +154,9 @@ void TestCloudDecode::decode_data()
     QTest::newRow("quote and backslash")
         << u"info"_s << R"({"status":"1","info":"say \"hi\" a\\b\/c\n"})"_ba << true
         << u"1|say \"hi\" a\\b/c\n|"_s;
+    QTest::newRow("deep nesting") << u"devs"_s
+        << R"({"status":"1","info":"","data":)"_ba + QByteArray(200000, '[') + QByteArray(200000, ']') + '}'
+        << true << u"1||[]"_s;
     QTest::newRow("top level array") << u"devs"_s << R"([{"status":"1"}])"_ba << false << u"0||"_s;
     QTest::newRow("top level string") << u"info"_s << R"("1")"_ba << false << u"0||"_s;
     QTest::newRow("malformed") << u"devs"_s << R"({"status":"1","info":)"_ba << false << u"0||"_s;
