@@ -334,8 +334,10 @@ TIOName decodeName(QByteArrayView record)
         name.CtrlType = Byte(record[0]);
     if (record.size() > 1)
         name.BeiYong = Byte(record[1]);
-    if (record.size() > 2)
-        name.Name = UTF8BufToStr(record.sliced(2, std::min<qsizetype>(record.size() - 2, 12)));
+    if (record.size() > 2) {
+        name.NameBytes = record.sliced(2, std::min<qsizetype>(record.size() - 2, 12)).toByteArray();
+        name.Name = UTF8BufToStr(name.NameBytes);
+    }
     return name;
 }
 
@@ -345,7 +347,8 @@ QByteArray encodeName(const TIOName &name)
     out.reserve(IONameLen);
     out.append(char(name.CtrlType));
     out.append(char(name.BeiYong));
-    out.append(fixedField(Utf8Prefix(name.Name, 12), 12));
+    const bool unchanged = !name.NameBytes.isEmpty() && UTF8BufToStr(name.NameBytes) == name.Name;
+    out.append(fixedField(unchanged ? name.NameBytes : Utf8Prefix(name.Name, 12), 12));
     return out;
 }
 

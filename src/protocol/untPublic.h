@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 using Byte = quint8;
 using Word = quint16;
@@ -115,10 +116,25 @@ struct TFeedMsg {
 using TFeedMsgs = QList<TFeedMsg>;
 
 struct TIOName {
+    TIOName() = default;
+    TIOName(Byte ctrlType, Byte beiYong, QString name)
+        : CtrlType(ctrlType), BeiYong(beiYong), Name(std::move(name))
+    {
+    }
+
     Byte CtrlType = 0;
     Byte BeiYong = 0;
     QString Name;
-    bool operator==(const TIOName &) const = default;
+    // The name field as the device sent it; empty for a record made here.
+    // While Name still reads as these bytes they go back unchanged, so a
+    // picture change does not rewrite a name that text cannot hold exactly
+    // (a stray byte shows as U+FFFD and would grow when encoded again).
+    QByteArray NameBytes;
+    // Equal when they show the same: picture number, spare byte and name.
+    bool operator==(const TIOName &other) const
+    {
+        return CtrlType == other.CtrlType && BeiYong == other.BeiYong && Name == other.Name;
+    }
 };
 using TIONames = QList<TIOName>;
 

@@ -83,6 +83,7 @@ private slots:
     void lock_survivesARestart();
 
     void rename_andPictureReachTheDeviceAndComeBack();
+    void picture_keepsTheNameBytesOfTheDevice();
     void pwmDuty_throughTheSliderGate();
     void pwmFrequency_data();
     void pwmFrequency();
@@ -402,6 +403,27 @@ void tst_PanelWiring::rename_andPictureReachTheDeviceAndComeBack()
     PanelHarness::click(items.at(10));
     QTRY_COMPARE(pwm->IOName().CtrlType, Byte(10));
     QCOMPARE(device.names(IO_PWM).at(1), (TIOName{10, 0, QStringLiteral("Blower")}));
+}
+
+// A name with stray bytes shows U+FFFD; a picture change must not write that
+// text back (it is longer and would be cut): the device keeps its bytes.
+void tst_PanelWiring::picture_keepsTheNameBytesOfTheDevice()
+{
+    SimDevice &device = open().device();
+    const QByteArray lamp = QStringLiteral("灯").toUtf8();
+    const QByteArray field = lamp + "\xFF" + lamp + "\xFF" + lamp + QByteArray(1, '\0');
+    device.handleRequest(QByteArray::fromHex("6002020700") + field);
+    QVERIFY(h->selectDevice());
+    TZEL_IOTPWMCtrl *pwm = h->panel().PWMItems(1);
+    QCOMPARE(pwm->CtrlName(), UTF8BufToStr(field));
+
+    PanelHarness::click(PanelHarness::part(pwm, "Img_Img"));
+    const auto items = h->window().findChild<TPopImageList *>()->findChildren<TImageItem *>();
+    QCOMPARE(items.size(), 12);
+    PanelHarness::click(items.at(4));
+    QTRY_COMPARE(pwm->IOName().CtrlType, Byte(4));
+    QCOMPARE(device.names(IO_PWM).at(1).NameBytes, field);
+    QCOMPARE(pwm->CtrlName(), UTF8BufToStr(field));
 }
 
 // ---- PWM ----

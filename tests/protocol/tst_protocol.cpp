@@ -29,6 +29,8 @@ private slots:
     void checksum();
     void utf8Texts();
     void nameRecord();
+    void nameGoesBackAsTheDeviceSpelledIt_data();
+    void nameGoesBackAsTheDeviceSpelledIt();
     void taskRecord();
     void timeIsLocalWallClock_data();
     void timeIsLocalWallClock();
@@ -220,6 +222,40 @@ void TestProtocol::nameRecord()
     const TIOName empty = Wire::decodeName(QByteArray::fromHex("0102") + QByteArray(12, '\0'));
     QCOMPARE(empty, (TIOName{1, 2, QString()}));
     QCOMPARE(Wire::decodeName(QByteArray::fromHex("0102") + "ab").Name, u"ab"_s);
+}
+
+// A picture change sends the name bytes the device gave; only a name the
+// user changed is encoded again (cut at a character boundary).
+void TestProtocol::nameGoesBackAsTheDeviceSpelledIt_data()
+{
+    QTest::addColumn<QByteArray>("field");   // the 12 name bytes the device sent
+    QTest::addColumn<QString>("typed");      // null: the name was not touched
+    QTest::addColumn<QByteArray>("sent");
+    const QByteArray lamp = u"灯"_s.toUtf8();
+    const QByteArray stray = lamp + "\xFF" + lamp + "\xFF" + lamp + QByteArray(1, '\0');
+    QTest::newRow("stray bytes, picture only") << stray << QString() << stray;
+    QTest::newRow("stray bytes, same text confirmed")
+        << stray << UTF8BufToStr(stray) << stray;
+    QTest::newRow("stray bytes, renamed") << stray << u"灯灯灯灯灯"_s << (lamp + lamp + lamp + lamp);
+    QTest::newRow("clean name, picture only") << Wire::fixedField("Fan", 12) << QString() << Wire::fixedField("Fan", 12);
+    QTest::newRow("cut character at the end, picture only")
+        << (QByteArray("abcdefghij") + lamp.left(2)) << QString() << (QByteArray("abcdefghij") + lamp.left(2));
+    QTest::newRow("renamed, cut at a boundary") << Wire::fixedField("Fan", 12) << u"ab中文字典"_s
+                                                << (u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
+}
+
+void TestProtocol::nameGoesBackAsTheDeviceSpelledIt()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(QString, typed);
+    QFETCH(QByteArray, sent);
+    TIOName name = Wire::decodeName(QByteArray::fromHex("0300") + field);
+    name.CtrlType = 9;
+    if (!typed.isNull())
+        name.Name = typed;
+    const QByteArray record = Wire::encodeName(name);
+    QCOMPARE(record.left(2), QByteArray::fromHex("0900"));
+    QCOMPARE(record.mid(2), sent);
 }
 
 void TestProtocol::taskRecord()
