@@ -71,7 +71,7 @@ QList<TAddRouter::ListEntry> TAddRouter::ParseList(QByteArrayView list, Byte byt
         if (ssidLength >= 0) {
             const QByteArray ssid = list.sliced(start, ssidLength).toByteArray();
             const int signal = Byte(list[j - 2]);
-            entries.append({ssid, QStringLiteral("%1   [%2%]").arg(UTF8BufToStr(ssid)).arg(signal)});
+            entries.append({ssid, QStringLiteral("%1   [%2%]").arg(UTF8BufToStr(ssid), QString::number(signal))});
         }
         start = j + 1;
     }

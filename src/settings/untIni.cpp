@@ -93,16 +93,19 @@ std::string boolValue(bool value)
 }
 
 // A device section's keys in the documented order.
+const char *const KeyCheckKey = "KeyCheck";
+
 std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &dev)
 {
     const QString password = dev.DevPassword.isEmpty() ? DefDevPassword : dev.DevPassword;
+    const bool sealed = !dev.SealedPassword.isEmpty();
     const TBools &locks = dev.DevParam.LockArr;
     std::vector<std::pair<std::string, std::string>> entries{
         {"Name", IniValue::Encode(dev.Name)},
         {"MAC", IniValue::Encode(dev.MAC)},
         {"IP", IniValue::Encode(dev.IP)},
         {"Port", std::to_string(dev.Port)},
-        {"DevPassword", IniValue::Encode(SettingsEncrypt(password))},
+        {"DevPassword", IniValue::Encode(sealed ? dev.SealedPassword : SettingsEncrypt(password))},
         {"Type", std::to_string(dev.DevType)},
         {"CtrlByte", std::to_string(dev.CtrlByte)},
         {"Activation", boolValue(dev.Activation)},
@@ -111,6 +114,8 @@ std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &de
     for (int i = 0; i < locks.size(); ++i)
         entries.emplace_back(outLockKey(i), boolValue(locks.at(i)));
     entries.emplace_back("TouchMode", boolValue(dev.DevParam.TouchMode));
+    // Which key the password is under (last, so older readers ignore it).
+    entries.emplace_back(KeyCheckKey, IniValue::Encode(sealed ? dev.SealedKeyCheck : SettingsKeyCheck()));
     return entries;
 }
 
@@ -226,8 +231,14 @@ void TIniFile::Doc::mendBrokenSections()
         if (std::strpbrk(section.pItem, "\r\n"))
             broken.emplace_back(section.pItem);
     }
+    // A section without a name is written without a header line, so an
+    // empty one ("[ ]") would vanish at the next load.
+    const CSimpleIniA::TKeyVal *unnamed = ini.GetSection("");
+    if (unnamed && unnamed->empty())
+        ini.Delete("", nullptr);
     for (const std::string &name : broken) {
-        const std::string target = name.substr(0, name.find_first_of("\r\n"));
+        std::string target = name.substr(0, name.find_first_of("\r\n"));
+        target.erase(target.find_last_not_of(" \t") + 1); // as the reader trims a name
         CSimpleIniA::TNamesDepend keys;
         ini.GetAllKeys(name.c_str(), keys);
         keys.sort(CSimpleIniA::Entry::LoadOrder());
@@ -274,9 +285,15 @@ void TIniFile::readSystem()
 void TIniFile::readLogin()
 {
     m_login = {};
+    m_loginSealed = false;
     m_login.RemPss = readBool(SystemSection, "RemPss", false);
     m_login.AutoLog = readBool(SystemSection, "AutoLog", false);
     if (!m_login.RemPss && !m_login.AutoLog)
+        return;
+    // Written under another key: the account is unknown here (and stays in
+    // the file until the user logs in again).
+    m_loginSealed = !SettingsKeyMatches(readString(SystemSection, KeyCheckKey));
+    if (m_loginSealed)
         return;
     // The bytes go back into the account fields as they were saved.
     const QByteArray account = SettingsDecryptBytes(readString(SystemSection, "UserName"));
@@ -309,7 +326,14 @@ TIniDev TIniFile::readDevice(const QByteArray &section) const
     const int port = readInt(section, "Port", LanPortDefault);
     dev.Port = port >= 0 && port <= 0xFFFF ? Word(port) : Word(LanPortDefault);
     const char *password = m_doc->ini.GetValue(section.constData(), "DevPassword", nullptr);
-    dev.DevPassword = password ? SettingsDecrypt(IniValue::Decode(password)) : DefDevPassword;
+    const QString keyCheck = readString(section, KeyCheckKey);
+    if (password && !SettingsKeyMatches(keyCheck)) {
+        // Deciphered under this key it would be garbage: keep it sealed.
+        dev.SealedPassword = IniValue::Decode(password);
+        dev.SealedKeyCheck = keyCheck;
+    } else {
+        dev.DevPassword = password ? SettingsDecrypt(IniValue::Decode(password)) : DefDevPassword;
+    }
     dev.DevType = Byte(readInt(section, "Type", 0) & 0xFF);
     dev.CtrlByte = Byte(readInt(section, "CtrlByte", 0) & 0xFF);
     dev.Activation = readBool(section, "Activation", false);
@@ -363,8 +387,13 @@ bool TIniFile::SaveDevices(const TIniDevs &devs)
 bool TIniFile::SaveLogin(bool remPss, bool autoLog)
 {
     const bool remember = remPss || autoLog;
-    writeString(SystemSection, "UserName", remember ? SettingsEncryptBytes(accountBytes(LoginAccount)) : QString());
-    writeString(SystemSection, "Password", remember ? SettingsEncryptBytes(accountBytes(LoginPassword)) : QString());
+    // A login sealed under another key stays as it is until a new one is made.
+    const bool keepSealed = remember && m_loginSealed && accountBytes(LoginAccount).isEmpty();
+    if (!keepSealed) {
+        writeString(SystemSection, "UserName", remember ? SettingsEncryptBytes(accountBytes(LoginAccount)) : QString());
+        writeString(SystemSection, "Password", remember ? SettingsEncryptBytes(accountBytes(LoginPassword)) : QString());
+        writeString(SystemSection, KeyCheckKey, SettingsKeyCheck());
+    }
     writeBool(SystemSection, "RemPss", remPss);
     writeBool(SystemSection, "AutoLog", autoLog);
     return commit();

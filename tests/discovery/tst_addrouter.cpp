@@ -50,6 +50,8 @@ private slots:
     void frames();
     void searchListsAccessPoints();
     void listIsCappedAt30();
+    void listTexts_data();
+    void listTexts();
     void joinSendsRawSsidBytes();
     void joinTypedSsidWithEmptyPassword();
     void joinResults_data();
@@ -147,6 +149,25 @@ void TestAddRouter::listIsCappedAt30()
     reply(listReply(ssids));
     QTRY_COMPARE(ssidBox->count(), 1 + TAddRouter::MaxEntries);
     QCOMPARE(ssidBox->itemText(30), u"AP29   [61%]"_s);
+}
+
+void TestAddRouter::listTexts_data()
+{
+    QTest::addColumn<QByteArray>("list");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("plain") << QByteArray("Lab\x01\x52\r\n") << QStringList{u"Lab   [82%]"_s};
+    // Any station on the LAN names its network: placeholders in it are text.
+    QTest::newRow("placeholders in the ssid")
+        << QByteArray("%1%2 %0\x00\x32\r\n%9x\x00\x05\r\n", 18) << QStringList{u"%1%2 %0   [50%]"_s, u"%9x   [5%]"_s};
+}
+
+void TestAddRouter::listTexts()
+{
+    QFETCH(QByteArray, list);
+    QStringList texts;
+    for (const TAddRouter::ListEntry &entry : TAddRouter::ParseList(list, 0))
+        texts << entry.text;
+    QTEST(texts, "texts");
 }
 
 void TestAddRouter::joinSendsRawSsidBytes()

@@ -535,7 +535,11 @@ void TestIni::handEditedFileSurvivesSaves_data()
     QTest::newRow("section line without its bracket")
         << QByteArray("[System]\nLock=1\nDevListCount=1\n[S\nB=2\n[Device0]\nName=a\n");
     QTest::newRow("bracket line at the top") << QByteArray("[\n[System\nLock=1\n");
+    QTest::newRow("bracket line with blanks")
+        << QByteArray("[System]\nLock=1\n[System \t\nLock=2\nDevListCount=1\n");
     QTest::newRow("empty section name") << QByteArray("[System]\nLock=1\n[ ]\nKeep=2\n");
+    QTest::newRow("empty section name without keys")
+        << QByteArray("; note\n[system]\nLock=1\n[ ]x=1\n[Device0]\nName=a\n");
     QTest::newRow("zero byte") << "[System]\nLock=a" + QByteArray(1, '\0') + "b\nDevListCount=1\n[Device0]\nName=z\n";
     QTest::newRow("quoted with escapes")
         << QByteArray("[System]\nLock=\"a\\n\\x5B\\\"\"\nDevListCount=1\n[Device0]\nName=\" \\n \"\n");

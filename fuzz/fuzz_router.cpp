@@ -1,0 +1,67 @@
+// Router-join datagrams, from anyone on the LAN. Properties: a datagram is
+// taken exactly when it is the frame the packer makes of its payload, and
+// every payload packs and unpacks to itself; the access-point list gives
+// the records between CR LF pairs (ssid, one byte, signal), at most 30, each
+// shown as its ssid text and signal.
+#include "FuzzCheck.h"
+#include "untAddRouter.h"
+#include "zelIOTTCPProtocol.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+namespace {
+
+void checkFrames(QByteArrayView datagram)
+{
+    const TSearchRe re = TAddRouter::Unframe(datagram);
+    if (re.isOk) {
+        const QByteArray payload = char(re.CMD) + re.Buf;
+        FUZZ_CHECK(zelIOTTCPProtocol::RouterFramePack(payload) == datagram, "took a datagram that is no frame");
+    }
+    if (!datagram.isEmpty() && datagram.size() <= 0xFFFF) {
+        const TSearchRe back = TAddRouter::Unframe(zelIOTTCPProtocol::RouterFramePack(datagram));
+        FUZZ_CHECK(back.isOk && char(back.CMD) == datagram[0] && back.Buf == datagram.sliced(1),
+                   "a packed payload does not come back");
+    }
+}
+
+// The same list read another way: whole records between "\r\n" boundaries
+// of the byte before the list and the list.
+void checkList(QByteArrayView list, Byte byteBefore)
+{
+    const QList<TAddRouter::ListEntry> entries = TAddRouter::ParseList(list, byteBefore);
+    const QByteArray all = char(byteBefore) + list.toByteArray();
+    qsizetype recordStart = 1;
+    qsizetype from = 0;
+    int expected = 0;
+    while (expected < TAddRouter::MaxEntries) {
+        const qsizetype cr = all.indexOf("\r\n", from);
+        if (cr < 0)
+            break;
+        const QByteArray record = all.mid(recordStart, cr - recordStart);
+        if (cr >= recordStart && record.size() >= 2) {
+            FUZZ_CHECK(expected < entries.size(), "a record is missing");
+            const TAddRouter::ListEntry &entry = entries.at(expected);
+            const QByteArray ssid = record.chopped(2);
+            FUZZ_CHECK(entry.ssid == ssid, "wrong ssid");
+            const QString text = UTF8BufToStr(ssid) + QStringLiteral("   [%1%]").arg(Byte(record.back()));
+            FUZZ_CHECK(entry.text == text, "wrong text");
+            ++expected;
+        }
+        recordStart = cr + 2;
+        from = cr + 2;
+    }
+    FUZZ_CHECK(entries.size() == expected, "records that are not in the list");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    checkFrames(inputBytes(data, size));
+    FuzzedDataProvider provider(data, size);
+    const Byte before = provider.ConsumeIntegral<Byte>();
+    const std::string list = provider.ConsumeRemainingBytesAsString();
+    checkList(QByteArrayView(list.data(), qsizetype(list.size())), before);
+    return 0;
+}

@@ -1,0 +1,137 @@
+// program.ini as anyone may have edited it, and values from devices, the
+// server and the user. Properties: what a file says is what it still says
+// after a save, and a second save writes the same bytes; afterwards any
+// values saved read back exactly and change nothing else the file holds.
+#include "FuzzCheck.h"
+#include "PC1_128_Text.h"
+#include "untIni.h"
+#include "untPaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <array>
+#include <unistd.h>
+
+namespace {
+
+struct Snapshot {
+    std::array<Word, 3> Ports;
+    bool Language;
+    QString Lock;
+    QString CloudURL;
+    TIniDevs Devs;
+    TFeedMsgs FeedMsgs;
+    bool RemPss, AutoLog;
+    QString Account, Password;
+    bool operator==(const Snapshot &) const = default;
+};
+
+const QString &folder()
+{
+    static const QString path = [] {
+        const QString shm = QStringLiteral("/dev/shm");
+        const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+        const QString dir = base + QStringLiteral("/tavorin-fuzz-settings-%1").arg(getpid());
+        QDir().mkpath(dir);
+        SetAppDataDir(dir);
+        SetMachineKey("0A1B2C3D4E5F0000");
+        return dir;
+    }();
+    return path;
+}
+
+QString iniPath()
+{
+    return folder() + QStringLiteral("/program.ini");
+}
+
+QByteArray fileBytes()
+{
+    QFile file(iniPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+Snapshot load(TIniFile &ini)
+{
+    TCPLANPort = 8899;
+    TCPRemotePort = 8900;
+    UDPSCanPort = 1901;
+    ini.Load();
+    const TIniLogin login = ini.LoadedLogin();
+    return {{TCPLANPort, TCPRemotePort, UDPSCanPort}, ini.LangFlag(), ini.ReadLockPassword(),
+            ini.CloudURL(), ini.LoadedDevs(), ini.LoadedFeedMsgs(), login.RemPss, login.AutoLog,
+            login.Account, login.Password};
+}
+
+// UTF-8 text from a device or the server, or UTF-16 from anywhere.
+QString value(FuzzedDataProvider &provider)
+{
+    const bool utf16 = provider.ConsumeBool();
+    const std::string bytes = provider.ConsumeRandomLengthString(300);
+    if (!utf16)
+        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    return QString(reinterpret_cast<const QChar *>(bytes.data()), qsizetype(bytes.size() / 2));
+}
+
+// The cipher works on UTF-8 text and ends at a zero byte.
+QString cipherable(const QString &text)
+{
+    const bool ok = !text.contains(QChar::Null) && QString::fromUtf8(text.toUtf8()) == text;
+    return ok ? text : QStringLiteral("pw");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzedDataProvider provider(data, size);
+    const std::string file = provider.ConsumeRandomLengthString(4096);
+    {
+        QFile out(iniPath());
+        FUZZ_CHECK(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the input file");
+        out.write(file.data(), qint64(file.size()));
+    }
+
+    TIniFile first(iniPath());
+    const Snapshot before = load(first);
+    FUZZ_CHECK(first.SaveLanguage(before.Language), "save failed");
+    const QByteArray saved = fileBytes();
+
+    TIniFile second(iniPath());
+    FUZZ_CHECK(load(second) == before, "a save changed what the file says");
+    FUZZ_CHECK(second.SaveLanguage(before.Language), "save failed");
+    FUZZ_CHECK(fileBytes() == saved, "a second save changed the file");
+
+    TIniDev dev;
+    dev.Name = value(provider);
+    dev.MAC = value(provider);
+    dev.IP = value(provider);
+    dev.DevPassword = cipherable(value(provider));
+    dev.Port = provider.ConsumeIntegral<Word>();
+    dev.DevParam.LockArr = {provider.ConsumeBool(), true};
+    const TFeedMsgs msgs{{true, value(provider)}, {false, value(provider)}};
+    const QString lock = value(provider);
+    const TIniDevs devs{dev, before.Devs.value(0)};
+    FUZZ_CHECK(second.SaveDevices(devs), "save failed");
+    FUZZ_CHECK(second.SaveFeedback(msgs), "save failed");
+    FUZZ_CHECK(second.WriteLockPassword(lock), "save failed");
+
+    TIniFile third(iniPath());
+    Snapshot expected = before;
+    expected.Lock = lock;
+    expected.FeedMsgs = msgs;
+    expected.Devs = devs;
+    for (TIniDev &saved : expected.Devs) {
+        if (saved.DevPassword.isEmpty())
+            saved.DevPassword = DefDevPassword; // an empty one is stored as the default
+    }
+    const Snapshot after = load(third);
+    FUZZ_CHECK(after.Lock == expected.Lock, "the lock password did not read back");
+    FUZZ_CHECK(after.FeedMsgs == expected.FeedMsgs, "feedback did not read back");
+    FUZZ_CHECK(after.Devs == expected.Devs, "devices did not read back");
+    FUZZ_CHECK(after == expected, "saving values changed something else");
+    return 0;
+}
