@@ -95,7 +95,7 @@ QString PasswordDigest(const QString &password)
 
 bool IsWebAddress(const QString &url)
 {
-    const QUrl parsed(url, QUrl::StrictMode);
+    const QUrl parsed(url);
     const QString scheme = parsed.scheme();
     return parsed.isValid() && !parsed.host().isEmpty()
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));

@@ -205,6 +205,7 @@ void TestCloudDecode::addresses_data()
     QTest::newRow("png") << u"http://h/b.png"_s << true << false;
     QTest::newRow("jpg only in the query") << u"http://h/b.php?f=x.jpg"_s << true << false;
     QTest::newRow("page") << u"https://h/index.php/news/1"_s << true << false;
+    QTest::newRow("blank in the path") << u"http://h/a b.jpg"_s << true << true;
     QTest::newRow("upper-case scheme") << u"HTTP://h/b.jpg"_s << true << true;
     QTest::newRow("file") << u"file:///etc/passwd.jpg"_s << false << false;
     QTest::newRow("javascript") << u"javascript:alert(1)"_s << false << false;
