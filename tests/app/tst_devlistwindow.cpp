@@ -56,6 +56,8 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         SetAppDataDir(m_dir.path());
+        m_keepPorts = {std::make_shared<ScopedGlobal<Word>>(UDPSCanPort),
+                       std::make_shared<ScopedGlobal<Word>>(RouterUDPPort)};
         m_dialogs = std::make_unique<FakeDialogs>();
         m_sim = std::make_unique<SimServer>();
         SimDeviceConfig config;
@@ -71,6 +73,7 @@ private slots:
         m_dialogs.reset();
         QFile::remove(iniPath());
         TCPLANPort = 8899;
+        m_keepPorts.clear();
     }
 
     void searchRepliesAreSavedOnceForABurst()
@@ -270,6 +273,7 @@ private:
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<TIniFile> m_ini;
     std::unique_ptr<Tfrm_Main> m_window;
+    QList<std::shared_ptr<ScopedGlobal<Word>>> m_keepPorts;
 };
 
 QTEST_MAIN(TestDevListWindow)

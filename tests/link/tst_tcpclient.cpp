@@ -36,12 +36,14 @@ struct EventLog : QObject {
     }
 };
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost);
-    return probe.serverPort();
-}
+// A port of 127.0.0.1 that stays taken, by a socket that does not listen:
+// connecting to it is refused, and no other program can start listening on
+// it meanwhile.
+struct RefusedPort {
+    RefusedPort() { holder.bind(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return holder.localPort(); }
+    QTcpSocket holder;
+};
 
 int intOption(qintptr fd, int level, int name)
 {
@@ -136,9 +138,10 @@ private slots:
         QFETCH(bool, refusedPort);
         QFETCH(bool, started);
         QFETCH(QStringList, events);
+        const RefusedPort refused;
         TwwTCPClient client;
         EventLog log(client);
-        QCOMPARE(client.Connect(host, refusedPort ? freePort() : server.serverPort()), started);
+        QCOMPARE(client.Connect(host, refusedPort ? refused.port() : server.serverPort()), started);
         QTRY_COMPARE(log.events, events);
         QTest::qWait(50);
         QCOMPARE(log.events, events);
