@@ -340,6 +340,8 @@ TIniDevs TZEL_IOTDevList::GetIniDevs() const
         record.CtrlByte = item->CtrlByte();
         record.Activation = item->Activation();
         record.DevParam = item->DevParam();
+        record.SealedPassword = item->SealedPassword();
+        record.SealedKeyCheck = item->SealedKeyCheck();
         devs.append(record);
     }
     devs.append(FUnreadable);

@@ -159,8 +159,12 @@ bool TZEL_IOTDev::Init(const TIniDev &AIniDev, bool aBoot)
     FDevParam = AIniDev.DevParam;
     FDevType = AIniDev.DevType;
     chooseDevImg();
-    if (!AIniDev.DevPassword.isEmpty())
-        FDevPassword = AIniDev.DevPassword;
+    if (!AIniDev.SealedPassword.isEmpty()) {
+        FSealedPassword = AIniDev.SealedPassword;
+        FSealedKeyCheck = AIniDev.SealedKeyCheck;
+    } else if (!AIniDev.DevPassword.isEmpty()) {
+        setDevPasswordStr(AIniDev.DevPassword);
+    }
     if (!aBoot)
         setNetStyle(NET_REMOTE);
     return true;
@@ -278,9 +282,21 @@ void TZEL_IOTDev::setNetImage(const QString &name)
     LoadResImage(FImg_Net, name);
 }
 
+void TZEL_IOTDev::setDevPasswordStr(const QString &password)
+{
+    FDevPassword = password;
+    FSealedPassword.clear();
+    FSealedKeyCheck.clear();
+}
+
 void TZEL_IOTDev::handleConnect()
 {
     dropReceived();
+    if (!FSealedPassword.isEmpty()) {
+        // Sending what this computer cannot read would be sending garbage.
+        setNetState(NET_PSDERR);
+        return;
+    }
     setNetState(NET_CNNT);
     if (FNetStyle == NET_LAN || FNetStyle == NET_REMOTE)
         FPSDState.Start(true);
@@ -555,7 +571,7 @@ void TZEL_IOTDev::askNewPassword()
         dialogs().Input(QStringLiteral("Please input device password"), QStringLiteral("Password:"), {});
     if (!password)
         return;
-    FDevPassword = *password;
+    setDevPasswordStr(*password);
     setNetStyle(FNetStyle);
 }
 

@@ -109,7 +109,13 @@ public:
     Word NetPort() const { return FNetPort; }
     void setNetPort(Word port) { FNetPort = port; }
     QString DevPasswordStr() const { return FDevPassword; }
-    void setDevPasswordStr(const QString &password) { FDevPassword = password; }
+    // A password given here replaces a sealed one.
+    void setDevPasswordStr(const QString &password);
+    // The stored password this computer cannot read (TIniDev::SealedPassword):
+    // kept for the next save; the session sends no password and shows
+    // "Password error", so a click asks for it.
+    QString SealedPassword() const { return FSealedPassword; }
+    QString SealedKeyCheck() const { return FSealedKeyCheck; }
 
     Byte DevType() const { return FDevType; }
     // Also makes the type's picture the device picture.
@@ -190,6 +196,8 @@ private:
     Byte FCtrlByte = 0;
     TBUF16 FNameBuf{};
     QString FDevPassword = DefDevPassword;
+    QString FSealedPassword;
+    QString FSealedKeyCheck;
     TBUF6 FMACBuf{};
     QString FDevIPStr;
     QString FNetIPStr;

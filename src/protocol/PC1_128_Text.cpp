@@ -2,6 +2,8 @@
 
 #include "PC1_128.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QNetworkInterface>
 
 #include <algorithm>
@@ -15,24 +17,30 @@ std::optional<QByteArray> &keyOverride()
     return key;
 }
 
-// Adapters with a hardware address, loopback left out, in a stable order
-// (by interface index) so the key does not change between runs.
-QStringList adapterAddresses()
+// Adapters with a hardware address, loopback left out.
+QList<TNetAdapter> hardwareAdapters()
 {
-    QList<QNetworkInterface> adapters = QNetworkInterface::allInterfaces();
-    std::sort(adapters.begin(), adapters.end(), [](const auto &a, const auto &b) {
-        return a.index() < b.index();
-    });
-    QStringList addresses;
-    for (const QNetworkInterface &adapter : adapters) {
+    QList<TNetAdapter> out;
+    for (const QNetworkInterface &adapter : QNetworkInterface::allInterfaces()) {
         if (adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
         const QString mac = adapter.hardwareAddress();
         if (!mac.isEmpty() && mac != QLatin1String("00:00:00:00:00:00"))
-            addresses << mac;
+            out.append({adapter.name(), mac, adapter.index()});
     }
-    return addresses;
+    return out;
 }
+
+bool hasPermanentAddress(const QString &sysNetDir, const QString &name)
+{
+    QFile type(sysNetDir + u'/' + name + QStringLiteral("/addr_assign_type"));
+    if (!type.open(QIODevice::ReadOnly))
+        return false;
+    return type.readAll().trimmed() == "0" && QFileInfo::exists(sysNetDir + u'/' + name + QStringLiteral("/device"));
+}
+
+// Plain text of the check value; any fixed text without a zero byte serves.
+const QString KeyCheckPlain = QStringLiteral("TVRN");
 
 } // namespace
 
@@ -44,10 +52,24 @@ QByteArray MachineKeyFrom(const QStringList &hardwareAddresses)
     return key.leftJustified(16, '0', true);
 }
 
+QString KeyAdapterAddress(QList<TNetAdapter> adapters, const QString &sysNetDir)
+{
+    std::sort(adapters.begin(), adapters.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; });
+    for (const TNetAdapter &adapter : std::as_const(adapters)) {
+        if (hasPermanentAddress(sysNetDir, adapter.Name))
+            return adapter.HardwareAddress;
+    }
+    const auto first = std::min_element(adapters.cbegin(), adapters.cend(),
+                                        [](const auto &a, const auto &b) { return a.Index < b.Index; });
+    return first == adapters.cend() ? QString() : first->HardwareAddress;
+}
+
 QByteArray MachineKey()
 {
-    if (!keyOverride())
-        keyOverride() = MachineKeyFrom(adapterAddresses());
+    if (!keyOverride()) {
+        const QString address = KeyAdapterAddress(hardwareAdapters());
+        keyOverride() = MachineKeyFrom(address.isEmpty() ? QStringList() : QStringList{address});
+    }
     return *keyOverride();
 }
 
@@ -76,4 +98,14 @@ QString SettingsEncryptBytes(const QByteArray &plain)
 QByteArray SettingsDecryptBytes(const QString &letters)
 {
     return PC1DecryptText(MachineKey(), letters.toLatin1());
+}
+
+QString SettingsKeyCheck()
+{
+    return SettingsEncrypt(KeyCheckPlain);
+}
+
+bool SettingsKeyMatches(const QString &stored)
+{
+    return stored.isEmpty() || stored == SettingsKeyCheck();
 }

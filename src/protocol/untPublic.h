@@ -104,6 +104,12 @@ struct TIniDev {
     Byte CtrlByte = 0;
     bool Activation = false;
     TDevParam DevParam;
+    // Set when the stored password was written under another key (the
+    // computer's key changed): the enciphered password and its key check as
+    // the file held them. They are saved back unchanged, and the password is
+    // unknown here, until a new one is given.
+    QString SealedPassword;
+    QString SealedKeyCheck;
     bool operator==(const TIniDev &) const = default;
 };
 using TIniDevs = QList<TIniDev>;

@@ -108,6 +108,7 @@ private:
     TIniDevs m_devs;
     TFeedMsgs m_feedMsgs;
     TIniLogin m_login;
+    bool m_loginSealed = false; // the remembered login is under another key
     QString m_cloudURL;
     bool m_cloud = false;
     bool m_cloudForced = false;

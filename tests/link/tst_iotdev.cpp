@@ -326,6 +326,37 @@ private slots:
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
     }
 
+    // A stored password this computer cannot read is never sent: the row
+    // says "Password error", a click asks for it, and the answer is used.
+    void sealedPasswordIsAskedFor()
+    {
+        FakeDialogs fake;
+        TZEL_IOTDev dev;
+        TIniDev rec;
+        rec.MAC = u"02-54-56-0A-0B-0C"_s;
+        rec.IP = u"127.0.0.1"_s;
+        rec.Port = server.serverPort();
+        rec.SealedPassword = u"kfmnbhcp"_s;
+        rec.SealedKeyCheck = u"ojdlfhpa"_s;
+        QVERIFY(dev.Init(rec, false));
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(peer->readAll(), QByteArray());
+        QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
+        QCOMPARE(dev.SealedPassword(), rec.SealedPassword);
+
+        connect(&dev, &TZEL_IOTDev::OnIOTDevBeforeClick, this, [](bool &isDo) { isDo = true; });
+        fake.answerInput(u"velto"_s);
+        dev.PartClick(TZEL_IOTDev::TagRow);
+        peer = acceptPeer();
+        QVERIFY(peer);
+        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
+        QVERIFY(dev.SealedPassword().isEmpty());
+        QCOMPARE(dev.DevPasswordStr(), u"velto"_s);
+    }
+
     // A device that says "NO" and leaves the link open: the client closes it.
     void clientClosesTheLinkAfterNO()
     {

@@ -2,6 +2,9 @@
 #include "PC1_128.h"
 #include "PC1_128_Text.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -16,6 +19,8 @@ private slots:
     void roundTrip();
     void decryptRules();
     void machineKey();
+    void keyAdapter_data();
+    void keyAdapter();
     void settingsForms();
 };
 
@@ -84,6 +89,52 @@ void TestCipher::machineKey()
     QCOMPARE(MachineKey(), MachineKey()); // stable within a run
 }
 
+// The key comes from an adapter whose address survives a reboot, whatever
+// virtual adapters come and go before it.
+void TestCipher::keyAdapter_data()
+{
+    QTest::addColumn<QStringList>("adapters"); // name=address=index=assign type[+device]
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("virtual first by index")
+        << QStringList{u"dummy0=aa:aa:aa:aa:aa:01=2=3"_s, u"ifb0=aa:aa:aa:aa:aa:02=3=3"_s,
+                       u"enp3s0=00:11:22:33:44:55=4=0+device"_s}
+        << u"00:11:22:33:44:55"_s;
+    QTest::newRow("random WiFi address, bridge and veth")
+        << QStringList{u"br0=aa:aa:aa:aa:aa:03=1=3"_s, u"veth9=aa:aa:aa:aa:aa:04=2=1"_s,
+                       u"wlan0=aa:aa:aa:aa:aa:05=3=3+device"_s, u"eth0=00:11:22:33:44:66=9=0+device"_s}
+        << u"00:11:22:33:44:66"_s;
+    QTest::newRow("permanent but no device: virtual")
+        << QStringList{u"dummy1=aa:aa:aa:aa:aa:06=5=0"_s, u"eth1=00:11:22:33:44:77=6=0+device"_s}
+        << u"00:11:22:33:44:77"_s;
+    QTest::newRow("two permanent: by name, not by index")
+        << QStringList{u"eth1=00:00:00:00:00:02=1=0+device"_s, u"eth0=00:00:00:00:00:01=2=0+device"_s}
+        << u"00:00:00:00:00:01"_s;
+    QTest::newRow("none permanent: first by index, as before")
+        << QStringList{u"b0=aa:aa:aa:aa:aa:08=7=3"_s, u"a0=aa:aa:aa:aa:aa:09=3=1"_s} << u"aa:aa:aa:aa:aa:09"_s;
+    QTest::newRow("no adapter") << QStringList{} << QString();
+}
+
+void TestCipher::keyAdapter()
+{
+    QFETCH(QStringList, adapters);
+    QFETCH(QString, chosen);
+    QTemporaryDir sysNet;
+    QVERIFY(sysNet.isValid());
+    QList<TNetAdapter> list;
+    for (const QString &spec : std::as_const(adapters)) {
+        const QStringList f = spec.split(u'=');
+        list.append({f.at(0), f.at(1), f.at(2).toInt()});
+        const QString dir = sysNet.path() + u'/' + f.at(0);
+        QVERIFY(QDir().mkpath(dir));
+        QFile type(dir + u"/addr_assign_type"_s);
+        QVERIFY(type.open(QIODevice::WriteOnly));
+        type.write(f.at(3).section(u'+', 0, 0).toLatin1() + "\n");
+        if (f.at(3).endsWith(u"+device"_s))
+            QVERIFY(QDir().mkpath(dir + u"/device"_s));
+    }
+    QCOMPARE(KeyAdapterAddress(list, sysNet.path()), chosen);
+}
+
 void TestCipher::settingsForms()
 {
     SetMachineKey("0A1B2C3D4E5F0000");
@@ -92,8 +143,12 @@ void TestCipher::settingsForms()
     QCOMPARE(stored.size(), 10);
     QCOMPARE(SettingsDecrypt(stored), u"velto"_s);
     QCOMPARE(stored, QString::fromLatin1(PC1EncryptText("0A1B2C3D4E5F0000", "velto")));
+    const QString check = SettingsKeyCheck();
+    QVERIFY(SettingsKeyMatches(check));
+    QVERIFY(SettingsKeyMatches(QString())); // a file from before check values
     SetMachineKey("FFFFFFFFFFFF0000"); // another computer
     QVERIFY(SettingsDecrypt(stored) != u"velto"_s);
+    QVERIFY(!SettingsKeyMatches(check));
 }
 
 QTEST_APPLESS_MAIN(TestCipher)

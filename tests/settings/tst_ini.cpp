@@ -116,6 +116,7 @@ private slots:
     void readOnlyFolderKeepsOldFile();
     void fullDiskKeepsOldFile();
     void killedMidSaveLeavesOldOrNew();
+    void keyChangeKeepsStoredSecrets();
     void deviceImage();
     void locationRule();
     void fileHelpers();
@@ -134,6 +135,51 @@ private:
 void TestIni::initTestCase()
 {
     SetMachineKey("0A1B2C3D4E5F0000");
+}
+
+// The computer's key changed (another adapter came first): the stored
+// passwords are unknown, never deciphered into garbage and written back, and
+// they stay in the file until new ones are given, so the old key reads them.
+void TestIni::keyChangeKeepsStoredSecrets()
+{
+    const QByteArray firstKey = MachineKey();
+    SetAccountBufs("alice", "secret");
+    {
+        TIniFile ini(iniPath());
+        QVERIFY(ini.SaveDevices({device(u"Pump"_s), device(u"Gate"_s)}));
+        QVERIFY(ini.SaveLogin(true, false));
+    }
+    SetMachineKey("FFFFFFFFFFFF0000");
+    LoginAccount = {};
+    LoginPassword = {};
+    {
+        auto ini = loaded();
+        TIniDevs devs = ini->LoadedDevs();
+        QCOMPARE(devs.size(), 2);
+        for (const TIniDev &dev : std::as_const(devs)) {
+            QCOMPARE(dev.DevPassword, QString());
+            QVERIFY(!dev.SealedPassword.isEmpty());
+        }
+        QCOMPARE(ini->LoadedLogin().Account, QString());
+        QCOMPARE(ini->LoadedLogin().Password, QString());
+        QCOMPARE(LoginAccount, TAccountBuf{});
+        // The user gives the gate its password again; the rest is saved as it came.
+        devs[1].SealedPassword.clear();
+        devs[1].SealedKeyCheck.clear();
+        devs[1].DevPassword = u"new"_s;
+        QVERIFY(ini->SaveDevices(devs));
+        QVERIFY(ini->SaveLogin(true, false));
+        const TIniDevs again = loaded()->LoadedDevs();
+        QCOMPARE(again.at(0).SealedPassword, devs.at(0).SealedPassword);
+        QCOMPARE(again.at(1).DevPassword, u"new"_s);
+    }
+    SetMachineKey(firstKey);
+    auto back = loaded();
+    QCOMPARE(back->LoadedDevs().at(0).DevPassword, u"pw"_s);
+    QVERIFY(back->LoadedDevs().at(0).SealedPassword.isEmpty());
+    QVERIFY(!back->LoadedDevs().at(1).SealedPassword.isEmpty()); // now under the other key
+    QCOMPARE(back->LoadedLogin().Account, u"alice"_s);
+    QCOMPARE(back->LoadedLogin().Password, u"secret"_s);
 }
 
 void TestIni::init()
