@@ -115,6 +115,7 @@ private slots:
         writeIni(setting);
         m_ini = std::make_unique<TIniFile>(iniPath());
         m_ini->setCloudForced(forced);
+        RouterUDPPort = freeUdpPort();
         m_window = std::make_unique<Tfrm_Main>(*m_ini, u"127.0.0.1"_s);
         for (const char *name : {"img_Setting", "img_Info", "img_Pop_DevInfo_ACT", "Label58"})
             QVERIFY2(w(name)->isHidden() != shown, name);
