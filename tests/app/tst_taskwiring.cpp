@@ -175,8 +175,9 @@ void tst_TaskWiring::add()
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
     auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_PopTaskAdd_DateTime")));
     const QDateTime proposed = QDateTime::currentDateTime().addSecs(120);
-    QVERIFY2(qAbs(QDateTime::fromString(when->text(), QStringLiteral("yyyy-MM-dd HH:mm")).secsTo(proposed)) < 120,
-             qPrintable(when->text()));
+    // An unreadable text is an invalid time, whose secsTo is 0.
+    const QDateTime offered = QDateTime::fromString(when->text(), QStringLiteral("yyyy-MM-dd HH:mm"));
+    QVERIFY2(offered.isValid() && qAbs(offered.secsTo(proposed)) < 120, qPrintable(when->text()));
     when->setText(typed);
     qobject_cast<QComboBox *>(h->named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(weekStyle);
     qobject_cast<QRadioButton *>(h->named(radio))->setChecked(true);
