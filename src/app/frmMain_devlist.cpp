@@ -19,6 +19,10 @@
 
 namespace {
 const QString DefaultAddminiMAC = QStringLiteral("5E8A1C");
+// A search brings its replies over about a second, and one save of a
+// thousand devices takes tens of milliseconds on this thread: the changes of
+// that time are written together, once.
+constexpr int DevSaveDelayMs = 1500;
 } // namespace
 
 TZEL_IOTDev *Tfrm_Main::nowDev() const
@@ -135,12 +139,11 @@ void Tfrm_Main::popAddminiAdd()
 
 void Tfrm_Main::scheduleDevSave()
 {
-    // Replies that arrive together are written once, on the next turn of
-    // the event loop: one save costs milliseconds of disk sync.
+    // Changes that come together are written once, a little later.
     if (FDevSavePending)
         return;
     FDevSavePending = true;
-    QTimer::singleShot(0, this, [this] {
+    QTimer::singleShot(DevSaveDelayMs, this, [this] {
         if (FDevSavePending)
             saveDevs();
     });

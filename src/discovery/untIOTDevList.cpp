@@ -69,9 +69,7 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
     , FRowLayout(new QVBoxLayout(FRowHost))
 {
     setObjectName(QStringLiteral("IOTDevList"));
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("TZEL_IOTDevList { background-color: %1; }")
-                      .arg(SkinColor::LightBlue.name()));
+    FillColor(this, SkinColor::LightBlue);
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setOffset(0);
     shadow->setBlurRadius(5);
@@ -95,7 +93,7 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
     FRowLayout->setSpacing(0);
     FRowLayout->addStretch();
     FLstbx->setWidget(FRowHost);
-    FLstbx->setStyleSheet(TransparentListStyle);
+    MakeTransparentList(FLstbx);
     FLstbx->viewport()->installEventFilter(this);
     FRowHost->installEventFilter(this);
     Frctngl_DevList_Title->installEventFilter(this);
@@ -112,12 +110,10 @@ TZEL_IOTDevList::~TZEL_IOTDevList()
 void TZEL_IOTDevList::buildTitle()
 {
     Frctngl_DevList_Title->setObjectName(QStringLiteral("Frctngl_DevList_Title"));
-    Frctngl_DevList_Title->setAttribute(Qt::WA_StyledBackground);
-    Frctngl_DevList_Title->setStyleSheet(QStringLiteral("#Frctngl_DevList_Title { background-color: %1; }")
-                                             .arg(SkinColor::DarkBlue.name()));
+    FillColor(Frctngl_DevList_Title, SkinColor::DarkBlue);
     FLbl_DevList_Name->setObjectName(QStringLiteral("FLbl_DevList_Name"));
     FLbl_DevList_Name->setFont(UiFont(30, true));
-    FLbl_DevList_Name->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    TextColor(FLbl_DevList_Name, Qt::white);
     FLbl_DevList_Name->setAlignment(Qt::AlignCenter);
     FLbl_DevList_Name->setWordWrap(false);
     FLbl_DevList_Name->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -376,8 +372,7 @@ void TZEL_IOTDevList::ItemIndexInit()
 
 void TZEL_IOTDevList::DevListResize()
 {
-    FLstbx->setStyleSheet({});
-    FLstbx->setStyleSheet(TransparentListStyle);
+    MakeTransparentList(FLstbx);
     FLbl_DevList_Name->move(titleLabelX(FAnimated), FLbl_DevList_Name->y());
 }
 

@@ -1,5 +1,6 @@
 #include "untIOTUDP.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
@@ -7,6 +8,11 @@
 namespace {
 
 constexpr std::array<Byte, 3> ReplyHead{0xFF, 0x24, 0x01};
+// Room for the replies of a thousand devices (the kernel charges far more
+// than 36 bytes for each); the system may grant less.
+constexpr int ReceiveBufferBytes = 2 * 1024 * 1024;
+// Replies handed on per turn of the event loop, at most: half a 60 Hz frame.
+constexpr qint64 DeliverSliceNs = 8'000'000;
 
 } // namespace
 
@@ -16,7 +22,11 @@ TZEL_IOTUDP::TZEL_IOTUDP(Word APort, const QString &broadcastAddress, QObject *p
     , FBroadcast(broadcastAddress)
     , FUDPSvr(new QUdpSocket(this))
     , FUDPtmr(new QTimer(this))
+    , FDeliver(new QTimer(this))
 {
+    FDeliver->setSingleShot(true);
+    FDeliver->setInterval(0);
+    connect(FDeliver, &QTimer::timeout, this, &TZEL_IOTUDP::deliverReplies);
     FUDPtmr->setSingleShot(true);
     FUDPtmr->setInterval(UDPTimeOut);
     connect(FUDPtmr, &QTimer::timeout, this, &TZEL_IOTUDP::OnUDPTimeOut);
@@ -43,7 +53,10 @@ bool TZEL_IOTUDP::setActive(bool on)
     }
     // No SO_REUSEADDR: a port another program holds must fail here. Qt
     // permits broadcast on every UDP socket it opens.
-    return FUDPSvr->bind(QHostAddress::AnyIPv4, FPort, QAbstractSocket::DontShareAddress);
+    if (!FUDPSvr->bind(QHostAddress::AnyIPv4, FPort, QAbstractSocket::DontShareAddress))
+        return false;
+    FUDPSvr->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    return true;
 }
 
 QString TZEL_IOTUDP::errorString() const
@@ -76,6 +89,25 @@ void TZEL_IOTUDP::readReplies()
     while (FUDPSvr->hasPendingDatagrams()) {
         const QByteArray data = FUDPSvr->receiveDatagram().data();
         if (IsSearchReply(data))
-            emit OnUDPReceive(TUDPRcvRcd::fromBytes(data));
+            FReplies.append(TUDPRcvRcd::fromBytes(data));
     }
+    if (FNextReply < FReplies.size() && !FDeliver->isActive())
+        FDeliver->start();
+}
+
+void TZEL_IOTUDP::deliverReplies()
+{
+    QElapsedTimer slice;
+    slice.start();
+    while (FNextReply < FReplies.size() && slice.nsecsElapsed() < DeliverSliceNs) {
+        // The owner may search again from its handler, which reads more.
+        const TUDPRcvRcd reply = FReplies.at(FNextReply++);
+        emit OnUDPReceive(reply);
+    }
+    if (FNextReply < FReplies.size()) {
+        FDeliver->start();
+        return;
+    }
+    FReplies.clear();
+    FNextReply = 0;
 }

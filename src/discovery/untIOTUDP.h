@@ -1,12 +1,17 @@
 #pragma once
 // The LAN search: broadcasts the 4-byte search request from the search port
 // and hands every valid 36-byte device reply to its owner. A one-shot timer
-// ends the search.
+// ends the search. A thousand devices answer within milliseconds, so the
+// socket is emptied into a queue at once and the replies are handed on in
+// slices of a few milliseconds per turn of the event loop: the kernel's
+// buffer does not overflow while the owner builds rows, and the window keeps
+// painting.
 
 #include "untPublic.h"
 
 #include <QByteArrayView>
 #include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -47,9 +52,13 @@ signals:
 
 private:
     void readReplies();
+    void deliverReplies();
 
     Word FPort;
     QHostAddress FBroadcast;
     QUdpSocket *FUDPSvr;
     QTimer *FUDPtmr;
+    QTimer *FDeliver;
+    QList<TUDPRcvRcd> FReplies;
+    qsizetype FNextReply = 0;
 };

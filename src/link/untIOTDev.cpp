@@ -469,7 +469,7 @@ void TZEL_IOTDev::buildRow(bool removeMode)
     FLbl_Name->setFont(UiFont(29, true));
     FLbl_MAC->setFont(UiFont(15, true));
     FLbl_TCPState->setFont(UiFont(15, true));
-    FLbl_TCPState->setStyleSheet(QStringLiteral("color: %1;").arg(SkinColor::Orange.name()));
+    TextColor(FLbl_TCPState, SkinColor::Orange);
     FImg_Net->setScaledContents(true);
     // The picture sits above the button it uncovers when turned aside.
     Frctngl_img->raise();

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -163,4 +164,27 @@ void LoadResFill(QWidget *rect, const QString &name)
 QPixmap ResBitmap(const QString &name)
 {
     return SkinPixmap(name);
+}
+
+void FillColor(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void TextColor(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void MakeTransparentList(QScrollArea *list)
+{
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    if (QWidget *rows = list->widget())
+        rows->setAutoFillBackground(false);
 }

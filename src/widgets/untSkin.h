@@ -9,6 +9,7 @@
 #include <QString>
 
 class QLabel;
+class QScrollArea;
 class QWidget;
 
 // The skin's colours, kept for the run.
@@ -20,9 +21,13 @@ inline const QColor Orange(250, 104, 6);     // badges, state texts
 inline const QColor Cream(250, 237, 227);    // the message list
 } // namespace SkinColor
 
-// The look of a list that shows its rows on its parent's background.
-inline const QString TransparentListStyle =
-    QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; border: none; }");
+// Solid colours through the palette rather than style sheets: under a style
+// sheet every widget is slow to create and to repaint, which a list of a
+// thousand rows shows.
+void FillColor(QWidget *widget, const QColor &colour);
+void TextColor(QWidget *widget, const QColor &colour);
+// A scroll area without a frame that shows its rows on its parent's background.
+void MakeTransparentList(QScrollArea *list);
 
 // The skin picture called `name` (cached after the first use); an empty
 // pixmap when the skin has no such picture.

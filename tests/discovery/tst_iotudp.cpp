@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTest>
 #include <QUdpSocket>
 
@@ -82,6 +83,33 @@ private slots:
         const auto rcd = replies.first().first().value<TUDPRcvRcd>();
         QCOMPARE(rcd.toBytes(), validReply());
         QCOMPARE(IPBufToStr(rcd.DevIP), u"10.77.0.2"_s);
+    }
+
+    void aThousandRepliesAllArriveWhileTheLoopKeepsTurning()
+    {
+        constexpr int Devices = 1021;
+        const quint16 port = freeUdpPort();
+        TZEL_IOTUDP searcher(port, u"127.0.0.1"_s);
+        QVERIFY(searcher.setActive(true));
+        // An owner that takes a while per reply, as building a row does.
+        int delivered = 0, turnsBetween = 0;
+        QObject::connect(&searcher, &TZEL_IOTUDP::OnUDPReceive, [&delivered] {
+            ++delivered;
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.nsecsElapsed() < 200'000) {
+            }
+        });
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] { turnsBetween += delivered > 0 && delivered < Devices; });
+        turn.start(0);
+
+        // The whole burst is sent before the searcher reads anything.
+        QUdpSocket devices;
+        for (int i = 0; i < Devices; ++i)
+            devices.writeDatagram(withByte(14, char(i)), QHostAddress::LocalHost, port);
+        QTRY_COMPARE_WITH_TIMEOUT(delivered, Devices, 10000);
+        QVERIFY2(turnsBetween > 0, "every reply was handed on in one turn of the event loop");
     }
 
     void heldPortIsReported()
