@@ -63,7 +63,7 @@ bool benchIn(const QString &folder, const char *suffix)
     QTemporaryDir dir(folder + QStringLiteral("/bench_settings-XXXXXX"));
     if (!dir.isValid())
         return false;
-    for (int count : {16, 64, 256, 1024}) {
+    for (int count : {16, 64, 253, 1021}) {
         const double ms = medianSaveMs(dir.filePath(QStringLiteral("program-%1.ini").arg(count)),
                                        count, 21);
         if (ms < 0)

@@ -1,0 +1,158 @@
+// Start-up to the first painted frame: the program's window with 1021 stored
+// devices against a bare QWidget window of the same size. Each start is a
+// fresh process of this program (so library loading counts), the two kinds
+// take turns, and each figure is the median of ten starts. The child says
+// "painted" once the first frame that painted anything has been flushed.
+//   bench_startup                          the figures
+//   bench_startup --child bare|window INI  one start (what the figures run)
+
+#include "NoDialogs.h"
+#include "frmMain.h"
+#include "untIni.h"
+#include "untPaths.h"
+#include "untPlatform.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int StoredDevices = 1021;
+constexpr int Starts = 10;
+constexpr int StartLimitMs = 60000;
+
+// Tells the parent after the first frame: the queued call runs once the
+// paint event that started the frame has been handled and flushed.
+class FirstFrame : public QObject
+{
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(this, [] {
+                std::fputs("painted\n", stdout);
+                std::fflush(stdout);
+            }, Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_seen = false;
+};
+
+int child(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    FirstFrame firstFrame;
+    app.installEventFilter(&firstFrame);
+    if (qstrcmp(argv[2], "bare") == 0) {
+        QWidget window;
+        window.resize(1024, 680);
+        window.show();
+        return app.exec();
+    }
+    // As main() does, less the single-instance lock; the search goes to
+    // loopback and a free port, so no packet leaves the machine.
+    QApplication::setApplicationName(QStringLiteral("Tavorin"));
+    InstallFontSubstitutions();
+    NoDialogs noDialogs;
+    setDialogs(&noDialogs);
+    const QString iniPath = QString::fromLocal8Bit(argv[3]);
+    SetAppDataDir(QFileInfo(iniPath).path());
+    TIniFile ini(iniPath);
+    Tfrm_Main window(ini, QStringLiteral("127.0.0.1"));
+    window.show();
+    return app.exec();
+}
+
+QString writeStoredDevices(const QTemporaryDir &dir)
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    const QString path = dir.filePath(QStringLiteral("program.ini"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(QStringLiteral("[System]\nUDPSCanPort=%1\n").arg(probe.localPort()).toUtf8());
+    file.close();
+    TIniFile ini(path);
+    ini.Load();
+    TIniDevs devs;
+    for (int n = 0; n < StoredDevices; ++n) {
+        TIniDev dev;
+        dev.Name = QStringLiteral("Device %1").arg(n + 1);
+        dev.MAC = QStringLiteral("02-54-56-00-%1-%2")
+                      .arg(n >> 8, 2, 16, QLatin1Char('0'))
+                      .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
+                      .toUpper();
+        dev.DevPassword = QStringLiteral("velto");
+        dev.DevType = 1;
+        dev.CtrlByte = 6;
+        devs.append(dev);
+    }
+    return ini.SaveDevices(devs) ? path : QString();
+}
+
+// Milliseconds from starting the child to its first frame, or -1.
+double startToFirstFrame(const QString &kind, const QString &iniPath)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer clock;
+    clock.start();
+    process.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), kind, iniPath});
+    while (!process.canReadLine()) {
+        if (!process.waitForReadyRead(StartLimitMs))
+            return -1;
+    }
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    process.kill();
+    process.waitForFinished();
+    return ms;
+}
+
+double median(std::vector<double> values)
+{
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc == 4 && qstrcmp(argv[1], "--child") == 0)
+        return child(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString iniPath = writeStoredDevices(dir);
+    if (iniPath.isEmpty()) {
+        std::fprintf(stderr, "bench_startup: could not write the stored devices\n");
+        return 1;
+    }
+    std::vector<double> bare, window;
+    for (int i = 0; i < Starts; ++i) {
+        bare.push_back(startToFirstFrame(QStringLiteral("bare"), iniPath));
+        window.push_back(startToFirstFrame(QStringLiteral("window"), iniPath));
+        if (bare.back() < 0 || window.back() < 0) {
+            std::fprintf(stderr, "bench_startup: a start painted nothing within %d ms\n", StartLimitMs);
+            return 1;
+        }
+    }
+    const double bareMs = median(bare), windowMs = median(window);
+    std::printf("startup_bare_qt_ms: %.1f ms\n", bareMs);
+    std::printf("startup_%d_ms: %.1f ms\n", StoredDevices, windowMs);
+    std::printf("startup_%d_over_bare_qt: %.2f ratio\n", StoredDevices, windowMs / bareMs);
+    return 0;
+}
