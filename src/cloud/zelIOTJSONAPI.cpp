@@ -20,6 +20,8 @@ namespace {
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ReadTimeoutMs = 1000;
 constexpr int MaxRedirects = 15;
+// Below the manager's six connections per host, leaving room for the API.
+constexpr int MaxPictureFetches = 4;
 
 using Fields = QList<std::pair<QString, QString>>;
 
@@ -360,17 +362,31 @@ void TZEL_IOTJSONAPI::FeedbackAdd(const QString &account, const QString &passwor
 void TZEL_IOTJSONAPI::URLBitmap(const QString &url, const QObject *context,
                                 std::function<void(const QImage &)> done)
 {
-    // Delivered only while the context lives; without one, always.
-    auto deliver = [guard = QPointer<const QObject>(context), bound = context != nullptr,
-                    done = std::move(done)](const QImage &image) {
-        if (!bound || guard)
-            done(image);
-    };
+    PictureFetch fetch{url, context, context != nullptr, std::move(done)};
     if (!IsPictureAddress(url)) {
-        QTimer::singleShot(0, this, [deliver] { deliver(QImage()); });
+        QTimer::singleShot(0, this, [fetch] {
+            if (fetch.wanted())
+                fetch.done(QImage());
+        });
         return;
     }
-    HttpGetText(url, [deliver](QNetworkReply *r) {
-        deliver(r->error() == QNetworkReply::NoError ? QImage::fromData(r->readAll()) : QImage());
-    });
+    m_pictureQueue.push_back(std::move(fetch));
+    startPictureFetches();
+}
+
+void TZEL_IOTJSONAPI::startPictureFetches()
+{
+    while (m_picturesInFlight < MaxPictureFetches && !m_pictureQueue.empty()) {
+        PictureFetch fetch = std::move(m_pictureQueue.front());
+        m_pictureQueue.pop_front();
+        if (!fetch.wanted())
+            continue;
+        ++m_picturesInFlight;
+        HttpGetText(fetch.url, [this, fetch](QNetworkReply *r) {
+            --m_picturesInFlight;
+            startPictureFetches();
+            if (fetch.wanted())
+                fetch.done(r->error() == QNetworkReply::NoError ? QImage::fromData(r->readAll()) : QImage());
+        });
+    }
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <deque>
 #include <functional>
 
 class QNetworkAccessManager;
@@ -126,6 +127,20 @@ private:
     QString apiURL(const QString &path) const;
     void watch(QNetworkReply *reply, BodyDone done);
 
+    // A picture asked for; fetched while its context (if any) lives.
+    struct PictureFetch {
+        QString url;
+        QPointer<const QObject> context;
+        bool bound = false;
+        std::function<void(const QImage &)> done;
+        bool wanted() const { return !bound || context; }
+    };
+    void startPictureFetches();
+
     QString m_baseURL;
     QNetworkAccessManager *m_nam;
+    // Pictures wait here, so that a full list never holds every connection
+    // and no fetch times out while it is still waiting for one.
+    std::deque<PictureFetch> m_pictureQueue;
+    int m_picturesInFlight = 0;
 };

@@ -242,6 +242,17 @@ void TestCloudApi::pictureUploadAndFetch()
     m_api->URLBitmap(dev.img, nullptr, [&](const QImage &image) { fetched = image; });
     QTRY_VERIFY(fetched.has_value());
     QCOMPARE(fetched->size(), picture.size());
+
+    // A list full of pictures on a slow server: each fetch's time-outs count
+    // from its own start on the wire, not from the moment it was asked for.
+    m_server->setFault(u"/img"_s, *CloudFault::parse(u"slow:300"_s));
+    constexpr int Cells = 24;
+    int loaded = 0;
+    int empty = 0;
+    for (int i = 0; i < Cells; ++i)
+        m_api->URLBitmap(dev.img, nullptr, [&](const QImage &image) { ++(image.isNull() ? empty : loaded); });
+    QTRY_COMPARE_WITH_TIMEOUT(loaded + empty, Cells, 15000);
+    QCOMPARE(loaded, Cells);
 }
 
 void TestCloudApi::picturesNotFetched_data()
