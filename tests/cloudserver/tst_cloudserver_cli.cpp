@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -32,6 +33,10 @@ QString describe(const CloudPlan &plan)
     parts << QString::number(int(plan.relayFault.kind)) + u'/' + QString::number(plan.relayFault.closeAfterMs);
     if (plan.seedDemo)
         parts << QStringLiteral("seed");
+    for (const auto &[account, text] : plan.answers)
+        parts << account + QStringLiteral(" <- ") + text;
+    if (plan.listFeedback)
+        parts << QStringLiteral("list");
     return parts.join(u' ');
 }
 
@@ -48,6 +53,7 @@ private slots:
     void errors();
     void helpListsEveryOption();
     void programServesAndQuitsOnSigterm();
+    void programAnswersAndListsFeedback();
 };
 
 void TestCloudCommandLine::plans_data()
@@ -66,6 +72,9 @@ void TestCloudCommandLine::plans_data()
     QTest::newRow("faults")
         << args({"--fault", "stall", "--fault", "/api.php/User=slow:150", "--relay-fault", "close:50"})
         << "127.0.0.1:8080 8900  QSQLITE 2/0 /api.php/User=1/150 2/50";
+    QTest::newRow("answers")
+        << args({"--answer", "demo=Thanks = done", "--answer", "bob=ok", "--list-feedback"})
+        << "127.0.0.1:8080 8900  QSQLITE 0/0 0/0 demo <- Thanks = done bob <- ok list";
 }
 
 void TestCloudCommandLine::plans()
@@ -89,6 +98,8 @@ void TestCloudCommandLine::errors_data()
     QTest::newRow("unknown relay fault") << args({"--relay-fault", "maybe"});
     QTest::newRow("unknown option") << args({"--colour"});
     QTest::newRow("argument") << args({"extra"});
+    QTest::newRow("answer without text") << args({"--answer", "demo="});
+    QTest::newRow("answer without account") << args({"--answer", "=hi"});
 }
 
 void TestCloudCommandLine::errors()
@@ -107,7 +118,7 @@ void TestCloudCommandLine::helpListsEveryOption()
     QCOMPARE(program.exitCode(), 0);
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
     for (const char *option : {"--listen", "--relay-port", "--db ", "--db-driver", "--seed-demo",
-                               "--db-options", "--auto-enrol", "--device", "--search-port", "--fault",
+                               "--db-options", "--answer", "--list-feedback", "--verbose", "--auto-enrol", "--device", "--search-port", "--fault",
                                "--relay-fault",
                                "--help"})
         QVERIFY2(help.contains(QString::fromLatin1(option)), option);
@@ -143,6 +154,28 @@ void TestCloudCommandLine::programServesAndQuitsOnSigterm()
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void TestCloudCommandLine::programAnswersAndListsFeedback()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("cloud.sqlite"));
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--db"), db, QStringLiteral("--seed-demo"), QStringLiteral("--answer"),
+                   QStringLiteral("demo=We have fixed it."), QStringLiteral("--list-feedback")});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.first().contains(QStringLiteral(" demo: Hello, can I reach")), qPrintable(lines.first()));
+    QVERIFY2(lines.last().endsWith(QStringLiteral(" answer to demo: We have fixed it.")), qPrintable(lines.last()));
+
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--db"), db, QStringLiteral("--answer"), QStringLiteral("nobody=hi"),
+                   QStringLiteral("--list-feedback")});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestCloudCommandLine)

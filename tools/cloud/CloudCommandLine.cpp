@@ -20,6 +20,9 @@ const OptionText Options[] = {
     {"db-driver", "NAME", "QtSql driver (default QSQLITE; e.g. QPSQL with --db as the database name)."},
     {"db-options", "TEXT", "The driver's connect options, e.g. QSQLITE_BUSY_TIMEOUT=2000 or connect_timeout=5 for QPSQL."},
     {"seed-demo", nullptr, "Add the demo account \"demo\" (password \"demo123\") with devices, news, products and feedback."},
+    {"answer", "ACCOUNT=TEXT", "Add the maker's answer to an account's feedback before serving; repeatable."},
+    {"list-feedback", nullptr, "Print every feedback entry of the database and exit."},
+    {"verbose", nullptr, "Log every request and every relay connection (stderr)."},
     {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right."},
     {"device", "[MAC=]ADDR[:PORT]", "Where the relay reaches a device (port 8899 by default); repeatable. Without MAC the address is tried for any device."},
     {"search-port", "N", "UDP port of the relay's device search (default 1901); it searches only inside the LAN sandbox."},
@@ -95,7 +98,9 @@ CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments)
     m_plan.databaseOptions = m_parser.value(QStringLiteral("db-options"));
     m_plan.seedDemo = m_parser.isSet(QStringLiteral("seed-demo"));
     m_plan.autoEnrol = m_parser.isSet(QStringLiteral("auto-enrol"));
-    if (!readListen() || !readDevices() || !readFaults())
+    m_plan.listFeedback = m_parser.isSet(QStringLiteral("list-feedback"));
+    m_plan.verbose = m_parser.isSet(QStringLiteral("verbose"));
+    if (!readListen() || !readDevices() || !readFaults() || !readAnswers())
         return Outcome::Error;
     return Outcome::Run;
 }
@@ -161,6 +166,17 @@ bool CloudCommandLine::readFaults()
         if (!fault)
             return fail(QStringLiteral("--relay-fault: not a fault"));
         m_plan.relayFault = *fault;
+    }
+    return true;
+}
+
+bool CloudCommandLine::readAnswers()
+{
+    for (const QString &value : m_parser.values(QStringLiteral("answer"))) {
+        const qsizetype equals = value.indexOf(u'=');
+        if (equals <= 0 || equals + 1 == value.size())
+            return fail(QStringLiteral("--answer takes ACCOUNT=TEXT"));
+        m_plan.answers.append({value.left(equals), value.mid(equals + 1)});
     }
     return true;
 }

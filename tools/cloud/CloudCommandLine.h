@@ -16,6 +16,9 @@ struct CloudPlan {
     QString driver = QStringLiteral("QSQLITE");
     QString databaseOptions;
     bool seedDemo = false;
+    bool listFeedback = false;
+    bool verbose = false;
+    QList<std::pair<QString, QString>> answers; // account, text
     bool autoEnrol = false;
     QList<RelayTarget> devices;
     CloudFault fault;
@@ -44,6 +47,7 @@ private:
     bool readListen();
     bool readDevices();
     bool readFaults();
+    bool readAnswers();
     bool fail(const QString &message);
 
     QCommandLineParser m_parser;

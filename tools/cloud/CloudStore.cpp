@@ -408,13 +408,14 @@ qint64 CloudStore::addFeedback(CloudFeedback f)
     return ok ? f.id : 0;
 }
 
-QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition, qint64 uid) const
+QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition,
+                                              const QVariantList &values) const
 {
     QList<CloudFeedback> list;
     CloudQuery q(m_connection,
                  QStringLiteral("SELECT %1 FROM feedback WHERE %2 ORDER BY create_time, id")
                      .arg(FeedbackColumns, condition),
-                 {uid});
+                 values);
     while (q.ok() && q.query().next())
         list.append(readFeedback(q.query()));
     return list;
@@ -424,17 +425,22 @@ QList<CloudFeedback> CloudStore::answersFor(qint64 uid, bool unreadOnly) const
 {
     return feedbackWhere(unreadOnly ? QStringLiteral("uid = ? AND kind = 1 AND read_time = 0")
                                     : QStringLiteral("uid = ? AND kind = 1"),
-                         uid);
+                         {uid});
 }
 
 QList<CloudFeedback> CloudStore::feedbackOf(qint64 uid) const
 {
-    return feedbackWhere(QStringLiteral("uid = ?"), uid);
+    return feedbackWhere(QStringLiteral("uid = ?"), {uid});
 }
 
 QList<CloudFeedback> CloudStore::anonymousFeedback() const
 {
-    return feedbackWhere(QStringLiteral("kind = 2 AND uid = ?"), 0);
+    return feedbackWhere(QStringLiteral("kind = ?"), {int(CloudFeedback::Anonymous)});
+}
+
+QList<CloudFeedback> CloudStore::allFeedback() const
+{
+    return feedbackWhere(QStringLiteral("id > ?"), {0});
 }
 
 bool CloudStore::markAnswersRead(qint64 uid, qint64 now)

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 #include <optional>
 
@@ -108,13 +109,15 @@ public:
     QList<CloudFeedback> answersFor(qint64 uid, bool unreadOnly) const;
     QList<CloudFeedback> feedbackOf(qint64 uid) const;
     QList<CloudFeedback> anonymousFeedback() const;
+    // Every entry, oldest first.
+    QList<CloudFeedback> allFeedback() const;
     bool markAnswersRead(qint64 uid, qint64 now);
     qint64 unreadAnswers(qint64 uid) const;
 
 private:
     bool createSchema();
     qint64 nextId(const QString &table) const;
-    QList<CloudFeedback> feedbackWhere(const QString &condition, qint64 uid) const;
+    QList<CloudFeedback> feedbackWhere(const QString &condition, const QVariantList &values) const;
 
     QString m_connection;
     QString m_error;

@@ -1,5 +1,6 @@
 #include "RelaySession.h"
 
+#include "CloudAdmin.h"
 #include "CloudDeviceSearch.h"
 #include "CloudStore.h"
 
@@ -166,6 +167,7 @@ void RelaySession::onDeviceGone()
 void RelaySession::startForwarding()
 {
     m_stage = Stage::Answered;
+    qCDebug(lcCloudServer) << "relay: OK, forwarding";
     emit m_relay.sessionDecided(QStringLiteral("OK"));
     if (!m_client) {
         finish(QStringLiteral("closed"));
@@ -202,6 +204,7 @@ void RelaySession::finish(const QString &outcome)
     const bool decided = m_stage == Stage::Answered || m_stage == Stage::Forwarding;
     m_stage = Stage::Done;
     m_timer.stop();
+    qCDebug(lcCloudServer) << "relay: connection ends," << outcome;
     if (!decided)
         emit m_relay.sessionDecided(outcome);
     closeBoth();

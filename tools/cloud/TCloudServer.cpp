@@ -1,5 +1,6 @@
 #include "TCloudServer.h"
 
+#include "CloudAdmin.h"
 #include "CloudHttpServer.h"
 #include "CloudPages.h"
 #include "untActivationCode.h"
@@ -47,6 +48,7 @@ bool isHostHeader(const QByteArray &host)
 
 void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
 {
+    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.left(200);
     const auto status = static_cast<QHttpServerResponder::StatusCode>(response.httpStatus);
     if (response.headers.isEmpty()) {
         responder.write(response.body, response.contentType, status);
@@ -184,6 +186,8 @@ void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder
     const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     const CloudSeenRequest seen{methodName(request.method()), encodedPath,
                                 request.value("Content-Type"), request.body()};
+    // Bodies can hold a plain password (registration): only their size is logged.
+    qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
     m_seen.append(seen);
     emit requestSeen(seen);
 

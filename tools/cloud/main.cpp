@@ -1,5 +1,6 @@
 // tavorin-cloud: the cloud account server and relay for the Tavorin client.
 
+#include "CloudAdmin.h"
 #include "CloudCommandLine.h"
 #include "TCloudServer.h"
 
@@ -63,6 +64,17 @@ int main(int argc, char *argv[])
         return failWith(server.errorString(), 1);
     if (plan.seedDemo && !server.seedDemo())
         return failWith(server.errorString(), 1);
+    for (const auto &[account, text] : plan.answers) {
+        if (!server.addAnswer(account, text))
+            return failWith(QStringLiteral("no account %1 to answer").arg(account), 1);
+    }
+    if (plan.listFeedback) {
+        for (const QString &line : CloudAdmin::feedbackReport(server.store()))
+            std::printf("%s\n", qPrintable(line));
+        return 0;
+    }
+    if (plan.verbose)
+        QLoggingCategory::setFilterRules(QStringLiteral("tavorin.cloud.server.debug=true"));
     server.setAutoEnrol(plan.autoEnrol);
     server.setFault(plan.fault);
     for (const auto &[path, fault] : plan.pathFaults)
