@@ -7,10 +7,9 @@
 #include "untPlatform.h"
 #include "untSkin.h"
 
-#include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,6 +30,7 @@ constexpr int BoyWidth = 270;
 constexpr int BoyHeight = 400;
 constexpr int BoyRightMargin = 280;
 constexpr int BoyBottomMargin = 410;
+constexpr qreal BoyOpacity = 0.8;
 constexpr Byte HandMadeType = 2;
 constexpr Byte AllCapabilities = 255;
 const QString HandMadeName = QStringLiteral("Tavorin");
@@ -52,6 +52,17 @@ TIniDev remoteRecord(const QString &name, const QString &mac, const QString &hos
     return record;
 }
 
+// The picture drawn once at `opacity`.
+QPixmap faded(const QPixmap &picture, qreal opacity)
+{
+    QPixmap out(picture.size());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setOpacity(opacity);
+    painter.drawPixmap(0, 0, picture);
+    return out;
+}
+
 } // namespace
 
 TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
@@ -70,18 +81,15 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
 {
     setObjectName(QStringLiteral("IOTDevList"));
     FillColor(this, SkinColor::LightBlue);
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0);
-    shadow->setBlurRadius(5);
-    setGraphicsEffect(shadow);
+    // No drop shadow and no opacity effect: a graphics effect renders the
+    // whole panel again, blur included, for every change of any row, which
+    // with a thousand rows online took tens of milliseconds per frame.
     setGeometry(230, 0, 794, 680);
 
     FImg_Boy->setObjectName(QStringLiteral("FImg_Boy"));
     FImg_Boy->setScaledContents(true);
     LoadResImage(FImg_Boy, QStringLiteral("Main_Boy"));
-    auto *boyOpacity = new QGraphicsOpacityEffect(FImg_Boy);
-    boyOpacity->setOpacity(0.8);
-    FImg_Boy->setGraphicsEffect(boyOpacity);
+    FImg_Boy->setPixmap(faded(FImg_Boy->pixmap(), BoyOpacity));
 
     buildTitle();
 
