@@ -243,6 +243,7 @@ private:
     void buildPopPassword();
     void buildPopRegister();
     void buildPopDevInfo();
+    void layoutDevInfo();
     void buildPopCloudDev();
     void buildPopReName();
     void buildPopFeedList();
@@ -258,6 +259,7 @@ private:
 
     // frmMain_popups.cpp
     QWidget *popupOf(int n) const;
+    void focusFirstBox(QWidget *popup);
     void slideFinished();
     void runPopTag(int tag);
     void popRename();

@@ -76,6 +76,7 @@ void Tfrm_Main::IOTListClick(int, int Tag)
     case TZEL_IOTDevList::TagSelect:
         if (TZEL_IOTDev *dev = nowDev()) {
             IOTCtrlList->setAppearedWait(false);
+            IOTCtrlList->ScrollToTop();
             bindSelectedDev(dev);
             IOTCtrlList->setDevParam(dev->DevParam());
             if (dev->NetState() == NET_OK)

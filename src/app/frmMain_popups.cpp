@@ -32,6 +32,20 @@ void Tfrm_Main::ShowPopup(int n)
     FDimmer->raise();
     popup->show();
     popup->raise();
+    // Popups that ask for text take the keyboard at once.
+    if (n == PopReName || n == PopPassword || n == PopRegister || n == PopAddmini)
+        focusFirstBox(popup);
+}
+
+void Tfrm_Main::focusFirstBox(QWidget *popup)
+{
+    const auto boxes = popup->findChildren<QLineEdit *>();
+    for (QLineEdit *box : boxes) {
+        if (!box->isHidden() && box->isEnabled()) {
+            box->setFocus(Qt::PopupFocusReason);
+            return;
+        }
+    }
 }
 
 void Tfrm_Main::ClosePopup(int n)

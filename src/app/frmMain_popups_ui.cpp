@@ -9,14 +9,44 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+
+#include <functional>
 
 namespace {
 constexpr int PopTitleHeight = 50;
 constexpr int ButtonWidth = 110;
 constexpr int ButtonHeight = 38;
+// The device settings popup and the band its activation row takes.
+constexpr int DevInfoHeight = 570;
+constexpr int ActivationTop = 180;
+constexpr int ActivationBand = 46;
+
+// Calls `changed` whenever the code shows or hides `watched`, whether or not
+// its window is on screen.
+class ShowHideWatcher : public QObject
+{
+public:
+    ShowHideWatcher(QWidget *watched, std::function<void()> changed)
+        : QObject(watched), FChanged(std::move(changed))
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            FChanged();
+        return false;
+    }
+
+private:
+    std::function<void()> FChanged;
+};
 
 QFrame *popupFrame(QWidget *content, const QString &name, int w, int h)
 {
@@ -102,6 +132,18 @@ void Tfrm_Main::buildPopups()
         for (TTagButton *button : buttons)
             connect(button, &TTagButton::clicked, this, &Tfrm_Main::img_PopClick);
     }
+}
+
+void Tfrm_Main::layoutDevInfo()
+{
+    const int band = widget(QStringLiteral("img_Pop_DevInfo_ACT"))->isHidden() ? ActivationBand : 0;
+    for (QWidget *row : FDevIOGroup + FDevRouterGroup)
+        row->move(row->x(), row->property("layoutTop").toInt() - band);
+    QWidget *popup = widget(QStringLiteral("rctngl_Pop_DevInfo"));
+    popup->setGeometry(popup->x(), (FContent->height() - (DevInfoHeight - band)) / 2,
+                       popup->width(), DevInfoHeight - band);
+    QWidget *body = widget(QStringLiteral("img_Pop_DevInfo_Back"));
+    body->resize(body->width(), popup->height() - PopTitleHeight);
 }
 
 QWidget *Tfrm_Main::popupOf(int n) const
@@ -216,7 +258,7 @@ void Tfrm_Main::buildPopRegister()
 
 void Tfrm_Main::buildPopDevInfo()
 {
-    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_DevInfo"), 700, 570);
+    QFrame *popup = popupFrame(FContent, QStringLiteral("rctngl_Pop_DevInfo"), 700, DevInfoHeight);
     FPopups.append(popup);
     popupTitle(popup, QStringLiteral("rctngl_Pop_DevInfo_Title"), QStringLiteral("Device setting"));
     new TTagButton(widget(QStringLiteral("rctngl_Pop_DevInfo_Title")),
@@ -245,11 +287,11 @@ void Tfrm_Main::buildPopDevInfo()
     }
     button(QStringLiteral("img_Pop_DevInfo_PSD"), PopDevPassword, 342, 136, QStringLiteral("Change"));
 
-    fieldLabel(body, QStringLiteral("Label58"), QStringLiteral("Activation:"), 0, 180);
+    fieldLabel(body, QStringLiteral("Label58"), QStringLiteral("Activation:"), 0, ActivationTop);
     MakeLabel(body, QStringLiteral("Label59"), QStringLiteral("Can remote control device"),
-              {140, 180, 200, 30});
-    button(QStringLiteral("img_Pop_DevInfo_ACT"), PopDevActivation, 342, 178,
-           QStringLiteral("Activation"));
+              {140, ActivationTop, 200, 30});
+    QWidget *activation = button(QStringLiteral("img_Pop_DevInfo_ACT"), PopDevActivation, 342,
+                                 ActivationTop - 2, QStringLiteral("Activation"));
 
     FDevIOGroup = {
         fieldLabel(body, QStringLiteral("lbl_Pop_DevInfo_IO"), QStringLiteral("IO setting:"), 0, 226),
@@ -286,6 +328,10 @@ void Tfrm_Main::buildPopDevInfo()
                QStringLiteral("Add")),
     };
     widget(QStringLiteral("edt_Pop_DevInfo_RouterPWD"))->setProperty("enterTag", PopRouterAdd);
+    // The rows below the activation row move up into its band while it is hidden.
+    for (QWidget *row : FDevIOGroup + FDevRouterGroup)
+        row->setProperty("layoutTop", row->y());
+    new ShowHideWatcher(activation, [this] { layoutDevInfo(); });
 
     MakeLabel(body, QStringLiteral("lbl_Pop_DevInfo_Image"), QStringLiteral("Image:"),
               {470, 16, 200, 30});

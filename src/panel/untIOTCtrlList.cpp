@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -378,6 +379,11 @@ int TZEL_IOTCtrlList::ownerWidth() const
 int TZEL_IOTCtrlList::restingX(bool appeared) const
 {
     return appeared ? ownerWidth() - width() : ownerWidth();
+}
+
+void TZEL_IOTCtrlList::ScrollToTop()
+{
+    FLstbx->verticalScrollBar()->setValue(0);
 }
 
 void TZEL_IOTCtrlList::CtrlListResize()

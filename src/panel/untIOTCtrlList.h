@@ -49,6 +49,8 @@ public:
     void OutAll(bool AisON);
     // Puts the panel at its resting place for the owner's present size.
     void CtrlListResize();
+    // Shows the list from its first row.
+    void ScrollToTop();
 
     // TouchMode as stored; LockArr with one entry per output row.
     TDevParam DevParam() const;

@@ -3,10 +3,21 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QWheelEvent>
 
 namespace {
 constexpr int FrequencyTag = 7;
 constexpr int DutyTag = 8;
+
+// The wheel scrolls the panel over the slider as over the rest of the row;
+// only a drag or a click changes the duty that goes to the device.
+class TDutySlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
 } // namespace
 
 TZEL_IOTPWMCtrl::TZEL_IOTPWMCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 22)
@@ -18,7 +29,7 @@ TZEL_IOTPWMCtrl::TZEL_IOTPWMCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 22)
     FLbl_PWMText->setAttribute(Qt::WA_TransparentForMouseEvents);
     setPinLv(FPinLv);
 
-    FTrckbr_Duty = new QSlider(Qt::Horizontal, this);
+    FTrckbr_Duty = new TDutySlider(Qt::Horizontal, this);
     FTrckbr_Duty->setObjectName(QStringLiteral("Trckbr_Duty"));
     FTrckbr_Duty->setGeometry(142, 62, 170, 20);
     FTrckbr_Duty->setRange(0, 100);

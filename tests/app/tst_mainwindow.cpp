@@ -14,6 +14,7 @@
 #include "untShellUi.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -82,6 +83,8 @@ private slots:
     void popups_escapeClosesAll();
     void popups_dimmerClickCloses();
     void popups_otherCloseHidesDimmer();
+    void popups_textPopupsTakeTheKeyboard_data();
+    void popups_textPopupsTakeTheKeyboard();
 
     void lock_asksStoresAndUnlocks();
     void lock_storedPasswordLocksAtOnce();
@@ -97,6 +100,7 @@ private slots:
     void devPassword_data();
     void devPassword();
     void devSettings_changeButtonsShowTheRule();
+    void devSettings_noBandWhereTheActivationRowIsHidden();
     void rename_takesTheTypedName();
     void enterKey_data();
     void enterKey();
@@ -456,6 +460,32 @@ void tst_MainWindow::taskAdd_clockNeverAnswersIsReported()
                  QStringList{u"Failed to set the time, please check your hardware!"_s});
 }
 
+void tst_MainWindow::popups_textPopupsTakeTheKeyboard_data()
+{
+    QTest::addColumn<int>("popup");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("rename") << int(Tfrm_Main::PopReName) << u"edt_Pop_Input_Text"_s;
+    QTest::newRow("new password") << int(Tfrm_Main::PopPassword) << u"edt_PopPassword_OldPassword"_s;
+    QTest::newRow("manual add") << int(Tfrm_Main::PopAddmini) << u"edt_PopAddmini_MAC"_s;
+    QTest::newRow("register") << int(Tfrm_Main::PopRegister) << u"edt_Register_Account"_s;
+}
+
+void tst_MainWindow::popups_textPopupsTakeTheKeyboard()
+{
+    QFETCH(int, popup);
+    QFETCH(QString, box);
+    open();
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    m_window->ShowPopup(popup);
+    QCOMPARE(QApplication::focusWidget(), w(box));
+    // What is typed at once lands in the box.
+    auto *edit = qobject_cast<QLineEdit *>(w(box));
+    const QString before = edit->text();
+    QTest::keyClicks(QApplication::focusWidget(), u"ab"_s);
+    QCOMPARE(edit->text(), before + u"ab"_s);
+}
+
 void tst_MainWindow::popups_escapeClosesAll()
 {
     open();
@@ -682,6 +712,39 @@ void tst_MainWindow::devSettings_changeButtonsShowTheRule()
     m_window->FillDevSettings(); // the password boxes start empty each time
     for (const char *box : {"edt_Pop_DevInfo_Old", "edt_Pop_DevInfo_New", "edt_Pop_DevInfo_Retype"})
         QVERIFY(m_window->findChild<QLineEdit *>(QString::fromLatin1(box))->text().isEmpty());
+}
+
+void tst_MainWindow::devSettings_noBandWhereTheActivationRowIsHidden()
+{
+    open();
+    m_window->ShowPopup(Tfrm_Main::PopDevInfo);
+    QWidget *popup = w(u"rctngl_Pop_DevInfo"_s);
+    QWidget *password = w(u"img_Pop_DevInfo_PSD"_s);
+    QWidget *activation = w(u"img_Pop_DevInfo_ACT"_s);
+    QWidget *ioTitle = w(u"lbl_Pop_DevInfo_IO"_s);
+    QWidget *routerAdd = w(u"img_Pop_DevInfo_RouterAdd"_s);
+    const auto gapBelowPassword = [&] { return ioTitle->y() - password->geometry().bottom(); };
+    const auto spaceBelowRouter = [&] {
+        return popup->height() - (routerAdd->mapTo(popup, QPoint(0, routerAdd->height())).y());
+    };
+    const int popupCentre = popup->geometry().center().y();
+
+    QVERIFY(activation->isHidden());
+    QVERIFY2(gapBelowPassword() < 20, qPrintable(QString::number(gapBelowPassword())));
+    QVERIFY(spaceBelowRouter() < 40);
+
+    // Shown (by the cloud pages), the row gets its band back; hidden again, it goes.
+    for (const char *name : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
+        w(QString::fromLatin1(name))->show();
+    QVERIFY(ioTitle->y() > activation->geometry().bottom());
+    QVERIFY(activation->y() > password->geometry().bottom());
+    QVERIFY(spaceBelowRouter() < 40);
+    QVERIFY(qAbs(popup->geometry().center().y() - popupCentre) <= 1);
+
+    for (const char *name : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
+        w(QString::fromLatin1(name))->hide();
+    QVERIFY(gapBelowPassword() < 20);
+    QVERIFY(spaceBelowRouter() < 40);
 }
 
 void tst_MainWindow::rename_takesTheTypedName()

@@ -20,11 +20,15 @@
 #include "untShellUi.h"
 #include "zelGPIOAPI.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <memory>
@@ -84,6 +88,8 @@ private slots:
 
     void rename_andPictureReachTheDeviceAndComeBack();
     void picture_keepsTheNameBytesOfTheDevice();
+    void pwmWheel_scrollsThePanelNotTheDuty();
+    void selectDevice_showsThePanelFromTheTop();
     void pwmDuty_throughTheSliderGate();
     void pwmFrequency_data();
     void pwmFrequency();
@@ -227,6 +233,39 @@ void tst_PanelWiring::readSequence_lateAnswerAfterLeavingThePage()
     QVERIFY(!h->panel().Appeared());
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
+void tst_PanelWiring::selectDevice_showsThePanelFromTheTop()
+{
+    open(split(24, 0, 2, 4, 0));
+    QVERIFY(h->selectDevice());
+    QScrollBar *bar = h->panel().findChild<QScrollArea *>()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    bar->setValue(bar->maximum());
+    // The device list opens a device (this one again): its first outputs show.
+    emit h->devList().OnIOTListClick(0, TZEL_IOTDevList::TagSelect);
+    QTRY_VERIFY(h->panel().Appeared() && LastCMD == 0);
+    QCOMPARE(bar->value(), 0);
+}
+
+void tst_PanelWiring::pwmWheel_scrollsThePanelNotTheDuty()
+{
+    open(split(2, 0, 2, 0, 0));
+    QVERIFY(h->selectDevice());
+    auto *slider = h->panel().PWMItems(0)->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
+    QVERIFY(slider);
+    h->panel().PWMItems(0)->setDuty(50); // room to move either way
+    const int duty = slider->value();
+    h->clearRequests();
+    const QPointF at = QRectF(slider->rect()).center();
+    QWheelEvent wheel(at, slider->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(slider, &wheel);
+    // Left to the widgets beneath, which scroll the panel.
+    QVERIFY(!wheel.isAccepted());
+    QCOMPARE(slider->value(), duty);
+    QTest::qWait(3 * TZEL_IOTPWMCtrl::DutyReportMs);
+    QVERIFY(h->requests().isEmpty());
+}
+
 }
 
 void tst_PanelWiring::replies_missingChannelsAreIgnored()
