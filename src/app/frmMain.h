@@ -284,6 +284,7 @@ private:
     void UserPageClick(QObject *Sender);
     bool runCloudPopTag(int tag);
     void userPageShown();
+    void showLoginPanel(bool show);
     void showLogin(const QString &account, const TUserReadData &data);
     void loginClick();
     void logOff();

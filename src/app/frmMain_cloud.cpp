@@ -191,7 +191,7 @@ void Tfrm_Main::loginClick()
     }, [this, account, password](const TCloudOutcome &outcome) {
         if (!outcome.ok)
             return;
-        widget(QStringLiteral("rctngl_User_LoginBack"))->lower();
+        showLoginPanel(false);
         if (!ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked()) {
             account->clear();
             password->clear();
@@ -211,18 +211,26 @@ void Tfrm_Main::logOff()
     ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(false);
     ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->clear();
     ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->clear();
-    widget(QStringLiteral("rctngl_User_LoginBack"))->raise();
+    showLoginPanel(true);
 }
 
 void Tfrm_Main::userPageShown()
 {
     // The login panel stays in front until a login succeeds, so that the
     // first visit can log in.
+    showLoginPanel(!FLoggedIn);
+}
+
+void Tfrm_Main::showLoginPanel(bool show)
+{
+    // Sent to the back, the opaque panel would still show between the
+    // account's fields; it goes out of sight instead.
     QWidget *panel = widget(QStringLiteral("rctngl_User_LoginBack"));
-    if (FLoggedIn)
-        panel->lower();
-    else
+    panel->setVisible(show);
+    if (show)
         panel->raise();
+    else
+        panel->lower();
 }
 
 TUserInfoFields Tfrm_Main::userInfoFields(const QString &prefix, const QStringList &keys) const

@@ -7,6 +7,9 @@
 TFeedList::TFeedList(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent)
     : QObject(parent), FApi(api), FList(list)
 {
+    // The white bubbles of the user stand on the popup's own background.
+    FList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
+    FList->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
 int TFeedList::count() const

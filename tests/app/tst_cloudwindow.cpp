@@ -167,6 +167,7 @@ private slots:
         QVERIFY(m_dialogs->messages().isEmpty());
         QCOMPARE(title(), Alice);
         QCOMPARE(label("lbl_User_Account")->text(), Alice);
+        QVERIFY(w("rctngl_User_LoginBack")->isHidden());
         QVERIFY(!w("crcl_User_Feedlist_Count")->isHidden());
         QCOMPARE(label("lbl_User_Feedlist_Count")->text(), u" 1"_s);
         // Not remembered: the boxes empty, the login state still holds both.
@@ -180,6 +181,7 @@ private slots:
         QCOMPARE(title(), u"Unlogged"_s);
         QVERIFY(TUser::LoginAccountText().isEmpty());
         QVERIFY(!remember->isChecked() && !autoLogin->isChecked());
+        QVERIFY(!w("rctngl_User_LoginBack")->isHidden());
         m_window.reset();
         const TIniLogin stored = storedLogin();
         QVERIFY(!stored.RemPss && !stored.AutoLog);

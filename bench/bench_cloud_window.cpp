@@ -1,0 +1,274 @@
+// The cloud pages of the window against tavorin-cloud in process on
+// 127.0.0.1 (its relay forwarding to simulated devices on 127.0.0.1 ports):
+//   cloud_devices_1000_show_ms            "Manage cloud devices" click to the
+//                                         popup showing 1000 cells (median of 5)
+//   cloud_devices_1000_decode_share_percent  of that, the reply's decoding
+//   cloud_sync_local_256_online_ms        "Synchronized to local" click until
+//                                         256 devices are NET_OK via the relay
+//   cloud_stall_max_frame_gap_ms          longest gap between painted frames
+//                                         of the busy indicator while the
+//                                         server stalls a request
+
+#include "Dialogs.h"
+#include "SimServer.h"
+#include "TCloudServer.h"
+#include "frmMain.h"
+#include "untIOTDev.h"
+#include "untIOTDevList.h"
+#include "untIni.h"
+#include "untPaths.h"
+#include "untPlatform.h"
+#include "untUser.h"
+#include "zelIOTJSONDecode.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr int CloudDevices = 1000;
+constexpr int SyncDevices = 256;
+constexpr int ShowRuns = 5;
+
+// Messages are the expected end of a flow here; nothing else may appear.
+class QuietDialogs : public Dialogs
+{
+public:
+    void Message(const QString &) override {}
+    bool Question(const QString &text) override { stop(text); }
+    std::optional<QString> Input(const QString &, const QString &prompt, const QString &) override
+    {
+        stop(prompt);
+    }
+    QString OpenFile(const QString &filter) override { stop(filter); }
+
+private:
+    [[noreturn]] static void stop(const QString &text)
+    {
+        std::fprintf(stderr, "unexpected dialog: %s\n", qPrintable(text));
+        std::exit(1);
+    }
+};
+
+// Runs the event loop of the benchmark (not of the program) until `done`.
+bool waitFor(const std::function<bool()> &done, int ms = 20000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void press(QWidget *target)
+{
+    const QPointF at = target->rect().center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &event);
+    }
+}
+
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *target) { target->installEventFilter(this); m_clock.start(); }
+    qint64 longestGap() const
+    {
+        qint64 gap = 0;
+        for (size_t i = 1; i < m_times.size(); ++i)
+            gap = std::max(gap, m_times[i] - m_times[i - 1]);
+        return gap;
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_times.push_back(m_clock.elapsed());
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_times;
+};
+
+QString macOf(int i)
+{
+    return QStringLiteral("02-54-57-00-%1-%2")
+        .arg(i / 256, 2, 16, QLatin1Char('0'))
+        .arg(i % 256, 2, 16, QLatin1Char('0'))
+        .toUpper();
+}
+
+struct Bench {
+    QTemporaryDir dir;
+    TCloudServer server;
+    std::unique_ptr<TIniFile> ini;
+    std::unique_ptr<Tfrm_Main> window;
+
+    bool start()
+    {
+        SetAppDataDir(dir.path());
+        if (!server.listen(QHostAddress::LocalHost, 0) || !server.listenRelay(QHostAddress::LocalHost, 0)
+            || server.addAccount(QStringLiteral("bench"), QStringLiteral("bench")) <= 0)
+            return false;
+        QUdpSocket probe;
+        probe.bind(QHostAddress::LocalHost, 0);
+        QFile file(dir.filePath(QStringLiteral("program.ini")));
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        file.write(QStringLiteral("[System]\nLanguage=0\nCloud=1\nUDPSCanPort=%1\nTCPRemotePort=%2\nCloudURL=%3\n")
+                       .arg(probe.localPort())
+                       .arg(server.relayPort())
+                       .arg(server.baseUrl())
+                       .toUtf8());
+        file.close();
+        QUdpSocket router;
+        router.bind(QHostAddress::LocalHost, 0);
+        RouterUDPPort = router.localPort();
+        ini = std::make_unique<TIniFile>(file.fileName());
+        window = std::make_unique<Tfrm_Main>(*ini, QStringLiteral("127.0.0.1"));
+        window->show();
+        window->ShowSearchOverlay(false);
+        TUser::WriteLogin(QStringLiteral("bench"), QStringLiteral("bench"));
+        return true;
+    }
+    QWidget *w(const char *name) const { return window->findChild<QWidget *>(QLatin1String(name)); }
+    bool idle() const { return w("wdgt_Main_Content")->isEnabled(); }
+};
+
+QByteArray downloadBody(const QString &baseUrl)
+{
+    QNetworkAccessManager nam;
+    QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api.php/Device/download")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply =
+        nam.post(request, QByteArrayLiteral("account=bench&password=") + PasswordDigest(QStringLiteral("bench")).toLatin1());
+    waitFor([reply] { return reply->isFinished(); });
+    const QByteArray body = reply->readAll();
+    reply->deleteLater();
+    return body;
+}
+
+int showDevices()
+{
+    Bench bench;
+    if (!bench.start())
+        return 1;
+    for (int i = 0; i < CloudDevices; ++i) {
+        bench.server.addDevice(macOf(i), QStringLiteral("p%1").arg(i), QStringLiteral("Device %1").arg(i));
+        bench.server.activateDevice(macOf(i), QStringLiteral("bench"));
+    }
+    auto *list = bench.window->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"));
+    std::vector<double> runs;
+    for (int run = 0; run < ShowRuns; ++run) {
+        bench.window->CloseAllPopups();
+        QElapsedTimer clock;
+        clock.start();
+        press(bench.w("img_User_CloudDev"));
+        if (!waitFor([&] { return bench.idle() && list->count() == CloudDevices; }))
+            return 1;
+        QCoreApplication::sendPostedEvents();
+        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    const double showMs = runs[runs.size() / 2];
+
+    const QByteArray body = downloadBody(bench.server.baseUrl());
+    QElapsedTimer decode;
+    decode.start();
+    constexpr int Decodes = 20;
+    for (int i = 0; i < Decodes; ++i) {
+        TCloudDevs devs;
+        if (!DecodeReply(body, devs) || devs.data.size() != CloudDevices)
+            return 1;
+    }
+    const double decodeMs = double(decode.nsecsElapsed()) / 1e6 / Decodes;
+    std::printf("cloud_devices_1000_show_ms: %.1f ms\n", showMs);
+    std::printf("cloud_devices_1000_decode_share_percent: %.1f %%\n", 100.0 * decodeMs / showMs);
+    return 0;
+}
+
+int syncToLocal()
+{
+    Bench bench;
+    if (!bench.start())
+        return 1;
+    SimServer sims;
+    for (int i = 0; i < SyncDevices; ++i) {
+        SimDeviceConfig config;
+        config.mac = {0x02, 0x54, 0x57, 0x00, Byte(i / 256), Byte(i % 256)};
+        config.password = QStringLiteral("p%1").arg(i);
+        if (!sims.addDevice(config))
+            return 1;
+        bench.server.addDevice(macOf(i), config.password, QStringLiteral("Device %1").arg(i));
+        bench.server.activateDevice(macOf(i), QStringLiteral("bench"));
+        bench.server.addRelayDevice(QHostAddress::LocalHost, sims.tcpPort(i), macOf(i));
+    }
+    auto *devices = bench.window->findChild<TZEL_IOTDevList *>();
+    const auto online = [devices] {
+        if (devices->DevCount() != SyncDevices)
+            return false;
+        for (int i = 0; i < SyncDevices; ++i) {
+            if (devices->FGetIOTDev(i)->NetState() != NET_OK)
+                return false;
+        }
+        return true;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    press(bench.w("img_User_Down"));
+    if (!waitFor(online, 30000))
+        return 1;
+    std::printf("cloud_sync_local_256_online_ms: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
+    return 0;
+}
+
+int stall()
+{
+    Bench bench;
+    if (!bench.start())
+        return 1;
+    bench.server.setFault(*CloudFault::parse(QStringLiteral("stall")));
+    PaintClock clock(bench.w("andctr_Msging"));
+    press(bench.w("img_User_CloudDev"));
+    QElapsedTimer span;
+    span.start();
+    if (!waitFor([&] { return bench.idle(); }))
+        return 1;
+    std::printf("cloud_stall_max_frame_gap_ms: %lld ms (request ended after %lld ms)\n",
+                static_cast<long long>(clock.longestGap()), static_cast<long long>(span.elapsed()));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    InstallFontSubstitutions();
+    QuietDialogs dialogs;
+    setDialogs(&dialogs);
+    int rc = showDevices();
+    rc |= syncToLocal();
+    rc |= stall();
+    setDialogs(nullptr);
+    return rc;
+}
