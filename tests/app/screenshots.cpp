@@ -1,31 +1,85 @@
 // Saves pictures of the main window, drawn offscreen, in English and in
-// Chinese: the More page, the device settings popup and the lock screen.
+// Chinese: the More page, the device settings popup and the lock screen, and,
+// against a simulated device on 127.0.0.1, its control panel, an output's
+// task list and the task editor.
 //   tavorin-screenshots DIR
 
 #include "FakeDialogs.h"
+#include "PanelHarness.h"
+#include "SimDevice.h"
 #include "frmMain.h"
+#include "untIOTCtrlList.h"
+#include "untIOTOutCtrl.h"
 #include "untIni.h"
 #include "untPaths.h"
 #include "untPlatform.h"
+#include "untTaskList.h"
+#include "zelGPIOAPI.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
 namespace {
-void clickNamed(Tfrm_Main &window, const char *name)
+constexpr int WaitMs = 5000;
+
+const struct {
+    const char *button;
+    QString suffix;
+} Languages[] = {{"rctngl_MainSetting_EN", QStringLiteral("_en")},
+                 {"rctngl_MainSetting_CN", QStringLiteral("_cn")}};
+
+void clickNamed(QWidget &window, const char *name)
 {
     QWidget *target = window.findChild<QWidget *>(QString::fromLatin1(name));
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
-bool save(Tfrm_Main &window, const QDir &dir, const QString &name)
+bool save(QWidget &window, const QDir &dir, const QString &name)
 {
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     const bool ok = window.grab().save(path);
     qInfo("%s %s", ok ? "wrote" : "could not write", qPrintable(path));
+    return ok;
+}
+
+// A device with output 2 and input 1 on, output 1 named "Lamp" and three
+// timed tasks on output 1.
+bool shootPanelAndTasks(const QDir &out)
+{
+    PanelHarness h;
+    SimDevice &device = h.device();
+    device.handleRequest(TZEL_GPIOAPI::Out_Set_ON(2));
+    device.setInput(1, true);
+    device.handleRequest(TZEL_GPIOAPI::Name_Set_One(IO_OUT, 1, TIOName{2, 0, QStringLiteral("Lamp")}));
+    const QDateTime base(QDate(2026, 12, 24), QTime(7, 30));
+    for (int i = 0; i < 3; ++i) {
+        TTaskRcd task;
+        task.Enable = true;
+        task.LoopStyle = TASK_LOOP_DAY;
+        task.StartTime = base.addSecs(3600 * i);
+        task.CMD = i % 2 ? TZEL_GPIOAPI::Out_Set_OFF(1) : TZEL_GPIOAPI::Out_Set_ON(1);
+        device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
+    }
+    if (!h.selectDevice())
+        return false;
+    QTest::qWait(TZEL_IOTCtrlList::SlideMs + 100);
+    const auto &tasks = *h.window().findChild<TZEL_IOTTaskList *>();
+    bool ok = true;
+    for (const auto &[button, suffix] : Languages) {
+        clickNamed(h.window(), button);
+        ok &= save(h.window(), out, QStringLiteral("panel") + suffix);
+        PanelHarness::click(PanelHarness::part(h.panel().OutItems(0), "Tmg_Task"));
+        ok &= QTest::qWaitFor([&tasks] { return tasks.Count() == 3; }, WaitMs);
+        ok &= save(h.window(), out, QStringLiteral("tasklist") + suffix);
+        clickNamed(h.window(), "img_PopTask_Add");
+        qobject_cast<QComboBox *>(h.named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(2);
+        ok &= save(h.window(), out, QStringLiteral("taskadd") + suffix);
+        h.window().CloseAllPopups();
+    }
     return ok;
 }
 } // namespace
@@ -58,12 +112,7 @@ int main(int argc, char *argv[])
     window.ShowSearchOverlay(false);
 
     bool ok = true;
-    const struct {
-        const char *button;
-        QString suffix;
-    } languages[] = {{"rctngl_MainSetting_EN", QStringLiteral("_en")},
-                     {"rctngl_MainSetting_CN", QStringLiteral("_cn")}};
-    for (const auto &[button, suffix] : languages) {
+    for (const auto &[button, suffix] : Languages) {
         clickNamed(window, button);
         clickNamed(window, "img_Other");
         ok &= save(window, out, QStringLiteral("more") + suffix);
@@ -75,5 +124,6 @@ int main(int argc, char *argv[])
         window.LockScreen(false);
         clickNamed(window, "img_Dev");
     }
+    ok &= shootPanelAndTasks(out);
     return ok ? 0 : 1;
 }

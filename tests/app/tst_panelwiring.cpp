@@ -22,7 +22,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -105,8 +104,6 @@ private slots:
     void infrared_failureAndSilence_data();
     void infrared_failureAndSilence();
     void infrared_eachRunningReportRestartsTheWait();
-
-    void screenshots_openPanel();
 
 private:
     PanelHarness &open(const SimDeviceConfig &config = {});
@@ -742,27 +739,6 @@ void tst_PanelWiring::infrared_eachRunningReportRestartsTheWait()
     codec->ReceiveData(bytes({0xA9, 5, 1}));
     QCOMPARE(overlayText(), QStringLiteral("Infrared study success!"));
     QTRY_VERIFY(!overlayShown());
-}
-
-// ---- pictures for a look ----
-
-void tst_PanelWiring::screenshots_openPanel()
-{
-    open();
-    SimDevice &device = h->device();
-    device.handleRequest(Api::Out_Set_ON(2));
-    device.setInput(1, true);
-    device.handleRequest(Api::Name_Set_One(IO_OUT, 1, TIOName{2, 0, QStringLiteral("Lamp")}));
-    QVERIFY(h->selectDevice());
-    QTest::qWait(TZEL_IOTCtrlList::SlideMs + 100);
-    const QDir dir(QStringLiteral(TAVORIN_SCREENSHOT_DIR));
-    QVERIFY(QDir().mkpath(dir.path()));
-    for (const auto &[button, suffix] : {std::pair{"rctngl_MainSetting_EN", "en"},
-                                         std::pair{"rctngl_MainSetting_CN", "cn"}}) {
-        PanelHarness::click(h->named(QString::fromLatin1(button)));
-        const QString path = dir.filePath(QStringLiteral("panel_%1.png").arg(QLatin1String(suffix)));
-        QVERIFY2(h->window().grab().save(path), qPrintable(path));
-    }
 }
 
 QTEST_MAIN(tst_PanelWiring)

@@ -13,7 +13,6 @@
 #include "zelGPIOAPI.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -66,8 +65,6 @@ private slots:
     void state_disableAndEnableOnTheReply();
     void delete_middleOfThree();
     void delete_answeredNoSendsNothing();
-
-    void screenshots_tasks();
 
 private:
     // A device whose output 3 has `stored` tasks (and output 1 one more),
@@ -303,26 +300,6 @@ void tst_TaskWiring::delete_answeredNoSendsNothing()
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
     QCOMPARE(tasks().Count(), 1);
-}
-
-void tst_TaskWiring::screenshots_tasks()
-{
-    openTasks(3);
-    const QDir dir(QStringLiteral(TAVORIN_SCREENSHOT_DIR));
-    QVERIFY(QDir().mkpath(dir.path()));
-    for (const auto &[button, suffix] : {std::pair{"rctngl_MainSetting_EN", "en"},
-                                         std::pair{"rctngl_MainSetting_CN", "cn"}}) {
-        PanelHarness::click(h->named(QString::fromLatin1(button)));
-        const auto save = [&](const char *name) {
-            const QString path = dir.filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(name), QLatin1String(suffix)));
-            QVERIFY2(h->window().grab().save(path), qPrintable(path));
-        };
-        save("tasklist");
-        PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
-        qobject_cast<QComboBox *>(h->named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(2);
-        save("taskadd");
-        PanelHarness::click(h->named(QStringLiteral("img_PopTaskAdd_Cancel")));
-    }
 }
 
 QTEST_MAIN(tst_TaskWiring)
