@@ -97,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TIniFile first(iniPath());
     const Snapshot before = load(first);
+    // Counts up to the bound are the unit tests' business; here they would
+    // only slow every run down.
+    if (before.Devs.size() > 64 || before.FeedMsgs.size() > 64)
+        return 0;
     FUZZ_CHECK(first.SaveLanguage(before.Language), "save failed");
     const QByteArray saved = fileBytes();
 

@@ -5,6 +5,7 @@
 #include "untPaths.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -747,19 +748,26 @@ void TestIni::killedMidSaveLeavesOldOrNew()
     }
     writeAll(iniPath(), oldFile);
 
-    int saves = 0;
     for (int round = 0; round < 40; ++round) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(), {u"--save-loop"_s, m_dir->path()});
         QVERIFY(child.waitForReadyRead(10000)); // loaded, about to save
-        usleep(QRandomGenerator::global()->bounded(30000u));
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray output = child.readAllStandardOutput();
+        while (!output.contains('.')) {
+            QVERIFY(child.waitForReadyRead(10000));
+            output += child.readAllStandardOutput();
+        }
+        // Somewhere in the next two saves, however long a save takes here.
+        const qint64 saveMicroseconds = std::max<qint64>(1000, clock.nsecsElapsed() / 1000);
+        usleep(useconds_t(QRandomGenerator::global()->bounded(quint64(2 * saveMicroseconds))));
+        QCOMPARE(child.state(), QProcess::Running);
         child.kill();
         QVERIFY(child.waitForFinished(10000));
-        saves += int(child.readAllStandardOutput().count('.'));
         const QByteArray file = readAll(iniPath());
         QVERIFY2(file == oldFile || file == newFile, qPrintable(u"round %1"_s.arg(round)));
     }
-    QVERIFY(saves > 0);
 }
 
 void TestIni::runChild(const QString &mount, const QString &mode)
