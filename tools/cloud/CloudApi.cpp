@@ -202,7 +202,7 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a) const
             {QStringLiteral("admininfo"), QString()},
             {QStringLiteral("newscount"), number(news.size())},
             {QStringLiteral("newstime"), number(newsTime)},
-            {QStringLiteral("feedbackcount"), number(m_store.unreadAnswers(a.id))}};
+            {QStringLiteral("feedbackcount"), number(m_store.undeliveredAnswers(a.id).size())}};
 }
 
 QByteArray CloudApi::login(const CloudRequest &request)
@@ -399,7 +399,7 @@ QByteArray CloudApi::feedList(const CloudRequest &request)
         return CloudReply::refuse(SignInRefused);
     // Each answer is handed over once; the client keeps the conversation.
     QList<CloudRecord> records;
-    for (const CloudFeedback &f : m_store.answersFor(account->id, true)) {
+    for (const CloudFeedback &f : m_store.undeliveredAnswers(account->id)) {
         records.append({{QStringLiteral("id"), number(f.id)},
                         {QStringLiteral("uid"), number(f.uid)},
                         {QStringLiteral("msg"), f.msg},

@@ -11,15 +11,6 @@ QString CloudRequest::pathValue(const QString &key, int from) const
     return {};
 }
 
-bool CloudRequest::hasPathValue(const QString &key, int from) const
-{
-    for (int i = from; i + 1 < segments.size(); i += 2) {
-        if (segments.at(i) == key)
-            return true;
-    }
-    return false;
-}
-
 namespace {
 
 QString decodeFormValue(QByteArray value)

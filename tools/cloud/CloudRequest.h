@@ -25,7 +25,6 @@ struct CloudRequest {
     // The value after `key` in a path such as .../account/A/password/D.
     // Searched from `from` (the segment after the operation's own name).
     QString pathValue(const QString &key, int from) const;
-    bool hasPathValue(const QString &key, int from) const;
     QString field(const QString &name) const { return fields.value(name); }
 };
 

@@ -421,11 +421,10 @@ QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition,
     return list;
 }
 
-QList<CloudFeedback> CloudStore::answersFor(qint64 uid, bool unreadOnly) const
+QList<CloudFeedback> CloudStore::undeliveredAnswers(qint64 uid) const
 {
-    return feedbackWhere(unreadOnly ? QStringLiteral("uid = ? AND kind = 1 AND read_time = 0")
-                                    : QStringLiteral("uid = ? AND kind = 1"),
-                         {uid});
+    return feedbackWhere(QStringLiteral("uid = ? AND kind = ? AND read_time = 0"),
+                         {uid, int(CloudFeedback::FromMaker)});
 }
 
 QList<CloudFeedback> CloudStore::feedbackOf(qint64 uid) const
@@ -447,12 +446,7 @@ bool CloudStore::markAnswersRead(qint64 uid, qint64 now)
 {
     return CloudQuery(m_connection,
                       QStringLiteral("UPDATE feedback SET read_time = ? "
-                                     "WHERE uid = ? AND kind = 1 AND read_time = 0"),
-                      {now, uid})
+                                     "WHERE uid = ? AND kind = ? AND read_time = 0"),
+                      {now, uid, int(CloudFeedback::FromMaker)})
         .ok();
-}
-
-qint64 CloudStore::unreadAnswers(qint64 uid) const
-{
-    return answersFor(uid, true).size();
 }

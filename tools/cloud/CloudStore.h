@@ -105,14 +105,13 @@ public:
     QList<CloudProduct> products() const;
 
     qint64 addFeedback(CloudFeedback entry);
-    // The maker's answers to an account, oldest first.
-    QList<CloudFeedback> answersFor(qint64 uid, bool unreadOnly) const;
+    // The maker's answers to an account not yet handed over, oldest first.
+    QList<CloudFeedback> undeliveredAnswers(qint64 uid) const;
     QList<CloudFeedback> feedbackOf(qint64 uid) const;
     QList<CloudFeedback> anonymousFeedback() const;
     // Every entry, oldest first.
     QList<CloudFeedback> allFeedback() const;
     bool markAnswersRead(qint64 uid, qint64 now);
-    qint64 unreadAnswers(qint64 uid) const;
 
 private:
     bool createSchema();

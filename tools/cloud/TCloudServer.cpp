@@ -189,7 +189,6 @@ void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder
     // Bodies can hold a plain password (registration): only their size is logged.
     qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
     m_seen.append(seen);
-    emit requestSeen(seen);
 
     CloudRequest parsed;
     parsed.post = request.method() == QHttpServerRequest::Method::Post;

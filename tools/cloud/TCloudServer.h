@@ -65,7 +65,6 @@ public:
     void setAutoEnrol(bool on) { m_api.setAutoEnrol(on); }
 
     CloudStore &store() { return m_store; }
-    CloudApi &api() { return m_api; }
     CloudRelay &relay() { return *m_relay; }
 
     // Direct set-up for tests and the demo. Accounts take the password itself.
@@ -82,9 +81,6 @@ public:
 
     QList<CloudSeenRequest> seenRequests() const { return m_seen; }
     void clearSeenRequests() { m_seen.clear(); }
-
-signals:
-    void requestSeen(const CloudSeenRequest &request);
 
 private:
     struct Pending {
