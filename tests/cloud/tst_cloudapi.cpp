@@ -6,6 +6,11 @@
 #include "zelIOTJSONAPI.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QScopeGuard>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -65,6 +70,7 @@ private slots:
     void failures_data();
     void failures();
     void noServer();
+    void https();
     void connectStall();
     void replyBodiesLogged();
     void lifetimes();
@@ -357,6 +363,67 @@ void TestCloudApi::noServer()
     QVERIFY(feedback.result->done);
     QCOMPARE(feedback.rec().status, u"0"_s);
     QCOMPARE(feedback.rec().info, QString());
+}
+
+// The same server behind TLS (a forwarder in front of it, trusted by the
+// test's own certificate authority): the client takes an https CloudURL as
+// it is.
+void TestCloudApi::https()
+{
+    QTemporaryDir dir;
+    const QString certFile = dir.filePath(u"cert.pem"_s);
+    const QString keyFile = dir.filePath(u"key.pem"_s);
+    QProcess openssl;
+    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                                 u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
+                                 u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, keyFile, u"-out"_s,
+                                 certFile});
+    if (!openssl.waitForStarted())
+        QSKIP("needs the openssl command to make a certificate");
+    QVERIFY(openssl.waitForFinished(30000));
+    QCOMPARE(openssl.exitCode(), 0);
+    QFile certIn(certFile);
+    QFile keyIn(keyFile);
+    QVERIFY(certIn.open(QIODevice::ReadOnly) && keyIn.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(&certIn, QSsl::Pem);
+    const QSslKey key(&keyIn, QSsl::Rsa, QSsl::Pem);
+    QVERIFY(!cert.isNull() && !key.isNull());
+
+    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
+    serverTls.setLocalCertificate(cert);
+    serverTls.setPrivateKey(key);
+    QSslServer tls;
+    tls.setSslConfiguration(serverTls);
+    QVERIFY(tls.listen(QHostAddress::LocalHost));
+    const quint16 plainPort = m_server->serverPort();
+    connect(&tls, &QTcpServer::pendingConnectionAvailable, &tls, [&tls, plainPort] {
+        while (QTcpSocket *outer = tls.nextPendingConnection()) {
+            auto *inner = new QTcpSocket(outer);
+            inner->connectToHost(QHostAddress::LocalHost, plainPort);
+            connect(outer, &QTcpSocket::readyRead, inner, [=] { inner->write(outer->readAll()); });
+            connect(inner, &QTcpSocket::connected, inner, [=] { inner->write(outer->readAll()); });
+            connect(inner, &QTcpSocket::readyRead, outer, [=] { outer->write(inner->readAll()); });
+            connect(inner, &QTcpSocket::disconnected, outer, &QTcpSocket::disconnectFromHost);
+            connect(outer, &QTcpSocket::disconnected, outer, &QObject::deleteLater);
+        }
+    });
+
+    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+    const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
+    QSslConfiguration trusting = before;
+    trusting.addCaCertificate(cert);
+    QSslConfiguration::setDefaultConfiguration(trusting);
+
+    m_server->addAccount(u"bob"_s, u"pw12"_s);
+    TZEL_IOTJSONAPI api(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort()));
+    Await<TUserRead> login;
+    api.UserLogin(u"bob"_s, u"pw12"_s, login.done());
+    QVERIFY(login.wait());
+    QVERIFY2(login.result->done, qPrintable(login.result->error));
+    QCOMPARE(login.rec().status, u"1"_s);
+    QCOMPARE(login.rec().data.account, u"bob"_s);
+    QCOMPARE(m_server->seenRequests().value(0).path,
+             "/api.php/User/login/account/bob/password/" + Digest.toLatin1());
 }
 
 // A listener whose backlog is full drops new connection attempts, so the
