@@ -159,7 +159,8 @@ private:
     void openAddmini();
     void popAddminiAdd();
     void scheduleDevSave();
-    void saveDevs();
+    // `report`: the user acted, so a failed write is shown.
+    void saveDevs(bool report = false);
     void leaveDevicePage();
 
     // frmMain_panel.cpp

@@ -84,7 +84,7 @@ void Tfrm_Main::IOTListClick(int, int Tag)
         }
         break;
     case TZEL_IOTDevList::TagRemove:
-        saveDevs();
+        saveDevs(true);
         break;
     default:
         break;
@@ -150,10 +150,11 @@ void Tfrm_Main::scheduleDevSave()
     });
 }
 
-void Tfrm_Main::saveDevs()
+void Tfrm_Main::saveDevs(bool report)
 {
     FDevSavePending = false;
-    FIni.SaveDevices(IOTDevList->GetIniDevs());
+    if (!FIni.SaveDevices(IOTDevList->GetIniDevs()) && report)
+        dialogs().Message(QStringLiteral("Failed to save the device settings!"));
 }
 
 void Tfrm_Main::createRouterJoin()

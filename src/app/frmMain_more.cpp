@@ -21,6 +21,7 @@ const QString LockPrompt = QStringLiteral("Lock password");
 const QString LockEmptyText = QStringLiteral("Please enter the lock screen password!");
 const QString LockCanceledText =
     QStringLiteral("The lock screen password function has been canceled!");
+const QString LockSaveFailedText = QStringLiteral("Failed to save the lock screen password!");
 } // namespace
 
 void Tfrm_Main::img_MainSettingClick(QObject *Sender)
@@ -100,12 +101,16 @@ void Tfrm_Main::lockClick()
         dialogs().Message(LockEmptyText);
         return;
     }
+    // Only a password that reached the file is one to remember and lock with.
+    if (!FIni.WriteLockPassword(*entry)) {
+        dialogs().Message(LockSaveFailedText);
+        return;
+    }
     const QString reminder = LangCurrent() == LangCn
         ? QStringLiteral("请牢记锁屏密码：")
         : QStringLiteral("Please remember to lock screen password:");
     dialogs().Message(reminder + *entry);
     LockScreen(true);
-    FIni.WriteLockPassword(*entry);
 }
 
 void Tfrm_Main::unlockScreenClick()
@@ -122,8 +127,11 @@ void Tfrm_Main::unlockScreenClick()
         dialogs().Message(LockEmptyText);
         return;
     }
+    if (!FIni.WriteLockPassword({})) {
+        dialogs().Message(LockSaveFailedText);
+        return;
+    }
     dialogs().Message(LockCanceledText);
-    FIni.WriteLockPassword({});
 }
 
 void Tfrm_Main::lockUnlockClick()

@@ -492,8 +492,11 @@ void Tfrm_Main::onSys_Password(Byte, bool isOk)
         dialogs().Message(QStringLiteral("Failed to change device password!"));
         return;
     }
+    // The device now has the new password: keep it, and keep it on disk at
+    // once, or say that the next start will not know it.
     dev->setDevPasswordStr(ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text());
     dialogs().Message(QStringLiteral("Change device Password success!"));
+    saveDevs(true);
 }
 
 void Tfrm_Main::onSys_Name(Byte, const QString &)

@@ -381,7 +381,12 @@ bool TIniFile::SaveDevices(const TIniDevs &devs)
     writeInt(SystemSection, "DevListCount", int(devs.size()));
     for (int n = 0; n < devs.size(); ++n)
         writeSection(deviceSection(n), deviceEntries(devs.at(n)));
-    return commit();
+    if (commit())
+        return true;
+    // The document keeps what the file still holds.
+    writeString(SystemSection, "Lock", previous);
+    return false;
+    const QString previous = ReadLockPassword();
 }
 
 bool TIniFile::SaveLogin(bool remPss, bool autoLog)

@@ -62,7 +62,8 @@ public:
     QString ReadLockPassword() const;
 
     // Each save returns false when the file could not be written; the file on
-    // disk then keeps its previous contents.
+    // disk then keeps its previous contents (and ReadLockPassword the
+    // password the file holds).
     bool WriteLockPassword(const QString &password);
     bool SaveLanguage(bool chinese);
     // An empty list writes DevListCount = 0, so removed devices stay removed.

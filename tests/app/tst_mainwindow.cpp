@@ -16,6 +16,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
@@ -91,6 +92,7 @@ private slots:
     void lock_emptyOrCancelledEntry();
     void lock_reminderInChinese();
     void unlockScreen_removesStoredPassword();
+    void lock_failedSaveIsReported();
 
     void ioSplit_data();
     void ioSplit();
@@ -575,6 +577,34 @@ void tst_MainWindow::lock_reminderInChinese()
     m_dialogs->answerInput(QStringLiteral("x9"));
     click(QStringLiteral("img_More_Lock"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("请牢记锁屏密码：x9")});
+}
+
+// Writing the settings file fails (even for root: its path is a folder). The
+// user is told, and the program goes on with what the file holds.
+void tst_MainWindow::lock_failedSaveIsReported()
+{
+    open();
+    QVERIFY(m_ini->WriteLockPassword(u"abc"_s));
+    QVERIFY(QFile::remove(iniPath()));
+    QVERIFY(QDir().mkdir(iniPath()));
+
+    m_dialogs->answerInput(u"abc"_s);
+    click(u"img_More_Unlock"_s);
+    QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
+    QCOMPARE(m_ini->ReadLockPassword(), u"abc"_s);
+
+    // With the stored one gone from the file's copy in memory the lock asks
+    // for a new one; that one cannot be kept either, so nothing locks.
+    QVERIFY(QDir().rmdir(iniPath()));
+    QVERIFY(m_ini->WriteLockPassword({}));
+    QVERIFY(QFile::remove(iniPath()));
+    QVERIFY(QDir().mkdir(iniPath()));
+    m_dialogs->clearShown();
+    m_dialogs->answerInput(u"pw 2"_s);
+    click(u"img_More_Lock"_s);
+    QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
+    QVERIFY(!m_window->isLocked());
+    QCOMPARE(m_ini->ReadLockPassword(), QString());
 }
 
 void tst_MainWindow::unlockScreen_removesStoredPassword()

@@ -6,6 +6,7 @@
 
 #include "SimDevice.h"
 #include "frmMain.h"
+#include "untIni.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
@@ -22,6 +23,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QLineEdit>
@@ -96,6 +100,7 @@ private slots:
     void ioSplit_data();
     void ioSplit();
     void devSettings_nameAndPasswordReplies();
+    void devSettings_newPasswordIsSavedAtOnce();
     void devSettings_refusalsOnlyForTheLastRequest_data();
     void devSettings_refusalsOnlyForTheLastRequest();
 
@@ -595,6 +600,40 @@ void tst_PanelWiring::devSettings_nameAndPasswordReplies()
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to change device password!")});
     QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("abc123"));
+}
+
+// A new device password is written at once; when the settings file cannot
+// be written (its path is a folder, which stops root too) the user is told.
+void tst_PanelWiring::devSettings_newPasswordIsSavedAtOnce()
+{
+    open();
+    QVERIFY(h->selectDevice());
+    const QString iniPath = TIniFile::DefaultPath();
+    const auto fileText = [&iniPath] {
+        QFile file(iniPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const auto changePassword = [this](const char *oldPwd, const char *newPwd) {
+        PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
+        for (const auto &[box, text] : {std::pair{"edt_Pop_DevInfo_Old", oldPwd},
+                                        std::pair{"edt_Pop_DevInfo_New", newPwd},
+                                        std::pair{"edt_Pop_DevInfo_Retype", newPwd}})
+            qobject_cast<QLineEdit *>(h->named(QString::fromLatin1(box)))->setText(QString::fromLatin1(text));
+        PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
+    };
+    const QByteArray before = fileText();
+    changePassword("velto", "abc123");
+    QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change device Password success!")});
+    QVERIFY(fileText() != before);
+
+    QVERIFY(QFile::remove(iniPath));
+    QVERIFY(QDir().mkdir(iniPath));
+    h->dialogs().clearShown();
+    changePassword("abc123", "x9");
+    QTRY_COMPARE(h->dialogs().messages(), (QStringList{QStringLiteral("Change device Password success!"),
+                                                      QStringLiteral("Failed to save the device settings!")}));
+    // The device has the new password, so the session keeps it.
+    QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("x9"));
 }
 
 void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest_data()
