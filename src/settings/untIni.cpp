@@ -119,6 +119,22 @@ std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &de
     return entries;
 }
 
+// The reader takes a comment at the very top of a file as the file's own,
+// which is written back with blank lines after it. A comment that belongs
+// to the first entry is therefore kept off the top by one blank line.
+void keepTopCommentWithItsEntry(std::string &text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ';' || text[at] == '#')) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return;
+        at = end + 1;
+    }
+    if (at > 0 && at < text.size() && text[at] != '\n')
+        text.insert(0, "\n");
+}
+
 } // namespace
 
 struct TIniFile::Doc {
@@ -506,6 +522,7 @@ bool TIniFile::commit()
     std::string text;
     if (m_doc->ini.Save(text) < 0)
         return false;
+    keepTopCommentWithItsEntry(text);
     ForceDir(QFileInfo(m_path).absolutePath());
     const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
     m_doc->compact(text);
