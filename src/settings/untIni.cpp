@@ -382,8 +382,13 @@ QString TIniFile::ReadLockPassword() const
 
 bool TIniFile::WriteLockPassword(const QString &password)
 {
+    const QString previous = ReadLockPassword();
     writeString(SystemSection, "Lock", password);
-    return commit();
+    if (commit())
+        return true;
+    // The document keeps what the file still holds.
+    writeString(SystemSection, "Lock", previous);
+    return false;
 }
 
 bool TIniFile::SaveLanguage(bool chinese)
@@ -397,12 +402,7 @@ bool TIniFile::SaveDevices(const TIniDevs &devs)
     writeInt(SystemSection, "DevListCount", int(devs.size()));
     for (int n = 0; n < devs.size(); ++n)
         writeSection(deviceSection(n), deviceEntries(devs.at(n)));
-    if (commit())
-        return true;
-    // The document keeps what the file still holds.
-    writeString(SystemSection, "Lock", previous);
-    return false;
-    const QString previous = ReadLockPassword();
+    return commit();
 }
 
 bool TIniFile::SaveLogin(bool remPss, bool autoLog)
