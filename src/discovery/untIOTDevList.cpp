@@ -13,7 +13,6 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QVBoxLayout>
 
 #include <utility>
 
@@ -77,7 +76,6 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
     , FLbl_DevList_Name(new QLabel(LangTrans(QStringLiteral("Device")), Frctngl_DevList_Title))
     , FLstbx(new QScrollArea(this))
     , FRowHost(new QWidget)
-    , FRowLayout(new QVBoxLayout(FRowHost))
 {
     setObjectName(QStringLiteral("IOTDevList"));
     FillColor(this, SkinColor::LightBlue);
@@ -97,9 +95,6 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
     FLstbx->setWidgetResizable(true);
     FLstbx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FRowHost->setObjectName(QStringLiteral("FLstbx_Items"));
-    FRowLayout->setContentsMargins(0, 0, 0, 0);
-    FRowLayout->setSpacing(0);
-    FRowLayout->addStretch();
     FLstbx->setWidget(FRowHost);
     MakeTransparentList(FLstbx);
     FLstbx->viewport()->installEventFilter(this);
@@ -165,6 +160,8 @@ void TZEL_IOTDevList::mouseReleaseEvent(QMouseEvent *event)
 
 bool TZEL_IOTDevList::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FRowHost && event->type() == QEvent::Resize && FRowHost->width() != FRowsWidth)
+        placeRows(0);
     // The title bar and the list's background collapse the list.
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -214,7 +211,8 @@ TZEL_IOTDev *TZEL_IOTDevList::newItem()
     item->setItemIndex(int(FItems.size()));
     FItems.append(item);
     FIndex.file(item);
-    FRowLayout->insertWidget(FRowLayout->count() - 1, item);
+    placeRows(int(FItems.size()) - 1);
+    item->show();
     return item;
 }
 
@@ -416,6 +414,16 @@ void TZEL_IOTDevList::ListClick(int ItemIndex, int Tag)
     emit OnIOTListClick(ItemIndex, Tag);
 }
 
+void TZEL_IOTDevList::placeRows(int from)
+{
+    // Rows are of one height, so each sits at its index without a layout: a
+    // layout would place all of them again for every row added.
+    FRowsWidth = FRowHost->width();
+    for (int i = from; i < FItems.size(); ++i)
+        FItems.at(i)->setGeometry(0, i * TZEL_IOTDev::RowHeight, FRowsWidth, TZEL_IOTDev::RowHeight);
+    FRowHost->setMinimumHeight(int(FItems.size()) * TZEL_IOTDev::RowHeight);
+}
+
 void TZEL_IOTDevList::removeItem(int index)
 {
     TZEL_IOTDev *item = FGetIOTDev(index);
@@ -429,6 +437,7 @@ void TZEL_IOTDevList::removeItem(int index)
     FIndex.forget(item);
     for (int i = index; i < FItems.size(); ++i)
         FItems.at(i)->setItemIndex(i);
+    placeRows(index);
     // The row may be inside its own click handler: free it afterwards.
     item->hide();
     item->deleteLater();

@@ -16,7 +16,6 @@
 
 class QLabel;
 class QScrollArea;
-class QVBoxLayout;
 class TImageButton;
 class TZEL_IOTDev;
 
@@ -117,6 +116,7 @@ private:
     TZEL_IOTDev *findByMACStr(const QString &mac) const;
     void addRemote(const TIniDev &record);
     void removeItem(int index);
+    void placeRows(int from);
     void saveCloudPicture(const QString &url, const QString &macText);
     void placeTitle(bool animate);
     void slideX(QWidget *target, int x, bool animate);
@@ -133,7 +133,7 @@ private:
     QLabel *FLbl_DevList_Name;
     QScrollArea *FLstbx;
     QWidget *FRowHost;
-    QVBoxLayout *FRowLayout;
+    int FRowsWidth = -1;
     QList<TZEL_IOTDev *> FItems;
     TIniDevs FUnreadable;
     TDevIndex FIndex;

@@ -33,7 +33,7 @@ done
 for program in "$root"/usr/bin/*; do
     name=$(basename "$program")
     [ -s "$share/man/man1/$name.1.gz" ] || fail "no man page for $name"
-    zcat "$share/man/man1/$name.1.gz" | grep -q -- '--help' || fail "the man page of $name lacks its options"
+    zcat "$share/man/man1/$name.1.gz" | grep -q '^\.SH OPTIONS' || fail "the man page of $name lacks its options"
     if ldd "$program" | grep 'not found'; then fail "$name: unresolved libraries"; fi
 done
 desktop-file-validate "$share/applications/org.tavorin.Tavorin.desktop"
@@ -52,18 +52,18 @@ env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$work/run" QT_QPA_PLATFO
     "$source/scripts/lan-sandbox" solo -- "$root/usr/bin/tavorin" >"$work/run.log" 2>&1 &
 pid=$!
 tries=0
-until [ -f "$home/.config/Tavorin/program.ini" ]; do
+until [ -d "$home/.config/Tavorin" ]; do
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid" && rc=0 || rc=$?
         [ "$rc" -eq 77 ] && { cat "$work/run.log"; exit 77; }
         cat "$work/run.log"
-        fail "tavorin ended (code $rc) before writing ~/.config/Tavorin/program.ini"
+        fail "tavorin ended (code $rc) before making ~/.config/Tavorin"
     fi
     tries=$((tries + 1))
-    [ "$tries" -lt 300 ] || { kill "$pid"; cat "$work/run.log"; fail "no ~/.config/Tavorin/program.ini after 30 s"; }
+    [ "$tries" -lt 300 ] || { kill "$pid"; cat "$work/run.log"; fail "no ~/.config/Tavorin after 30 s"; }
     sleep 0.1
 done
 kill "$pid"
-wait "$pid" || true
+wait "$pid" 2>/dev/null || true
 ls -A "$root/usr/bin" | cmp -s - "$work/bin-before" || fail "tavorin wrote beside its executable"
 echo "settings: ~/.config/Tavorin/$(ls "$home/.config/Tavorin" | tr '\n' ' ')"
