@@ -41,6 +41,8 @@ private slots:
     void plans();
     void fullSandbox();
     void deviceSettings();
+    void perDevicePasswords_data();
+    void perDevicePasswords();
     void errors_data();
     void errors();
     void programServesAndQuitsOnSigterm();
@@ -90,6 +92,28 @@ void TestSimCommandLine::fullSandbox()
     for (const char *address : {"10.77.0.2", "10.77.0.255", "10.77.1.0", "10.77.3.254"})
         QVERIFY2(addresses.contains(QString::fromLatin1(address)), address);
     QVERIFY(!addresses.contains(u"10.77.0.1"_s));
+}
+
+void TestSimCommandLine::perDevicePasswords_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("passwords");
+    QTest::newRow("list shorter than the devices")
+        << texts({"--count", "3", "--passwords", "velto,velto2"}) << texts({"velto", "velto2", "velto"});
+    QTest::newRow("rest keep --password")
+        << texts({"--ports", "21000-21002", "--password", "abc", "--passwords", "x"}) << texts({"x", "abc", "abc"});
+}
+
+void TestSimCommandLine::perDevicePasswords()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, passwords);
+    SimCommandLine commandLine;
+    QCOMPARE(commandLine.parse(texts({"tavorin-devsim"}) + arguments), SimCommandLine::Outcome::Run);
+    QStringList got;
+    for (const SimDeviceConfig &device : commandLine.plan().devices)
+        got << device.password;
+    QCOMPARE(got, passwords);
 }
 
 void TestSimCommandLine::deviceSettings()

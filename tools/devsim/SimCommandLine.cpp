@@ -33,6 +33,7 @@ constexpr OptionText Options[] = {
     {"name", "TEXT", "Device name; further devices get \" 2\", \" 3\"... (default \"Tavorin Sim\")."},
     {"mac", "AA-BB-CC-DD-EE-FF", "MAC of the first device; the others count up."},
     {"password", "TEXT", "Device password (default \"velto\")."},
+    {"passwords", "A,B,...", "One password per device, in order; devices past the list keep --password."},
     {"outputs", "N", "Number of outputs (default 4)."},
     {"inputs", "N", "Number of inputs (default 4)."},
     {"pwm", "N", "Number of PWM channels (default 2)."},
@@ -98,8 +99,11 @@ SimCommandLine::Outcome SimCommandLine::parse(const QStringList &arguments)
         return Outcome::Error;
 
     const int count = int(std::max(addresses.size(), ports.size()));
+    const QStringList passwords =
+        m_parser.value(QStringLiteral("passwords")).split(u',', Qt::SkipEmptyParts);
     for (int i = 0; i < count; ++i) {
         SimDeviceConfig device = nthDevice(base, i);
+        device.password = passwords.value(i, device.password);
         device.address = addresses.value(i, addresses.first());
         device.tcpPort = ports.value(i, ports.first());
         m_plan.devices.append(device);
