@@ -339,6 +339,8 @@ void TestCloudApi::failures()
     QCOMPARE(gotStatus, status);
     if (status == u"0")
         QCOMPARE(gotInfo, info);
+    if (fault == u"redirect-loop") // the first request and 15 redirects followed
+        QCOMPARE(m_server->seenRequests().size(), 16);
     QCOMPARE(error.isEmpty(), done);
 }
 
