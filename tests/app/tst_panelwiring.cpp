@@ -33,6 +33,7 @@
 #include <QSpinBox>
 #include <QWheelEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -769,11 +770,17 @@ void tst_PanelWiring::infrared_eachRunningReportRestartsTheWait()
     h->window().setInfraredTimeoutsForTesting(1000, 100);
     QVERIFY(h->selectDevice());
     TZEL_GPIOAPI *codec = h->window().codec();
+    const QTimer *studyWait = h->window().findChild<QTimer *>(QStringLiteral("tmr_Red"));
+    QVERIFY(studyWait);
     codec->ReceiveData(bytes({0xA9, 1, 0}));
-    QTest::qWait(700);
-    codec->ReceiveData(bytes({0xA9, 1, 0}));
-    QTest::qWait(700);
-    QCOMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
+    // The next report comes when half the wait is gone (read on the wait's
+    // own timer) and starts it again.
+    for (int report = 0; report < 2; ++report) {
+        QTRY_VERIFY(studyWait->isActive() && studyWait->remainingTime() < 500);
+        codec->ReceiveData(bytes({0xA9, 1, 0}));
+        QVERIFY(studyWait->remainingTime() > 700);
+        QCOMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
+    }
     // Success for a slot the panel does not show is still reported.
     codec->ReceiveData(bytes({0xA9, 5, 1}));
     QCOMPARE(overlayText(), QStringLiteral("Infrared study success!"));

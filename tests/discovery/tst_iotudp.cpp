@@ -130,15 +130,21 @@ private slots:
         TZEL_IOTUDP searcher(freeUdpPort(), u"127.0.0.1"_s);
         QVERIFY(searcher.setActive(true));
         QSignalSpy timeOuts(&searcher, &TZEL_IOTUDP::OnUDPTimeOut);
-        QElapsedTimer clock;
-        clock.start();
+        // Time is read on the search's own timer, not on sleeps of the test.
+        QTimer *searchEnd = nullptr;
+        for (QTimer *timer : searcher.findChildren<QTimer *>()) {
+            if (timer->interval() == int(UDPTimeOut))
+                searchEnd = timer;
+        }
+        QVERIFY(searchEnd);
         searcher.SearchDevice();
-        QTest::qWait(1000);
+        const int aThirdGone = int(UDPTimeOut) * 2 / 3;
+        QTRY_VERIFY(searchEnd->isActive() && searchEnd->remainingTime() < aThirdGone);
         searcher.SearchDevice();
-        QVERIFY(timeOuts.wait(5000));
-        QVERIFY2(qAbs(clock.elapsed() - UDPTimeOut) < 300, qPrintable(QString::number(clock.elapsed())));
-        QTest::qWait(1500);
+        QVERIFY(searchEnd->isActive() && searchEnd->remainingTime() < aThirdGone);
+        QVERIFY(timeOuts.wait(UDPTimeOut));
         QCOMPARE(timeOuts.size(), 1);
+        QVERIFY(!searchEnd->isActive()); // no second end is on its way
     }
 
     void closedSearcherStillTimesOut()

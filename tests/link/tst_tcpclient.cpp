@@ -3,10 +3,12 @@
 #include "untTCPClient.h"
 #include "untTimeState.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -156,7 +158,12 @@ private slots:
         EventLog log(client);
         client.Connect(u"127.0.0.1"_s, server.serverPort());
         client.Disconnect();
-        QTest::qWait(1200);
+        // Nothing is left that could report later: no attempt under way and
+        // no time-out counting.
+        QCOMPARE(client.IdTCPClient()->state(), QAbstractSocket::UnconnectedState);
+        for (const QTimer *timer : client.findChildren<QTimer *>())
+            QVERIFY(!timer->isActive());
+        QCoreApplication::processEvents();
         QCOMPARE(log.events, QStringList{u"connecting"_s});
         QVERIFY(!client.Connected());
     }
