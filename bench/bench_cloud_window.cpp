@@ -29,9 +29,11 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <vector>
 
@@ -84,10 +86,22 @@ void press(QWidget *target)
     }
 }
 
-class PaintClock : public QObject
+// A small widget of the window that asks for a frame every 5 ms and notes
+// when each frame is painted: the gaps are how long the window's thread was
+// kept from painting.
+class PaintClock : public QWidget
 {
 public:
-    explicit PaintClock(QWidget *target) { target->installEventFilter(this); m_clock.start(); }
+    explicit PaintClock(QWidget *window) : QWidget(window)
+    {
+        setGeometry(0, 0, 4, 4);
+        show();
+        raise();
+        installEventFilter(this);
+        connect(&m_tick, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+        m_tick.start(5);
+        m_clock.start();
+    }
     qint64 longestGap() const
     {
         qint64 gap = 0;
@@ -105,6 +119,7 @@ protected:
     }
 
 private:
+    QTimer m_tick;
     QElapsedTimer m_clock;
     std::vector<qint64> m_times;
 };
@@ -140,9 +155,11 @@ struct Bench {
                        .arg(server.baseUrl())
                        .toUtf8());
         file.close();
-        QUdpSocket router;
-        router.bind(QHostAddress::LocalHost, 0);
-        RouterUDPPort = router.localPort();
+        {
+            QUdpSocket router;
+            router.bind(QHostAddress::LocalHost, 0);
+            RouterUDPPort = router.localPort();
+        }
         ini = std::make_unique<TIniFile>(file.fileName());
         window = std::make_unique<Tfrm_Main>(*ini, QStringLiteral("127.0.0.1"));
         window->show();
@@ -191,7 +208,10 @@ int showDevices()
     std::sort(runs.begin(), runs.end());
     const double showMs = runs[runs.size() / 2];
 
+    QElapsedTimer served;
+    served.start();
     const QByteArray body = downloadBody(bench.server.baseUrl());
+    std::fprintf(stderr, "download alone: %.1f ms\n", double(served.nsecsElapsed()) / 1e6);
     QElapsedTimer decode;
     decode.start();
     constexpr int Decodes = 20;
@@ -216,8 +236,10 @@ int syncToLocal()
         SimDeviceConfig config;
         config.mac = {0x02, 0x54, 0x57, 0x00, Byte(i / 256), Byte(i % 256)};
         config.password = QStringLiteral("p%1").arg(i);
-        if (!sims.addDevice(config))
+        if (!sims.addDevice(config)) {
+            std::fprintf(stderr, "devsim: %s\n", qPrintable(sims.errorString()));
             return 1;
+        }
         bench.server.addDevice(macOf(i), config.password, QStringLiteral("Device %1").arg(i));
         bench.server.activateDevice(macOf(i), QStringLiteral("bench"));
         bench.server.addRelayDevice(QHostAddress::LocalHost, sims.tcpPort(i), macOf(i));
@@ -235,8 +257,14 @@ int syncToLocal()
     QElapsedTimer clock;
     clock.start();
     press(bench.w("img_User_Down"));
-    if (!waitFor(online, 30000))
+    if (!waitFor(online, 30000)) {
+        std::map<int, int> states;
+        for (int i = 0; i < devices->DevCount(); ++i)
+            ++states[int(devices->FGetIOTDev(i)->NetState())];
+        for (const auto &[state, n] : states)
+            std::fprintf(stderr, "sync: state %d: %d rows\n", state, n);
         return 1;
+    }
     std::printf("cloud_sync_local_256_online_ms: %.1f ms\n", double(clock.nsecsElapsed()) / 1e6);
     return 0;
 }
@@ -247,7 +275,7 @@ int stall()
     if (!bench.start())
         return 1;
     bench.server.setFault(*CloudFault::parse(QStringLiteral("stall")));
-    PaintClock clock(bench.w("andctr_Msging"));
+    PaintClock clock(bench.window.get());
     press(bench.w("img_User_CloudDev"));
     QElapsedTimer span;
     span.start();

@@ -145,13 +145,16 @@ void TCloudDevices::ShowCloudDevs()
     if (FCloudDevs.status == u"0" || FCloudDevs.data.isEmpty())
         return;
     FList->setUpdatesEnabled(false);
-    for (const TDevInfoData &dev : std::as_const(FCloudDevs.data)) {
-        auto *item = new QListWidgetItem(FList);
+    // All rows first, then their cells: a cell set while rows are still
+    // being added makes the view lay out again for every row.
+    for (qsizetype i = 0; i < FCloudDevs.data.size(); ++i)
+        (new QListWidgetItem(FList))->setSizeHint({0, TCloudDevsCell::ItemHeight});
+    for (int i = 0; i < FCloudDevs.data.size(); ++i) {
+        const TDevInfoData &dev = FCloudDevs.data.at(i);
         auto *view = new TCloudDevsCell;
         view->setCellName(dev.name);
         view->setCellMAC(FormatMACStr(dev.mac));
-        item->setSizeHint({0, TCloudDevsCell::ItemHeight});
-        FList->setItemWidget(item, view);
+        FList->setItemWidget(FList->item(i), view);
         if (IsPictureAddress(dev.img)) {
             FApi.URLBitmap(dev.img, view, [this, view](const QImage &image) {
                 view->setPicture(QPixmap::fromImage(image));

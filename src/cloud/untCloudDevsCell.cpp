@@ -3,16 +3,42 @@
 #include "untPlatform.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+// The device picture stretched into a rounded rectangle with a white border,
+// painted directly: a style sheet per cell made a list of a thousand devices
+// take seconds to build.
+class TRoundPicture : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    QPixmap picture;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath frame;
+        frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+        if (!picture.isNull()) {
+            painter.setClipPath(frame);
+            painter.drawPixmap(rect(), picture);
+            painter.setClipping(false);
+        }
+        painter.setPen(Qt::white);
+        painter.drawPath(frame);
+    }
+};
 
 TCloudDevsCell::TCloudDevsCell(QWidget *parent)
     : QWidget(parent), FLbl_Name(new QLabel(this)), FLbl_MAC(new QLabel(this)),
-      Rctngl_Dev(new QLabel(this))
+      Rctngl_Dev(new TRoundPicture(this))
 {
     setFixedHeight(ItemHeight);
     Rctngl_Dev->setObjectName(QStringLiteral("Rctngl_Dev"));
     Rctngl_Dev->setGeometry(10, 10, 45, 45);
-    Rctngl_Dev->setScaledContents(true);
-    Rctngl_Dev->setStyleSheet(QStringLiteral("border: 1px solid white; border-radius: 5px;"));
     FLbl_Name->setObjectName(QStringLiteral("FLbl_Name"));
     FLbl_MAC->setObjectName(QStringLiteral("FLbl_MAC"));
     FLbl_Name->setGeometry(70, 10, 170, 20);
@@ -43,10 +69,11 @@ void TCloudDevsCell::setCellMAC(const QString &mac)
 
 void TCloudDevsCell::setPicture(const QPixmap &picture)
 {
-    Rctngl_Dev->setPixmap(picture);
+    Rctngl_Dev->picture = picture;
+    Rctngl_Dev->update();
 }
 
 QPixmap TCloudDevsCell::picture() const
 {
-    return Rctngl_Dev->pixmap();
+    return Rctngl_Dev->picture;
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLabel;
+class TRoundPicture;
 
 class TCloudDevsCell : public QWidget
 {
@@ -28,5 +29,5 @@ public:
 private:
     QLabel *FLbl_Name;
     QLabel *FLbl_MAC;
-    QLabel *Rctngl_Dev;
+    TRoundPicture *Rctngl_Dev;
 };
