@@ -3,6 +3,7 @@
 #include "frmMain.h"
 #include "untCommandLine.h"
 #include "untIni.h"
+#include "untQuitRequests.h"
 #include "untSingleInstance.h"
 
 #include "Dialogs.h"
@@ -30,17 +31,30 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavorin.svg")));
     InstallFontSubstitutions();
 
+    // A signal or the session's end from here on is a normal quit.
+    const TQuitRequests quitRequests;
     TSingleInstance instance;
     if (!instance.tryAcquire()) {
         const QString text = QStringLiteral("The program is already running!");
         qInfo("%s", qPrintable(text));
-        dialogs().Message(text);
-        return ExitAlreadyRunning;
+        // The running copy brings its window forward; only when it does not
+        // answer does this copy say so itself.
+        QObject::connect(&instance, &TSingleInstance::ShowAnswered, &app, [&text](bool shown) {
+            if (!shown)
+                dialogs().Message(text);
+            QCoreApplication::exit(ExitAlreadyRunning);
+        });
+        instance.askToShow();
+        return app.exec();
     }
 
     TIniFile ini;
     ini.setCloudForced(commandLine.parser().isSet(QStringLiteral("cloud")));
     Tfrm_Main window(ini);
+    instance.setWindow(&window);
+    // Asked to quit while starting: the window closes (and saves) now.
+    if (quitRequests.requested())
+        return 0;
     window.show();
     return app.exec();
 }

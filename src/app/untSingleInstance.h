@@ -1,24 +1,51 @@
 #pragma once
-// The one-running-copy rule: a lock file in the user's runtime folder. A
-// copy that crashed leaves a file whose process is gone, which the next
-// start takes over; a long-running first copy never loses the lock to age.
+// The one-running-copy rule: a lock file in the user's runtime folder, and
+// beside it a local socket on which the running copy takes "SHOW" from a
+// later start and brings its window to the front. A copy that crashed leaves
+// a lock file whose process is gone, which the next start takes over; a
+// long-running first copy never loses the lock to age.
 
 #include <QLockFile>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
-class TSingleInstance
-{
-public:
-    // The lock file "Tavorin.lock" in `dir`.
-    explicit TSingleInstance(const QString &dir = DefaultDir());
+class QLocalServer;
+class QWidget;
 
-    // True when this process now holds the lock; false when another live
-    // process holds it.
+class TSingleInstance : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long a later start waits for the running copy to answer.
+    static constexpr int AnswerTimeoutMs = 2000;
+
+    // The lock file "Tavorin.lock" and the socket "Tavorin.socket" in `dir`.
+    explicit TSingleInstance(const QString &dir = DefaultDir(), QObject *parent = nullptr);
+
+    // True when this process now holds the lock (and listens for later
+    // starts); false when another live process holds it.
     bool tryAcquire();
+    // The window that "SHOW" brings to the front.
+    void setWindow(QWidget *window);
+    // Asks the running copy to show its window; ShowAnswered tells whether
+    // it did, within AnswerTimeoutMs.
+    void askToShow(int timeoutMs = AnswerTimeoutMs);
 
     // The user's runtime folder, or the temporary folder where there is none.
     static QString DefaultDir();
 
+signals:
+    void ShowAnswered(bool shown);
+
 private:
+    void listen();
+    void serveNext();
+    void showWindow();
+
     QLockFile FLock;
+    QString FSocketPath;
+    QLocalServer *FServer = nullptr;
+    QPointer<QWidget> FWindow;
 };

@@ -1,14 +1,22 @@
-// The one-running-copy rule with real processes: a second copy reports and
-// leaves the first alone; a copy that was killed does not block the next.
-// Each copy runs in a network namespace of its own with only loopback, so
-// its start-up search cannot reach any network.
+// The one-running-copy rule: in process, a later start asks the running copy
+// to show its window; with real processes, a second copy leaves the first
+// alone and ends by itself, a copy that was killed does not block the next,
+// and the signals that end a session end the program normally, saving its
+// settings. Each copy runs in a network namespace of its own with only
+// loopback, so its start-up search cannot reach any network.
+
+#include "untSingleInstance.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWidget>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -27,10 +35,15 @@ class tst_SingleInstance : public QObject
     Q_OBJECT
 
 private slots:
+    void showBringsTheRunningWindowForward();
+    void silentRunningCopyLeavesTheMessage();
+
     void initTestCase();
     void cleanup();
     void secondCopyReportsAndLeavesTheFirst();
     void killedCopyDoesNotBlockTheNext();
+    void quitSignalsSaveTheSettings_data();
+    void quitSignalsSaveTheSettings();
 
 private:
     Copy *start();
@@ -41,6 +54,41 @@ private:
     QString m_exe;
     std::vector<std::unique_ptr<Copy>> m_copies;
 };
+
+void tst_SingleInstance::showBringsTheRunningWindowForward()
+{
+    QTemporaryDir dir;
+    TSingleInstance first(dir.path());
+    QVERIFY(first.tryAcquire());
+    QWidget window;
+    window.showMinimized();
+    first.setWindow(&window);
+
+    TSingleInstance second(dir.path());
+    QVERIFY(!second.tryAcquire());
+    QSignalSpy answered(&second, &TSingleInstance::ShowAnswered);
+    second.askToShow();
+    QTRY_COMPARE(answered.count(), 1);
+    QCOMPARE(answered.at(0).at(0).toBool(), true);
+    QVERIFY(!window.isMinimized());
+    QVERIFY(window.isVisible());
+    QTRY_VERIFY(window.isActiveWindow());
+}
+
+void tst_SingleInstance::silentRunningCopyLeavesTheMessage()
+{
+    // A running copy that holds the lock but does not listen.
+    QTemporaryDir dir;
+    QLockFile held(QDir(dir.path()).filePath(QStringLiteral("Tavorin.lock")));
+    QVERIFY(held.tryLock(0));
+
+    TSingleInstance later(dir.path());
+    QVERIFY(!later.tryAcquire());
+    QSignalSpy answered(&later, &TSingleInstance::ShowAnswered);
+    later.askToShow(200);
+    QTRY_COMPARE(answered.count(), 1);
+    QCOMPARE(answered.at(0).at(0).toBool(), false);
+}
 
 void tst_SingleInstance::initTestCase()
 {
@@ -96,7 +144,10 @@ void tst_SingleInstance::secondCopyReportsAndLeavesTheFirst()
 
     Copy *second = start();
     QVERIFY(second);
-    QTRY_VERIFY_WITH_TIMEOUT(second->errors.contains(AlreadyRunning), StartTimeoutMs);
+    // The first copy answers, so the second shows no box and ends by itself.
+    QVERIFY(second->process.waitForFinished(StartTimeoutMs));
+    QCOMPARE(second->process.exitCode(), 2);
+    second->errors += second->process.readAllStandardError();
     QCOMPARE(second->errors.count(AlreadyRunning), 1);
 
     QCOMPARE(first->process.state(), QProcess::Running);
@@ -121,5 +172,37 @@ void tst_SingleInstance::killedCopyDoesNotBlockTheNext()
     QVERIFY(!next->errors.contains(AlreadyRunning));
 }
 
-QTEST_GUILESS_MAIN(tst_SingleInstance)
+void tst_SingleInstance::quitSignalsSaveTheSettings_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
+// The settings are written when the window closes: a program that a signal
+// ended without closing it would leave program.ini as it found it.
+void tst_SingleInstance::quitSignalsSaveTheSettings()
+{
+    QFETCH(int, signal);
+    const QString ini = m_dir.filePath(QStringLiteral("program.ini"));
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[System]\n");
+    file.close();
+
+    Copy *copy = start();
+    QVERIFY(copy);
+    QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), copy->process.processId(), StartTimeoutMs);
+    QVERIFY(::kill(pid_t(copy->process.processId()), signal) == 0);
+    QVERIFY(copy->process.waitForFinished(StartTimeoutMs));
+    QCOMPARE(copy->process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(copy->process.exitCode(), 0);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    QVERIFY2(saved.contains("Language="), saved.constData());
+    QVERIFY(!QFile::exists(lockPath()));
+}
+
+QTEST_MAIN(tst_SingleInstance)
 #include "tst_singleinstance.moc"

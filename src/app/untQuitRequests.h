@@ -1,0 +1,31 @@
+#pragma once
+// Turns the ways a desktop session ends a program - SIGTERM, SIGINT, SIGHUP
+// and the session manager's end of session - into a normal quit, so that the
+// window is closed and its shutdown saves run. A signal handler may only
+// write to a pipe; the event loop reads the pipe and quits.
+
+#include <QObject>
+
+class QSocketNotifier;
+
+class TQuitRequests : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes over the three signals for as long as it lives.
+    explicit TQuitRequests(QObject *parent = nullptr);
+    ~TQuitRequests() override;
+
+    // True once a quit was asked for. A request that arrives before the
+    // event loop runs (while a start-up message is open) ends every loop
+    // running then; the caller checks this before starting its own.
+    bool requested() const { return FRequested; }
+
+private:
+    void readSignal();
+    void quit();
+
+    QSocketNotifier *FNotifier = nullptr;
+    bool FRequested = false;
+};
