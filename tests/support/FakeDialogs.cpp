@@ -10,6 +10,11 @@ FakeDialogs::FakeDialogs()
 FakeDialogs::~FakeDialogs()
 {
     setDialogs(nullptr);
+    // An answer nobody asked for means the code skipped a question the test
+    // expected it to ask.
+    if (FFailOnUnexpected && pendingAnswers() > 0 && QTest::currentTestFunction())
+        QTest::qFail(qPrintable(QStringLiteral("%1 scripted answer(s) never asked for").arg(pendingAnswers())),
+                     __FILE__, __LINE__);
 }
 
 void FakeDialogs::answerQuestion(bool yes)

@@ -2,7 +2,8 @@
 // A scripted Dialogs service for tests: it records every dialog the code under
 // test shows, in order, and answers from queues the test fills. A question,
 // input or file dialog with no scripted answer never blocks: it is recorded in
-// unexpected(), answered with No / cancel, and fails the running test.
+// unexpected(), answered with No / cancel, and fails the running test; so do
+// answers still queued when it is destroyed during a test function.
 // Constructing one installs it; destroying it restores Qt's dialogs.
 
 #include "Dialogs.h"

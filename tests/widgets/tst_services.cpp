@@ -3,6 +3,8 @@
 
 #include "Dialogs.h"
 #include "FakeDialogs.h"
+
+#include <memory>
 #include "untPlatform.h"
 
 #include <QFont>
@@ -18,6 +20,7 @@ private slots:
     void fakeIsInstalledForItsLifetime();
     void fakeRecordsAndAnswersInOrder();
     void fakeUnscriptedDialogsNeverBlock();
+    void fakeFailsOnUnusedAnswers();
     void fileFilter_data();
     void fileFilter();
     void urlForOpen_data();
@@ -79,6 +82,14 @@ void TestServices::fakeUnscriptedDialogsNeverBlock()
     QVERIFY(dialogs().OpenFile(u"All|*.*"_s).isEmpty());
     QCOMPARE(fake.unexpected().size(), 4);
     QVERIFY(fake.unexpected().at(1).contains(u"Delete?"_s));
+}
+
+void TestServices::fakeFailsOnUnusedAnswers()
+{
+    auto fake = std::make_unique<FakeDialogs>();
+    fake->answerQuestion(true);
+    QEXPECT_FAIL("", "the answer was never asked for", Abort);
+    fake.reset();
 }
 
 void TestServices::fileFilter_data()
