@@ -6,6 +6,7 @@
 //                              resident memory
 //   sandbox_scale N --frames   the same two searches with a frame probe: the
 //                              longest gap between painted frames
+//   sandbox_scale N --shot PNG a picture of the window once all are online
 // The probe is a 2 x 2 pixel window of its own (the search overlay would
 // cover a child) that asks for its next frame as soon as it was painted. It
 // shares the event loop with the main window, so the gap between two of its
@@ -25,6 +26,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -135,6 +138,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 0;
     const bool frames = argc > 2 && qstrcmp(argv[2], "--frames") == 0;
+    const QString shot = argc > 3 && qstrcmp(argv[2], "--shot") == 0 ? QString::fromLocal8Bit(argv[3]) : QString();
     if (!insideLanSandbox() || count < 1) {
         std::fprintf(stderr, "usage: lan-sandbox run ... -- sandbox_scale N [--frames] (it broadcasts)\n");
         return 2;
@@ -159,6 +163,14 @@ int main(int argc, char *argv[])
     if (firstMs < 0) {
         std::fprintf(stderr, "search at start: %d of %d rows online\n", onlineRows(list), count);
         return 1;
+    }
+    if (!shot.isEmpty()) {
+        runFor(UDPTimeOut); // the search overlay closes
+        // The end of the list: the last device, on 10.77.3.254.
+        QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("FLstbx"))->verticalScrollBar();
+        rows->setValue(rows->maximum());
+        runFor(PollMs);
+        return window.grab().save(shot) ? 0 : 1;
     }
     if (probe)
         probe->restart();
