@@ -11,6 +11,7 @@ OUT = pathlib.Path(__file__).resolve().parent.parent / "resources" / "skin"
 DARK = "#0B4368"    # (11, 67, 104)
 MID = "#1379B9"     # (19, 121, 185)
 LIGHT = "#50BDF5"   # (80, 189, 245)
+BUTTON = "#2A8CCB"  # (42, 140, 203), between MID and LIGHT
 ORANGE = "#FA6806"  # (250, 104, 6)
 DEEP_ORANGE = "#C85205"
 CREAM = "#FAEDE3"   # (250, 237, 227)
@@ -216,7 +217,9 @@ def left_bar():
 
 
 def buttons():
-    svg("Button_N", 120, 40, rounded(120, 40, MID, 8))
+    # A lighter fill and a white outline: the resting button must read as a
+    # button on the popups' blue bars, which have the MID fill themselves.
+    svg("Button_N", 120, 40, rounded(120, 40, BUTTON, 8, WHITE, 2))
     svg("Button_HL", 120, 40, rounded(120, 40, DARK, 8))
     svg("ListButton_N", 300, 50, rounded(300, 50, WHITE, 10, LIGHT, 2) + icon(g_chevron, MID, 28, 262, 11))
     svg("ListButton_HL", 300, 50, rounded(300, 50, LIGHT, 10, MID, 2) + icon(g_chevron, WHITE, 28, 262, 11))

@@ -7,8 +7,11 @@
 #include "WidgetTestUtil.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QSet>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +60,7 @@ private slots:
     void resFillStretchesOverTheWidget();
     void buttonFamilies_data();
     void buttonFamilies();
+    void restingButtonStandsOutOnTheBlueBars();
 };
 
 void TestSkin::everyNamedPictureExists()
@@ -189,6 +193,30 @@ void TestSkin::buttonFamilies()
     else
         sendLeave(&button);
     QVERIFY(samePicture(button.pixmap(), SkinPixmap(shown)));
+}
+
+// The popups' bottom and title bars are MidBlue; a resting button drawn on
+// them must show its shape (an outline) and its face (a different fill).
+void TestSkin::restingButtonStandsOutOnTheBlueBars()
+{
+    const QSize size(120, 40);
+    QImage onBar(size, QImage::Format_ARGB32);
+    onBar.fill(SkinColor::MidBlue);
+    QPainter painter(&onBar);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), SkinPixmap(QStringLiteral("Button_N")));
+    painter.end();
+    const auto distance = [](QColor a, QColor b) {
+        return std::max({qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
+    };
+    const QColor bar = SkinColor::MidBlue;
+    // The outline, in the middle of the top and left edges.
+    QVERIFY(distance(onBar.pixelColor(60, 1), bar) >= 100);
+    QVERIFY(distance(onBar.pixelColor(1, 20), bar) >= 100);
+    // The face, where the caption is not.
+    QVERIFY(distance(onBar.pixelColor(10, 20), bar) >= 15);
+    // Pressed, the button is darker than at rest.
+    const QImage pressed = SkinPixmap(QStringLiteral("Button_HL")).toImage().scaled(size);
+    QVERIFY(pressed.pixelColor(10, 20).lightness() < onBar.pixelColor(10, 20).lightness());
 }
 
 QTEST_MAIN(TestSkin)
