@@ -406,6 +406,13 @@ void tst_PanelWiring::lock_survivesARestart()
     QCOMPARE(h->session()->DevParam().LockArr.value(1), true);
     QTest::qWait(50);
     QVERIFY2(h->requests().isEmpty(), "a lock is the panel's own option");
+    // Saved at once, not only by the save at shutdown.
+    const auto savedLock = [] {
+        TIniFile file(TIniFile::DefaultPath());
+        file.Load();
+        return file.LoadedDevs().value(0).DevParam.LockArr.value(1);
+    };
+    QTRY_VERIFY(savedLock());
 
     h->closeWindow();
     h->openWindow();
