@@ -111,10 +111,27 @@ int main(int argc, char *argv[])
     window.show();
     window.ShowSearchOverlay(false);
 
+    // The page slides in; the picture is taken once it is in place.
+    const auto pageInPlace = [&window](const char *name) {
+        const QWidget *page = window.findChild<QWidget *>(QString::fromLatin1(name));
+        const bool inPlace = QTest::qWaitFor([page] { return page->pos().y() == 0; }, WaitMs);
+        QTest::qWait(50); // the slide's end hides the other pages
+        return inPlace;
+    };
     bool ok = true;
     for (const auto &[button, suffix] : Languages) {
         clickNamed(window, button);
+        // Every popup over the dimmed window, with the buttons of its bars.
+        for (const Tfrm_Main::Popup popup :
+             {Tfrm_Main::PopTask, Tfrm_Main::PopTaskAdd, Tfrm_Main::PopPassword, Tfrm_Main::PopRegister,
+              Tfrm_Main::PopDevInfo, Tfrm_Main::PopCloudDev, Tfrm_Main::PopReName, Tfrm_Main::PopFeedList,
+              Tfrm_Main::PopRedStudy, Tfrm_Main::PopAddmini}) {
+            window.ShowPopup(popup);
+            ok &= save(window, out, QStringLiteral("popup%1").arg(int(popup), 2, 10, QLatin1Char('0')) + suffix);
+            window.CloseAllPopups();
+        }
         clickNamed(window, "img_Other");
+        ok &= pageInPlace("rctngl_More_Back");
         ok &= save(window, out, QStringLiteral("more") + suffix);
         window.ShowPopup(Tfrm_Main::PopDevInfo);
         ok &= save(window, out, QStringLiteral("devsettings") + suffix);
@@ -123,7 +140,16 @@ int main(int argc, char *argv[])
         ok &= save(window, out, QStringLiteral("lock") + suffix);
         window.LockScreen(false);
         clickNamed(window, "img_Dev");
+        ok &= pageInPlace("rctngl_Dev_Back");
     }
+    // Tabs clicked faster than a page slides in: the last one is in front.
+    clickNamed(window, "img_Other");
+    QTest::qWait(50);
+    clickNamed(window, "img_Dev");
+    QTest::qWait(50);
+    clickNamed(window, "img_Other");
+    ok &= pageInPlace("rctngl_More_Back");
+    ok &= save(window, out, QStringLiteral("fasttabs"));
     ok &= shootPanelAndTasks(out);
     return ok ? 0 : 1;
 }
