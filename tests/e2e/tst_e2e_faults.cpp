@@ -55,6 +55,7 @@ enum class Op {
     PanelThenClosed, // as Panel, then the device hangs up
     NoAnswer,        // the device is online but answers nothing
     AutoLogin,       // the remembered account's silent login at start-up
+    LoginClick,      // the Login button of the User page
     SyncDown,        // "Synchronized to local" after a good login
     Relay,           // a cloud device, through the relay
 };
@@ -218,6 +219,7 @@ private:
     void panelWorks(TZEL_IOTDev *dev, bool fullRead);
     void noAnswer(TZEL_IOTDev *dev, DevSim &sim);
     bool waitForLogin() const;
+    void loginClick();
     void syncDown();
     void relay(const QString &mac, TIOTNETSTATE state);
 
@@ -267,8 +269,10 @@ void TestE2EFaults::faultMatrix_data()
         {"redirect loop", "redirect-loop", true},
     };
     for (const auto &f : httpFaults) {
-        QTest::addRow("cloud %s, login", f.name) << none << Op::AutoLogin << QString::fromLatin1(f.fault)
-            << QString() << NET_DISCNNT << none;
+        QTest::addRow("cloud %s, start-up login", f.name) << none << Op::AutoLogin
+            << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT << none;
+        QTest::addRow("cloud %s, login button", f.name) << none << Op::LoginClick
+            << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT << none;
         QTest::addRow("cloud %s, sync to local", f.name) << none << Op::SyncDown
             << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT
             << (f.postMessage ? QStringList{SyncFailed} : none);
@@ -317,11 +321,13 @@ void TestE2EFaults::faultMatrix()
         cloud->setRelayFault(*RelayFault::parse(relayFault));
     }
 
-    const bool cloudRow = op == Op::AutoLogin || op == Op::SyncDown || op == Op::Relay;
+    const bool cloudRow = op == Op::AutoLogin || op == Op::LoginClick || op == Op::SyncDown
+        || op == Op::Relay;
     const QString iniPath = dir.filePath(u"program.ini"_s);
-    writeIni(iniPath, op == Op::Relay ? 0 : host, cloud->relayPort(), cloud->baseUrl(), cloudRow);
+    writeIni(iniPath, op == Op::Relay ? 0 : host, cloud->relayPort(), cloud->baseUrl(),
+             cloudRow && op != Op::LoginClick);
     const QMap<QString, QString> before = iniEntries(iniPath);
-    if (op == Op::AutoLogin)
+    if (op == Op::AutoLogin || op == Op::LoginClick)
         cloud->setFault(*CloudFault::parse(cloudFault));
 
     FakeDialogs dialogs;
@@ -363,6 +369,9 @@ void TestE2EFaults::faultMatrix()
             QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, CloudTimeoutMs);
             QCOMPARE(FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
             QCOMPARE(qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->text(), Account);
+            break;
+        case Op::LoginClick:
+            loginClick();
             break;
         case Op::SyncDown:
             QVERIFY(waitForLogin());
@@ -508,6 +517,24 @@ bool TestE2EFaults::waitForLogin() const
 {
     const auto title = FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s);
     return QTest::qWaitFor([title] { return title->text() == Account; }, CloudTimeoutMs);
+}
+
+void TestE2EFaults::loginClick()
+{
+    click(named(u"img_Setting"_s));
+    qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->setText(Account);
+    qobject_cast<QLineEdit *>(named(u"edt_User_Login_Password"_s))->setText(AccountPassword);
+    click(named(u"img_User_Login_Login"_s));
+    // The loading overlay covers the page until the exchange has failed; then
+    // the login panel is still in front, without a word.
+    QWidget *overlay = named(u"img_Msging_back"_s);
+    QVERIFY(overlay->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), CloudTimeoutMs);
+    QVERIFY(named(u"rctngl_User_Back"_s)->isEnabled());
+    QCOMPARE(FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
+    QWidget *loginPanel = named(u"rctngl_User_LoginBack"_s);
+    QCOMPARE(loginPanel->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).constLast(),
+             loginPanel);
 }
 
 void TestE2EFaults::syncDown()
