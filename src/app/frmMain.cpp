@@ -71,10 +71,8 @@ void Tfrm_Main::FormCreate()
     connect(PopImgLst, &TPopImageList::OnImgClick, this, &Tfrm_Main::PopImgClick);
     createTaskList();
     createInfraredTimers();
-    // The cloud's HTTP client is created here.
-    createCloud();
-
     FIni.Load();
+    createCloud();
     restoreLogin();
 
     // The control panel and the task list bind the codec's events.
@@ -173,10 +171,10 @@ void Tfrm_Main::onUDPTimeOut()
     IOTDevList->CnntSvr();
 }
 
-    if (FIni.Cloud())
-        return showCloudPages();
 void Tfrm_Main::trimNavigation()
 {
+    if (FIni.Cloud())
+        return showCloudPages();
     QWidget *more = widget(QStringLiteral("img_Other"));
     more->move(more->x(), TrimmedMoreTop);
     for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
