@@ -148,6 +148,17 @@ private slots:
         TZEL_IOTDev *row = devList()->FGetIOTDev(0);
         QCOMPARE(row->NetStyle(), NET_REMOTE);
         QTRY_COMPARE(row->NetState(), NET_OK);
+
+        // A restart keeps it; the file held no device before.
+        m_window.reset();
+        m_ini.reset();
+        open();
+        bool kept = false;
+        for (int i = 0; i < devList()->DevCount(); ++i) {
+            const TZEL_IOTDev *dev = devList()->FGetIOTDev(i);
+            kept = kept || (dev->DevMACStr() == u"02-54-56-00-00-01"_s && dev->NetIPStr() == u"127.0.0.1"_s);
+        }
+        QVERIFY(kept);
     }
 
     void clickingAnOnlineDeviceAsksForItsIO()
