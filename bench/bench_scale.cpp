@@ -25,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QMap>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -100,6 +101,18 @@ private:
     qint64 m_longestNs = 0;
 };
 
+// "rows: R, states: state=count ..." for a failure message.
+QString rowStates(const TZEL_IOTDevList &list)
+{
+    QMap<int, int> states;
+    for (int i = 0; i < list.DevCount(); ++i)
+        ++states[list.FGetIOTDev(i)->NetState()];
+    QString text = QStringLiteral("rows: %1, states:").arg(list.DevCount());
+    for (auto it = states.cbegin(); it != states.cend(); ++it)
+        text += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
+    return text;
+}
+
 int onlineRows(const TZEL_IOTDevList &list)
 {
     int online = 0;
@@ -161,7 +174,8 @@ int main(int argc, char *argv[])
     const qint64 firstMs = waitUntilOnline(list, count);
     const double firstGap = probe ? probe->longestGapMs() : 0;
     if (firstMs < 0) {
-        std::fprintf(stderr, "search at start: %d of %d rows online\n", onlineRows(list), count);
+        std::fprintf(stderr, "search at start: %d of %d rows online (%s)\n", onlineRows(list), count,
+                     qPrintable(rowStates(list)));
         return 1;
     }
     if (!shot.isEmpty()) {
@@ -177,7 +191,8 @@ int main(int argc, char *argv[])
     window.findChild<TZEL_IOTDevList *>()->ListClick(-1, TZEL_IOTDevList::TagRefresh);
     const qint64 refreshMs = waitUntilOnline(list, count);
     if (refreshMs < 0) {
-        std::fprintf(stderr, "refresh: %d of %d rows online\n", onlineRows(list), count);
+        std::fprintf(stderr, "refresh: %d of %d rows online (%s)\n", onlineRows(list), count,
+                     qPrintable(rowStates(list)));
         return 1;
     }
     if (probe) {
