@@ -7,6 +7,7 @@
 #include "SimDevice.h"
 #include "frmMain.h"
 #include "untIni.h"
+#include "untPaths.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
@@ -25,6 +26,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -101,6 +103,7 @@ private slots:
     void ioSplit_data();
     void ioSplit();
     void devSettings_nameAndPasswordReplies();
+    void devSettings_pictureThatCannotBeWrittenIsNotTaken();
     void devSettings_newPasswordIsSavedAtOnce();
     void devSettings_refusalsOnlyForTheLastRequest_data();
     void devSettings_refusalsOnlyForTheLastRequest();
@@ -643,6 +646,35 @@ void tst_PanelWiring::devSettings_newPasswordIsSavedAtOnce()
     // The device has the new password, so the session keeps it.
     QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("x9"));
 }
+// The picture folder's path is a file: not even root can write the picture.
+// The device keeps its old picture until a write succeeds.
+void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
+{
+    open();
+    QVERIFY(h->selectDevice());
+    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
+    QPixmap picture(200, 200);
+    picture.fill(Qt::red);
+    qobject_cast<QLabel *>(h->named(QStringLiteral("rctngl_Pop_DevInfo_NewImg")))->setPixmap(picture);
+    const QString folder = DevImgDir();
+    QVERIFY(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
+    QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to save the picture!")});
+    QVERIFY(!h->session()->isCustomImg());
+
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkpath(folder));
+    h->dialogs().clearShown();
+    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
+    QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change the picture Success!")});
+    QVERIFY(h->session()->isCustomImg());
+    QVERIFY(QFile::exists(DevImgFile(h->session()->DevMACStr())));
+}
+
 
 void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest_data()
 {
