@@ -30,12 +30,11 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
-#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -94,17 +93,17 @@ private slots:
 
     void rename_andPictureReachTheDeviceAndComeBack();
     void picture_keepsTheNameBytesOfTheDevice();
+    void pwmDuty_throughTheSliderGate();
     void pwmWheel_scrollsThePanelNotTheDuty();
     void selectDevice_showsThePanelFromTheTop();
-    void pwmDuty_throughTheSliderGate();
     void pwmFrequency_data();
     void pwmFrequency();
 
     void ioSplit_data();
     void ioSplit();
     void devSettings_nameAndPasswordReplies();
-    void devSettings_pictureThatCannotBeWrittenIsNotTaken();
     void devSettings_newPasswordIsSavedAtOnce();
+    void devSettings_pictureThatCannotBeWrittenIsNotTaken();
     void devSettings_refusalsOnlyForTheLastRequest_data();
     void devSettings_refusalsOnlyForTheLastRequest();
 
@@ -239,6 +238,8 @@ void tst_PanelWiring::readSequence_lateAnswerAfterLeavingThePage()
     QVERIFY(!h->panel().Appeared());
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
+}
+
 void tst_PanelWiring::selectDevice_showsThePanelFromTheTop()
 {
     open(split(24, 0, 2, 4, 0));
@@ -270,8 +271,6 @@ void tst_PanelWiring::pwmWheel_scrollsThePanelNotTheDuty()
     QCOMPARE(slider->value(), duty);
     QTest::qWait(3 * TZEL_IOTPWMCtrl::DutyReportMs);
     QVERIFY(h->requests().isEmpty());
-}
-
 }
 
 void tst_PanelWiring::replies_missingChannelsAreIgnored()
@@ -646,6 +645,7 @@ void tst_PanelWiring::devSettings_newPasswordIsSavedAtOnce()
     // The device has the new password, so the session keeps it.
     QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("x9"));
 }
+
 // The picture folder's path is a file: not even root can write the picture.
 // The device keeps its old picture until a write succeeds.
 void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
@@ -674,7 +674,6 @@ void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
     QVERIFY(h->session()->isCustomImg());
     QVERIFY(QFile::exists(DevImgFile(h->session()->DevMACStr())));
 }
-
 
 void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest_data()
 {
