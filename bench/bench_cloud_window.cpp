@@ -1,5 +1,5 @@
-// The cloud pages of the window against tavorin-cloud in process on
-// 127.0.0.1 (its relay forwarding to simulated devices on 127.0.0.1 ports):
+// The cloud pages of the window against tavorin-cloud on a thread of its own
+// on 127.0.0.1 (its relay forwarding to simulated devices on 127.0.0.1 ports):
 //   cloud_devices_1000_show_ms            "Manage cloud devices" click to the
 //                                         popup showing 1000 cells (median of 5)
 //   cloud_devices_1000_decode_share_percent  of that, the reply's decoding
@@ -29,6 +29,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -132,17 +133,47 @@ QString macOf(int i)
         .toUpper();
 }
 
+// The server, its relay and the simulated devices run on a thread of their
+// own, as they would on other machines: the figures are the window's.
 struct Bench {
     QTemporaryDir dir;
-    TCloudServer server;
+    QThread backendThread;
+    TCloudServer *server = new TCloudServer;
+    SimServer *sims = new SimServer;
     std::unique_ptr<TIniFile> ini;
     std::unique_ptr<Tfrm_Main> window;
 
+    ~Bench()
+    {
+        window.reset();
+        backend([this] {
+            delete sims;
+            delete server;
+        });
+        backendThread.quit();
+        backendThread.wait();
+    }
+    // Runs `job` on the backend's thread and waits for it.
+    void backend(const std::function<void()> &job)
+    {
+        QMetaObject::invokeMethod(server, job, Qt::BlockingQueuedConnection);
+    }
     bool start()
     {
         SetAppDataDir(dir.path());
-        if (!server.listen(QHostAddress::LocalHost, 0) || !server.listenRelay(QHostAddress::LocalHost, 0)
-            || server.addAccount(QStringLiteral("bench"), QStringLiteral("bench")) <= 0)
+        server->moveToThread(&backendThread);
+        sims->moveToThread(&backendThread);
+        backendThread.start();
+        bool ok = false;
+        QString baseUrl;
+        quint16 relayPort = 0;
+        backend([&] {
+            ok = server->listen(QHostAddress::LocalHost, 0) && server->listenRelay(QHostAddress::LocalHost, 0)
+                && server->addAccount(QStringLiteral("bench"), QStringLiteral("bench")) > 0;
+            baseUrl = server->baseUrl();
+            relayPort = server->relayPort();
+        });
+        if (!ok)
             return false;
         QUdpSocket probe;
         probe.bind(QHostAddress::LocalHost, 0);
@@ -151,8 +182,8 @@ struct Bench {
             return false;
         file.write(QStringLiteral("[System]\nLanguage=0\nCloud=1\nUDPSCanPort=%1\nTCPRemotePort=%2\nCloudURL=%3\n")
                        .arg(probe.localPort())
-                       .arg(server.relayPort())
-                       .arg(server.baseUrl())
+                       .arg(relayPort)
+                       .arg(baseUrl)
                        .toUtf8());
         file.close();
         {
@@ -166,6 +197,16 @@ struct Bench {
         window->ShowSearchOverlay(false);
         TUser::WriteLogin(QStringLiteral("bench"), QStringLiteral("bench"));
         return true;
+    }
+    // Cloud devices of the bench account, each with its own password.
+    void addDevices(int count)
+    {
+        backend([this, count] {
+            for (int i = 0; i < count; ++i) {
+                server->addDevice(macOf(i), QStringLiteral("p%1").arg(i), QStringLiteral("Device %1").arg(i));
+                server->activateDevice(macOf(i), QStringLiteral("bench"));
+            }
+        });
     }
     QWidget *w(const char *name) const { return window->findChild<QWidget *>(QLatin1String(name)); }
     bool idle() const { return w("wdgt_Main_Content")->isEnabled(); }
@@ -189,10 +230,7 @@ int showDevices()
     Bench bench;
     if (!bench.start())
         return 1;
-    for (int i = 0; i < CloudDevices; ++i) {
-        bench.server.addDevice(macOf(i), QStringLiteral("p%1").arg(i), QStringLiteral("Device %1").arg(i));
-        bench.server.activateDevice(macOf(i), QStringLiteral("bench"));
-    }
+    bench.addDevices(CloudDevices);
     auto *list = bench.window->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"));
     std::vector<double> runs;
     for (int run = 0; run < ShowRuns; ++run) {
@@ -210,7 +248,9 @@ int showDevices()
 
     QElapsedTimer served;
     served.start();
-    const QByteArray body = downloadBody(bench.server.baseUrl());
+    QString baseUrl;
+    bench.backend([&] { baseUrl = bench.server->baseUrl(); });
+    const QByteArray body = downloadBody(baseUrl);
     std::fprintf(stderr, "download alone: %.1f ms\n", double(served.nsecsElapsed()) / 1e6);
     QElapsedTimer decode;
     decode.start();
@@ -231,19 +271,19 @@ int syncToLocal()
     Bench bench;
     if (!bench.start())
         return 1;
-    SimServer sims;
-    for (int i = 0; i < SyncDevices; ++i) {
-        SimDeviceConfig config;
-        config.mac = {0x02, 0x54, 0x57, 0x00, Byte(i / 256), Byte(i % 256)};
-        config.password = QStringLiteral("p%1").arg(i);
-        if (!sims.addDevice(config)) {
-            std::fprintf(stderr, "devsim: %s\n", qPrintable(sims.errorString()));
-            return 1;
+    bench.addDevices(SyncDevices);
+    bool simsUp = true;
+    bench.backend([&] {
+        for (int i = 0; i < SyncDevices && simsUp; ++i) {
+            SimDeviceConfig config;
+            config.mac = {0x02, 0x54, 0x57, 0x00, Byte(i / 256), Byte(i % 256)};
+            config.password = QStringLiteral("p%1").arg(i);
+            simsUp = bench.sims->addDevice(config) != nullptr;
+            bench.server->addRelayDevice(QHostAddress::LocalHost, bench.sims->tcpPort(i), macOf(i));
         }
-        bench.server.addDevice(macOf(i), config.password, QStringLiteral("Device %1").arg(i));
-        bench.server.activateDevice(macOf(i), QStringLiteral("bench"));
-        bench.server.addRelayDevice(QHostAddress::LocalHost, sims.tcpPort(i), macOf(i));
-    }
+    });
+    if (!simsUp)
+        return 1;
     auto *devices = bench.window->findChild<TZEL_IOTDevList *>();
     const auto online = [devices] {
         if (devices->DevCount() != SyncDevices)
@@ -274,7 +314,7 @@ int stall()
     Bench bench;
     if (!bench.start())
         return 1;
-    bench.server.setFault(*CloudFault::parse(QStringLiteral("stall")));
+    bench.backend([&] { bench.server->setFault(*CloudFault::parse(QStringLiteral("stall"))); });
     PaintClock clock(bench.window.get());
     press(bench.w("img_User_CloudDev"));
     QElapsedTimer span;
