@@ -42,6 +42,7 @@ TCloudDevices::TCloudDevices(TZEL_IOTJSONAPI &api, QWidget *popup, QObject *pare
 {
     FCloudDevs.status = QStringLiteral("0");
     FPicture->setScaledContents(true);
+    FList->setUniformItemSizes(true);
     connect(FList, &QListWidget::itemClicked, this, [this] {
         if (FList->count() > 0)
             ShowCloudDev(FList->currentRow());
