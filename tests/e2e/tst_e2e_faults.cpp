@@ -234,7 +234,7 @@ void TestE2EFaults::faultMatrix_data()
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("cloudFault");
     QTest::addColumn<QString>("relayFault");
-    QTest::addColumn<TIOTNETSTATE>("state");
+    QTest::addColumn<TIOTNETSTATE>("state"); // where the device's row ends (device and relay rows)
     QTest::addColumn<QStringList>("messages");
 
     const QStringList none;
@@ -255,9 +255,10 @@ void TestE2EFaults::faultMatrix_data()
         << QStringList{u"--drop-every"_s, u"2"_s, u"--change-interval"_s, u"0"_s}
         << Op::Panel << QString() << QString() << NET_OK << none;
 
-    // The cloud rows: the start-up login (a GET) ends silently and keeps the
-    // remembered account; "Synchronized to local" (a form POST) reads a
-    // failed exchange as a refusal with no text.
+    // The cloud rows: a login (a GET, at start-up or by the button) ends
+    // silently, and the start-up one keeps the remembered account;
+    // "Synchronized to local" (a form POST) reads a failed exchange as a
+    // refusal with no text.
     const struct {
         const char *name;
         const char *fault;
