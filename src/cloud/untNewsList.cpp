@@ -6,6 +6,7 @@
 
 #include "Dialogs.h"
 
+#include <QEvent>
 #include <QListWidget>
 
 namespace {
@@ -15,6 +16,20 @@ constexpr int HeaderHeight = 30;
 TMessageLists::TMessageLists(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent)
     : QObject(parent), FApi(api), FList(list)
 {
+    FList->installEventFilter(this);
+}
+
+bool TMessageLists::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FList && event->type() == QEvent::LanguageChange) {
+        for (int i = 0; i < FList->count(); ++i) {
+            QListWidgetItem *item = FList->item(i);
+            const QVariant english = item->data(Qt::UserRole);
+            if (english.isValid())
+                item->setText(LangAuto(english.toString()));
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void TMessageLists::ReadEntry(const QString &id, const QString &url)
@@ -46,6 +61,7 @@ void TMessageLists::LoadMessageLists(std::function<void()> done)
 void TMessageLists::addHeader(const QString &text)
 {
     auto *item = new QListWidgetItem(LangAuto(text), FList);
+    item->setData(Qt::UserRole, text);
     item->setFlags(Qt::NoItemFlags);
     item->setTextAlignment(Qt::AlignCenter);
     QFont font = FList->font();

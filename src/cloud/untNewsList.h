@@ -26,6 +26,10 @@ public:
     // address opens in the browser when it is a web address.
     static void ReadEntry(const QString &id, const QString &url);
 
+protected:
+    // The group headers follow the language.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void addHeader(const QString &text);
     void addCell(TMsgCell *cell, const QString &img);

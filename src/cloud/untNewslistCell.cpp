@@ -5,6 +5,7 @@
 #include "untPublic.h"
 #include "untSkin.h"
 
+#include <QEvent>
 #include <QLabel>
 
 namespace {
@@ -42,6 +43,13 @@ void TMsgCell::setPicture(const QPixmap &picture)
 {
     FPicture->setPixmap(picture);
     FPicture->raise();
+}
+
+void TMsgCell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        FRead->LabelText()->setText(tr("Read"));
 }
 
 void TMsgCell::resizeEvent(QResizeEvent *event)

@@ -32,6 +32,7 @@ protected:
     // `titleAt` and `lineAt` are positions on the background picture.
     TMsgCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect);
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLabel *FBack;

@@ -448,6 +448,11 @@ private slots:
         click("img_Info");
         waitIdle();
         QCOMPARE(list->item(0)->text(), u"Products"_s);
+        // The loaded lists follow a change of language.
+        click("rctngl_MainSetting_CN");
+        QCOMPARE(list->item(0)->text(), LangAuto(u"Products"_s));
+        QVERIFY(list->item(0)->text() != u"Products"_s);
+        click("rctngl_MainSetting_EN");
         const int before = productListRequests();
         click("img_Other");
         click("img_Info");
