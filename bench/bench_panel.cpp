@@ -62,7 +62,8 @@ int main(int argc, char **argv)
     owner.resize(1024, 768);
     TZEL_IOTCtrlList panel(&owner);
     owner.show();
-    panel.setAppearedWait(true);
+    panel.setAppeared(true);
+    panel.CtrlListResize(); // straight to the resting place
 
     QList<double> wall;
     QList<double> cpu;

@@ -155,6 +155,7 @@ private:
     void IOTListClick(int ItemIndex, int Tag);
     void IOTListDisConnect(QObject *Sender);
     void IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+    void openSelectedDev();
     void bindSelectedDev(TZEL_IOTDev *dev);
     void openAddmini();
     void popAddminiAdd();

@@ -74,14 +74,8 @@ void Tfrm_Main::IOTListClick(int, int Tag)
         IOTDevList->setAnimated(false);
         break;
     case TZEL_IOTDevList::TagSelect:
-        if (TZEL_IOTDev *dev = nowDev()) {
-            IOTCtrlList->setAppearedWait(false);
-            IOTCtrlList->ScrollToTop();
-            bindSelectedDev(dev);
-            IOTCtrlList->setDevParam(dev->DevParam());
-            if (dev->NetState() == NET_OK)
-                TCPSend(TZEL_GPIOAPI::Sys_Get_IO());
-        }
+        if (nowDev())
+            IOTCtrlList->setAppearedWait(false, this, [this] { openSelectedDev(); });
         break;
     case TZEL_IOTDevList::TagRemove:
         saveDevs(true);
@@ -89,6 +83,19 @@ void Tfrm_Main::IOTListClick(int, int Tag)
     default:
         break;
     }
+}
+
+void Tfrm_Main::openSelectedDev()
+{
+    // The selection may have changed while the panel slid out.
+    TZEL_IOTDev *dev = nowDev();
+    if (!dev)
+        return;
+    IOTCtrlList->ScrollToTop();
+    bindSelectedDev(dev);
+    IOTCtrlList->setDevParam(dev->DevParam());
+    if (dev->NetState() == NET_OK)
+        TCPSend(TZEL_GPIOAPI::Sys_Get_IO());
 }
 
 void Tfrm_Main::bindSelectedDev(TZEL_IOTDev *dev)

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QEventLoop>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -408,17 +407,17 @@ void TZEL_IOTCtrlList::setAppeared(bool value)
         slideTo(value);
 }
 
-void TZEL_IOTCtrlList::setAppearedWait(bool value)
+void TZEL_IOTCtrlList::setAppearedWait(bool value, const QObject *context,
+                                       std::function<void()> then)
 {
-    if (value == FAppeared)
+    if (value == FAppeared) {
+        then();
         return;
+    }
     slideTo(value);
-    QEventLoop wait;
-    connect(FSlide, &QObject::destroyed, &wait, &QEventLoop::quit);
-    connect(FSlide, &QAbstractAnimation::stateChanged, &wait,
-            [&wait](QAbstractAnimation::State state) {
-                if (state == QAbstractAnimation::Stopped)
-                    wait.quit();
-            });
-    wait.exec();
+    // The next state change after the start is the stop: the slide's end or
+    // a later slide taking it over.
+    connect(FSlide, &QAbstractAnimation::stateChanged, context,
+            [then = std::move(then)](QAbstractAnimation::State) { then(); },
+            Qt::SingleShotConnection);
 }

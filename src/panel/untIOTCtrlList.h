@@ -10,6 +10,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QPropertyAnimation;
 class QScrollArea;
@@ -61,8 +63,10 @@ public:
     bool Appeared() const { return FAppeared; }
     // Slides in (true) or out over 300 ms and returns at once.
     void setAppeared(bool value);
-    // As setAppeared, returning when the slide has ended.
-    void setAppearedWait(bool value);
+    // As setAppeared; `then` runs once the slide has ended or been taken
+    // over by another, at once when there is nothing to slide. No nested
+    // event loop: the window stays live meanwhile.
+    void setAppearedWait(bool value, const QObject *context, std::function<void()> then);
 
     TImageButton *Img_Light() const { return FImg_Light; }
 

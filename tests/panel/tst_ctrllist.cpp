@@ -76,6 +76,7 @@ private slots:
     void devParamWriteInJogModeShowsOutputsOff();
     void restsAtTheOwnersRightEdge();
     void appearedToItsValueStartsNoSlide();
+    void waitEndsWhenTheSlideIsTakenOver();
     void clickFunnelReportsEveryPart_data();
     void clickFunnelReportsEveryPart();
     void lockClickTogglesBeforeTheSignalAndIsKept();
@@ -220,8 +221,11 @@ void TestCtrlList::restsAtTheOwnersRightEdge()
     Panel panel;
     QCOMPARE(panel.list->geometry(), QRect(1024, 0, 360, 768));
 
-    panel.list->setAppearedWait(true);
+    bool slid = false;
+    panel.list->setAppearedWait(true, &panel.owner, [&] { slid = true; });
     QVERIFY(panel.list->Appeared());
+    QVERIFY(!slid); // runs on, the continuation waits for the slide's end
+    QTRY_VERIFY(slid);
     QCOMPARE(panel.list->x(), 664);
 
     panel.owner.resize(800, 600);
@@ -241,7 +245,9 @@ void TestCtrlList::appearedToItsValueStartsNoSlide()
 
     panel.list->setAppeared(false);
     QCOMPARE(slide->state(), QAbstractAnimation::Stopped);
-    panel.list->setAppearedWait(false); // must not wait for a slide that never starts
+    bool continued = false;
+    panel.list->setAppearedWait(false, &panel.owner, [&] { continued = true; });
+    QVERIFY(continued); // no slide to wait for
     QCOMPARE(panel.list->x(), 1024);
 
     panel.list->setAppeared(true);
@@ -250,6 +256,17 @@ void TestCtrlList::appearedToItsValueStartsNoSlide()
     panel.list->setAppeared(true);
     QCOMPARE(slide->state(), QAbstractAnimation::Stopped);
     QCOMPARE(panel.list->x(), 664);
+}
+
+void TestCtrlList::waitEndsWhenTheSlideIsTakenOver()
+{
+    Panel panel;
+    bool continued = false;
+    panel.list->setAppearedWait(true, &panel.owner, [&] { continued = true; });
+    QVERIFY(!continued);
+    panel.list->setAppeared(false); // a second slide takes the first over
+    QVERIFY(continued);
+    QTRY_COMPARE(panel.list->x(), 1024);
 }
 
 void TestCtrlList::clickFunnelReportsEveryPart_data()
@@ -385,7 +402,8 @@ void TestCtrlList::rowsRemovedInsideTheirOwnClick()
             });
 
     panel.owner.show();
-    panel.list->setAppearedWait(true);
+    panel.list->setAppeared(true);
+    panel.list->CtrlListResize(); // straight to the resting place
     QVERIFY(QTest::qWaitForWindowExposed(&panel.owner));
     // Through the window, as the platform delivers a click.
     const auto clickOnScreen = [&](QWidget *target) {
