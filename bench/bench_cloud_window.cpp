@@ -1,7 +1,9 @@
 // The cloud pages of the window against tavorin-cloud on a thread of its own
 // on 127.0.0.1 (its relay forwarding to simulated devices on 127.0.0.1 ports):
 //   cloud_devices_1000_show_ms            "Manage cloud devices" click to the
-//                                         popup showing 1000 cells (median of 5)
+//                                         popup's 1000 rows listed and the
+//                                         cells in view built and painted
+//                                         (median of 5)
 //   cloud_devices_1000_decode_share_percent  of that, the reply's decoding
 //   cloud_sync_local_256_online_ms        "Synchronized to local" click until
 //                                         256 devices are NET_OK via the relay
@@ -212,6 +214,24 @@ struct Bench {
     bool idle() const { return w("wdgt_Main_Content")->isEnabled(); }
 };
 
+// Every row in the list's view has its cell.
+bool viewFilled(QListWidget *list)
+{
+    const QModelIndex top = list->indexAt({0, 0});
+    if (!top.isValid())
+        return false;
+    for (int row = top.row(); row < list->count(); ++row) {
+        QListWidgetItem *item = list->item(row);
+        if (item->isHidden())
+            continue;
+        if (list->visualItemRect(item).top() >= list->viewport()->height())
+            break;
+        if (!list->itemWidget(item))
+            return false;
+    }
+    return true;
+}
+
 QByteArray downloadBody(const QString &baseUrl)
 {
     QNetworkAccessManager nam;
@@ -238,9 +258,10 @@ int showDevices()
         QElapsedTimer clock;
         clock.start();
         press(bench.w("img_User_CloudDev"));
-        if (!waitFor([&] { return bench.idle() && list->count() == CloudDevices; }))
+        if (!waitFor([&] { return bench.idle() && list->count() == CloudDevices && viewFilled(list); }))
             return 1;
         QCoreApplication::sendPostedEvents();
+        list->repaint();
         runs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     std::sort(runs.begin(), runs.end());

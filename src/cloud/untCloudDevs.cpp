@@ -6,9 +6,11 @@
 #include "untPaths.h"
 #include "untPublic.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 
 namespace {
 const QString SelectFirst = QStringLiteral("Please select the device you want to delete!");
@@ -142,31 +144,73 @@ void TCloudDevices::ShowCloudDevs()
 {
     // An empty download empties the list too: cells left from an earlier
     // download would no longer match CloudDevs by index.
+    ++FGeneration;
     FList->clear();
+    FPictures.clear();
+    FNextCell = 0;
     if (FCloudDevs.status == u"0" || FCloudDevs.data.isEmpty())
         return;
+    FPictures.resize(FCloudDevs.data.size());
     FList->setUpdatesEnabled(false);
-    // All rows first, then their cells: a cell set while rows are still
-    // being added makes the view lay out again for every row.
-    for (qsizetype i = 0; i < FCloudDevs.data.size(); ++i)
-        (new QListWidgetItem(FList))->setSizeHint({0, TCloudDevsCell::ItemHeight});
     for (int i = 0; i < FCloudDevs.data.size(); ++i) {
-        const TDevInfoData &dev = FCloudDevs.data.at(i);
-        auto *view = new TCloudDevsCell;
-        view->setCellName(dev.name);
-        view->setCellMAC(FormatMACStr(dev.mac));
-        FList->setItemWidget(FList->item(i), view);
-        if (IsPictureAddress(dev.img)) {
-            FApi.URLBitmap(dev.img, view, [this, view](const QImage &image) {
-                view->setPicture(QPixmap::fromImage(image));
-                if (cell(FList->currentRow()) == view)
-                    FPicture->setPixmap(view->picture());
+        (new QListWidgetItem(FList))->setSizeHint({0, TCloudDevsCell::ItemHeight});
+        const QString &img = FCloudDevs.data.at(i).img;
+        if (IsPictureAddress(img)) {
+            FApi.URLBitmap(img, this, [this, i, generation = FGeneration](const QImage &image) {
+                if (generation == FGeneration)
+                    setPicture(i, QPixmap::fromImage(image));
             });
         }
     }
     FList->setUpdatesEnabled(true);
     FList->setCurrentRow(0);
+    buildCells(FGeneration);
     ShowCloudDev(0);
+}
+
+void TCloudDevices::buildCells(unsigned generation)
+{
+    if (generation != FGeneration)
+        return;
+    // The rows in view (or the first ones before the view is laid out) come
+    // whatever they take; the rest in order while the slice lasts.
+    constexpr qint64 SliceMs = 4;
+    int inView = FList->viewport()->height() / TCloudDevsCell::ItemHeight + 2;
+    for (int row = std::max(0, FList->indexAt({0, 0}).row()); row < FList->count() && inView > 0; ++row) {
+        if (!FList->item(row)->isHidden()) {
+            buildCell(row);
+            --inView;
+        }
+    }
+    QElapsedTimer slice;
+    slice.start();
+    while (FNextCell < FList->count() && slice.elapsed() < SliceMs)
+        buildCell(FNextCell++);
+    if (FNextCell < FList->count())
+        QTimer::singleShot(0, this, [this, generation] { buildCells(generation); });
+}
+
+void TCloudDevices::buildCell(int index)
+{
+    if (cell(index))
+        return;
+    const TDevInfoData &dev = FCloudDevs.data.at(index);
+    auto *view = new TCloudDevsCell;
+    view->setCellName(dev.name);
+    view->setCellMAC(FormatMACStr(dev.mac));
+    view->setPicture(FPictures.at(index));
+    FList->setItemWidget(FList->item(index), view);
+}
+
+void TCloudDevices::setPicture(int index, const QPixmap &picture)
+{
+    if (index >= FPictures.size())
+        return;
+    FPictures[index] = picture;
+    if (TCloudDevsCell *view = cell(index))
+        view->setPicture(picture);
+    if (FList->currentRow() == index)
+        FPicture->setPixmap(picture);
 }
 
 void TCloudDevices::ShowCloudDev(int index)
@@ -178,8 +222,7 @@ void TCloudDevices::ShowCloudDev(int index)
     FName->setText(dev.name);
     FPass->setText(dev.pass);
     FTime->setText(UnixToDateStr(dev.create_time));
-    const TCloudDevsCell *view = cell(index);
-    FPicture->setPixmap(view ? view->picture() : QPixmap());
+    FPicture->setPixmap(FPictures.value(index));
 }
 
 int TCloudDevices::selectedIndex() const
@@ -236,10 +279,8 @@ void TCloudDevices::UploadCloudDevImg(TOutcomeDone done)
         if (!result.done)
             return done({false, false, result.error});
         const TCloudOutcome out = ReplyOutcome(result, QStringLiteral("Uploaded successfully!"));
-        if (out.ok) {
-            if (TCloudDevsCell *view = cell(index))
-                view->setPicture(picture);
-        }
+        if (out.ok && index >= 0)
+            setPicture(index, picture);
         done(out);
     });
 }

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QPixmap>
 
 class QLabel;
 class QLineEdit;
@@ -54,14 +55,24 @@ public:
     // its MAC) gets the twin's name, password and picture.
     void SyncToCloud(const QList<TLocalTwin> &twins, TOutcomeDone done);
 
+    // Nullptr while the row's cell is not built yet.
     TCloudDevsCell *cell(int index) const;
 
 private:
     int selectedIndex() const;
+    // Cells are built a slice per event-loop turn, the rows in view first,
+    // so a long list shows at once and the window keeps painting.
+    void buildCells(unsigned generation);
+    void buildCell(int index);
+    void setPicture(int index, const QPixmap &picture);
     void syncEntry(std::shared_ptr<const QList<TLocalTwin>> twins, int index, TOutcomeDone done);
 
     TZEL_IOTJSONAPI &FApi;
     TCloudDevs FCloudDevs;
+    // The shown rows' pictures, by index, whether their cells exist or not.
+    QList<QPixmap> FPictures;
+    int FNextCell = 0;
+    unsigned FGeneration = 0;
     QListWidget *FList;
     QLabel *FMAC;
     QLineEdit *FName;

@@ -360,6 +360,50 @@ private slots:
         QTRY_VERIFY(!cell(list, 0)->picture().isNull());
     }
 
+    // The cells of a long list are built out of order (the rows in view
+    // first): a row far down still gets its own change and picture, and its
+    // neighbour keeps its own.
+    void cloudDevicesFarDownTheList()
+    {
+        constexpr int Count = 300;
+        for (int i = 0; i < Count; ++i) {
+            const QString mac = u"02-54-56-01-%1-%2"_s.arg(i / 256, 2, 16, QLatin1Char('0'))
+                                    .arg(i % 256, 2, 16, QLatin1Char('0'))
+                                    .toUpper();
+            addOwnedDevice(mac, u"p"_s, u"Device %1"_s.arg(i));
+        }
+        open();
+        login(Alice, AlicePw);
+        click("img_User_CloudDev");
+        waitIdle();
+        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
+        QCOMPARE(list->count(), Count);
+        QListWidgetItem *last = list->item(Count - 1);
+        list->scrollToItem(last);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(last).center());
+        QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-01-01-2B"_s);
+
+        setEdits({{"edt_Pop_CloudDev_Name", u"Renamed"_s}});
+        click("img_Pop_CloudDev_Change");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
+        const QString file = m_dir.filePath(u"far.png"_s);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QVERIFY(picture.save(file));
+        m_dialogs->answerOpenFile(file);
+        click("img_Pop_CloudDev_ImgPath");
+        click("img_Pop_CloudDev_Up");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
+
+        QTRY_VERIFY(cell(list, Count - 1));
+        QCOMPARE(cell(list, Count - 1)->CellName(), u"Renamed"_s);
+        QVERIFY(!cell(list, Count - 1)->picture().isNull());
+        QCOMPARE(cell(list, Count - 2)->CellName(), u"Device 298"_s);
+        QVERIFY(cell(list, Count - 2)->picture().isNull());
+    }
+
     void synchronisedToLocalGoesOnlineThroughTheRelay()
     {
         m_sim = std::make_unique<SimServer>();
