@@ -9,7 +9,7 @@
 // The device picture stretched into a rounded rectangle with a white border,
 // painted directly: a style sheet per cell made a list of a thousand devices
 // take seconds to build.
-class TRoundPicture : public QWidget
+class TRoundedPicture : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -34,7 +34,7 @@ protected:
 
 TCloudDevsCell::TCloudDevsCell(QWidget *parent)
     : QWidget(parent), FLbl_Name(new QLabel(this)), FLbl_MAC(new QLabel(this)),
-      Rctngl_Dev(new TRoundPicture(this))
+      Rctngl_Dev(new TRoundedPicture(this))
 {
     setFixedHeight(ItemHeight);
     Rctngl_Dev->setObjectName(QStringLiteral("Rctngl_Dev"));

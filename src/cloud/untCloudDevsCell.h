@@ -5,7 +5,7 @@
 #include <QWidget>
 
 class QLabel;
-class TRoundPicture;
+class TRoundedPicture;
 
 class TCloudDevsCell : public QWidget
 {
@@ -29,5 +29,5 @@ public:
 private:
     QLabel *FLbl_Name;
     QLabel *FLbl_MAC;
-    TRoundPicture *Rctngl_Dev;
+    TRoundedPicture *Rctngl_Dev;
 };
