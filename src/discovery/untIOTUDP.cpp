@@ -19,6 +19,7 @@ constexpr qint64 DeliverSliceNs = 8'000'000;
 TZEL_IOTUDP::TZEL_IOTUDP(Word APort, const QString &broadcastAddress, QObject *parent)
     : QObject(parent)
     , FPort(APort)
+    , FLocalPort(APort)
     , FBroadcast(broadcastAddress)
     , FUDPSvr(new QUdpSocket(this))
     , FUDPtmr(new QTimer(this))
@@ -53,7 +54,7 @@ bool TZEL_IOTUDP::setActive(bool on)
     }
     // No SO_REUSEADDR: a port another program holds must fail here. Qt
     // permits broadcast on every UDP socket it opens.
-    if (!FUDPSvr->bind(QHostAddress::AnyIPv4, FPort, QAbstractSocket::DontShareAddress))
+    if (!FUDPSvr->bind(QHostAddress::AnyIPv4, FLocalPort, QAbstractSocket::DontShareAddress))
         return false;
     FUDPSvr->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     return true;

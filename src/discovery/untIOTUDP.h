@@ -37,6 +37,9 @@ public:
     // it); errorString() tells why.
     bool setActive(bool on);
     QString errorString() const;
+    // The port setActive binds: the search port unless set here (0: the
+    // system chooses). Devices answer the port the request came from.
+    void setLocalPort(Word port) { FLocalPort = port; }
 
     // Sends the request when the endpoint is open (false when that send
     // fails) and starts the time-out unless it is already running.
@@ -55,6 +58,7 @@ private:
     void deliverReplies();
 
     Word FPort;
+    Word FLocalPort;
     QHostAddress FBroadcast;
     QUdpSocket *FUDPSvr;
     QTimer *FUDPtmr;

@@ -6,8 +6,6 @@
 #include "untPaths.h"
 #include "untPlatform.h"
 #include "untSkin.h"
-#include "untTCPClient.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -19,8 +17,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-const QString RemoteNone = QStringLiteral("0.0.0.0");
 
 // Reply codes of the device name set and read; code and 16 name bytes.
 constexpr Byte NameSetReply = 0xF4;
@@ -94,7 +90,7 @@ private:
 
 TZEL_IOTDev::TZEL_IOTDev(QWidget *parent, bool ARemoveState)
     : QWidget(parent)
-    , FTCPClnt(new TwwTCPClient(this))
+    , FSession(new TIOTSession(this))
     , FImg_Remove(new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("CellRemove_N")),
                                    SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40))
     , FImg_Back(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
@@ -113,19 +109,19 @@ TZEL_IOTDev::TZEL_IOTDev(QWidget *parent, bool ARemoveState)
     FLbl_TCPState->setAlignment(Qt::AlignCenter);
     setNetImage(QStringLiteral("NetOffLine"));
 
-    connect(FTCPClnt, &TwwTCPClient::OnConnecting, this, [this] { setNetState(NET_CNNTING); });
-    connect(FTCPClnt, &TwwTCPClient::OnConnect, this, &TZEL_IOTDev::handleConnect);
-    connect(FTCPClnt, &TwwTCPClient::OnDisconnect, this, &TZEL_IOTDev::handleDisconnect);
-    connect(FTCPClnt, &TwwTCPClient::OnConnectError, this, &TZEL_IOTDev::handleConnectError);
-    connect(FTCPClnt, &TwwTCPClient::OnReceiveData, this, &TZEL_IOTDev::handleReceive);
+    connect(FSession, &TIOTSession::StateChanged, this, [this](TIOTNETSTYLE style, TIOTNETSTATE state) {
+        showLink();
+        emit OnIOTDevState(style, state);
+    });
+    connect(FSession, &TIOTSession::LinkClosed, this, [this] { emit OnIOTDevDisConnect(this); });
+    connect(FSession, &TIOTSession::Received, this, &TZEL_IOTDev::takeReply);
 }
 
 TZEL_IOTDev::~TZEL_IOTDev()
 {
-    // Close while the session is whole, so its disconnect handling runs;
-    // then the client must not call back into a half-destroyed row.
-    FTCPClnt->Disconnect();
-    FTCPClnt->disconnect(this);
+    // The session closes its link as it goes; a row being destroyed must
+    // not hear of it.
+    FSession->disconnect(this);
 }
 
 void TZEL_IOTDev::Init(const TUDPRcvRcd &ARxRcd)
@@ -136,11 +132,11 @@ void TZEL_IOTDev::Init(const TUDPRcvRcd &ARxRcd)
     if (ARxRcd.DevMAC != FMACBuf)
         setDevMACBuf(ARxRcd.DevMAC);
     const QString ip = IPBufToStr(ARxRcd.DevIP);
-    const bool addressChanged = ip != FDevIPStr;
-    FDevIPStr = ip;
+    const bool addressChanged = ip != FSession->DevIPStr();
+    FSession->setDevIPStr(ip);
     FDevType = ARxRcd.DevType;
     chooseDevImg();
-    if (FNetStyle != NET_LAN || addressChanged)
+    if (FSession->NetStyle() != NET_LAN || addressChanged)
         setNetStyle(NET_LAN);
 }
 
@@ -153,18 +149,16 @@ bool TZEL_IOTDev::Init(const TIniDev &AIniDev, bool aBoot)
     FCtrlByte = AIniDev.CtrlByte;
     FActivation = AIniDev.Activation;
     setDevNameStr(AIniDev.Name);
-    FNetIPStr = AIniDev.IP;
-    FNetPort = AIniDev.Port;
+    FSession->setNetIPStr(AIniDev.IP);
+    FSession->setNetPort(AIniDev.Port);
     setDevMACStr(AIniDev.MAC);
     FDevParam = AIniDev.DevParam;
     FDevType = AIniDev.DevType;
     chooseDevImg();
-    if (!AIniDev.SealedPassword.isEmpty()) {
-        FSealedPassword = AIniDev.SealedPassword;
-        FSealedKeyCheck = AIniDev.SealedKeyCheck;
-    } else if (!AIniDev.DevPassword.isEmpty()) {
+    if (!AIniDev.SealedPassword.isEmpty())
+        FSession->setSealedPassword(AIniDev.SealedPassword, AIniDev.SealedKeyCheck);
+    else if (!AIniDev.DevPassword.isEmpty())
         setDevPasswordStr(AIniDev.DevPassword);
-    }
     if (!aBoot)
         setNetStyle(NET_REMOTE);
     return true;
@@ -198,52 +192,27 @@ void TZEL_IOTDev::setDevImg(const QPixmap &picture)
 
 void TZEL_IOTDev::setNetStyle(TIOTNETSTYLE AStyle)
 {
-    FNetStyle = AStyle;
-    switch (AStyle) {
-    case NET_LAN:
-        FTCPClnt->Connect(FDevIPStr, TCPLANPort);
-        return;
-    case NET_REMOTE:
-        if (FNetIPStr != RemoteNone) {
-            FTCPClnt->Connect(FNetIPStr, FNetPort);
-            return;
-        }
-        break;
-    case NET_DEFAULT:
-        break;
-    }
-    // No link from here on: the row must not keep showing "Device Online" or
-    // "Connecting..." beside the offline picture. The drop raises no event.
-    FNetState = NET_DISCNNT;
-    setNetImage(QStringLiteral("NetOffLine"));
-    showStateText();
-    FTCPClnt->Disconnect();
+    FSession->setNetStyle(AStyle);
+    // With no link to make the state fell to "Disconnected" without an
+    // event: the row must not keep showing "Device Online" or "Connecting...".
+    showLink();
 }
 
-void TZEL_IOTDev::setNetState(TIOTNETSTATE AState)
+void TZEL_IOTDev::showLink()
 {
-    FNetState = AState;
     showStateText();
-    const bool online = AState == NET_OK;
-    switch (FNetStyle) {
+    const bool online = NetState() == NET_OK;
+    switch (NetStyle()) {
     case NET_LAN:
-    case NET_REMOTE: {
-        const bool lan = FNetStyle == NET_LAN;
-        setNetImage(online ? (lan ? QStringLiteral("WifiOnLine") : QStringLiteral("NetOnLine"))
-                           : (lan ? QStringLiteral("WifiOffLine") : QStringLiteral("NetOffLine")));
-        if (AState == NET_CNNT) {
-            FTCPClnt->setKeepAlive(true);
-            TCPSend(FDevPassword);
-        } else if (AState == NET_PSDERR || (!lan && AState == NET_NOPER)) {
-            FTCPClnt->Disconnect();
-        }
+        setNetImage(online ? QStringLiteral("WifiOnLine") : QStringLiteral("WifiOffLine"));
         break;
-    }
+    case NET_REMOTE:
+        setNetImage(online ? QStringLiteral("NetOnLine") : QStringLiteral("NetOffLine"));
+        break;
     case NET_DEFAULT:
         setNetImage(QStringLiteral("NetOffLine"));
         break;
     }
-    emit OnIOTDevState(FNetStyle, FNetState);
 }
 
 QString TZEL_IOTDev::StateText(TIOTNETSTATE AState)
@@ -264,7 +233,7 @@ QString TZEL_IOTDev::StateText(TIOTNETSTATE AState)
 
 void TZEL_IOTDev::showStateText()
 {
-    FLbl_TCPState->setText(FNetStyle == NET_DEFAULT ? QString() : LangTrans(StateText(FNetState)));
+    FLbl_TCPState->setText(NetStyle() == NET_DEFAULT ? QString() : LangTrans(StateText(NetState())));
 }
 
 void TZEL_IOTDev::changeEvent(QEvent *event)
@@ -282,97 +251,11 @@ void TZEL_IOTDev::setNetImage(const QString &name)
     LoadResImage(FImg_Net, name);
 }
 
-void TZEL_IOTDev::setDevPasswordStr(const QString &password)
+void TZEL_IOTDev::takeReply(const QByteArray &payload)
 {
-    FDevPassword = password;
-    FSealedPassword.clear();
-    FSealedKeyCheck.clear();
-}
-
-void TZEL_IOTDev::handleConnect()
-{
-    dropReceived();
-    if (!FSealedPassword.isEmpty()) {
-        // Sending what this computer cannot read would be sending garbage.
-        setNetState(NET_PSDERR);
-        return;
-    }
-    setNetState(NET_CNNT);
-    if (FNetStyle == NET_LAN || FNetStyle == NET_REMOTE)
-        FPSDState.Start(true);
-}
-
-void TZEL_IOTDev::handleDisconnect()
-{
-    dropReceived();
-    if (FNetStyle != NET_DEFAULT)
-        emit OnIOTDevDisConnect(this);
-    switch (FNetStyle) {
-    case NET_LAN:
-        FPSDState.Start(false);
-        if (FNetState != NET_PSDERR)
-            setNetState(FPSDState.State ? NET_DISCNNT : NET_PSDERR);
-        break;
-    case NET_REMOTE:
-        if (FNetState != NET_PSDERR && FNetState != NET_NOPER)
-            setNetState(NET_DISCNNT);
-        break;
-    case NET_DEFAULT:
-        break;
-    }
-}
-
-void TZEL_IOTDev::dropReceived()
-{
-    FRxStream.Clear();
-    FAnswerHead.clear();
-}
-
-void TZEL_IOTDev::handleConnectError(TTCPERRCODE ErrorCode)
-{
-    if (ErrorCode == ERR_INIT)
-        setNetState(NET_DISCNNT);
-    else if (ErrorCode == ERR_CNNTTIMEOUT)
-        setNetState(NET_CNNTFAILED);
-}
-
-void TZEL_IOTDev::handleReceive(const QByteArray &ABuf)
-{
-    QByteArray bytes = FAnswerHead.isEmpty() ? ABuf : std::exchange(FAnswerHead, {}) + ABuf;
-    if (bytes == "NO") {
-        setNetState(NET_PSDERR);
-        return;
-    }
-    if (bytes == "OK") {
-        setNetState(NET_OK);
-        return;
-    }
-    if (FNetState == NET_CNNT) {
-        // Until it has answered, the device's stream starts with the answer,
-        // which a relay or the network may cut or join to the next frame.
-        if (bytes == "O" || bytes == "N") {
-            FAnswerHead = bytes;
-            return;
-        }
-        if (bytes.startsWith("NO")) {
-            setNetState(NET_PSDERR);
-            return;
-        }
-        if (bytes.startsWith("OK")) {
-            setNetState(NET_OK);
-            bytes.remove(0, 2);
-        }
-    }
-    takeReplies(bytes);
-}
-
-void TZEL_IOTDev::takeReplies(QByteArrayView bytes)
-{
-    for (const QByteArray &payload : FRxStream.Feed(bytes)) {
-        takeNameReply(payload);
-        if (FClickState)
-            emit OnIOTDevReceive(this, payload);
-    }
+    takeNameReply(payload);
+    if (FClickState)
+        emit OnIOTDevReceive(this, payload);
 }
 
 void TZEL_IOTDev::takeNameReply(const QByteArray &payload)
@@ -383,22 +266,6 @@ void TZEL_IOTDev::takeNameReply(const QByteArray &payload)
     if (code != NameSetReply && code != NameReadReply)
         return;
     setDevNameBuf(toBuf<16>(QByteArrayView(payload).sliced(1)));
-}
-
-bool TZEL_IOTDev::TCPSend(const QByteArray &Buf)
-{
-    if (FNetState != NET_CNNT && FNetState != NET_OK)
-        return false;
-    if (!FTCPClnt->Send(Buf))
-        return false;
-    if (Buf.size() > 5)
-        LastCMD = Byte(Buf[5]);
-    return true;
-}
-
-bool TZEL_IOTDev::TCPSend(const QString &SStr)
-{
-    return FNetState == NET_CNNT && FTCPClnt->Send(SStr);
 }
 
 void TZEL_IOTDev::setClickState(bool selected)
@@ -529,12 +396,12 @@ void TZEL_IOTDev::PartClick(int Tag)
         fadeOut([this] { emit OnIOTDevClick(FItemIndex, TagRemove); });
         break;
     case TagPicture:
-        if (FNetStyle == NET_LAN)
+        if (NetStyle() == NET_LAN)
             setImgAnimated(!FImgAnimated);
         break;
     case TagOpenURL:
-        if (!FDevIPStr.isEmpty()) {
-            OpenURL(QStringLiteral("Http://") + FDevIPStr);
+        if (!DevIPStr().isEmpty()) {
+            OpenURL(QStringLiteral("Http://") + DevIPStr());
             setImgAnimated(false);
         }
         break;
@@ -545,12 +412,12 @@ void TZEL_IOTDev::PartClick(int Tag)
 
 void TZEL_IOTDev::rowClick()
 {
-    switch (FNetState) {
+    switch (NetState()) {
     case NET_OK:
         emit OnIOTDevClick(FItemIndex, TagRow);
         return;
     case NET_PSDERR:
-        if (FNetStyle == NET_DEFAULT)
+        if (NetStyle() == NET_DEFAULT)
             return;
         emit OnIOTDevClick(FItemIndex, TagRow);
         askNewPassword();
@@ -572,7 +439,7 @@ void TZEL_IOTDev::askNewPassword()
     if (!password)
         return;
     setDevPasswordStr(*password);
-    setNetStyle(FNetStyle);
+    setNetStyle(NetStyle());
 }
 
 void TZEL_IOTDev::setRemoveState(TREMOVESTATE AState)

@@ -1,11 +1,9 @@
 #pragma once
-// One device of the device list: the row that shows it and the session that
-// talks to it. The session decides where to connect (LAN or relay), proves
-// the password, follows the link state and sends request frames.
+// One device of the device list: the row that shows it, over the session
+// (TIOTSession) that talks to it.
 
+#include "untIOTSession.h"
 #include "untPublic.h"
-#include "untTimeState.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QByteArray>
 #include <QPixmap>
@@ -18,8 +16,6 @@ class QLabel;
 class QVariantAnimation;
 class TImageButton;
 class TRoundPicture;
-class TwwTCPClient;
-enum TTCPERRCODE : quint8;
 
 // The row's part in the list's remove mode.
 enum TREMOVESTATE : quint8 { REMOVE_DEFAULT = 0, REMOVE_READY = 1, REMOVE_GO = 2 };
@@ -40,9 +36,6 @@ class TZEL_IOTDev : public QWidget
     Q_PROPERTY(bool Activation READ Activation WRITE setActivation)
 
 public:
-    // A LAN link that closes this soon after it stood means a refused password.
-    static constexpr quint32 PasswordWindowMs = 1200;
-
     // Click tags of the row's parts.
     enum Tag : int {
         TagStateLabel = 0,
@@ -76,16 +69,15 @@ public:
     // cannot be read.
     bool Init(const TIniDev &AIniDev, bool aBoot);
 
+    TIOTSession *Session() const { return FSession; }
     // A request frame; only in NET_CNNT or NET_OK. Records its command code in LastCMD.
-    bool TCPSend(const QByteArray &Buf);
-    // A text line; only in NET_CNNT (the password).
-    bool TCPSend(const QString &SStr);
+    bool TCPSend(const QByteArray &Buf) { return FSession->TCPSend(Buf); }
 
-    TIOTNETSTYLE NetStyle() const { return FNetStyle; }
+    TIOTNETSTYLE NetStyle() const { return FSession->NetStyle(); }
     // Connects (LAN, remote) or disconnects (default); raises no event itself.
     void setNetStyle(TIOTNETSTYLE AStyle);
-    TIOTNETSTATE NetState() const { return FNetState; }
-    void setNetState(TIOTNETSTATE AState);
+    TIOTNETSTATE NetState() const { return FSession->NetState(); }
+    void setNetState(TIOTNETSTATE AState) { FSession->setNetState(AState); }
 
     bool ClickState() const { return FClickState; }
     void setClickState(bool selected);
@@ -102,20 +94,20 @@ public:
     TBUF6 DevMACBuf() const { return FMACBuf; }
     void setDevMACBuf(const TBUF6 &mac);
 
-    QString DevIPStr() const { return FDevIPStr; }
-    void setDevIPStr(const QString &ip) { FDevIPStr = ip; }
-    QString NetIPStr() const { return FNetIPStr; }
-    void setNetIPStr(const QString &host) { FNetIPStr = host; }
-    Word NetPort() const { return FNetPort; }
-    void setNetPort(Word port) { FNetPort = port; }
-    QString DevPasswordStr() const { return FDevPassword; }
+    QString DevIPStr() const { return FSession->DevIPStr(); }
+    void setDevIPStr(const QString &ip) { FSession->setDevIPStr(ip); }
+    QString NetIPStr() const { return FSession->NetIPStr(); }
+    void setNetIPStr(const QString &host) { FSession->setNetIPStr(host); }
+    Word NetPort() const { return FSession->NetPort(); }
+    void setNetPort(Word port) { FSession->setNetPort(port); }
+    QString DevPasswordStr() const { return FSession->DevPasswordStr(); }
     // A password given here replaces a sealed one.
-    void setDevPasswordStr(const QString &password);
+    void setDevPasswordStr(const QString &password) { FSession->setDevPasswordStr(password); }
     // The stored password this computer cannot read (TIniDev::SealedPassword):
     // kept for the next save; the session sends no password and shows
     // "Password error", so a click asks for it.
-    QString SealedPassword() const { return FSealedPassword; }
-    QString SealedKeyCheck() const { return FSealedKeyCheck; }
+    QString SealedPassword() const { return FSession->SealedPassword(); }
+    QString SealedKeyCheck() const { return FSession->SealedKeyCheck(); }
 
     Byte DevType() const { return FDevType; }
     // Also makes the type's picture the device picture.
@@ -172,36 +164,20 @@ private:
     void askNewPassword();
     void fadeOut(std::function<void()> done);
     void slide(QWidget *part, int x, int ms);
-    void handleConnect();
-    void handleDisconnect();
-    void handleConnectError(TTCPERRCODE ErrorCode);
-    void handleReceive(const QByteArray &ABuf);
+    void showLink();
     void showStateText();
     void setNetImage(const QString &name);
     void chooseDevImg();
-    void takeReplies(QByteArrayView bytes);
+    void takeReply(const QByteArray &payload);
     void takeNameReply(const QByteArray &payload);
-    void dropReceived();
 
+    TIOTSession *FSession;
     TDevParam FDevParam;
     bool FActivation = false;
     Byte FDevType = 0;
-    TTimeState FPSDState{PasswordWindowMs};
-    TIOTNETSTATE FNetState = NET_DISCNNT;
-    TwwTCPClient *FTCPClnt;
-    zelIOTTCPProtocol::TReplyStream FRxStream;
-    // The first letter of a password answer cut from the second.
-    QByteArray FAnswerHead;
-    TIOTNETSTYLE FNetStyle = NET_DEFAULT;
     Byte FCtrlByte = 0;
     TBUF16 FNameBuf{};
-    QString FDevPassword = DefDevPassword;
-    QString FSealedPassword;
-    QString FSealedKeyCheck;
     TBUF6 FMACBuf{};
-    QString FDevIPStr;
-    QString FNetIPStr;
-    Word FNetPort = 0;
     bool FClickState = false;
     bool FisCustomImg = false;
     QString FDevImgSource;

@@ -13,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QRegularExpression>
 #include <QSignalBlocker>
 #include <QTimeZone>
 #include <QToolButton>
@@ -26,9 +25,6 @@ constexpr int RowHeight = 30;
 constexpr int DayTop = 116;
 constexpr int Sunday = 0;
 constexpr int Saturday = 6;
-// The years the device's unsigned 32-bit seconds since 1970 cover whole.
-constexpr int FirstYear = 1970;
-constexpr int LastYear = 2105;
 
 constexpr std::array<const char *, 3> LabelTexts = {
     QT_TRANSLATE_NOOP("Tavorin", "SartTime"),
@@ -145,22 +141,7 @@ void TTaskAddForm::ResetStartTime()
 
 std::optional<QDateTime> TTaskAddForm::StartTime() const
 {
-    return ReadStartTime(FEdt_DateTime->text());
-}
-
-std::optional<QDateTime> TTaskAddForm::ReadStartTime(const QString &text)
-{
-    static const QRegularExpression pattern(QStringLiteral(
-        R"(^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2}) +([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$)"));
-    const QRegularExpressionMatch m = pattern.match(text.trimmed());
-    if (!m.hasMatch())
-        return std::nullopt;
-    const auto field = [&m](int n) { return m.captured(n).toInt(); };
-    const QDate date(field(1), field(2), field(3));
-    const QTime time(field(4), field(5), m.hasCaptured(6) ? field(6) : 0);
-    if (!date.isValid() || !time.isValid() || date.year() < FirstYear || date.year() > LastYear)
-        return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
+    return ReadTaskStartTime(FEdt_DateTime->text());
 }
 
 TBools7 TTaskAddForm::Week() const

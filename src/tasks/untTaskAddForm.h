@@ -32,12 +32,8 @@ public:
     // Sets the start time to now + 120 s.
     void ResetStartTime();
 
-    // The start time as typed; empty when ReadStartTime cannot read it.
+    // The start time as typed; empty when ReadTaskStartTime cannot read it.
     std::optional<QDateTime> StartTime() const;
-    // "yyyy-M-d H:mm" with optional ":ss", years 1970 to 2105 (what the
-    // device's 32-bit time holds). The result is the wall clock as a UTC
-    // date-time, so that an hour the local zone skips can be entered.
-    static std::optional<QDateTime> ReadStartTime(const QString &text);
     TBools7 Week() const;
     // The payload of the chosen output command for output ANowCtrlNum (from 1).
     QByteArray Command(Word ANowCtrlNum) const;

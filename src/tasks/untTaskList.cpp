@@ -96,13 +96,9 @@ std::optional<TTaskRcd> TZEL_IOTTaskList::AddTask(Word ANowCtrlNum, TTaskRcd ATa
         dialogs().Message(QStringLiteral("Inpu time is not a valid data and time!"));
         return std::nullopt;
     }
-    ATask.Enable = true;
-    ATask.StartTime = *start;
-    ATask.CMD = FAddForm->Command(ANowCtrlNum);
-    ATask.Week = FAddForm->Week();
-    const bool anyDay = std::find(ATask.Week.cbegin(), ATask.Week.cend(), true) != ATask.Week.cend();
-    ATask.LoopStyle = anyDay ? TASK_LOOP_DAY : TASK_LOOP_ONE;
-    return ATask;
+    TTaskRcd task = MakeTask(*start, FAddForm->Command(ANowCtrlNum), FAddForm->Week());
+    task.ID = ATask.ID;
+    return task;
 }
 
 TZEL_IOTTaskCell *TZEL_IOTTaskList::CellItems(int AIndex) const

@@ -3,6 +3,7 @@
 // translated texts, the day captions and the command names.
 
 #include "untPublic.h"
+#include "untTaskTime.h"
 
 #include <QString>
 #include <array>
@@ -15,9 +16,6 @@ class TImageSwitch;
 inline constexpr int TaskDayStep = 28;
 inline constexpr int TaskDayWidth = 26;
 inline constexpr int TaskDayHeight = 18;
-
-// The start-time text of the form and of the cells (24-hour clock).
-inline const QString TaskTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm");
 
 // `english` in the current language (the installed translator answers
 // from the Chinese table; without one the English text itself).

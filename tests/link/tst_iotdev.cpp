@@ -394,7 +394,7 @@ private slots:
 
         peer->write("OK");
         QTRY_COMPARE(dev.NetState(), NET_OK);
-        QVERIFY(!dev.TCPSend(u"text"_s));
+        QVERIFY(!dev.Session()->TCPSend(u"text"_s));
         LastCMD = 0;
         QVERIFY(dev.TCPSend(frame));
         QCOMPARE(LastCMD, Byte(0x7E));

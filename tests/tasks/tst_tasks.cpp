@@ -9,6 +9,7 @@
 #include "untTaskAddForm.h"
 #include "untTaskCell.h"
 #include "untTaskList.h"
+#include "untTaskTime.h"
 #include "zelGPIOAPI.h"
 
 #include <QCalendarWidget>
@@ -344,7 +345,7 @@ void TestTasks::readableStartTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, start);
-    QCOMPARE(TTaskAddForm::ReadStartTime(text), std::optional<QDateTime>(start));
+    QCOMPARE(ReadTaskStartTime(text), std::optional<QDateTime>(start));
 }
 
 // An hour the local zone skips at the change to summer time is an ordinary
