@@ -9,7 +9,7 @@ set(TAVORIN_SCREENSHOT_URL "${TAVORIN_HOMEPAGE}/screenshots" CACHE STRING
 set(TAVORIN_MAINTAINER "Tavorin developers <maintainers@tavorin.example.org>" CACHE STRING
     "Maintainer field of the Debian package")
 
-set(tavorin_programs tavorin tavorin-devsim)
+set(tavorin_programs tavorin tavorin-cli tavorin-devsim)
 if(TARGET tavorin-cloud)
     list(APPEND tavorin_programs tavorin-cloud)
 endif()
@@ -33,6 +33,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
 find_program(HELP2MAN help2man)
 if(HELP2MAN)
     set(tavorin_summary_tavorin "desktop client for networked IO controllers")
+    set(tavorin_summary_tavorin-cli "read and switch Tavorin IO controllers from scripts")
     set(tavorin_summary_tavorin-devsim "simulated IO controllers for trying and testing Tavorin")
     set(tavorin_summary_tavorin-cloud "cloud account and relay server for Tavorin")
     set(man_pages)

@@ -29,7 +29,9 @@ for f in applications/org.tavorin.Tavorin.desktop metainfo/org.tavorin.Tavorin.m
          icons/hicolor/scalable/apps/org.tavorin.Tavorin.svg doc/tavorin/copyright; do
     [ -s "$share/$f" ] || fail "missing /usr/share/$f"
 done
-[ -x "$root/usr/bin/tavorin-devsim" ] || fail "missing /usr/bin/tavorin-devsim"
+for program in tavorin-devsim tavorin-cli; do
+    [ -x "$root/usr/bin/$program" ] || fail "missing /usr/bin/$program"
+done
 for program in "$root"/usr/bin/*; do
     name=$(basename "$program")
     [ -s "$share/man/man1/$name.1.gz" ] || fail "no man page for $name"

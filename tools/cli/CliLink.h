@@ -1,0 +1,57 @@
+#pragma once
+// The device link of one command: finds a device known by its MAC (LAN
+// search, else its cloud relay), connects, proves the password, then sends
+// one request at a time and waits for its reply. Each way it can fail ends in
+// one `failed` with an exit code and a message; one deadline bounds it all.
+
+#include "CliTarget.h"
+#include "untIOTSession.h"
+#include "zelGPIOAPI.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <functional>
+
+class CliSearch;
+
+class CliLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    CliLink(CliTarget target, QString broadcast, int timeoutMs, QObject *parent = nullptr);
+    ~CliLink() override;
+
+    // `ready` runs once the device accepted the password.
+    void open(std::function<void()> ready);
+    // Sends a request payload; `then` runs once the reply (the request's code
+    // with bit 7 set) has gone through Api()'s decoder.
+    void request(const QByteArray &payload, std::function<void()> then);
+    TZEL_GPIOAPI *Api() { return &FApi; }
+    // Where the link goes: host and port.
+    QString Host() const;
+    Word Port() const;
+
+signals:
+    void failed(int exitCode, const QString &message);
+
+private:
+    void locate();
+    void connectTo(TIOTNETSTYLE style);
+    void takeState(TIOTNETSTATE state);
+    void takeReply(const QByteArray &payload);
+    void fail(int exitCode, const QString &message);
+
+    CliTarget FTarget;
+    QString FBroadcast;
+    int FTimeoutMs;
+    TIOTSession FSession;
+    TZEL_GPIOAPI FApi;
+    QTimer FDeadline;
+    CliSearch *FSearch = nullptr;
+    std::function<void()> FReady;
+    std::function<void()> FThen;
+    Byte FRequestCode = 0;
+    bool FFailed = false;
+};
