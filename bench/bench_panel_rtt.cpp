@@ -7,6 +7,7 @@
 // run, as the floor the window's own cost sits on. Goal: p99 under one
 // 60 Hz frame (16.7 ms).
 
+#include "BenchDevice.h"
 #include "frmMain.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
@@ -15,18 +16,14 @@
 #include "untIni.h"
 #include "untPaths.h"
 #include "zelGPIOAPI.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUdpSocket>
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -34,32 +31,9 @@ namespace {
 
 constexpr int Clicks = 300;
 constexpr int RoundTrips = 300;
-constexpr int StartTimeoutMs = 5000;
-
-double percentile(QList<double> values, double p)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = qsizetype(p * double(values.size() - 1) + 0.5);
-    return values.at(std::clamp<qsizetype>(at, 0, values.size() - 1));
-}
-
-// Starts the simulator on a system-chosen port; its first line names it.
-std::optional<quint16> startDevice(QProcess &devsim)
-{
-    devsim.start(QStringLiteral(TAVORIN_DEVSIM),
-                 {QStringLiteral("--tcp-port"), QStringLiteral("0"), QStringLiteral("--search-port"),
-                  QStringLiteral("0"), QStringLiteral("--router-port"), QStringLiteral("0"),
-                  QStringLiteral("--change-interval"), QStringLiteral("0")});
-    static const QRegularExpression tcp(QStringLiteral("TCP 127\\.0\\.0\\.1:(\\d+)"));
-    QByteArray said;
-    while (devsim.waitForReadyRead(StartTimeoutMs)) {
-        said += devsim.readAllStandardOutput() + devsim.readAllStandardError();
-        const auto match = tcp.match(QString::fromUtf8(said));
-        if (match.hasMatch())
-            return match.captured(1).toUShort();
-    }
-    return std::nullopt;
-}
+using BenchDevice::percentile;
+using BenchDevice::startDevice;
+using BenchDevice::StartTimeoutMs;
 
 // Adds the device by hand, waits for its link, selects it and waits for the
 // panel's read sequence to end.
@@ -107,26 +81,15 @@ QList<double> clickToShown(TZEL_IOTCtrlList &panel)
 
 QList<double> rawRoundTrips(quint16 port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!socket.waitForConnected(StartTimeoutMs))
+    BenchDevice::RawLink link;
+    if (!link.open(port))
         return {};
-    socket.write((DefDevPassword + QStringLiteral("\r\n")).toLatin1());
-    if (!socket.waitForReadyRead(StartTimeoutMs))
-        return {};
-    socket.readAll();
-    const QByteArray request = zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Get_All());
     QList<double> samples;
     for (int i = 0; i < RoundTrips; ++i) {
         QElapsedTimer clock;
         clock.start();
-        socket.write(request);
-        QByteArray reply;
-        while (zelIOTTCPProtocol::ScanReplyFrames(reply).isEmpty()) {
-            if (!socket.waitForReadyRead(StartTimeoutMs))
-                return {};
-            reply += socket.readAll();
-        }
+        if (!link.exchange(TZEL_GPIOAPI::Out_Get_All()))
+            return {};
         samples << clock.nsecsElapsed() / 1e6;
     }
     return samples;
