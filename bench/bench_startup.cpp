@@ -70,7 +70,7 @@ int child(int argc, char *argv[])
     const QString iniPath = QString::fromLocal8Bit(argv[3]);
     SetAppDataDir(QFileInfo(iniPath).path());
     TIniFile ini(iniPath);
-    Tfrm_Main window(ini, QStringLiteral("127.0.0.1"));
+    Tfrm_Main window(ini, QStringLiteral("127.0.0.1"), nullptr, Tfrm_Main::Start::AfterFirstFrame);
     window.show();
     return app.exec();
 }

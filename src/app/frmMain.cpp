@@ -4,6 +4,7 @@
 #include "frmMain.h"
 
 #include "untAddRouter.h"
+#include "untFirstPaint.h"
 #include "untIni.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
@@ -11,6 +12,7 @@
 #include "untIOTUDP.h"
 #include "untImgSwitch.h"
 #include "untLang.h"
+#include "untPlatform.h"
 #include "untPopImgLst.h"
 #include "untShellTags.h"
 #include "untShellUi.h"
@@ -31,13 +33,35 @@ constexpr int ChooserSquare = 60;
 constexpr int TrimmedMoreTop = 140;
 } // namespace
 
-Tfrm_Main::Tfrm_Main(TIniFile &ini, const QString &broadcastAddress, QWidget *parent)
+Tfrm_Main::Tfrm_Main(TIniFile &ini, const QString &broadcastAddress, QWidget *parent, Start start)
     : QWidget(parent), FIni(ini), FBroadcast(broadcastAddress)
 {
     setWindowTitle(QStringLiteral("Dozuv ORA"));
+    setObjectName(QStringLiteral("frm_Main"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(QFont(UiFontFamily, 11));
+    buildStartup();
+    centreOnScreen();
+    if (start == Start::Now)
+        build();
+    else
+        AfterFirstPaint(widget(QStringLiteral("rctngl_Startup")), this, [this] { build(); });
+}
+
+void Tfrm_Main::build()
+{
+    const bool shown = isVisible();
     buildUi();
     FormCreate();
-    centreOnScreen();
+    FBuilt = true;
+    if (!shown)
+        return;
+    // What is made in a shown window stays hidden until shown, unlike what
+    // showing the window shows: show it as showing the window would have.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
 }
 
 void Tfrm_Main::centreOnScreen()
@@ -99,7 +123,8 @@ void Tfrm_Main::FormCreate()
 
 void Tfrm_Main::FormDestroy()
 {
-    if (FDestroyed)
+    // A window closed before it was built has read and changed nothing.
+    if (FDestroyed || !FBuilt)
         return;
     FDestroyed = true;
     FIni.SaveLanguage(FLangSwitch->isON());
@@ -185,7 +210,7 @@ void Tfrm_Main::trimNavigation()
 
 void Tfrm_Main::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Escape) {
+    if (event->key() != Qt::Key_Escape || !FBuilt) {
         QWidget::keyPressEvent(event);
         return;
     }

@@ -65,12 +65,19 @@ public:
         PopAddmini = 11,
     };
 
+    // Now: the constructor builds the whole window. AfterFirstFrame: it
+    // makes only the start-up cover, and the rest is built once the shown
+    // window has painted it, so that the window appears at once however
+    // many devices are stored (the program's own start).
+    enum class Start { Now, AfterFirstFrame };
+
     // `ini` lives as long as the window. The search request goes to
     // `broadcastAddress` (127.0.0.1 in tests).
     explicit Tfrm_Main(TIniFile &ini,
                        const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
-                       QWidget *parent = nullptr);
+                       QWidget *parent = nullptr, Start start = Start::Now);
     ~Tfrm_Main() override;
+    bool IsBuilt() const { return FBuilt; }
 
     // Left bar (tags 1-6), popups and lock screen, More page.
     void img_MainSettingClick(QObject *Sender);
@@ -226,6 +233,8 @@ private:
     void onTask_State(Byte CMD, Byte N, TTASKSTATE State);
 
     // frmMain_ui.cpp
+    // The window past its start-up cover: the pages, then FormCreate.
+    void build();
     void buildUi();
     void buildLeftBar();
     void buildTab(const QString &name, const QString &caption, int tag, int top);
@@ -318,6 +327,7 @@ private:
 
     TIniFile &FIni;
     QString FBroadcast;
+    bool FBuilt = false;
     bool FDestroyed = false;
 
     Byte FNowMainPage = 1;

@@ -107,7 +107,6 @@ void Tfrm_Main::dressSkin()
     fill(QStringLiteral("img_Searching_back"), DimmerBlack, PopupRadius);
     fill(QStringLiteral("img_Msging_back"), DimmerBlack, PopupRadius);
     fill(QStringLiteral("rctngl_Lock"), DarkBlue);
-    fill(QStringLiteral("rctngl_Startup"), MidBlue);
     applyLanguageColours(FLangSwitch->isON());
 
     for (const QString &cross : closeCrosses())

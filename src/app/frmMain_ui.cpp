@@ -48,10 +48,6 @@ QFrame *makePage(QWidget *parent, const QString &name, const QString &titleName,
 
 void Tfrm_Main::buildUi()
 {
-    setObjectName(QStringLiteral("frm_Main"));
-    setFixedSize(ClientWidth, ClientHeight);
-    setFont(QFont(UiFontFamily, 11));
-
     FContent = new QWidget(this);
     FContent->setObjectName(QStringLiteral("wdgt_Main_Content"));
     FContent->setGeometry(rect());
@@ -64,7 +60,8 @@ void Tfrm_Main::buildUi()
     buildOverlays();
     buildPopups();
     buildLockScreen();
-    buildStartup();
+    // The start-up cover, made first, stays above all until FormCreate ends.
+    widget(QStringLiteral("rctngl_Startup"))->raise();
 
     const auto edits = findChildren<QLineEdit *>();
     for (QLineEdit *edit : edits) {
@@ -330,10 +327,9 @@ void Tfrm_Main::buildLockScreen()
 void Tfrm_Main::buildStartup()
 {
     QFrame *splash = MakeRect(this, QStringLiteral("rctngl_Startup"), rect());
-    QLabel *name = MakeLabel(splash, QStringLiteral("lbl_Startup_Title"), QStringLiteral("Tavorin"),
-                             splash->rect(), 36, true);
-    name->setAlignment(Qt::AlignCenter);
-    name->setStyleSheet(QStringLiteral("color: white;"));
+    FillRect(splash, SkinColor::MidBlue);
+    // Plain: the first text drawn costs the font set-up, which would hold
+    // back the first frame.
     splash->raise();
 }
 

@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
 
     TIniFile ini;
     ini.setCloudForced(commandLine.parser().isSet(QStringLiteral("cloud")));
-    Tfrm_Main window(ini);
+    Tfrm_Main window(ini, QStringLiteral("255.255.255.255"), nullptr, Tfrm_Main::Start::AfterFirstFrame);
     instance.setWindow(&window);
     // Asked to quit while starting: the window closes (and saves) now.
     if (quitRequests.requested())

@@ -67,6 +67,7 @@ private slots:
 
     void startup_buildsTheTrimmedWindow();
     void startup_namedControlsExist();
+    void startup_afterFirstFrameBuildsTheSameWindow();
     void startup_searchPortHeld();
     void startup_lockText_data();
     void startup_lockText();
@@ -113,7 +114,8 @@ private slots:
     void exit_savesLanguageAndKeepsDevices();
 
 private:
-    Tfrm_Main *open(const QString &systemExtra = {}, bool chinese = false);
+    Tfrm_Main *open(const QString &systemExtra = {}, bool chinese = false,
+                    Tfrm_Main::Start start = Tfrm_Main::Start::Now);
     void click(const QString &name);
     QWidget *w(const QString &name) const { return m_window->findChild<QWidget *>(name); }
     QString iniPath() const { return m_dir->filePath(QStringLiteral("program.ini")); }
@@ -144,7 +146,7 @@ void tst_MainWindow::cleanup()
     m_dir.reset();
 }
 
-Tfrm_Main *tst_MainWindow::open(const QString &systemExtra, bool chinese)
+Tfrm_Main *tst_MainWindow::open(const QString &systemExtra, bool chinese, Tfrm_Main::Start start)
 {
     QFile file(iniPath());
     if (!file.exists()) {
@@ -158,7 +160,7 @@ Tfrm_Main *tst_MainWindow::open(const QString &systemExtra, bool chinese)
     }
     m_window.reset();
     m_ini = std::make_unique<TIniFile>(iniPath());
-    m_window = std::make_unique<Tfrm_Main>(*m_ini, QStringLiteral("127.0.0.1"));
+    m_window = std::make_unique<Tfrm_Main>(*m_ini, QStringLiteral("127.0.0.1"), nullptr, start);
     m_window->show();
     return m_window.get();
 }
@@ -168,6 +170,45 @@ void tst_MainWindow::click(const QString &name)
     QWidget *target = w(name);
     QVERIFY2(target, qPrintable(name));
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+}
+
+// Every named control and whether it shows, in the order they were made.
+QStringList shownControls(const QWidget *window)
+{
+    QStringList controls;
+    for (const QWidget *control : window->findChildren<QWidget *>()) {
+        if (!control->objectName().isEmpty())
+            controls << control->objectName() + (control->isVisible() ? u" shown"_s : u" hidden"_s);
+    }
+    return controls;
+}
+
+// The program's own start: the first frame is the start-up cover alone, the
+// rest is built behind it, and the result is the window built at once.
+void tst_MainWindow::startup_afterFirstFrameBuildsTheSameWindow()
+{
+    const QStringList builtAtOnce = shownControls(open());
+    QVERIFY(m_window->IsBuilt());
+    m_window.reset();
+    QFile file(iniPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray saved = file.readAll();
+    file.close();
+
+    {
+        // Closed before its first frame: it read nothing and writes nothing.
+        Tfrm_Main unshown(*m_ini, u"127.0.0.1"_s, nullptr, Tfrm_Main::Start::AfterFirstFrame);
+        QCOMPARE(unshown.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
+        QVERIFY(unshown.findChild<QWidget *>(u"rctngl_Startup"_s));
+        QVERIFY(!unshown.IsBuilt());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
+    file.close();
+
+    open({}, false, Tfrm_Main::Start::AfterFirstFrame);
+    QTRY_VERIFY(m_window->IsBuilt());
+    QCOMPARE(shownControls(m_window.get()), builtAtOnce);
 }
 
 void tst_MainWindow::startup_buildsTheTrimmedWindow()
