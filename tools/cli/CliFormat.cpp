@@ -75,7 +75,9 @@ QJsonObject StoredDeviceJson(const TIniDev &dev)
 
 QString StoredDeviceText(const TIniDev &dev)
 {
-    return QStringLiteral("%1  %2  relay %3:%4").arg(dev.MAC, dev.Name, dev.IP).arg(dev.Port);
+    const bool relayed = !dev.IP.isEmpty() && dev.IP != QLatin1String("0.0.0.0");
+    const QString road = relayed ? QStringLiteral("relay %1:%2").arg(dev.IP).arg(dev.Port) : QStringLiteral("LAN");
+    return QStringLiteral("%1  %2  %3").arg(dev.MAC, dev.Name, road);
 }
 
 QJsonObject TaskJson(const TTaskRcd &task)

@@ -75,8 +75,10 @@ void CliRun::start()
     };
     for (const auto &[name, command] : commands) {
         if (FRequest.command == QLatin1String(name)) {
-            const bool local = command == &CliRun::search || command == &CliRun::devices;
-            local ? (this->*command)() : withDevice(command);
+            if (command == &CliRun::search || command == &CliRun::devices)
+                (this->*command)();
+            else
+                withDevice(command);
             return;
         }
     }
@@ -142,8 +144,7 @@ void CliRun::status()
 {
     TZEL_GPIOAPI *api = FLink->Api();
     connect(api, &TZEL_GPIOAPI::OnSys_IO, this, [this](Byte, Byte x, Byte y, Byte z, Byte k, Byte m) {
-        FStatus.counts[0] = x, FStatus.counts[1] = y, FStatus.counts[2] = z, FStatus.counts[3] = k;
-        FStatus.counts[4] = m;
+        FStatus.counts = {x, y, z, k, m};
     });
     connect(api, &TZEL_GPIOAPI::OnOut_Bools, this, [this](Byte, const TBools &bits) { FStatus.outputs = bits; });
     connect(api, &TZEL_GPIOAPI::OnIn_All, this, [this](Byte, const TBools &bits) { FStatus.inputs = bits; });

@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <array>
+
 class CliLink;
 
 class CliRun : public QObject
@@ -43,7 +45,7 @@ private:
 
     // What status gathers: the counts, then each kind's values and the names.
     struct Status {
-        int counts[5] = {}; // outputs, inputs, PWM, registers, infrared
+        std::array<int, 5> counts{}; // outputs, inputs, PWM, registers, infrared
         TBools outputs;
         TBools inputs;
         TPWMs pwm;
