@@ -232,6 +232,7 @@ private slots:
         auto *box = m_window->findChild<QComboBox *>(u"edt_Pop_DevInfo_RouterSearch"_s);
         QTRY_COMPARE(box->count(), 3);
         QVERIFY(box->itemText(1).startsWith(u"Home"_s));
+        QCOMPARE(m_dialogs->messages(), QStringList{u"Search finished, please select or enter a SSID name."_s});
     }
 
 private:

@@ -137,6 +137,7 @@ void TestAddRouter::searchListsAccessPoints()
     reply(listReply({"Other"}));
     QTRY_COMPARE(ssidBox->count(), 2);
     QCOMPARE(ssidBox->itemText(1), u"Other   [90%]"_s);
+    QCOMPARE(fake->messages().size(), 2);
 }
 
 void TestAddRouter::listIsCappedAt30()
@@ -149,6 +150,7 @@ void TestAddRouter::listIsCappedAt30()
     reply(listReply(ssids));
     QTRY_COMPARE(ssidBox->count(), 1 + TAddRouter::MaxEntries);
     QCOMPARE(ssidBox->itemText(30), u"AP29   [61%]"_s);
+    QCOMPARE(fake->messages(), QStringList{u"Search finished, please select or enter a SSID name."_s});
 }
 
 void TestAddRouter::listTexts_data()
@@ -178,6 +180,7 @@ void TestAddRouter::joinSendsRawSsidBytes()
     reply(listReply({"Home", rawSsid}));
     QTRY_COMPARE(ssidBox->count(), 3);
     QVERIFY(ssidBox->itemText(2).contains(QChar(0xFFFD)));
+    QCOMPARE(fake->messages().size(), 1);
 
     ssidBox->setCurrentIndex(2);
     QVERIFY(!ssidBox->isEditable());

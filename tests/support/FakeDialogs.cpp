@@ -12,9 +12,26 @@ FakeDialogs::~FakeDialogs()
     setDialogs(nullptr);
     // An answer nobody asked for means the code skipped a question the test
     // expected it to ask.
-    if (FFailOnUnexpected && pendingAnswers() > 0 && QTest::currentTestFunction())
+    if (!FFailOnUnexpected || !QTest::currentTestFunction())
+        return;
+    if (pendingAnswers() > 0)
         QTest::qFail(qPrintable(QStringLiteral("%1 scripted answer(s) never asked for").arg(pendingAnswers())),
                      __FILE__, __LINE__);
+    QStringList unseen;
+    for (qsizetype i = FLookedAt; i < FShown.size(); ++i) {
+        if (FShown.at(i).kind == Kind::Message)
+            unseen << FShown.at(i).text;
+    }
+    if (!unseen.isEmpty())
+        QTest::qFail(qPrintable(QStringLiteral("message(s) the test never looked at: \"%1\"")
+                                    .arg(unseen.join(QStringLiteral("\", \"")))),
+                     __FILE__, __LINE__);
+}
+
+const QList<FakeDialogs::Shown> &FakeDialogs::shown() const
+{
+    FLookedAt = FShown.size();
+    return FShown;
 }
 
 void FakeDialogs::answerQuestion(bool yes)
@@ -39,6 +56,7 @@ qsizetype FakeDialogs::pendingAnswers() const
 
 QStringList FakeDialogs::textsOf(Kind kind) const
 {
+    FLookedAt = FShown.size();
     QStringList texts;
     for (const Shown &entry : FShown) {
         if (entry.kind == kind)

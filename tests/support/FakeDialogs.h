@@ -3,7 +3,10 @@
 // test shows, in order, and answers from queues the test fills. A question,
 // input or file dialog with no scripted answer never blocks: it is recorded in
 // unexpected(), answered with No / cancel, and fails the running test; so do
-// answers still queued when it is destroyed during a test function.
+// answers still queued when it is destroyed during a test function, and
+// messages shown after the test last looked at what was shown (shown(),
+// messages(), questions() or clearShown()): a message no test expected is a
+// message the user would meet unexplained.
 // Constructing one installs it; destroying it restores Qt's dialogs.
 
 #include "Dialogs.h"
@@ -31,7 +34,7 @@ public:
     void answerInput(std::optional<QString> value);
     void answerOpenFile(QString path);
 
-    const QList<Shown> &shown() const { return FShown; }
+    const QList<Shown> &shown() const;
     QStringList messages() const { return textsOf(Kind::Message); }
     QStringList questions() const { return textsOf(Kind::Question); }
     const QStringList &unexpected() const { return FUnexpected; }
@@ -39,7 +42,11 @@ public:
     qsizetype pendingAnswers() const;
     // For tests of the fake itself: record unscripted dialogs without failing.
     void setFailOnUnexpected(bool fail) { FFailOnUnexpected = fail; }
-    void clearShown() { FShown.clear(); }
+    void clearShown()
+    {
+        FShown.clear();
+        FLookedAt = 0;
+    }
 
     void Message(const QString &text) override;
     bool Question(const QString &text) override;
@@ -52,6 +59,8 @@ private:
     void unscripted(const QString &what);
 
     QList<Shown> FShown;
+    // How many of FShown the test has looked at.
+    mutable qsizetype FLookedAt = 0;
     QQueue<bool> FQuestionAnswers;
     QQueue<std::optional<QString>> FInputAnswers;
     QQueue<QString> FFileAnswers;

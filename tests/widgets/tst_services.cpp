@@ -21,6 +21,7 @@ private slots:
     void fakeRecordsAndAnswersInOrder();
     void fakeUnscriptedDialogsNeverBlock();
     void fakeFailsOnUnusedAnswers();
+    void fakeFailsOnMessagesNobodyLookedAt();
     void fileFilter_data();
     void fileFilter();
     void urlForOpen_data();
@@ -89,6 +90,16 @@ void TestServices::fakeFailsOnUnusedAnswers()
     auto fake = std::make_unique<FakeDialogs>();
     fake->answerQuestion(true);
     QEXPECT_FAIL("", "the answer was never asked for", Abort);
+    fake.reset();
+}
+
+void TestServices::fakeFailsOnMessagesNobodyLookedAt()
+{
+    auto fake = std::make_unique<FakeDialogs>();
+    dialogs().Message(u"Seen"_s);
+    QCOMPARE(fake->messages(), QStringList{u"Seen"_s});
+    dialogs().Message(u"Shown after the last look"_s);
+    QEXPECT_FAIL("", "a message the test never looked at", Abort);
     fake.reset();
 }
 
