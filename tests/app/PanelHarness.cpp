@@ -147,8 +147,12 @@ QWidget *PanelHarness::named(const QString &name) const
 
 void PanelHarness::click(QWidget *target)
 {
-    if (target)
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    // A click on a control that is not there would pass for one that did nothing.
+    if (!target) {
+        QTest::qFail("click on a control that does not exist", __FILE__, __LINE__);
+        return;
+    }
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
 QWidget *PanelHarness::part(const TIOTCtrlRow *row, const char *name)
