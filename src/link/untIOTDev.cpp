@@ -91,13 +91,8 @@ private:
 TZEL_IOTDev::TZEL_IOTDev(QWidget *parent, bool ARemoveState)
     : QWidget(parent)
     , FSession(new TIOTSession(this))
-    , FImg_Remove(new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("CellRemove_N")),
-                                   SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40))
     , FImg_Back(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
     , Frctngl_img(new TRoundPicture(FImg_Back))
-    , FImgBtn_URL(new TImageButton(FImg_Back, QPixmap(), SkinPixmap(QStringLiteral("LoginBtn_N")),
-                                   SkinPixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30))
-    , FTurn(new QVariantAnimation(this))
     , FImg_Net(makeLabel(FImg_Back, "FImg_Net", QRect(636, 17, 60, 60)))
     , FLbl_Name(makeLabel(FImg_Back, "FLbl_Name", QRect(NameX, 25, 400, 40)))
     , FLbl_MAC(makeLabel(FImg_Back, "FLbl_MAC", QRect(MACX, 60, 400, 30)))
@@ -240,7 +235,8 @@ void TZEL_IOTDev::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         showStateText();
-        FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
+        if (FImgBtn_URL)
+            FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
     }
     QWidget::changeEvent(event);
 }
@@ -325,11 +321,8 @@ void TZEL_IOTDev::buildRow(bool removeMode)
     FImg_Back->move(removeMode ? BackXRemove : BackX, 0);
     FImg_Back->setScaledContents(true);
     LoadResImage(FImg_Back, QStringLiteral("DeviceCell_N"));
-    FImg_Remove->setObjectName(QStringLiteral("FImg_Remove"));
-    FImg_Remove->setVisible(removeMode);
-    FImgBtn_URL->setObjectName(QStringLiteral("FImgBtn_URL"));
-    FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
-    FImgBtn_URL->hide();
+    if (removeMode)
+        removeButton()->show();
     Frctngl_img->setObjectName(QStringLiteral("Frctngl_img"));
     Frctngl_img->setGeometry(PictureX, 12, 90, 90);
     Frctngl_img->setCursor(Qt::PointingHandCursor);
@@ -338,8 +331,6 @@ void TZEL_IOTDev::buildRow(bool removeMode)
     FLbl_TCPState->setFont(UiFont(15, true));
     TextColor(FLbl_TCPState, SkinColor::Orange);
     FImg_Net->setScaledContents(true);
-    // The picture sits above the button it uncovers when turned aside.
-    Frctngl_img->raise();
 
     const std::pair<QWidget *, int> parts[] = {
         {FImg_Back, TagRow}, {FLbl_Name, TagRow},           {FLbl_MAC, TagRow},
@@ -349,13 +340,49 @@ void TZEL_IOTDev::buildRow(bool removeMode)
         part->setProperty("tag", tag);
         part->installEventFilter(this);
     }
-    FImg_Remove->setProperty("tag", int(TagRemove));
-    FImgBtn_URL->setProperty("tag", int(TagOpenURL));
-    connect(FImg_Remove, &TImageButton::clicked, this, [this] { PartClick(TagRemove); });
-    connect(FImgBtn_URL, &TImageButton::clicked, this, [this] { PartClick(TagOpenURL); });
-    FTurn->setDuration(PictureTurnMs);
-    connect(FTurn, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &angle) { Frctngl_img->setAngle(angle.toReal()); });
+}
+
+// The remove button, the "Open URL" button and the picture's turn are made
+// the first time they are needed: most rows never need them, and a
+// thousand rows would carry them all.
+TImageButton *TZEL_IOTDev::removeButton()
+{
+    if (!FImg_Remove) {
+        FImg_Remove = new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("CellRemove_N")),
+                                       SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40);
+        FImg_Remove->setObjectName(QStringLiteral("FImg_Remove"));
+        FImg_Remove->setProperty("tag", int(TagRemove));
+        FImg_Remove->hide();
+        connect(FImg_Remove, &TImageButton::clicked, this, [this] { PartClick(TagRemove); });
+    }
+    return FImg_Remove;
+}
+
+TImageButton *TZEL_IOTDev::urlButton()
+{
+    if (!FImgBtn_URL) {
+        FImgBtn_URL = new TImageButton(FImg_Back, QPixmap(), SkinPixmap(QStringLiteral("LoginBtn_N")),
+                                       SkinPixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30);
+        FImgBtn_URL->setObjectName(QStringLiteral("FImgBtn_URL"));
+        FImgBtn_URL->setProperty("tag", int(TagOpenURL));
+        FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
+        FImgBtn_URL->hide();
+        // The picture sits above the button it uncovers when turned aside.
+        Frctngl_img->raise();
+        connect(FImgBtn_URL, &TImageButton::clicked, this, [this] { PartClick(TagOpenURL); });
+    }
+    return FImgBtn_URL;
+}
+
+QVariantAnimation *TZEL_IOTDev::turn()
+{
+    if (!FTurn) {
+        FTurn = new QVariantAnimation(this);
+        FTurn->setDuration(PictureTurnMs);
+        connect(FTurn, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &angle) { Frctngl_img->setAngle(angle.toReal()); });
+    }
+    return FTurn;
 }
 
 bool TZEL_IOTDev::eventFilter(QObject *watched, QEvent *event)
@@ -448,11 +475,11 @@ void TZEL_IOTDev::setRemoveState(TREMOVESTATE AState)
         return;
     switch (AState) {
     case REMOVE_DEFAULT:
-        FImg_Remove->hide();
+        removeButton()->hide();
         slide(FImg_Back, BackX, RemoveSlideMs);
         break;
     case REMOVE_READY:
-        FImg_Remove->show();
+        removeButton()->show();
         slide(FImg_Back, BackXRemove, RemoveSlideMs);
         break;
     case REMOVE_GO: fadeOut({}); return;
@@ -491,9 +518,10 @@ void TZEL_IOTDev::setImgAnimated(bool value)
     slide(Frctngl_img, PictureX + shift, PictureTurnMs);
     slide(FLbl_Name, NameX + shift, PictureTurnMs);
     slide(FLbl_MAC, MACX + shift, PictureTurnMs);
-    FTurn->stop();
-    FTurn->setStartValue(Frctngl_img->angle());
-    FTurn->setEndValue(value ? PictureTurned : 0.0);
-    FTurn->start();
-    FImgBtn_URL->setVisible(value);
+    QVariantAnimation *turning = turn();
+    turning->stop();
+    turning->setStartValue(Frctngl_img->angle());
+    turning->setEndValue(value ? PictureTurned : 0.0);
+    turning->start();
+    urlButton()->setVisible(value);
 }

@@ -131,7 +131,8 @@ public:
     // Slides the background aside (ready) or back (default); REMOVE_GO fades
     // the row out.
     void setRemoveState(TREMOVESTATE AState);
-    TImageButton *Img_Remove() const { return FImg_Remove; }
+    // Made the first time the row is in remove mode or this is asked.
+    TImageButton *Img_Remove() { return removeButton(); }
     bool ImgAnimated() const { return FImgAnimated; }
     // Turns the picture aside and shows the "Open URL" button, or back.
     void setImgAnimated(bool value);
@@ -160,6 +161,9 @@ protected:
 
 private:
     void buildRow(bool removeMode);
+    TImageButton *removeButton();
+    TImageButton *urlButton();
+    QVariantAnimation *turn();
     void rowClick();
     void askNewPassword();
     void fadeOut(std::function<void()> done);
@@ -187,11 +191,11 @@ private:
     bool FImgAnimated = false;
     int FItemIndex = -1;
 
-    TImageButton *FImg_Remove;
+    TImageButton *FImg_Remove = nullptr;
     QLabel *FImg_Back;
     TRoundPicture *Frctngl_img;
-    TImageButton *FImgBtn_URL;
-    QVariantAnimation *FTurn;
+    TImageButton *FImgBtn_URL = nullptr;
+    QVariantAnimation *FTurn = nullptr;
     QLabel *FImg_Net;
     QLabel *FLbl_Name;
     QLabel *FLbl_MAC;

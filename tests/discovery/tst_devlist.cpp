@@ -381,11 +381,12 @@ private slots:
         list.Add(reply(MacA, "Sim A"));
         TZEL_IOTDev *row = list.FGetIOTDev(0);
         auto *button = row->findChild<TImageButton *>(u"FImgBtn_URL"_s);
-        QVERIFY(button->isHidden());
+        QVERIFY(!button || button->isHidden());
 
         clickPart(row, "Frctngl_img");
         QVERIFY(row->ImgAnimated());
-        QVERIFY(!button->isHidden());
+        button = row->findChild<TImageButton *>(u"FImgBtn_URL"_s);
+        QVERIFY(button && !button->isHidden());
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QCOMPARE(opened, UrlForOpen(u"Http://127.0.0.1"_s));
         QVERIFY(!row->ImgAnimated());
