@@ -50,9 +50,11 @@ int main(int argc, char *argv[])
 
     TIniFile ini;
     ini.setCloudForced(commandLine.parser().isSet(QStringLiteral("cloud")));
+    // The window shows its start-up cover at once and builds the rest behind it.
     Tfrm_Main window(ini, QStringLiteral("255.255.255.255"), nullptr, Tfrm_Main::Start::AfterFirstFrame);
     instance.setWindow(&window);
-    // Asked to quit while starting: the window closes (and saves) now.
+    // Asked to quit while starting: end before the window is built; nothing
+    // was read, so nothing needs saving.
     if (quitRequests.requested())
         return 0;
     window.show();

@@ -11,8 +11,10 @@ constexpr std::array<Byte, 3> ReplyHead{0xFF, 0x24, 0x01};
 // Room for the replies of a thousand devices (the kernel charges far more
 // than 36 bytes for each); the system may grant less.
 constexpr int ReceiveBufferBytes = 2 * 1024 * 1024;
-// Replies handed on per turn of the event loop, at most: half a 60 Hz frame.
-constexpr qint64 DeliverSliceNs = 8'000'000;
+// Replies handed on per turn of the event loop, at most. Short, because a
+// repaint that falls due during a slice waits for its end, and the next
+// slice follows at once when nothing else is waiting.
+constexpr qint64 DeliverSliceNs = 3'000'000;
 
 } // namespace
 
