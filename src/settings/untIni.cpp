@@ -184,6 +184,17 @@ struct TIniFile::Doc {
     // writes back unchanged.
     void load(const std::string &text)
     {
+        parse(text);
+        // A comment above a header without a name ("[ ]") is the comment of
+        // a section that is written without its header, so the next load
+        // reads it as the first key's: read it that way at once.
+        std::string saved;
+        if (unnamedSectionHasComment() && save(saved))
+            parse(saved);
+    }
+
+    void parse(const std::string &text)
+    {
         ini.Reset();
         copies = 0;
         if (ini.LoadData(text) < 0)
@@ -192,6 +203,16 @@ struct TIniFile::Doc {
         restoreBlockValues();
     }
 
+    // The text of the file, as the next load must read it.
+    bool save(std::string &text) const
+    {
+        if (ini.Save(text) < 0)
+            return false;
+        keepTopCommentWithItsEntry(text);
+        return true;
+    }
+
+    bool unnamedSectionHasComment() const;
     void mendBrokenSections();
     void restoreBlockValues();
 
@@ -233,6 +254,15 @@ void TIniFile::openDocument()
 {
     QFile file(m_path);
     m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+}
+
+bool TIniFile::Doc::unnamedSectionHasComment() const
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    return std::any_of(sections.cbegin(), sections.cend(), [](const CSimpleIniA::Entry &section) {
+        return *section.pItem == '\0' && section.pComment;
+    });
 }
 
 // A "[" line without "]" makes the library read the lines after it into a
@@ -520,9 +550,8 @@ void TIniFile::writeSection(const QByteArray &section, const Entries &entries)
 bool TIniFile::commit()
 {
     std::string text;
-    if (m_doc->ini.Save(text) < 0)
+    if (!m_doc->save(text))
         return false;
-    keepTopCommentWithItsEntry(text);
     ForceDir(QFileInfo(m_path).absolutePath());
     const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
     m_doc->compact(text);
