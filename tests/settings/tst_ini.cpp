@@ -593,9 +593,9 @@ void TestIni::handEditedFileSurvivesSaves_data()
     QTest::newRow("quoted with escapes")
         << QByteArray("[System]\nLock=\"a\\n\\x5B\\\"\"\nDevListCount=1\n[Device0]\nName=\" \\n \"\n");
     QTest::newRow("neither UTF-8 nor text") << QByteArray("\xFF\xFE[System]\nLock=\x80\x81\xFF\n");
-    // Found by fuzz_settings: a block without its end whose tag line ends in
-    // a lone CR, in a file that is not UTF-8.
-    QTest::newRow("unended block after a lone CR")
+    // Found by fuzz_settings: a comment above a header without a name, whose
+    // section is written without its header (in a file that is not UTF-8).
+    QTest::newRow("comment above a header without a name")
         << QByteArray::fromBase64("77u/OyBjb21tZW50CltzeXN0ZW1dCm5kX29mX3RleHQKW1N5c3RlbV0KIyMjIyMjIyMjIyMjIyMjIyMjVENQTEFO"
                                   "UG9yU3lzdGVtXQpUQ1BMQU4KWyBdCktlZXA9bWUKW0RldmljZTBdCk5hbWU9PDw8RU5EX09GX1RFWFQN9ofy+UxB"
                                   "TlBvcnQ9IDE4ODk5IApDQG91ZFVSTD1odHQuMl1h");
