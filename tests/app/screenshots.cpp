@@ -47,10 +47,13 @@ bool save(QWidget &window, const QDir &dir, const QString &name)
 }
 
 // A device with output 2 and input 1 on, output 1 named "Lamp" and three
-// timed tasks on output 1.
+// timed tasks on output 1. It sends every reply in two TCP segments, as
+// `tavorin-devsim --split` does: the panel must not notice.
 bool shootPanelAndTasks(const QDir &out)
 {
-    PanelHarness h;
+    SimDeviceConfig splitting;
+    splitting.splitReplies = true;
+    PanelHarness h(splitting);
     SimDevice &device = h.device();
     device.handleRequest(TZEL_GPIOAPI::Out_Set_ON(2));
     device.setInput(1, true);
