@@ -51,7 +51,6 @@ public:
     static QString helpText();
 
 private:
-    bool readOptions(const QStringList &options);
     bool readWeek(const QString &option, const QString &value);
     bool readArguments(const QStringList &arguments);
     bool readChannel(const QString &text, bool allowAll);
