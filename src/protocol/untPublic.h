@@ -244,7 +244,7 @@ Word encodeRegister(float value);
 // Seconds from 1970-01-01 00:00:00 counted on the local wall clock. The
 // wall clock travels as a UTC date-time (its date() and time() are the wall
 // clock), so that a time the local zone skips at a summer-time change is
-// still a valid value. encodeTime takes date() and time() of any time spec.
+// still a valid value. encodeTime takes date() and time() whatever the zone.
 QDateTime decodeTime(quint32 seconds);
 quint32 encodeTime(const QDateTime &localTime);
 

@@ -121,8 +121,8 @@ void TestCipher::keyAdapter()
     QTemporaryDir sysNet;
     QVERIFY(sysNet.isValid());
     QList<TNetAdapter> list;
-    for (const QString &spec : std::as_const(adapters)) {
-        const QStringList f = spec.split(u'=');
+    for (const QString &entry : std::as_const(adapters)) {
+        const QStringList f = entry.split(u'=');
         list.append({f.at(0), f.at(1), f.at(2).toInt()});
         const QString dir = sysNet.path() + u'/' + f.at(0);
         QVERIFY(QDir().mkpath(dir));
