@@ -15,6 +15,7 @@
 #include "NoDialogs.h"
 #include "SandboxGuard.h"
 #include "frmMain.h"
+#include "untDescriptorRoom.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
 #include "untIni.h"
@@ -148,6 +149,7 @@ void runFor(int ms)
 
 int main(int argc, char *argv[])
 {
+    ReserveDescriptors(LinkDescriptors); // as main() does, before any thread
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 0;
     const bool frames = argc > 2 && qstrcmp(argv[2], "--frames") == 0;

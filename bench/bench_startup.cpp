@@ -8,6 +8,7 @@
 
 #include "NoDialogs.h"
 #include "frmMain.h"
+#include "untDescriptorRoom.h"
 #include "untIni.h"
 #include "untPaths.h"
 #include "untPlatform.h"
@@ -52,10 +53,13 @@ private:
 
 int child(int argc, char *argv[])
 {
+    const bool bareQt = qstrcmp(argv[2], "bare") == 0;
+    if (!bareQt)
+        ReserveDescriptors(LinkDescriptors); // as main() does, before any thread
     QApplication app(argc, argv);
     FirstFrame firstFrame;
     app.installEventFilter(&firstFrame);
-    if (qstrcmp(argv[2], "bare") == 0) {
+    if (bareQt) {
         QWidget window;
         window.resize(1024, 680);
         window.show();

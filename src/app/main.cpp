@@ -2,6 +2,7 @@
 
 #include "frmMain.h"
 #include "untCommandLine.h"
+#include "untDescriptorRoom.h"
 #include "untIni.h"
 #include "untQuitRequests.h"
 #include "untSingleInstance.h"
@@ -18,6 +19,8 @@ constexpr int ExitAlreadyRunning = 2;
 
 int main(int argc, char *argv[])
 {
+    // Before QApplication starts any thread.
+    ReserveDescriptors(LinkDescriptors);
     QCoreApplication::setApplicationName(QStringLiteral("Tavorin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
     TCommandLine commandLine;
