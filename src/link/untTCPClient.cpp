@@ -3,6 +3,7 @@
 #include "untPublic.h"
 
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -18,6 +19,10 @@ TwwTCPClient::TwwTCPClient(QObject *parent)
     , FConnectTimer(new QTimer(this))
 {
     FIdTCPClient->setReadBufferSize(ReadBufferSize);
+    // Devices and the relay speak raw bytes, which a system proxy (set up
+    // for the web) cannot carry; asking for one also blocks this thread on
+    // the proxy library for every connection.
+    FIdTCPClient->setProxy(QNetworkProxy::NoProxy);
     FConnectTimer->setSingleShot(true);
     FConnectTimer->setInterval(ConnectTimeOutMs);
     connect(FConnectTimer, &QTimer::timeout, this, &TwwTCPClient::failAttempt);
