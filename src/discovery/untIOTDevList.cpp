@@ -14,6 +14,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -95,9 +96,14 @@ TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
     FLstbx->setWidgetResizable(true);
     FLstbx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FRowHost->setObjectName(QStringLiteral("FLstbx_Items"));
+    // The host grows downwards with every row added: only the new strip
+    // needs painting, not every row in view.
+    FRowHost->setAttribute(Qt::WA_StaticContents);
     FLstbx->setWidget(FRowHost);
     MakeTransparentList(FLstbx);
     FLstbx->viewport()->installEventFilter(this);
+    connect(FLstbx->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &TZEL_IOTDevList::showRowsInView);
     FRowHost->installEventFilter(this);
     Frctngl_DevList_Title->installEventFilter(this);
     placeTitle(false);
@@ -162,6 +168,8 @@ bool TZEL_IOTDevList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FRowHost && event->type() == QEvent::Resize && FRowHost->width() != FRowsWidth)
         placeRows(0);
+    if (watched == FLstbx->viewport() && event->type() == QEvent::Resize)
+        showRowsInView();
     // The title bar and the list's background collapse the list.
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -212,7 +220,9 @@ TZEL_IOTDev *TZEL_IOTDevList::newItem()
     FItems.append(item);
     FIndex.file(item);
     placeRows(int(FItems.size()) - 1);
-    item->show();
+    // Hidden in so many words, or the host's first show would show it.
+    item->hide();
+    showRowsInView();
     return item;
 }
 
@@ -424,6 +434,26 @@ void TZEL_IOTDevList::placeRows(int from)
     FRowHost->setMinimumHeight(int(FItems.size()) * TZEL_IOTDev::RowHeight);
 }
 
+void TZEL_IOTDevList::showRowsInView()
+{
+    // Rows out of view stay hidden: a hidden row's changes cost nothing,
+    // while every shown row, in view or not, is walked for each repaint of
+    // any other, which with a thousand rows took milliseconds per frame.
+    const int top = FLstbx->verticalScrollBar()->value();
+    const int rows = int(FItems.size());
+    const int from = std::min(top / TZEL_IOTDev::RowHeight, rows);
+    const int bottom = top + FLstbx->viewport()->height();
+    const int to = std::min((bottom + TZEL_IOTDev::RowHeight - 1) / TZEL_IOTDev::RowHeight, rows);
+    for (int i = FShownFrom; i < std::min(FShownTo, rows); ++i) {
+        if (i < from || i >= to)
+            FItems.at(i)->hide();
+    }
+    for (int i = from; i < to; ++i)
+        FItems.at(i)->show();
+    FShownFrom = from;
+    FShownTo = to;
+}
+
 void TZEL_IOTDevList::removeItem(int index)
 {
     TZEL_IOTDev *item = FGetIOTDev(index);
@@ -435,11 +465,17 @@ void TZEL_IOTDevList::removeItem(int index)
         --FNowSelect; // the selected row moves up with the rows after the removed one
     FItems.removeAt(index);
     FIndex.forget(item);
+    // The rows after it move up by one, the shown ones with them.
+    if (index < FShownTo)
+        --FShownTo;
+    if (index < FShownFrom)
+        --FShownFrom;
     for (int i = index; i < FItems.size(); ++i)
         FItems.at(i)->setItemIndex(i);
     placeRows(index);
     // The row may be inside its own click handler: free it afterwards.
     item->hide();
+    showRowsInView();
     item->deleteLater();
     if (FItems.isEmpty())
         FRemoveState = false;

@@ -111,12 +111,12 @@ private:
     void buildTitle();
     TImageButton *titleButton(const QString &name, const QString &image, int tag);
     TZEL_IOTDev *newItem();
-    int indexOf(const TZEL_IOTDev *item) const;
     TZEL_IOTDev *findByMACBuf(const TBUF6 &mac) const;
     TZEL_IOTDev *findByMACStr(const QString &mac) const;
     void addRemote(const TIniDev &record);
     void removeItem(int index);
     void placeRows(int from);
+    void showRowsInView();
     void saveCloudPicture(const QString &url, const QString &macText);
     void placeTitle(bool animate);
     void slideX(QWidget *target, int x, bool animate);
@@ -134,6 +134,9 @@ private:
     QScrollArea *FLstbx;
     QWidget *FRowHost;
     int FRowsWidth = -1;
+    // The rows shown, [FShownFrom, FShownTo): those in view.
+    int FShownFrom = 0;
+    int FShownTo = 0;
     QList<TZEL_IOTDev *> FItems;
     TIniDevs FUnreadable;
     TDevIndex FIndex;

@@ -13,6 +13,8 @@
 #include "untPlatform.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -350,6 +352,41 @@ private slots:
         QVERIFY(!list.RemoveState());
     }
 
+    // Only rows in view are shown, however the view and the rows change.
+    void onlyRowsInViewAreShown()
+    {
+        TZEL_IOTDevList list;
+        allowClicks(list);
+        TIniDevs devs;
+        for (int i = 0; i < 30; ++i)
+            devs.append(stored(u"Row %1"_s.arg(i), u"02-54-56-00-01-%1"_s.arg(i, 2, 10, QLatin1Char('0'))));
+        list.Add(devs);
+        list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&list));
+        verifyShownRowsAreInView(list);
+
+        QScrollBar *scroll = list.findChild<QScrollArea *>(u"FLstbx"_s)->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
+        verifyShownRowsAreInView(list);
+        scroll->setValue(TZEL_IOTDev::RowHeight * 10 + 7);
+        verifyShownRowsAreInView(list);
+
+        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
+        removeRow(list, 0); // above the view
+        verifyShownRowsAreInView(list);
+        removeRow(list, 12); // in view
+        verifyShownRowsAreInView(list);
+        scroll->setValue(scroll->maximum());
+        removeRow(list, list.DevCount() - 1); // the last: the view moves up
+        QTRY_COMPARE(scroll->value(), scroll->maximum());
+        verifyShownRowsAreInView(list);
+
+        list.resize(list.width(), list.height() + 3 * TZEL_IOTDev::RowHeight);
+        verifyShownRowsAreInView(list);
+        list.Add(TIniDevs{stored(u"New"_s, u"02-54-56-00-02-00"_s)});
+        verifyShownRowsAreInView(list);
+    }
+
     void passwordErrorAsksForANewOne()
     {
         TZEL_IOTDevList list;
@@ -460,6 +497,17 @@ private:
         auto *target = row->findChild<QWidget *>(QLatin1String(part));
         QVERIFY2(target, part);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+    }
+    void verifyShownRowsAreInView(const TZEL_IOTDevList &list)
+    {
+        QCoreApplication::processEvents(); // the scroll area takes the rows' new height
+        auto *area = list.findChild<QScrollArea *>(u"FLstbx"_s);
+        const QRect view(QPoint(0, area->verticalScrollBar()->value()), area->viewport()->size());
+        for (int i = 0; i < list.DevCount(); ++i) {
+            const TZEL_IOTDev *row = list.FGetIOTDev(i);
+            QVERIFY2(row->isVisibleTo(area->widget()) == row->geometry().intersects(view),
+                     qPrintable(u"row %1 at %2, view %3 + %4"_s.arg(i).arg(row->y()).arg(view.y()).arg(view.height())));
+        }
     }
     void removeRow(TZEL_IOTDevList &list, int index)
     {
