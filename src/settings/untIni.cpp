@@ -234,7 +234,6 @@ QString TIniFile::DefaultCloudURL()
 TIniFile::TIniFile(QString path) : m_path(std::move(path)), m_doc(std::make_unique<Doc>())
 {
     m_cloudURL = DefaultCloudURL();
-    openDocument();
 }
 
 TIniFile::~TIniFile() = default;
@@ -250,10 +249,18 @@ void TIniFile::Load()
     readFeedMsgs();
 }
 
-void TIniFile::openDocument()
+TIniFile::Doc &TIniFile::doc() const
+{
+    if (!m_opened)
+        openDocument();
+    return *m_doc;
+}
+
+void TIniFile::openDocument() const
 {
     QFile file(m_path);
     m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+    m_opened = true;
 }
 
 bool TIniFile::Doc::unnamedSectionHasComment() const
@@ -371,7 +378,7 @@ TIniDev TIniFile::readDevice(const QByteArray &section) const
     dev.IP = readString(section, "IP", QStringLiteral("0.0.0.0"));
     const int port = readInt(section, "Port", LanPortDefault);
     dev.Port = port >= 0 && port <= 0xFFFF ? Word(port) : Word(LanPortDefault);
-    const char *password = m_doc->ini.GetValue(section.constData(), "DevPassword", nullptr);
+    const char *password = doc().ini.GetValue(section.constData(), "DevPassword", nullptr);
     const QString keyCheck = readString(section, KeyCheckKey);
     if (password && !SettingsKeyMatches(keyCheck)) {
         // Deciphered under this key it would be garbage: keep it sealed.
@@ -475,7 +482,7 @@ bool TIniFile::SaveDevImage(const QString &name, const QByteArray &jpeg)
 
 QString TIniFile::readString(const QByteArray &section, const char *key, const QString &def) const
 {
-    const char *stored = m_doc->ini.GetValue(section.constData(), key, nullptr);
+    const char *stored = doc().ini.GetValue(section.constData(), key, nullptr);
     return stored ? IniValue::Decode(stored) : def;
 }
 
@@ -493,30 +500,30 @@ bool TIniFile::readBool(const QByteArray &section, const char *key, bool def) co
 
 void TIniFile::writeString(const QByteArray &section, const char *key, const QString &value)
 {
-    m_doc->set(section.constData(), key, IniValue::Encode(value));
+    doc().set(section.constData(), key, IniValue::Encode(value));
 }
 
 void TIniFile::writeInt(const QByteArray &section, const char *key, int value)
 {
-    m_doc->set(section.constData(), key, std::to_string(value));
+    doc().set(section.constData(), key, std::to_string(value));
 }
 
 void TIniFile::writeBool(const QByteArray &section, const char *key, bool value)
 {
-    m_doc->set(section.constData(), key, boolValue(value));
+    doc().set(section.constData(), key, boolValue(value));
 }
 
 void TIniFile::clearSection(const QByteArray &section)
 {
     CSimpleIniA::TNamesDepend keys;
-    m_doc->ini.GetAllKeys(section.constData(), keys);
+    doc().ini.GetAllKeys(section.constData(), keys);
     // The names point into the document; copy them before deleting.
     std::vector<std::string> names;
     names.reserve(keys.size());
     for (const auto &key : keys)
         names.emplace_back(key.pItem);
     for (const std::string &name : names)
-        m_doc->ini.Delete(section.constData(), name.c_str(), false);
+        doc().ini.Delete(section.constData(), name.c_str(), false);
 }
 
 bool TIniFile::Doc::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries)
@@ -536,24 +543,24 @@ bool TIniFile::Doc::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entri
 void TIniFile::writeSection(const QByteArray &section, const Entries &entries)
 {
     // Saving the same list again (the usual case) only replaces values.
-    const CSimpleIniA::TKeyVal *keys = m_doc->ini.GetSection(section.constData());
+    const CSimpleIniA::TKeyVal *keys = doc().ini.GetSection(section.constData());
     if (!Doc::hasKeysInOrder(keys, entries)) {
         clearSection(section);
-        keys = m_doc->ini.GetSection(section.constData());
+        keys = doc().ini.GetSection(section.constData());
     }
     for (const auto &[key, value] : entries) {
         const auto *found = Doc::find(keys, key);
-        m_doc->setUnlessEqual(section.constData(), key.c_str(), value, found ? found->second : nullptr);
+        doc().setUnlessEqual(section.constData(), key.c_str(), value, found ? found->second : nullptr);
     }
 }
 
 bool TIniFile::commit()
 {
     std::string text;
-    if (!m_doc->save(text))
+    if (!doc().save(text))
         return false;
     ForceDir(QFileInfo(m_path).absolutePath());
     const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
-    m_doc->compact(text);
+    doc().compact(text);
     return written;
 }

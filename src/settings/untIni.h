@@ -35,7 +35,8 @@ public:
     static constexpr int MaxListCount = 65536;
     static constexpr int MaxOutCount = 256;
 
-    // Opens the document (a missing file is an empty one); Load() reads it.
+    // The file is read at the first call that needs it (a missing file is an
+    // empty one), so building the object costs nothing; Load() reads it again.
     explicit TIniFile(QString path = DefaultPath());
     ~TIniFile();
     TIniFile(const TIniFile &) = delete;
@@ -80,7 +81,9 @@ public:
 private:
     struct Doc;
 
-    void openDocument();
+    // The document, read from the file at first use.
+    Doc &doc() const;
+    void openDocument() const;
     void readSystem();
     void readLogin();
     void readDevices();
@@ -105,6 +108,7 @@ private:
 
     QString m_path;
     std::unique_ptr<Doc> m_doc;
+    mutable bool m_opened = false;
     bool m_langFlag = true;
     TIniDevs m_devs;
     TFeedMsgs m_feedMsgs;

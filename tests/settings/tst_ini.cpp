@@ -113,6 +113,7 @@ private slots:
     void rememberedLoginKeepsBytes();
     void chineseCodePageFileLoads();
     void otherKeysSurviveSaves();
+    void saveBeforeLoadKeepsTheFile();
     void failedSaveKeepsOldFile();
     void readOnlyFolderKeepsOldFile();
     void fullDiskKeepsOldFile();
@@ -685,6 +686,18 @@ void TestIni::otherKeysSurviveSaves()
     QCOMPARE(again->CloudURL(), u"http://127.0.0.1:9000"_s);
     QCOMPARE(TCPLANPort, 18899);
     QVERIFY(readAll(iniPath()).contains("[Extra]\nKeep=me\n"));
+}
+
+// The file is read when first needed: a save from an object that never
+// loaded it still keeps what it holds.
+void TestIni::saveBeforeLoadKeepsTheFile()
+{
+    writeAll(iniPath(), "[System]\nLock=1234\n[Extra]\nKeep=me\n");
+    TIniFile unloaded(iniPath());
+    QVERIFY(unloaded.SaveLanguage(false));
+    const QByteArray saved = readAll(iniPath());
+    QVERIFY2(saved.contains("Lock=1234\n") && saved.contains("[Extra]\nKeep=me\n"), saved.constData());
+    QVERIFY(!loaded()->LangFlag());
 }
 
 void TestIni::failedSaveKeepsOldFile()
