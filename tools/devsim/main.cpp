@@ -3,6 +3,7 @@
 #include "SimCommandLine.h"
 #include "SimServer.h"
 #include "UnixSignalQuit.h"
+#include "untDescriptorRoom.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // A listener and a link for each of up to a thousand devices.
+    ReserveDescriptors(LinkDescriptors);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-devsim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
