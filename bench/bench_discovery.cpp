@@ -5,6 +5,7 @@
 // names of the 256-device goal; 10.77.0.0/24 holds 253 device addresses
 // (.2 to .254, beside the client's .1), so that is the count measured.
 
+#include "ProcessUsage.h"
 #include "SandboxGuard.h"
 #include "untIOTDev.h"
 #include "untIOTUDP.h"
@@ -13,13 +14,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QHash>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <cstdio>
 #include <memory>
@@ -30,26 +28,6 @@ namespace {
 constexpr int DeviceCount = 253;
 constexpr int OnlineLimitMs = 10000;
 constexpr int IdleMs = 10000;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 // Runs `loop` until something quits it or `ms` have passed.
 void runEventLoopFor(QEventLoop &loop, int ms)
@@ -139,16 +117,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = CpuSeconds();
     QElapsedTimer idle;
     idle.start();
     QEventLoop idleLoop;
     runEventLoopFor(idleLoop, IdleMs);
-    const double idlePercent = (cpuSeconds() - cpuBefore) * 1000.0 * 100.0 / double(idle.elapsed());
+    const double idlePercent = (CpuSeconds() - cpuBefore) * 1000.0 * 100.0 / double(idle.elapsed());
 
     std::printf("discovery_256_devices: %d devices\n", DeviceCount);
     std::printf("discovery_256_all_online_ms: %lld ms\n", qlonglong(onlineMs));
     std::printf("idle_cpu_256_percent: %.2f %%\n", idlePercent);
-    std::printf("rss_256_mb: %.1f MB\n", residentMegabytes());
+    std::printf("rss_256_mb: %.1f MB\n", ResidentMegabytes());
     return 0;
 }

@@ -13,6 +13,7 @@
 // paints is the longest time the main window could not have shown a change.
 
 #include "NoDialogs.h"
+#include "ProcessUsage.h"
 #include "SandboxGuard.h"
 #include "frmMain.h"
 #include "untDescriptorRoom.h"
@@ -25,15 +26,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
 #include <QMap>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,26 +43,6 @@ namespace {
 constexpr int OnlineLimitMs = 20000;
 constexpr int PollMs = 5;
 constexpr int IdleMs = 10000;
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
 
 class FrameProbe : public QWidget
 {
@@ -209,16 +187,16 @@ int main(int argc, char *argv[])
 
     // Let the search's time-out pass before idling.
     runFor(UDPTimeOut + 500);
-    const double cpuBefore = cpuSeconds();
+    const double cpuBefore = CpuSeconds();
     QElapsedTimer idle;
     idle.start();
     runFor(IdleMs);
-    const double idlePercent = (cpuSeconds() - cpuBefore) * 1000.0 * 100.0 / double(idle.elapsed());
+    const double idlePercent = (CpuSeconds() - cpuBefore) * 1000.0 * 100.0 / double(idle.elapsed());
     if (onlineRows(list) != count) {
         std::fprintf(stderr, "only %d of %d rows stayed online while idle\n", onlineRows(list), count);
         return 1;
     }
     std::printf("idle_cpu_%d_percent: %.2f %%\n", count, idlePercent);
-    std::printf("rss_%d_mb: %.1f MB\n", count, residentMegabytes());
+    std::printf("rss_%d_mb: %.1f MB\n", count, ResidentMegabytes());
     return 0;
 }

@@ -1,9 +1,9 @@
 // ReserveDescriptors: the open-file limit it leaves, the descriptor table it
 // grows, and the descriptors it must not disturb.
 
+#include "ProcessUsage.h"
 #include "untDescriptorRoom.h"
 
-#include <QFile>
 #include <QTest>
 
 #include <fcntl.h>
@@ -30,14 +30,7 @@ bool setSoftLimit(rlim_t soft)
 // The slots of this process's descriptor table, as the kernel reports them.
 long tableSlots()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("FDSize:"))
-            return line.mid(7).trimmed().toLong();
-    }
-    return -1;
+    return long(ProcStatusNumber("FDSize:"));
 }
 
 } // namespace
