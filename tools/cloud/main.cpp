@@ -3,6 +3,7 @@
 #include "CloudAdmin.h"
 #include "CloudCommandLine.h"
 #include "TCloudServer.h"
+#include "untDescriptorRoom.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -43,6 +44,8 @@ int failWith(const QString &message, int code)
 
 int main(int argc, char *argv[])
 {
+    // Two sockets for each device link it relays, and the web clients.
+    ReserveDescriptors(LinkDescriptors);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
 
