@@ -321,8 +321,6 @@ void TZEL_IOTDev::buildRow(bool removeMode)
     FImg_Back->move(removeMode ? BackXRemove : BackX, 0);
     FImg_Back->setScaledContents(true);
     LoadResImage(FImg_Back, QStringLiteral("DeviceCell_N"));
-    if (removeMode)
-        removeButton()->show();
     Frctngl_img->setObjectName(QStringLiteral("Frctngl_img"));
     Frctngl_img->setGeometry(PictureX, 12, 90, 90);
     Frctngl_img->setCursor(Qt::PointingHandCursor);
@@ -352,7 +350,7 @@ TImageButton *TZEL_IOTDev::removeButton()
                                        SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40);
         FImg_Remove->setObjectName(QStringLiteral("FImg_Remove"));
         FImg_Remove->setProperty("tag", int(TagRemove));
-        FImg_Remove->hide();
+        FImg_Remove->setVisible(FRemoveState == REMOVE_READY);
         connect(FImg_Remove, &TImageButton::clicked, this, [this] { PartClick(TagRemove); });
     }
     return FImg_Remove;
@@ -473,18 +471,21 @@ void TZEL_IOTDev::setRemoveState(TREMOVESTATE AState)
 {
     if (AState == FRemoveState)
         return;
-    switch (AState) {
-    case REMOVE_DEFAULT:
-        removeButton()->hide();
-        slide(FImg_Back, BackX, RemoveSlideMs);
-        break;
-    case REMOVE_READY:
-        removeButton()->show();
-        slide(FImg_Back, BackXRemove, RemoveSlideMs);
-        break;
-    case REMOVE_GO: fadeOut({}); return;
-    }
+    if (AState == REMOVE_GO)
+        return fadeOut({});
     FRemoveState = AState;
+    const bool ready = AState == REMOVE_READY;
+    // A row out of view makes its button when it is shown.
+    if (FImg_Remove || !isHidden())
+        removeButton()->setVisible(ready);
+    slide(FImg_Back, ready ? BackXRemove : BackX, RemoveSlideMs);
+}
+
+void TZEL_IOTDev::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (FRemoveState == REMOVE_READY)
+        removeButton();
 }
 
 void TZEL_IOTDev::fadeOut(std::function<void()> done)

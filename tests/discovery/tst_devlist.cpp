@@ -385,6 +385,14 @@ private slots:
         verifyShownRowsAreInView(list);
         list.Add(TIniDevs{stored(u"New"_s, u"02-54-56-00-02-00"_s)});
         verifyShownRowsAreInView(list);
+
+        // Rows out of view take remove mode when scrolled in.
+        verifyRemoveButtonsInView(list, true);
+        scroll->setValue(0);
+        verifyRemoveButtonsInView(list, true);
+        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
+        scroll->setValue(scroll->maximum() / 2);
+        verifyRemoveButtonsInView(list, false);
     }
 
     void passwordErrorAsksForANewOne()
@@ -508,6 +516,20 @@ private:
             QVERIFY2(row->isVisibleTo(area->widget()) == row->geometry().intersects(view),
                      qPrintable(u"row %1 at %2, view %3 + %4"_s.arg(i).arg(row->y()).arg(view.y()).arg(view.height())));
         }
+    }
+    void verifyRemoveButtonsInView(const TZEL_IOTDevList &list, bool removeMode)
+    {
+        QCoreApplication::processEvents();
+        int inView = 0;
+        for (int i = 0; i < list.DevCount(); ++i) {
+            const TZEL_IOTDev *row = list.FGetIOTDev(i);
+            if (row->isHidden())
+                continue;
+            ++inView;
+            const auto *button = row->findChild<QWidget *>(u"FImg_Remove"_s);
+            QVERIFY2((button && button->isVisibleTo(row)) == removeMode, qPrintable(u"row %1"_s.arg(i)));
+        }
+        QVERIFY(inView > 0);
     }
     void removeRow(TZEL_IOTDevList &list, int index)
     {
