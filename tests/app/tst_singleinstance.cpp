@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
@@ -190,10 +191,16 @@ void tst_SingleInstance::quitSignalsSaveTheSettings()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[System]\n");
     file.close();
+    // A copy signalled before its window is built ends without touching the
+    // settings it has not read yet: signal it once it has read them, which
+    // makes the picture folder.
+    const QString pictures = m_dir.filePath(QStringLiteral("devimg"));
+    QVERIFY(QDir(pictures).removeRecursively());
 
     Copy *copy = start();
     QVERIFY(copy);
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), copy->process.processId(), StartTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pictures), StartTimeoutMs);
     QVERIFY(::kill(pid_t(copy->process.processId()), signal) == 0);
     QVERIFY(copy->process.waitForFinished(StartTimeoutMs));
     QCOMPARE(copy->process.exitStatus(), QProcess::NormalExit);
