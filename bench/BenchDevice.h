@@ -2,7 +2,7 @@
 // tavorin-devsim in its own process on 127.0.0.1 for the benchmarks, a raw
 // TCP link to it (the floor any client sits on), and percentiles.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QElapsedTimer>
@@ -49,31 +49,31 @@ class RawLink
 public:
     bool open(quint16 port)
     {
-        FSocket.connectToHost(QHostAddress::LocalHost, port);
-        if (!FSocket.waitForConnected(StartTimeoutMs))
+        m_socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!m_socket.waitForConnected(StartTimeoutMs))
             return false;
-        FSocket.write((DefDevPassword + QStringLiteral("\r\n")).toLatin1());
-        if (!FSocket.waitForReadyRead(StartTimeoutMs))
+        m_socket.write((DefaultDevicePassword + QStringLiteral("\r\n")).toLatin1());
+        if (!m_socket.waitForReadyRead(StartTimeoutMs))
             return false;
-        FPending = FSocket.readAll().mid(2); // "OK", perhaps joined to a frame
+        m_pending = m_socket.readAll().mid(2); // "OK", perhaps joined to a frame
         return true;
     }
     // Sends one request payload and waits for the next whole reply frame.
     bool exchange(const QByteArray &payload)
     {
-        FSocket.write(zelIOTTCPProtocol::FramePack(payload));
-        QByteArray reply = std::exchange(FPending, {});
-        while (zelIOTTCPProtocol::ScanReplyFrames(reply).isEmpty()) {
-            if (!FSocket.waitForReadyRead(StartTimeoutMs))
+        m_socket.write(Framing::packRequest(payload));
+        QByteArray reply = std::exchange(m_pending, {});
+        while (Framing::replyPayloads(reply).isEmpty()) {
+            if (!m_socket.waitForReadyRead(StartTimeoutMs))
                 return false;
-            reply += FSocket.readAll();
+            reply += m_socket.readAll();
         }
         return true;
     }
 
 private:
-    QTcpSocket FSocket;
-    QByteArray FPending;
+    QTcpSocket m_socket;
+    QByteArray m_pending;
 };
 
 } // namespace BenchDevice

@@ -10,13 +10,13 @@
 class NoDialogs : public Dialogs
 {
 public:
-    void Message(const QString &text) override { stop(text); }
-    bool Question(const QString &text) override { stop(text); }
-    std::optional<QString> Input(const QString &, const QString &prompt, const QString &) override
+    void message(const QString &text) override { stop(text); }
+    bool question(const QString &text) override { stop(text); }
+    std::optional<QString> getText(const QString &, const QString &prompt, const QString &) override
     {
         stop(prompt);
     }
-    QString OpenFile(const QString &filter) override { stop(filter); }
+    QString getOpenFileName(const QString &filter) override { stop(filter); }
 
 private:
     [[noreturn]] static void stop(const QString &text)

@@ -5,7 +5,7 @@
 // link, and the start and exit of the program alone (--version).
 
 #include "BenchDevice.h"
-#include "zelGPIOAPI.h"
+#include "DeviceRequest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,9 +46,9 @@ bool rawStatus(quint16 port)
     BenchDevice::RawLink link;
     if (!link.open(port))
         return false;
-    for (const QByteArray &read : {TZEL_GPIOAPI::Sys_Get_IO(), TZEL_GPIOAPI::Out_Get_All(),
-                                   TZEL_GPIOAPI::In_Get_All(), TZEL_GPIOAPI::PWM_Get_All(),
-                                   TZEL_GPIOAPI::REG_Get_All(), TZEL_GPIOAPI::Name_Get_All()}) {
+    for (const QByteArray &read : {DeviceRequest::readIOCounts(), DeviceRequest::readOutputs(),
+                                   DeviceRequest::readInputs(), DeviceRequest::readPwm(),
+                                   DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()}) {
         if (!link.exchange(read))
             return false;
     }
@@ -75,7 +75,7 @@ int main(int argc, char **argv)
     const auto raw = median([&] { return rawStatus(*port); });
     const auto start = median([] { return runCli({QStringLiteral("--version")}); });
     const bool linked = open.open(*port);
-    const auto roundTrip = median([&] { return linked && open.exchange(TZEL_GPIOAPI::Out_Get_All()); });
+    const auto roundTrip = median([&] { return linked && open.exchange(DeviceRequest::readOutputs()); });
     devsim.terminate();
     devsim.waitForFinished(BenchDevice::StartTimeoutMs);
     if (!status || !raw || !start || !roundTrip) {

@@ -38,9 +38,9 @@ int main()
     std::vector<double> times;
     QElapsedTimer timer;
     for (int i = 0; i < Repeats; ++i) {
-        TCloudDevs devs;
+        DeviceListReply devs;
         timer.start();
-        const bool ok = DecodeReply(body, devs);
+        const bool ok = Cloud::decodeReply(body, devs);
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
         if (!ok || devs.data.size() != Devices) {
             std::fprintf(stderr, "cloud_devices_1000_decode_ms: decoding failed\n");

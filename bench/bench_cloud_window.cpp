@@ -50,13 +50,13 @@ constexpr int ShowRuns = 5;
 class QuietDialogs : public Dialogs
 {
 public:
-    void Message(const QString &) override {}
-    bool Question(const QString &text) override { stop(text); }
-    std::optional<QString> Input(const QString &, const QString &prompt, const QString &) override
+    void message(const QString &) override {}
+    bool question(const QString &text) override { stop(text); }
+    std::optional<QString> getText(const QString &, const QString &prompt, const QString &) override
     {
         stop(prompt);
     }
-    QString OpenFile(const QString &filter) override { stop(filter); }
+    QString getOpenFileName(const QString &filter) override { stop(filter); }
 
 private:
     [[noreturn]] static void stop(const QString &text)
@@ -140,10 +140,10 @@ QString macOf(int i)
 struct Bench {
     QTemporaryDir dir;
     QThread backendThread;
-    TCloudServer *server = new TCloudServer;
+    CloudServer *server = new CloudServer;
     SimServer *sims = new SimServer;
-    std::unique_ptr<TIniFile> ini;
-    std::unique_ptr<Tfrm_Main> window;
+    std::unique_ptr<SettingsFile> ini;
+    std::unique_ptr<MainWindow> window;
 
     ~Bench()
     {
@@ -162,7 +162,7 @@ struct Bench {
     }
     bool start()
     {
-        SetAppDataDir(dir.path());
+        AppPaths::setDataDir(dir.path());
         server->moveToThread(&backendThread);
         sims->moveToThread(&backendThread);
         backendThread.start();
@@ -191,13 +191,13 @@ struct Bench {
         {
             QUdpSocket router;
             router.bind(QHostAddress::LocalHost, 0);
-            RouterUDPPort = router.localPort();
+            Ports::routerUdp = router.localPort();
         }
-        ini = std::make_unique<TIniFile>(file.fileName());
-        window = std::make_unique<Tfrm_Main>(*ini, QStringLiteral("127.0.0.1"));
+        ini = std::make_unique<SettingsFile>(file.fileName());
+        window = std::make_unique<MainWindow>(*ini, QStringLiteral("127.0.0.1"));
         window->show();
-        window->ShowSearchOverlay(false);
-        TUser::WriteLogin(QStringLiteral("bench"), QStringLiteral("bench"));
+        window->showSearchOverlay(false);
+        UserAccount::setLogin(QStringLiteral("bench"), QStringLiteral("bench"));
         return true;
     }
     // Cloud devices of the bench account, each with its own password.
@@ -238,7 +238,7 @@ QByteArray downloadBody(const QString &baseUrl)
     QNetworkRequest request(QUrl(baseUrl + QStringLiteral("/api.php/Device/download")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
     QNetworkReply *reply =
-        nam.post(request, QByteArrayLiteral("account=bench&password=") + PasswordDigest(QStringLiteral("bench")).toLatin1());
+        nam.post(request, QByteArrayLiteral("account=bench&password=") + Cloud::passwordDigest(QStringLiteral("bench")).toLatin1());
     waitFor([reply] { return reply->isFinished(); });
     const QByteArray body = reply->readAll();
     reply->deleteLater();
@@ -254,7 +254,7 @@ int showDevices()
     auto *list = bench.window->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"));
     std::vector<double> runs;
     for (int run = 0; run < ShowRuns; ++run) {
-        bench.window->CloseAllPopups();
+        bench.window->closeAllPopups();
         QElapsedTimer clock;
         clock.start();
         press(bench.w("img_User_CloudDev"));
@@ -277,8 +277,8 @@ int showDevices()
     decode.start();
     constexpr int Decodes = 20;
     for (int i = 0; i < Decodes; ++i) {
-        TCloudDevs devs;
-        if (!DecodeReply(body, devs) || devs.data.size() != CloudDevices)
+        DeviceListReply devs;
+        if (!Cloud::decodeReply(body, devs) || devs.data.size() != CloudDevices)
             return 1;
     }
     const double decodeMs = double(decode.nsecsElapsed()) / 1e6 / Decodes;
@@ -297,7 +297,7 @@ int syncToLocal()
     bench.backend([&] {
         for (int i = 0; i < SyncDevices && simsUp; ++i) {
             SimDeviceConfig config;
-            config.mac = {0x02, 0x54, 0x57, 0x00, Byte(i / 256), Byte(i % 256)};
+            config.mac = {0x02, 0x54, 0x57, 0x00, quint8(i / 256), quint8(i % 256)};
             config.password = QStringLiteral("p%1").arg(i);
             simsUp = bench.sims->addDevice(config) != nullptr;
             bench.server->addRelayDevice(QHostAddress::LocalHost, bench.sims->tcpPort(i), macOf(i));
@@ -305,12 +305,12 @@ int syncToLocal()
     });
     if (!simsUp)
         return 1;
-    auto *devices = bench.window->findChild<TZEL_IOTDevList *>();
+    auto *devices = bench.window->findChild<DeviceListView *>();
     const auto online = [devices] {
-        if (devices->DevCount() != SyncDevices)
+        if (devices->count() != SyncDevices)
             return false;
         for (int i = 0; i < SyncDevices; ++i) {
-            if (devices->FGetIOTDev(i)->NetState() != NET_OK)
+            if (devices->row(i)->linkState() != LinkState::Online)
                 return false;
         }
         return true;
@@ -320,8 +320,8 @@ int syncToLocal()
     press(bench.w("img_User_Down"));
     if (!waitFor(online, 30000)) {
         std::map<int, int> states;
-        for (int i = 0; i < devices->DevCount(); ++i)
-            ++states[int(devices->FGetIOTDev(i)->NetState())];
+        for (int i = 0; i < devices->count(); ++i)
+            ++states[int(devices->row(i)->linkState())];
         for (const auto &[state, n] : states)
             std::fprintf(stderr, "sync: state %d: %d rows\n", state, n);
         return 1;
@@ -352,7 +352,7 @@ int stall()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     QuietDialogs dialogs;
     setDialogs(&dialogs);
     int rc = showDevices();

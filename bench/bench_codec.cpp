@@ -2,6 +2,7 @@
 // read sequence of a panel (counts, outputs, inputs, PWM, registers, names,
 // tasks) followed by the output switching and register polling of daily use,
 // delivered in chunks of one to three replies as TCP hands them over.
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 #include "zelIOTTCPProtocol.h"
 
@@ -9,20 +10,20 @@
 
 #include <cstdio>
 
-using namespace zelIOTTCPProtocol;
+using namespace Framing;
 
 namespace {
 
 QByteArray reply(const char *hexPayload)
 {
-    return ReplyFramePack(QByteArray::fromHex(hexPayload));
+    return packReply(QByteArray::fromHex(hexPayload));
 }
 
 QList<QByteArray> mixedStream()
 {
     QByteArray names = QByteArray::fromHex("e3");
     for (int i = 0; i < 24; ++i)
-        names += Wire::encodeName({Byte(i % 8), 0, QStringLiteral("Relay %1").arg(i)});
+        names += Wire::encodeChannelName({quint8(i % 8), 0, QStringLiteral("Relay %1").arg(i)});
     QByteArray tasks = QByteArray::fromHex("d004");
     for (int i = 1; i <= 4; ++i)
         tasks += QByteArray::fromHex("0183") + QByteArray::fromHex("6772a4f0") + QByteArray::fromHex("020300007f");
@@ -31,8 +32,8 @@ QList<QByteArray> mixedStream()
         reply("8affffff") + reply("94a55a0f"),
         reply("a45003e80a02ca") + reply("b103e802ca"),
         reply("c000fd8001800000fd00fd8001800000fd00fd8001800000fd00fd80018000"),
-        ReplyFramePack(names),
-        ReplyFramePack(tasks),
+        packReply(names),
+        packReply(tasks),
         reply("820101") + reply("810100") + reply("820201"),
         reply("c10100fd"),
         reply("a90201") + reply("f301") + reply("8401"),
@@ -44,22 +45,22 @@ QList<QByteArray> mixedStream()
 int main()
 {
     const QList<QByteArray> stream = mixedStream();
-    TZEL_GPIOAPI codec;
+    DeviceReplyDecoder codec;
     qint64 raised = 0;
     const auto count = [&raised] { ++raised; };
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnOut_One, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnOut_Bools, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnIn_All, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnPWM_All, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnPWM_HZ_All, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnREG_All, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnREG_One, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnName_All, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnTask_List, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnSys_IO, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnRed_Study, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnSys_Password, count);
-    QObject::connect(&codec, &TZEL_GPIOAPI::OnOut_All, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::outputChanged, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::outputStatesReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::inputStatesReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::pwmSettingsReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::pwmFrequenciesReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::registerValuesReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::registerValueReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::channelNamesReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::taskListReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::ioCountsReceived, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::infraredLearnReported, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::passwordChanged, count);
+    QObject::connect(&codec, &DeviceReplyDecoder::allOutputsChanged, count);
 
     qint64 frames = 0;
     QElapsedTimer timer;
@@ -67,8 +68,8 @@ int main()
     while (timer.elapsed() < 2000) {
         for (int round = 0; round < 1000; ++round) {
             for (const QByteArray &chunk : stream) {
-                for (const QByteArray &payload : ScanReplyFrames(chunk)) {
-                    codec.ReceiveData(payload);
+                for (const QByteArray &payload : replyPayloads(chunk)) {
+                    codec.decode(payload);
                     ++frames;
                 }
             }

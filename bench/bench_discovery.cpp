@@ -5,11 +5,14 @@
 // names of the 256-device goal; 10.77.0.0/24 holds 253 device addresses
 // (.2 to .254, beside the client's .1), so that is the count measured.
 
+#include "Ports.h"
 #include "ProcessUsage.h"
 #include "SandboxGuard.h"
+#include "SearchReply.h"
 #include "untIOTDev.h"
 #include "untIOTUDP.h"
 #include "untPaths.h"
+#include "Wire.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -45,44 +48,44 @@ class Fleet
 {
 public:
 
-    void add(const TUDPRcvRcd &rcd)
+    void add(const SearchReply &rcd)
     {
-        const QByteArray mac = bytesOf(rcd.DevMAC).toByteArray();
-        TZEL_IOTDev *&dev = FByMac[mac];
+        const QByteArray mac = Wire::bytesOf(rcd.mac).toByteArray();
+        DeviceRow *&dev = m_byMac[mac];
         if (!dev) {
-            FSessions.push_back(std::make_unique<TZEL_IOTDev>());
-            dev = FSessions.back().get();
-            QObject::connect(dev, &TZEL_IOTDev::OnIOTDevState, dev,
-                             [this, dev](TIOTNETSTYLE, TIOTNETSTATE state) { track(dev, state); });
+            m_sessions.push_back(std::make_unique<DeviceRow>());
+            dev = m_sessions.back().get();
+            QObject::connect(dev, &DeviceRow::linkStateChanged, dev,
+                             [this, dev](LinkRoute, LinkState state) { track(dev, state); });
         }
-        dev->Init(rcd);
+        dev->applySearchReply(rcd);
     }
 
-    qsizetype online() const { return FOnline.size(); }
+    qsizetype online() const { return m_online.size(); }
 
     bool waitUntilAllOnline(int ms)
     {
-        if (FOnline.size() != DeviceCount)
-            runEventLoopFor(FAllOnline, ms);
-        return FOnline.size() == DeviceCount;
+        if (m_online.size() != DeviceCount)
+            runEventLoopFor(m_allOnline, ms);
+        return m_online.size() == DeviceCount;
     }
 
 private:
-    void track(TZEL_IOTDev *dev, TIOTNETSTATE state)
+    void track(DeviceRow *dev, LinkState state)
     {
-        if (state == NET_OK)
-            FOnline.insert(dev);
+        if (state == LinkState::Online)
+            m_online.insert(dev);
         else
-            FOnline.remove(dev);
-        if (FOnline.size() == DeviceCount)
-            FAllOnline.quit();
+            m_online.remove(dev);
+        if (m_online.size() == DeviceCount)
+            m_allOnline.quit();
     }
 
     // Sessions report their close as they are destroyed, so they go first.
-    QEventLoop FAllOnline;
-    QSet<TZEL_IOTDev *> FOnline;
-    QHash<QByteArray, TZEL_IOTDev *> FByMac;
-    std::vector<std::unique_ptr<TZEL_IOTDev>> FSessions;
+    QEventLoop m_allOnline;
+    QSet<DeviceRow *> m_online;
+    QHash<QByteArray, DeviceRow *> m_byMac;
+    std::vector<std::unique_ptr<DeviceRow>> m_sessions;
 };
 
 } // namespace
@@ -95,20 +98,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dataDir;
-    SetAppDataDir(dataDir.path());
+    AppPaths::setDataDir(dataDir.path());
 
     Fleet fleet;
-    TZEL_IOTUDP searcher(UDPSCanPort);
-    if (!searcher.setActive(true)) {
+    LanSearch searcher(Ports::searchUdp);
+    if (!searcher.setListening(true)) {
         std::fprintf(stderr, "search port: %s\n", qPrintable(searcher.errorString()));
         return 1;
     }
-    QObject::connect(&searcher, &TZEL_IOTUDP::OnUDPReceive, &searcher,
-                     [&fleet](const TUDPRcvRcd &rcd) { fleet.add(rcd); });
+    QObject::connect(&searcher, &LanSearch::replyReceived, &searcher,
+                     [&fleet](const SearchReply &rcd) { fleet.add(rcd); });
 
     QElapsedTimer clock;
     clock.start();
-    searcher.SearchDevice();
+    searcher.search();
     const bool allOnline = fleet.waitUntilAllOnline(OnlineLimitMs);
     const qint64 onlineMs = clock.elapsed();
     if (!allOnline) {

@@ -30,17 +30,17 @@ double cpuMs()
     return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
-Cost buildOnce(TZEL_IOTCtrlList &panel)
+Cost buildOnce(ControlPanel &panel)
 {
     // The old rows are freed outside the measurement.
-    panel.Add(0, 0, 0, 0, 0);
+    panel.rebuild(0, 0, 0, 0, 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 
     const double cpuStart = cpuMs();
     QElapsedTimer wall;
     wall.start();
-    panel.Add(24, 24, 2, 16, 16);
+    panel.rebuild(24, 24, 2, 16, 16);
     panel.layout()->activate();
     QCoreApplication::processEvents(); // the rows' shows, the layout pass and the paint
     return {wall.nsecsElapsed() / 1e6, cpuMs() - cpuStart};
@@ -57,13 +57,13 @@ double median(QList<double> values)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    SkinLoad();
+    Skin::load();
     QWidget owner;
     owner.resize(1024, 768);
-    TZEL_IOTCtrlList panel(&owner);
+    ControlPanel panel(&owner);
     owner.show();
-    panel.setAppeared(true);
-    panel.CtrlListResize(); // straight to the resting place
+    panel.setOpen(true);
+    panel.relayout(); // straight to the resting place
 
     QList<double> wall;
     QList<double> cpu;

@@ -8,6 +8,7 @@
 // 60 Hz frame (16.7 ms).
 
 #include "BenchDevice.h"
+#include "DeviceRequest.h"
 #include "frmMain.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
@@ -37,33 +38,33 @@ using BenchDevice::StartTimeoutMs;
 
 // Adds the device by hand, waits for its link, selects it and waits for the
 // panel's read sequence to end.
-TZEL_IOTCtrlList *openPanel(Tfrm_Main &window, quint16 port)
+ControlPanel *openPanel(MainWindow &window, quint16 port)
 {
-    auto *devices = window.findChild<TZEL_IOTDevList *>();
-    auto *panel = window.findChild<TZEL_IOTCtrlList *>();
-    if (!devices->Addmini(QStringLiteral("02-54-56-00-00-01"), QStringLiteral("127.0.0.1"),
-                          QString::number(port), DefDevPassword))
+    auto *devices = window.findChild<DeviceListView *>();
+    auto *panel = window.findChild<ControlPanel *>();
+    if (!devices->addByHand(QStringLiteral("02-54-56-00-00-01"), QStringLiteral("127.0.0.1"),
+                          QString::number(port), DefaultDevicePassword))
         return nullptr;
-    TZEL_IOTDev *dev = devices->FGetIOTDev(devices->DevCount() - 1);
-    if (!QTest::qWaitFor([dev] { return dev->NetState() == NET_OK; }, StartTimeoutMs))
+    DeviceRow *dev = devices->row(devices->count() - 1);
+    if (!QTest::qWaitFor([dev] { return dev->linkState() == LinkState::Online; }, StartTimeoutMs))
         return nullptr;
     for (QWidget *part : dev->findChildren<QWidget *>()) {
-        if (part->property("tag").toInt() == TZEL_IOTDev::TagRow)
+        if (part->property("tag").toInt() == DeviceRow::TagRow)
             QTest::mouseClick(part, Qt::LeftButton, {}, part->rect().center());
     }
-    const bool read = QTest::qWaitFor([panel] { return panel->Appeared() && LastCMD == 0; },
+    const bool read = QTest::qWaitFor([panel] { return panel->isOpen() && DeviceRequest::lastSentCode == 0; },
                                       StartTimeoutMs);
     // As a user would, click once the start-up search has ended: its
     // overlay's animation repaints the window 60 times a second.
     QWidget *searching = window.findChild<QWidget *>(QStringLiteral("img_Searching_back"));
     const bool searchEnded = QTest::qWaitFor([searching] { return searching->isHidden(); },
                                              StartTimeoutMs);
-    return read && searchEnded && panel->OutCount() > 0 ? panel : nullptr;
+    return read && searchEnded && panel->outputCount() > 0 ? panel : nullptr;
 }
 
-QList<double> clickToShown(TZEL_IOTCtrlList &panel)
+QList<double> clickToShown(ControlPanel &panel)
 {
-    TZEL_IOTOutCtrl *row = panel.OutItems(0);
+    OutputRow *row = panel.outputRow(0);
     QWidget *power = row->findChild<QWidget *>(QStringLiteral("Img_Power"));
     QList<double> samples;
     for (int i = 0; i < Clicks; ++i) {
@@ -88,7 +89,7 @@ QList<double> rawRoundTrips(quint16 port)
     for (int i = 0; i < RoundTrips; ++i) {
         QElapsedTimer clock;
         clock.start();
-        if (!link.exchange(TZEL_GPIOAPI::Out_Get_All()))
+        if (!link.exchange(DeviceRequest::readOutputs()))
             return {};
         samples << clock.nsecsElapsed() / 1e6;
     }
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QTemporaryDir data;
-    SetAppDataDir(data.path());
+    AppPaths::setDataDir(data.path());
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     QFile ini(data.filePath(QStringLiteral("program.ini")));
@@ -119,10 +120,10 @@ int main(int argc, char **argv)
 
     int rc = 0;
     {
-        TIniFile settings(ini.fileName());
-        Tfrm_Main window(settings, QStringLiteral("127.0.0.1"));
+        SettingsFile settings(ini.fileName());
+        MainWindow window(settings, QStringLiteral("127.0.0.1"));
         window.show();
-        TZEL_IOTCtrlList *panel = openPanel(window, *port);
+        ControlPanel *panel = openPanel(window, *port);
         const QList<double> raw = rawRoundTrips(*port);
         if (!panel || raw.isEmpty()) {
             std::fprintf(stderr, "bench_panel_rtt: no panel or no round trip\n");

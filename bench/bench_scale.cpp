@@ -81,27 +81,27 @@ private:
 };
 
 // "rows: R, states: state=count ..." for a failure message.
-QString rowStates(const TZEL_IOTDevList &list)
+QString rowStates(const DeviceListView &list)
 {
     QMap<int, int> states;
-    for (int i = 0; i < list.DevCount(); ++i)
-        ++states[list.FGetIOTDev(i)->NetState()];
-    QString text = QStringLiteral("rows: %1, states:").arg(list.DevCount());
+    for (int i = 0; i < list.count(); ++i)
+        ++states[int(list.row(i)->linkState())];
+    QString text = QStringLiteral("rows: %1, states:").arg(list.count());
     for (auto it = states.cbegin(); it != states.cend(); ++it)
         text += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     return text;
 }
 
-int onlineRows(const TZEL_IOTDevList &list)
+int onlineRows(const DeviceListView &list)
 {
     int online = 0;
-    for (int i = 0; i < list.DevCount(); ++i)
-        online += list.FGetIOTDev(i)->NetState() == NET_OK;
+    for (int i = 0; i < list.count(); ++i)
+        online += list.row(i)->linkState() == LinkState::Online;
     return online;
 }
 
 // Milliseconds until `count` rows are online, or -1 after OnlineLimitMs.
-qint64 waitUntilOnline(const TZEL_IOTDevList &list, int count)
+qint64 waitUntilOnline(const DeviceListView &list, int count)
 {
     QElapsedTimer clock;
     clock.start();
@@ -127,7 +127,7 @@ void runFor(int ms)
 
 int main(int argc, char *argv[])
 {
-    ReserveDescriptors(LinkDescriptors); // as main() does, before any thread
+    reserveFileDescriptors(LinkDescriptorCount); // as main() does, before any thread
     QApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 0;
     const bool frames = argc > 2 && qstrcmp(argv[2], "--frames") == 0;
@@ -138,18 +138,18 @@ int main(int argc, char *argv[])
     }
     NoDialogs noDialogs;
     setDialogs(&noDialogs);
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     QTemporaryDir dataDir;
-    SetAppDataDir(dataDir.path());
-    TIniFile ini(dataDir.filePath(QStringLiteral("program.ini")));
+    AppPaths::setDataDir(dataDir.path());
+    SettingsFile ini(dataDir.filePath(QStringLiteral("program.ini")));
 
     // The window searches as it is built; the replies wait in the socket.
-    Tfrm_Main window(ini);
+    MainWindow window(ini);
     window.show();
     std::unique_ptr<FrameProbe> probe;
     if (frames)
         probe = std::make_unique<FrameProbe>();
-    const TZEL_IOTDevList &list = *window.findChild<TZEL_IOTDevList *>();
+    const DeviceListView &list = *window.findChild<DeviceListView *>();
 
     const qint64 firstMs = waitUntilOnline(list, count);
     const double firstGap = probe ? probe->longestGapMs() : 0;
@@ -159,7 +159,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     if (!shot.isEmpty()) {
-        runFor(UDPTimeOut); // the search overlay closes
+        runFor(SearchTimeoutMs); // the search overlay closes
         // The end of the list: the last device, on 10.77.3.254.
         QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("FLstbx"))->verticalScrollBar();
         rows->setValue(rows->maximum());
@@ -168,7 +168,7 @@ int main(int argc, char *argv[])
     }
     if (probe)
         probe->restart();
-    window.findChild<TZEL_IOTDevList *>()->ListClick(-1, TZEL_IOTDevList::TagRefresh);
+    window.findChild<DeviceListView *>()->handleClick(-1, DeviceListView::TagRefresh);
     const qint64 refreshMs = waitUntilOnline(list, count);
     if (refreshMs < 0) {
         std::fprintf(stderr, "refresh: %d of %d rows online (%s)\n", onlineRows(list), count,
@@ -186,7 +186,7 @@ int main(int argc, char *argv[])
     std::printf("discovery_%d_refresh_all_online_ms: %lld ms\n", count, qlonglong(refreshMs));
 
     // Let the search's time-out pass before idling.
-    runFor(UDPTimeOut + 500);
+    runFor(SearchTimeoutMs + 500);
     const double cpuBefore = CpuSeconds();
     QElapsedTimer idle;
     idle.start();

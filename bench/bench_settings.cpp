@@ -16,22 +16,22 @@
 
 namespace {
 
-TIniDevs makeDevices(int count)
+StoredDevices makeDevices(int count)
 {
-    TIniDevs devs;
+    StoredDevices devs;
     for (int n = 0; n < count; ++n) {
-        TIniDev dev;
-        dev.Name = QStringLiteral("Device %1 客厅").arg(n);
-        dev.MAC = QStringLiteral("0A-1B-2C-3D-%1-%2")
+        StoredDevice dev;
+        dev.name = QStringLiteral("Device %1 客厅").arg(n);
+        dev.macText = QStringLiteral("0A-1B-2C-3D-%1-%2")
                       .arg((n >> 8) & 0xFF, 2, 16, QLatin1Char('0'))
                       .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
                       .toUpper();
-        dev.IP = QStringLiteral("127.0.0.1");
-        dev.Port = 8900;
-        dev.DevPassword = QStringLiteral("pass%1").arg(n);
-        dev.DevType = 1;
-        dev.CtrlByte = 6;
-        dev.DevParam.LockArr = TBools(8, false);
+        dev.host = QStringLiteral("127.0.0.1");
+        dev.port = 8900;
+        dev.password = QStringLiteral("pass%1").arg(n);
+        dev.deviceType = 1;
+        dev.capabilities = 6;
+        dev.panelOptions.outputLocks = BitList(8, false);
         devs.append(dev);
     }
     return devs;
@@ -39,17 +39,17 @@ TIniDevs makeDevices(int count)
 
 double medianSaveMs(const QString &path, int count, int repeats)
 {
-    TIniFile ini(path);
-    ini.Load();
+    SettingsFile ini(path);
+    ini.load();
     // A search reply usually changes one device of a list already saved.
-    TIniDevs devs = makeDevices(count);
-    ini.SaveDevices(devs);
+    StoredDevices devs = makeDevices(count);
+    ini.saveDevices(devs);
     std::vector<double> times;
     QElapsedTimer timer;
     for (int i = 0; i < repeats; ++i) {
-        devs[i % count].Name = QStringLiteral("Renamed %1").arg(i);
+        devs[i % count].name = QStringLiteral("Renamed %1").arg(i);
         timer.start();
-        if (!ini.SaveDevices(devs))
+        if (!ini.saveDevices(devs))
             return -1;
         times.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
@@ -78,7 +78,7 @@ bool benchIn(const QString &folder, const char *suffix)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    SetMachineKey("0A1B2C3D4E5F0000");
+    SettingsCipher::setMachineKey("0A1B2C3D4E5F0000");
     // On disk, as the program saves (QSaveFile syncs the file to disk: under
     // other disk traffic that wait dominates) ...
     if (!benchIn(QDir::tempPath(), ""))

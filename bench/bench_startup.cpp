@@ -8,6 +8,7 @@
 
 #include "NoDialogs.h"
 #include "frmMain.h"
+#include "StoredDevice.h"
 #include "untDescriptorRoom.h"
 #include "untIni.h"
 #include "untPaths.h"
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr int StoredDevices = 1021;
+constexpr int StoredDeviceCount = 1021;
 constexpr int Starts = 10;
 constexpr int StartLimitMs = 60000;
 
@@ -55,7 +56,7 @@ int child(int argc, char *argv[])
 {
     const bool bareQt = qstrcmp(argv[2], "bare") == 0;
     if (!bareQt)
-        ReserveDescriptors(LinkDescriptors); // as main() does, before any thread
+        reserveFileDescriptors(LinkDescriptorCount); // as main() does, before any thread
     QApplication app(argc, argv);
     FirstFrame firstFrame;
     app.installEventFilter(&firstFrame);
@@ -68,13 +69,13 @@ int child(int argc, char *argv[])
     // As main() does, less the single-instance lock; the search goes to
     // loopback and a free port, so no packet leaves the machine.
     QApplication::setApplicationName(QStringLiteral("Tavorin"));
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     NoDialogs noDialogs;
     setDialogs(&noDialogs);
     const QString iniPath = QString::fromLocal8Bit(argv[3]);
-    SetAppDataDir(QFileInfo(iniPath).path());
-    TIniFile ini(iniPath);
-    Tfrm_Main window(ini, QStringLiteral("127.0.0.1"), nullptr, Tfrm_Main::Start::AfterFirstFrame);
+    AppPaths::setDataDir(QFileInfo(iniPath).path());
+    SettingsFile ini(iniPath);
+    MainWindow window(ini, QStringLiteral("127.0.0.1"), nullptr, MainWindow::Start::AfterFirstFrame);
     window.show();
     return app.exec();
 }
@@ -89,22 +90,22 @@ QString writeStoredDevices(const QTemporaryDir &dir)
         return {};
     file.write(QStringLiteral("[System]\nUDPSCanPort=%1\n").arg(probe.localPort()).toUtf8());
     file.close();
-    TIniFile ini(path);
-    ini.Load();
-    TIniDevs devs;
-    for (int n = 0; n < StoredDevices; ++n) {
-        TIniDev dev;
-        dev.Name = QStringLiteral("Device %1").arg(n + 1);
-        dev.MAC = QStringLiteral("02-54-56-00-%1-%2")
+    SettingsFile ini(path);
+    ini.load();
+    StoredDevices devs;
+    for (int n = 0; n < StoredDeviceCount; ++n) {
+        StoredDevice dev;
+        dev.name = QStringLiteral("Device %1").arg(n + 1);
+        dev.macText = QStringLiteral("02-54-56-00-%1-%2")
                       .arg(n >> 8, 2, 16, QLatin1Char('0'))
                       .arg(n & 0xFF, 2, 16, QLatin1Char('0'))
                       .toUpper();
-        dev.DevPassword = QStringLiteral("velto");
-        dev.DevType = 1;
-        dev.CtrlByte = 6;
+        dev.password = QStringLiteral("velto");
+        dev.deviceType = 1;
+        dev.capabilities = 6;
         devs.append(dev);
     }
-    return ini.SaveDevices(devs) ? path : QString();
+    return ini.saveDevices(devs) ? path : QString();
 }
 
 // Milliseconds from starting the child to its first frame, or -1.
@@ -156,7 +157,7 @@ int main(int argc, char *argv[])
     }
     const double bareMs = median(bare), windowMs = median(window);
     std::printf("startup_bare_qt_ms: %.1f ms\n", bareMs);
-    std::printf("startup_%d_ms: %.1f ms\n", StoredDevices, windowMs);
-    std::printf("startup_%d_over_bare_qt: %.2f ratio\n", StoredDevices, windowMs / bareMs);
+    std::printf("startup_%d_ms: %.1f ms\n", StoredDeviceCount, windowMs);
+    std::printf("startup_%d_over_bare_qt: %.2f ratio\n", StoredDeviceCount, windowMs / bareMs);
     return 0;
 }

@@ -82,14 +82,14 @@ QStringList fieldsFrom(const Json &value, int count)
     return fields;
 }
 
-QStringList fieldsOf(const TDevActiveData &d)
+QStringList fieldsOf(const ActivatedDevice &d)
 {
-    return {d.id, d.mac, d.name, d.pass, d.func, d._type, d.hardver, d.softver, d.status, d.uid, d.create_time};
+    return {d.id, d.mac, d.name, d.password, d.func, d.type, d.hardwareVersion, d.firmwareVersion, d.status, d.userId, d.createTime};
 }
 
-QStringList fieldsOf(const TDevInfoData &d)
+QStringList fieldsOf(const AccountDevice &d)
 {
-    return {d.id, d.mac, d.name, d.pass, d.func, d._type, d.hardver, d.softver, d.img, d.status, d.uid, d.create_time};
+    return {d.id, d.mac, d.name, d.password, d.func, d.type, d.hardwareVersion, d.firmwareVersion, d.picture, d.status, d.userId, d.createTime};
 }
 
 struct Expected {
@@ -123,22 +123,22 @@ void checkModel(const Json &reply)
     const Expected e = model(reply);
     const bool refused = e.status == QLatin1String("0");
 
-    TDevActive one;
-    FUZZ_CHECK(DecodeReply(body, one), "an object was not decoded");
+    ActivationReply one;
+    FUZZ_CHECK(Cloud::decodeReply(body, one), "an object was not decoded");
     FUZZ_CHECK(one.status == e.status && one.info == e.info, "status or info");
     const QStringList oneFields = refused || !e.object ? QStringList(11) : fieldsFrom(*e.object, 11);
     FUZZ_CHECK(fieldsOf(one.data) == oneFields, "object data by position");
 
-    TCloudDevs list;
-    FUZZ_CHECK(DecodeReply(body, list), "an object was not decoded");
+    DeviceListReply list;
+    FUZZ_CHECK(Cloud::decodeReply(body, list), "an object was not decoded");
     FUZZ_CHECK(list.status == e.status && list.info == e.info, "status or info");
     const qsizetype count = refused || !e.array ? 0 : qsizetype(e.array->size());
     FUZZ_CHECK(list.data.size() == count, "array data count");
     for (qsizetype i = 0; i < count; ++i)
         FUZZ_CHECK(fieldsOf(list.data.at(i)) == fieldsFrom(e.array->at(std::size_t(i)), 12), "array element by position");
 
-    TJSInfoReturn plain;
-    FUZZ_CHECK(DecodeReply(body, plain), "an object was not decoded");
+    StatusReply plain;
+    FUZZ_CHECK(Cloud::decodeReply(body, plain), "an object was not decoded");
     const Expected p = [&] {
         Expected x;
         int pos = 0;
@@ -157,11 +157,11 @@ void checkModel(const Json &reply)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray raw = inputBytes(data, size).toByteArray();
-    TCloudDevs any;
+    DeviceListReply any;
     const bool isObject = Json::parse(raw.cbegin(), raw.cend(), nullptr, false).is_object();
-    FUZZ_CHECK(DecodeReply(raw, any) == isObject, "decoded something that is not a JSON object");
+    FUZZ_CHECK(Cloud::decodeReply(raw, any) == isObject, "decoded something that is not a JSON object");
     if (!isObject)
-        FUZZ_CHECK(any == TCloudDevs(), "a body that is no object left data");
+        FUZZ_CHECK(any == DeviceListReply(), "a body that is no object left data");
 
     FuzzedDataProvider provider(data, size);
     Json reply = Json::object();

@@ -15,13 +15,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray key(keyBytes.data(), qsizetype(keyBytes.size()));
     const QByteArray plain(plainBytes.data(), qsizetype(plainBytes.size()));
 
-    const QByteArray letters = PC1EncryptText(key, plain);
+    const QByteArray letters = Pc1Cipher::encryptToLetters(key, plain);
     FUZZ_CHECK(letters.size() == 2 * plain.size(), "not two letters per byte");
     for (char c : letters)
         FUZZ_CHECK(c >= 'a' && c <= 'p', "a letter outside a..p");
     const qsizetype zero = plain.indexOf('\0');
-    FUZZ_CHECK(PC1DecryptText(key, letters) == (zero < 0 ? plain : plain.left(zero)),
+    FUZZ_CHECK(Pc1Cipher::decryptLetters(key, letters) == (zero < 0 ? plain : plain.left(zero)),
                "decrypt after encrypt is not the plain text");
-    (void)PC1DecryptText(key, plain);
+    (void)Pc1Cipher::decryptLetters(key, plain);
     return 0;
 }

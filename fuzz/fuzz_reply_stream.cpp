@@ -3,6 +3,7 @@
 // into chunks, and keeps less than one largest frame between chunks; every
 // payload raises at most one decoder signal, and none when ReceiveData
 // refuses it; a reply frame packed alone scans back to exactly its payload.
+#include "DeviceRequest.h"
 #include "FuzzCheck.h"
 #include "SignalCounter.h"
 #include "zelGPIOAPI.h"
@@ -12,32 +13,32 @@
 
 #include <vector>
 
-using namespace zelIOTTCPProtocol;
+using namespace Framing;
 
 namespace {
 
 QList<QByteArray> readWhole(QByteArrayView bytes)
 {
-    TReplyStream stream;
-    QList<QByteArray> payloads = stream.Feed(bytes);
-    payloads += stream.Finish();
+    ReplyStream stream;
+    QList<QByteArray> payloads = stream.feed(bytes);
+    payloads += stream.finish();
     return payloads;
 }
 
 QList<QByteArray> readInChunks(QByteArrayView bytes, const std::vector<size_t> &cuts)
 {
-    TReplyStream stream;
+    ReplyStream stream;
     QList<QByteArray> payloads;
     qsizetype at = 0;
     for (size_t cut : cuts) {
         const qsizetype size = std::min<qsizetype>(qsizetype(cut), bytes.size() - at);
-        payloads += stream.Feed(bytes.sliced(at, size));
-        FUZZ_CHECK(stream.Pending() < MaxReplyFrame, "the kept tail is not bounded");
+        payloads += stream.feed(bytes.sliced(at, size));
+        FUZZ_CHECK(stream.pendingSize() < MaxReplySize, "the kept tail is not bounded");
         at += size;
     }
-    payloads += stream.Feed(bytes.sliced(at));
-    payloads += stream.Finish();
-    FUZZ_CHECK(stream.Pending() == 0, "bytes kept after Finish");
+    payloads += stream.feed(bytes.sliced(at));
+    payloads += stream.finish();
+    FUZZ_CHECK(stream.pendingSize() == 0, "bytes kept after Finish");
     return payloads;
 }
 
@@ -45,10 +46,10 @@ QList<QByteArray> readInChunks(QByteArrayView bytes, const std::vector<size_t> &
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    static TZEL_GPIOAPI api;
+    static DeviceReplyDecoder api;
     static SignalCounter counter(&api);
     FuzzedDataProvider provider(data, size);
-    LastCMD = provider.ConsumeIntegral<Byte>(); // some replies are read against the last request
+    DeviceRequest::lastSentCode = provider.ConsumeIntegral<quint8>(); // some replies are read against the last request
     std::vector<size_t> cuts(provider.ConsumeIntegralInRange<size_t>(0, 8));
     for (size_t &cut : cuts)
         cut = provider.ConsumeIntegralInRange<size_t>(0, 64);
@@ -59,13 +60,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(readInChunks(bytes, cuts) == payloads, "chunks give other payloads than the whole");
     for (const QByteArray &payload : payloads) {
         counter.Count = 0;
-        const bool taken = api.ReceiveData(payload);
+        const bool taken = api.decode(payload);
         FUZZ_CHECK(counter.Count <= 1, "more than one signal for one payload");
         FUZZ_CHECK(taken || counter.Count == 0, "a signal for a refused payload");
     }
 
     if (!bytes.isEmpty() && bytes.size() < 0xFFFF) {
-        const QList<QByteArray> again = ScanReplyFrames(ReplyFramePack(bytes));
+        const QList<QByteArray> again = replyPayloads(packReply(bytes));
         FUZZ_CHECK(again.size() == 1 && again.first() == bytes, "a packed frame scans back differently");
     }
     return 0;

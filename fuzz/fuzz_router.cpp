@@ -13,38 +13,38 @@ namespace {
 
 void checkFrames(QByteArrayView datagram)
 {
-    const TSearchRe re = TAddRouter::Unframe(datagram);
-    if (re.isOk) {
-        const QByteArray payload = char(re.CMD) + re.Buf;
-        FUZZ_CHECK(zelIOTTCPProtocol::RouterFramePack(payload) == datagram, "took a datagram that is no frame");
+    const RouterDatagram re = RouterJoin::parseDatagram(datagram);
+    if (re.valid) {
+        const QByteArray payload = char(re.command) + re.payload;
+        FUZZ_CHECK(Framing::packRouter(payload) == datagram, "took a datagram that is no frame");
     }
     if (!datagram.isEmpty() && datagram.size() <= 0xFFFF) {
-        const TSearchRe back = TAddRouter::Unframe(zelIOTTCPProtocol::RouterFramePack(datagram));
-        FUZZ_CHECK(back.isOk && char(back.CMD) == datagram[0] && back.Buf == datagram.sliced(1),
+        const RouterDatagram back = RouterJoin::parseDatagram(Framing::packRouter(datagram));
+        FUZZ_CHECK(back.valid && char(back.command) == datagram[0] && back.payload == datagram.sliced(1),
                    "a packed payload does not come back");
     }
 }
 
 // The same list read another way: whole records between "\r\n" boundaries
 // of the byte before the list and the list.
-void checkList(QByteArrayView list, Byte byteBefore)
+void checkList(QByteArrayView list, quint8 byteBefore)
 {
-    const QList<TAddRouter::ListEntry> entries = TAddRouter::ParseList(list, byteBefore);
+    const QList<RouterJoin::AccessPoint> entries = RouterJoin::parseAccessPoints(list, byteBefore);
     const QByteArray all = char(byteBefore) + list.toByteArray();
     qsizetype recordStart = 1;
     qsizetype from = 0;
     int expected = 0;
-    while (expected < TAddRouter::MaxEntries) {
+    while (expected < RouterJoin::MaxAccessPoints) {
         const qsizetype cr = all.indexOf("\r\n", from);
         if (cr < 0)
             break;
         const QByteArray record = all.mid(recordStart, cr - recordStart);
         if (cr >= recordStart && record.size() >= 2) {
             FUZZ_CHECK(expected < entries.size(), "a record is missing");
-            const TAddRouter::ListEntry &entry = entries.at(expected);
+            const RouterJoin::AccessPoint &entry = entries.at(expected);
             const QByteArray ssid = record.chopped(2);
             FUZZ_CHECK(entry.ssid == ssid, "wrong ssid");
-            const QString text = UTF8BufToStr(ssid) + QStringLiteral("   [%1%]").arg(Byte(record.back()));
+            const QString text = Wire::textFromField(ssid) + QStringLiteral("   [%1%]").arg(quint8(record.back()));
             FUZZ_CHECK(entry.text == text, "wrong text");
             ++expected;
         }
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     checkFrames(inputBytes(data, size));
     FuzzedDataProvider provider(data, size);
-    const Byte before = provider.ConsumeIntegral<Byte>();
+    const quint8 before = provider.ConsumeIntegral<quint8>();
     const std::string list = provider.ConsumeRemainingBytesAsString();
     checkList(QByteArrayView(list.data(), qsizetype(list.size())), before);
     return 0;

@@ -11,17 +11,17 @@ namespace {
 
 bool ruleAccepts(QByteArrayView d)
 {
-    if (d.size() != 36 || Byte(d[0]) != 0xFF || Byte(d[1]) != 0x24 || Byte(d[2]) != 0x01 || d[3] == 0)
+    if (d.size() != 36 || quint8(d[0]) != 0xFF || quint8(d[1]) != 0x24 || quint8(d[2]) != 0x01 || d[3] == 0)
         return false;
     unsigned sum = 0;
     for (char c : d)
-        sum += Byte(c);
+        sum += quint8(c);
     return sum % 256 == 0;
 }
 
 void check(QByteArrayView d)
 {
-    FUZZ_CHECK(TZEL_IOTUDP::IsSearchReply(d) == ruleAccepts(d), "search reply rule differs");
+    FUZZ_CHECK(LanSearch::isSearchReply(d) == ruleAccepts(d), "search reply rule differs");
 }
 
 } // namespace
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 37)
         return 0;
     // The first byte chooses what to mend in the 36 bytes after it.
-    const Byte how = data[0];
+    const quint8 how = data[0];
     QByteArray d = input.sliced(1, 36).toByteArray();
     if (how & 1) {
         d[0] = char(0xFF);
@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (how & 2) {
         unsigned sum = 0;
         for (int i = 0; i < 35; ++i)
-            sum += Byte(d[i]);
-        d[35] = char(Byte(256 - sum % 256));
+            sum += quint8(d[i]);
+        d[35] = char(quint8(256 - sum % 256));
     }
     check(d);
     return 0;

@@ -18,12 +18,12 @@
 namespace {
 
 struct Snapshot {
-    std::array<Word, 3> Ports;
+    std::array<quint16, 3> Ports;
     bool Language;
     QString Lock;
     QString CloudURL;
-    TIniDevs Devs;
-    TFeedMsgs FeedMsgs;
+    StoredDevices Devs;
+    FeedbackMessages FeedMsgs;
     bool RemPss, AutoLog;
     QString Account, Password;
     bool operator==(const Snapshot &) const = default;
@@ -36,8 +36,8 @@ const QString &folder()
         const QString base = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
         const QString dir = base + QStringLiteral("/tavorin-fuzz-settings-%1").arg(getpid());
         QDir().mkpath(dir);
-        SetAppDataDir(dir);
-        SetMachineKey("0A1B2C3D4E5F0000");
+        AppPaths::setDataDir(dir);
+        SettingsCipher::setMachineKey("0A1B2C3D4E5F0000");
         return dir;
     }();
     return path;
@@ -54,16 +54,16 @@ QByteArray fileBytes()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-Snapshot load(TIniFile &ini)
+Snapshot load(SettingsFile &ini)
 {
-    TCPLANPort = 8899;
-    TCPRemotePort = 8900;
-    UDPSCanPort = 1901;
-    ini.Load();
-    const TIniLogin login = ini.LoadedLogin();
-    return {{TCPLANPort, TCPRemotePort, UDPSCanPort}, ini.LangFlag(), ini.ReadLockPassword(),
-            ini.CloudURL(), ini.LoadedDevs(), ini.LoadedFeedMsgs(), login.RemPss, login.AutoLog,
-            login.Account, login.Password};
+    Ports::deviceTcp = 8899;
+    Ports::relayTcp = 8900;
+    Ports::searchUdp = 1901;
+    ini.load();
+    const RememberedLogin login = ini.rememberedLogin();
+    return {{Ports::deviceTcp, Ports::relayTcp, Ports::searchUdp}, ini.isChinese(), ini.lockPassword(),
+            ini.cloudUrl(), ini.devices(), ini.feedbackMessages(), login.rememberPassword, login.autoLogin,
+            login.account, login.password};
 }
 
 // UTF-8 text from a device or the server, or UTF-16 from anywhere.
@@ -95,42 +95,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         out.write(file.data(), qint64(file.size()));
     }
 
-    TIniFile first(iniPath());
+    SettingsFile first(iniPath());
     const Snapshot before = load(first);
     // Counts up to the bound are the unit tests' business; here they would
     // only slow every run down.
     if (before.Devs.size() > 64 || before.FeedMsgs.size() > 64)
         return 0;
-    FUZZ_CHECK(first.SaveLanguage(before.Language), "save failed");
+    FUZZ_CHECK(first.saveLanguage(before.Language), "save failed");
     const QByteArray saved = fileBytes();
 
-    TIniFile second(iniPath());
+    SettingsFile second(iniPath());
     FUZZ_CHECK(load(second) == before, "a save changed what the file says");
-    FUZZ_CHECK(second.SaveLanguage(before.Language), "save failed");
+    FUZZ_CHECK(second.saveLanguage(before.Language), "save failed");
     FUZZ_CHECK(fileBytes() == saved, "a second save changed the file");
 
-    TIniDev dev;
-    dev.Name = value(provider);
-    dev.MAC = value(provider);
-    dev.IP = value(provider);
-    dev.DevPassword = cipherable(value(provider));
-    dev.Port = provider.ConsumeIntegral<Word>();
-    dev.DevParam.LockArr = {provider.ConsumeBool(), true};
-    const TFeedMsgs msgs{{true, value(provider)}, {false, value(provider)}};
+    StoredDevice dev;
+    dev.name = value(provider);
+    dev.macText = value(provider);
+    dev.host = value(provider);
+    dev.password = cipherable(value(provider));
+    dev.port = provider.ConsumeIntegral<quint16>();
+    dev.panelOptions.outputLocks = {provider.ConsumeBool(), true};
+    const FeedbackMessages msgs{{true, value(provider)}, {false, value(provider)}};
     const QString lock = value(provider);
-    const TIniDevs devs{dev, before.Devs.value(0)};
-    FUZZ_CHECK(second.SaveDevices(devs), "save failed");
-    FUZZ_CHECK(second.SaveFeedback(msgs), "save failed");
-    FUZZ_CHECK(second.WriteLockPassword(lock), "save failed");
+    const StoredDevices devs{dev, before.Devs.value(0)};
+    FUZZ_CHECK(second.saveDevices(devs), "save failed");
+    FUZZ_CHECK(second.saveFeedback(msgs), "save failed");
+    FUZZ_CHECK(second.saveLockPassword(lock), "save failed");
 
-    TIniFile third(iniPath());
+    SettingsFile third(iniPath());
     Snapshot expected = before;
     expected.Lock = lock;
     expected.FeedMsgs = msgs;
     expected.Devs = devs;
-    for (TIniDev &saved : expected.Devs) {
-        if (saved.DevPassword.isEmpty())
-            saved.DevPassword = DefDevPassword; // an empty one is stored as the default
+    for (StoredDevice &saved : expected.Devs) {
+        if (saved.password.isEmpty())
+            saved.password = DefaultDevicePassword; // an empty one is stored as the default
     }
     const Snapshot after = load(third);
     FUZZ_CHECK(after.Lock == expected.Lock, "the lock password did not read back");

@@ -7,7 +7,7 @@
 // sign and stays within half a tenth of the clamped value; a time survives
 // seconds -> local time -> seconds in a zone with summer time.
 #include "FuzzCheck.h"
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QDateTime>
 
@@ -31,50 +31,50 @@ QByteArray bytes(FuzzedDataProvider &provider, size_t max)
 void bitLists(FuzzedDataProvider &provider)
 {
     const QByteArray in = bytes(provider, 64);
-    const TBools bits = decodeBits(in);
+    const BitList bits = decodeBits(in);
     FUZZ_CHECK(bits.size() == 8 * in.size(), "bit count");
     FUZZ_CHECK(encodeBits(bits) == in, "bit list does not encode back");
 }
 
 void numbers(FuzzedDataProvider &provider)
 {
-    const Word w = provider.ConsumeIntegral<Word>();
+    const quint16 w = provider.ConsumeIntegral<quint16>();
     const quint32 d = provider.ConsumeIntegral<quint32>();
     QByteArray out = bytes(provider, 8);
     const qsizetype at = out.size();
-    appendBE16(out, w);
-    appendBE32(out, d);
-    FUZZ_CHECK(readBE16(out, at) == w && readBE32(out, at + 2) == d, "numbers do not read back");
-    FUZZ_CHECK(readBE16(out, out.size() - 1) == Word(Byte(out.back()) << 8), "a byte past the end is not 0");
+    appendBigEndian16(out, w);
+    appendBigEndian32(out, d);
+    FUZZ_CHECK(readBigEndian16(out, at) == w && readBigEndian32(out, at + 2) == d, "numbers do not read back");
+    FUZZ_CHECK(readBigEndian16(out, out.size() - 1) == quint16(quint8(out.back()) << 8), "a byte past the end is not 0");
 }
 
 void names(FuzzedDataProvider &provider)
 {
-    const TIOName first = decodeName(bytes(provider, IONameLen));
-    const QByteArray record = encodeName(first);
-    FUZZ_CHECK(record.size() == IONameLen, "name record size");
-    const TIOName second = decodeName(record);
-    FUZZ_CHECK(encodeName(second) == record, "name record is not stable");
-    FUZZ_CHECK(second.CtrlType == first.CtrlType && second.BeiYong == first.BeiYong, "name record fields");
-    if (first.Name.toUtf8().size() <= 12)
-        FUZZ_CHECK(second.Name == first.Name, "a name that fits changed");
+    const ChannelName first = decodeChannelName(bytes(provider, ChannelNameSize));
+    const QByteArray record = encodeChannelName(first);
+    FUZZ_CHECK(record.size() == ChannelNameSize, "name record size");
+    const ChannelName second = decodeChannelName(record);
+    FUZZ_CHECK(encodeChannelName(second) == record, "name record is not stable");
+    FUZZ_CHECK(second.pictureIndex == first.pictureIndex && second.spare == first.spare, "name record fields");
+    if (first.text.toUtf8().size() <= 12)
+        FUZZ_CHECK(second.text == first.text, "a name that fits changed");
     else
-        FUZZ_CHECK(first.Name.startsWith(second.Name), "a long name was not cut to a prefix");
+        FUZZ_CHECK(first.text.startsWith(second.text), "a long name was not cut to a prefix");
 }
 
 void tasks(FuzzedDataProvider &provider)
 {
-    const QByteArray record = bytes(provider, TaskRcdLen);
-    const TTaskRcd first = decodeTask(record);
+    const QByteArray record = bytes(provider, TaskRecordSize);
+    const TimedTask first = decodeTask(record);
     const QByteArray body = encodeTaskBody(first);
-    FUZZ_CHECK(body.size() == TaskRcdLen - 1, "task body size");
-    const TTaskRcd second = decodeTask(char(first.ID) + body);
+    FUZZ_CHECK(body.size() == TaskRecordSize - 1, "task body size");
+    const TimedTask second = decodeTask(char(first.id) + body);
     FUZZ_CHECK(second == first, "task record does not come back");
 }
 
 void registers(FuzzedDataProvider &provider)
 {
-    const Word raw = provider.ConsumeIntegral<Word>();
+    const quint16 raw = provider.ConsumeIntegral<quint16>();
     FUZZ_CHECK(encodeRegister(decodeRegister(raw)) == raw, "register raw does not come back");
     const float value = provider.ConsumeFloatingPoint<float>();
     if (std::isnan(value))

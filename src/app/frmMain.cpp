@@ -3,6 +3,8 @@
 
 #include "frmMain.h"
 
+#include "Ports.h"
+#include "SearchReply.h"
 #include "untAddRouter.h"
 #include "untFirstPaint.h"
 #include "untIni.h"
@@ -33,27 +35,27 @@ constexpr int ChooserSquare = 60;
 constexpr int TrimmedMoreTop = 140;
 } // namespace
 
-Tfrm_Main::Tfrm_Main(TIniFile &ini, const QString &broadcastAddress, QWidget *parent, Start start)
-    : QWidget(parent), FIni(ini), FBroadcast(broadcastAddress)
+MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidget *parent, Start start)
+    : QWidget(parent), m_settings(ini), m_broadcastAddress(broadcastAddress)
 {
     setWindowTitle(QStringLiteral("Dozuv ORA"));
     setObjectName(QStringLiteral("frm_Main"));
     setFixedSize(ClientWidth, ClientHeight);
-    setFont(QFont(UiFontFamily, 11));
+    setFont(QFont(Platform::UiFontFamily, 11));
     buildStartup();
     centreOnScreen();
     if (start == Start::Now)
         build();
     else
-        AfterFirstPaint(widget(QStringLiteral("rctngl_Startup")), this, [this] { build(); });
+        afterFirstPaint(namedWidget(QStringLiteral("rctngl_Startup")), this, [this] { build(); });
 }
 
-void Tfrm_Main::build()
+void MainWindow::build()
 {
     const bool shown = isVisible();
     buildUi();
-    FormCreate();
-    FBuilt = true;
+    createObjects();
+    m_built = true;
     if (!shown)
         return;
     // What is made in a shown window stays hidden until shown, unlike what
@@ -64,7 +66,7 @@ void Tfrm_Main::build()
     }
 }
 
-void Tfrm_Main::centreOnScreen()
+void MainWindow::centreOnScreen()
 {
     // The screen under the pointer is where the user started the program.
     QScreen *start = QGuiApplication::screenAt(QCursor::pos());
@@ -75,167 +77,167 @@ void Tfrm_Main::centreOnScreen()
     setGeometry(frame);
 }
 
-Tfrm_Main::~Tfrm_Main()
+MainWindow::~MainWindow()
 {
-    FormDestroy();
+    saveAndRelease();
 }
 
-void Tfrm_Main::FormCreate()
+void MainWindow::createObjects()
 {
-    LangInit();
-    SkinLoad();
-    dressSkin();
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+    Language::init();
+    Skin::load();
+    applySkin();
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
 
     // The control panel binds its picture handler to the chooser.
-    PopImgLst = new TPopImageList(this);
-    PopImgLst->setPlacement(TPopImageList::TPlacement::TopCenter);
-    PopImgLst->resize(ChooserWidth, PopImgLst->height());
-    PopImgLst->setClientSquare(ChooserSquare);
-    connect(PopImgLst, &TPopImageList::OnImgClick, this, &Tfrm_Main::PopImgClick);
+    m_pictureChooser = new PictureChooser(this);
+    m_pictureChooser->setPlacement(PictureChooser::Placement::TopCenter);
+    m_pictureChooser->resize(ChooserWidth, m_pictureChooser->height());
+    m_pictureChooser->setCellSide(ChooserSquare);
+    connect(m_pictureChooser, &PictureChooser::pictureChosen, this, &MainWindow::onPictureChosen);
     createTaskList();
     createInfraredTimers();
-    FIni.Load();
+    m_settings.load();
     createCloud();
     restoreLogin();
 
     // The control panel and the task list bind the codec's events.
-    GPIOAPI = std::make_unique<TZEL_GPIOAPI>();
-    bindCodecEvents();
+    m_replyDecoder = std::make_unique<DeviceReplyDecoder>();
+    connectReplyDecoder();
     createDevList();
-    IOTCtrlList = new TZEL_IOTCtrlList(widget(QStringLiteral("rctngl_Dev_Back")));
-    bindPanelEvents();
-    IOTDevList->setAnimatedLang(float(IOTCtrlList->width()));
-    IOTDevList->Add(FIni.LoadedDevs());
+    m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    connectControlPanel();
+    m_deviceList->setPanelWidth(float(m_controlPanel->width()));
+    m_deviceList->addStoredDevices(m_settings.devices());
 
-    FLangSwitch->setisON(FIni.LangFlag());
-    swh_Msg_Lang_StateSwitch();
+    m_languageSwitch->setOn(m_settings.isChinese());
+    onLanguageSwitchClicked();
 
-    createSearcher();
-    FNowMainPage = TabDevice;
+    createLanSearch();
+    m_currentPage = TabDevice;
     startCloud();
-    widget(QStringLiteral("rctngl_Startup"))->hide();
-    LockScreen(!FIni.ReadLockPassword().isEmpty());
+    namedWidget(QStringLiteral("rctngl_Startup"))->hide();
+    setScreenLocked(!m_settings.lockPassword().isEmpty());
     trimNavigation();
-    FTitleInfo->setText(LangTrans(QStringLiteral("Tavorin")));
+    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
     createRouterJoin();
 }
 
-void Tfrm_Main::FormDestroy()
+void MainWindow::saveAndRelease()
 {
     // A window closed before it was built has read and changed nothing.
-    if (FDestroyed || !FBuilt)
+    if (m_destroyed || !m_built)
         return;
-    FDestroyed = true;
-    FIni.SaveLanguage(FLangSwitch->isON());
-    FIni.SaveLogin(ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
-                   ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
+    m_destroyed = true;
+    m_settings.saveLanguage(m_languageSwitch->isOn());
+    m_settings.saveLogin(named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
+                   named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
     stopCloud();
-    FIni.SaveDevices(IOTDevList->GetIniDevs());
+    m_settings.saveDevices(m_deviceList->storedDevices());
     // Sessions closing from here on must not reach the window's handlers.
-    IOTDevList->disconnect(this);
-    if (FBoundDev)
-        FBoundDev->disconnect(this);
-    SkinFree();
-    delete PopImgLst;
-    PopImgLst = nullptr;
-    delete IOTUDP;
-    IOTUDP = nullptr;
-    delete IOTDevList;
-    IOTDevList = nullptr;
-    delete IOTCtrlList;
-    IOTCtrlList = nullptr;
-    GPIOAPI.reset();
-    delete AddRouter;
-    AddRouter = nullptr;
+    m_deviceList->disconnect(this);
+    if (m_boundRow)
+        m_boundRow->disconnect(this);
+    Skin::unload();
+    delete m_pictureChooser;
+    m_pictureChooser = nullptr;
+    delete m_lanSearch;
+    m_lanSearch = nullptr;
+    delete m_deviceList;
+    m_deviceList = nullptr;
+    delete m_controlPanel;
+    m_controlPanel = nullptr;
+    m_replyDecoder.reset();
+    delete m_routerJoin;
+    m_routerJoin = nullptr;
 }
 
-void Tfrm_Main::restoreLogin()
+void MainWindow::restoreLogin()
 {
-    const TIniLogin login = FIni.LoadedLogin();
-    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(login.RemPss);
-    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(login.AutoLog);
-    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->setText(login.Account);
-    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->setText(login.Password);
+    const RememberedLogin login = m_settings.rememberedLogin();
+    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(login.rememberPassword);
+    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(login.autoLogin);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->setText(login.account);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->setText(login.password);
 }
 
-void Tfrm_Main::createSearcher()
+void MainWindow::createLanSearch()
 {
-    IOTUDP = new TZEL_IOTUDP(UDPSCanPort, FBroadcast, this);
-    connect(IOTUDP, &TZEL_IOTUDP::OnUDPReceive, this, &Tfrm_Main::onUDPReceive);
-    connect(IOTUDP, &TZEL_IOTUDP::OnUDPTimeOut, this, &Tfrm_Main::onUDPTimeOut);
+    m_lanSearch = new LanSearch(Ports::searchUdp, m_broadcastAddress, this);
+    connect(m_lanSearch, &LanSearch::replyReceived, this, &MainWindow::onSearchReply);
+    connect(m_lanSearch, &LanSearch::finished, this, &MainWindow::onSearchFinished);
     // The message names 1901 whatever port is configured: it is the table's text.
-    if (!IOTUDP->setActive(true)) {
-        dialogs().Message(QStringLiteral("1901 search port is occupied!"));
+    if (!m_lanSearch->setListening(true)) {
+        dialogs().message(QStringLiteral("1901 search port is occupied!"));
         return;
     }
-    devListRefresh();
+    startSearch();
 }
 
-void Tfrm_Main::devListRefresh()
+void MainWindow::startSearch()
 {
-    IOTCtrlList->setAppeared(false);
-    IOTDevList->RefreshClick();
-    if (!IOTUDP->setActive(true) || !IOTUDP->SearchDevice()) {
-        dialogs().Message(QStringLiteral("1901 search port is occupied!"));
+    m_controlPanel->setOpen(false);
+    m_deviceList->dropAllLinks();
+    if (!m_lanSearch->setListening(true) || !m_lanSearch->search()) {
+        dialogs().message(QStringLiteral("1901 search port is occupied!"));
         return;
     }
-    ShowSearchOverlay(true, QStringLiteral("Search for devices ..."),
+    showSearchOverlay(true, QStringLiteral("Search for devices ..."),
                       QStringLiteral("Tip: Login to control remote devices"));
 }
 
-void Tfrm_Main::onUDPReceive(const TUDPRcvRcd &ARxRcd)
+void MainWindow::onSearchReply(const SearchReply &ARxRcd)
 {
-    IOTDevList->Add(ARxRcd);
-    scheduleDevSave();
+    m_deviceList->addSearchReply(ARxRcd);
+    scheduleDeviceSave();
 }
 
-void Tfrm_Main::onUDPTimeOut()
+void MainWindow::onSearchFinished()
 {
-    ShowSearchOverlay(false);
-    IOTDevList->CnntSvr();
+    showSearchOverlay(false);
+    m_deviceList->routeSilentRowsToRelay();
 }
 
-void Tfrm_Main::trimNavigation()
+void MainWindow::trimNavigation()
 {
-    if (FIni.Cloud())
+    if (m_settings.showsCloudPages())
         return showCloudPages();
-    QWidget *more = widget(QStringLiteral("img_Other"));
+    QWidget *more = namedWidget(QStringLiteral("img_Other"));
     more->move(more->x(), TrimmedMoreTop);
     for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
                                 QStringLiteral("Label58"), QStringLiteral("Label59"),
                                 QStringLiteral("img_Pop_DevInfo_ACT")})
-        widget(name)->hide();
+        namedWidget(name)->hide();
 }
 
-void Tfrm_Main::keyPressEvent(QKeyEvent *event)
+void MainWindow::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() != Qt::Key_Escape || !FBuilt) {
+    if (event->key() != Qt::Key_Escape || !m_built) {
         QWidget::keyPressEvent(event);
         return;
     }
-    CloseAllPopups();
-    if (PopImgLst)
-        PopImgLst->ClosePopup();
+    closeAllPopups();
+    if (m_pictureChooser)
+        m_pictureChooser->dismiss();
 }
 
-void Tfrm_Main::resizeEvent(QResizeEvent *event)
+void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (IOTDevList) {
-        IOTDevList->setGeometry(IOTDevList->parentWidget()->rect());
-        IOTDevList->DevListResize();
-        IOTCtrlList->CtrlListResize();
+    if (m_deviceList) {
+        m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+        m_deviceList->relayout();
+        m_controlPanel->relayout();
     }
-    QWidget *page = widget(QStringLiteral("rctngl_Msg_Back"));
-    QWidget *lists = widget(QStringLiteral("rctngl_Msg_Newslist"));
+    QWidget *page = namedWidget(QStringLiteral("rctngl_Msg_Back"));
+    QWidget *lists = namedWidget(QStringLiteral("rctngl_Msg_Newslist"));
     if (page && lists)
         lists->move((page->width() - lists->width()) / 2, lists->y());
 }
 
-void Tfrm_Main::changeEvent(QEvent *event)
+void MainWindow::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange && FContent)
+    if (event->type() == QEvent::LanguageChange && m_content)
         retranslateUi();
 }

@@ -5,7 +5,10 @@
 // through a small number of tag dispatchers. Its handlers live in one source
 // file per area (frmMain*.cpp).
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
+#include "untIOTSession.h"
 #include "zelGPIOAPI.h"
 
 #include <QPointer>
@@ -21,28 +24,28 @@ class QLabel;
 class QLineEdit;
 class QPropertyAnimation;
 class QSpinBox;
-class TBusyIndicator;
-class TIniFile;
-class TImageSwitch;
-class TPopImageList;
-class TAddRouter;
-class TZEL_IOTCtrlList;
-class TZEL_IOTDev;
-class TZEL_IOTDevList;
-class TZEL_IOTUDP;
+class BusyIndicator;
+class SettingsFile;
+class ImageSwitch;
+class PictureChooser;
+class RouterJoin;
+class ControlPanel;
+class DeviceRow;
+class DeviceListView;
+class LanSearch;
 class QTimer;
-class TZEL_IOTTaskList;
-class TZEL_IOTJSONAPI;
-class TUser;
-class TCloudDevices;
-class TMessageLists;
-class TFeedList;
-struct TCloudOutcome;
-struct TLocalTwin;
-struct TUserInfoFields;
-struct TUserReadData;
+class TaskList;
+class CloudClient;
+class UserAccount;
+class AccountDevices;
+class MessageList;
+class FeedbackConversation;
+struct CloudOutcome;
+struct LocalDevice;
+struct ProfileFields;
+struct UserProfile;
 
-class Tfrm_Main : public QWidget
+class MainWindow : public QWidget
 {
     Q_OBJECT
 
@@ -53,16 +56,16 @@ public:
 
     // Popup numbers; 0 and 3 are not used.
     enum Popup : int {
-        PopTask = 1,
-        PopTaskAdd = 2,
-        PopPassword = 4,
-        PopRegister = 5,
-        PopDevInfo = 6,
-        PopCloudDev = 7,
-        PopReName = 8,
-        PopFeedList = 9,
-        PopRedStudy = 10,
-        PopAddmini = 11,
+        PopupTasks = 1,
+        PopupNewTask = 2,
+        PopupPassword = 4,
+        PopupRegister = 5,
+        PopupDeviceSettings = 6,
+        PopupCloudDevices = 7,
+        PopupRename = 8,
+        PopupFeedback = 9,
+        PopupInfraredLearn = 10,
+        PopupAddDevice = 11,
     };
 
     // Now: the constructor builds the whole window. AfterFirstFrame: it
@@ -73,69 +76,69 @@ public:
 
     // `ini` lives as long as the window. The search request goes to
     // `broadcastAddress` (127.0.0.1 in tests).
-    explicit Tfrm_Main(TIniFile &ini,
+    explicit MainWindow(SettingsFile &ini,
                        const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
                        QWidget *parent = nullptr, Start start = Start::Now);
-    ~Tfrm_Main() override;
-    bool IsBuilt() const { return FBuilt; }
+    ~MainWindow() override;
+    bool isBuilt() const { return m_built; }
 
     // Left bar (tags 1-6), popups and lock screen, More page.
-    void img_MainSettingClick(QObject *Sender);
-    void img_PopClick(QObject *Sender);
-    void Img_MorClick(QObject *Sender);
+    void onLeftBarClicked(QObject *Sender);
+    void onPopupClicked(QObject *Sender);
+    void onMorePageClicked(QObject *Sender);
     // Enter in a popup edit box acts as that popup's confirm button.
-    void PopKeyDown(QObject *Sender);
-    void swh_Msg_Lang_StateSwitch();
+    void onPopupEnterPressed(QObject *Sender);
+    void onLanguageSwitchClicked();
 
-    void ShowPopup(int n);
-    void ClosePopup(int n);
-    void CloseAllPopups();
-    void ShowSearchOverlay(bool show, const QString &tip1 = {}, const QString &tip2 = {});
-    void ShowLoadingOverlay(bool show);
-    void SlideInPage(QWidget *page);
+    void showPopup(int n);
+    void closePopup(int n);
+    void closeAllPopups();
+    void showSearchOverlay(bool show, const QString &tip1 = {}, const QString &tip2 = {});
+    void showLoadingOverlay(bool show);
+    void slideInPage(QWidget *page);
 
-    void LockScreen(bool aBool);
-    bool isLocked() const;
+    void setScreenLocked(bool aBool);
+    bool isScreenLocked() const;
 
-    void FillDevSettings();
+    void fillDeviceSettings();
     // Asks for a picture file and draws it, 200 x 200, into `target`.
-    void PickPicture(QLabel *target);
-    bool CheckIOSplit() const;
+    void pickPicture(QLabel *target);
+    bool isIOSplitValid() const;
 
     // Frames a request payload and sends it to the selected device.
-    void TCPSend(const QByteArray &ABuf);
+    void sendRequest(const QByteArray &ABuf);
     // The selected device session of the device list, or null.
-    TZEL_IOTDev *nowDev() const;
+    DeviceRow *selectedRow() const;
     // Received bytes of the selected device: each reply frame to the codec.
-    void DevReceiveData(TZEL_IOTDev *Sender, const QByteArray &ABuf);
+    void onDeviceReply(DeviceRow *Sender, const QByteArray &ABuf);
     // Where router-join requests go when the devices do not listen on the
     // client's own router port (tests on one host give the peer its own).
-    void setRouterDevicePort(Word port);
+    void setRouterDevicePort(quint16 port);
 
-    int NowMainPage() const { return FNowMainPage; }
-    int LastMainPage() const { return FLastMainPage; }
+    int currentPage() const { return m_currentPage; }
+    int previousPage() const { return m_previousPage; }
     // The searcher, or null when it could not be created.
-    TZEL_IOTUDP *searcher() const { return IOTUDP; }
+    LanSearch *lanSearch() const { return m_lanSearch; }
 
     // Device settings rules, exposed for their own tests.
-    static bool DevNameOK(const QString &name);
+    static bool isValidDeviceName(const QString &name);
     // Empty when the three passwords may be sent, else the English message.
-    static QString DevPasswordError(const QString &oldPwd, const QString &newPwd,
+    static QString devicePasswordError(const QString &oldPwd, const QString &newPwd,
                                     const QString &retype);
 
     // Fields of the channel being renamed and the infrared slot (used by the
     // control panel).
-    TIOName TmpIOName{};
-    TIOTYPE TmpIOType{};
-    int TmpIndex = 0;
-    Byte RedStudyNum = 1;
+    ChannelName m_renameName{};
+    ChannelKind m_renameKind{};
+    int m_renameIndex = 0;
+    quint8 m_learnSlot = 1;
 
     // The codec, so that tests can feed it reply payloads.
-    TZEL_GPIOAPI *codec() const { return GPIOAPI.get(); }
+    DeviceReplyDecoder *replyDecoder() const { return m_replyDecoder.get(); }
     // Infrared learning: the wait for the device's next report and how long
     // the final message stays. Tests shorten them; the program never does.
-    static constexpr int RedStudyTimeoutMs = 20000;
-    static constexpr int RedCloseMs = 2000;
+    static constexpr int InfraredLearnTimeoutMs = 20000;
+    static constexpr int InfraredMessageMs = 2000;
     void setInfraredTimeoutsForTesting(int studyMs, int closeMs);
 
 protected:
@@ -145,12 +148,12 @@ protected:
 
 private:
     // frmMain.cpp
-    void FormCreate();
-    void FormDestroy();
-    void createSearcher();
-    void devListRefresh();
-    void onUDPReceive(const TUDPRcvRcd &ARxRcd);
-    void onUDPTimeOut();
+    void createObjects();
+    void saveAndRelease();
+    void createLanSearch();
+    void startSearch();
+    void onSearchReply(const SearchReply &ARxRcd);
+    void onSearchFinished();
     void restoreLogin();
     void trimNavigation();
     void centreOnScreen();
@@ -158,79 +161,79 @@ private:
     // frmMain_devlist.cpp
     void createDevList();
     void createRouterJoin();
-    void IOTListBeforeClick(bool &aisDoClick);
-    void IOTListClick(int ItemIndex, int Tag);
-    void IOTListDisConnect(QObject *Sender);
-    void IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
-    void openSelectedDev();
-    void bindSelectedDev(TZEL_IOTDev *dev);
-    void openAddmini();
-    void popAddminiAdd();
-    void scheduleDevSave();
+    void onListClickRequested(bool &aisDoClick);
+    void onListClicked(int ItemIndex, int Tag);
+    void onLinkClosed(QObject *Sender);
+    void onLinkStateChanged(LinkRoute AStyle, LinkState AState);
+    void openSelectedDevice();
+    void bindSelectedRow(DeviceRow *dev);
+    void openAddDevice();
+    void addDeviceByHand();
+    void scheduleDeviceSave();
     // `report`: the user acted, so a failed write is shown.
-    void saveDevs(bool report = false);
+    void saveDevices(bool report = false);
     void leaveDevicePage();
 
     // frmMain_panel.cpp
-    static bool AnswersLastCMD(Byte CMD);
+    static bool answersLastRequest(quint8 CMD);
     bool isTouchMode() const;
-    void bindCodecEvents();
-    void bindPanelEvents();
-    void IOTCtrlClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
-    void IOTJogMode(int Index, bool isOn);
-    void PopImgClick(QObject *Sender, quint16 AIndex);
-    void outSwitch(int Index);
-    void renameCtrl(int Index, TIOTYPE AIOType);
+    void connectReplyDecoder();
+    void connectControlPanel();
+    void onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void onJogChanged(int Index, bool isOn);
+    void onPictureChosen(QObject *Sender, quint16 AIndex);
+    void toggleOutput(int Index);
+    void renameChannel(int Index, ChannelKind AIOType);
     void openPictureChooser(QObject *Sender);
-    void pwmFrequencyDialog(int Index);
-    void keepDevParam(const TDevParam &param);
-    void openLightMenu();
+    void askPwmFrequency(int Index);
+    void storePanelOptions(const PanelOptions &param);
+    void openPanelMenu();
     void showMenuLeftOf(QWidget *menu, const QWidget *anchor);
     void showModeButton(bool touch);
     void switchTouchMode();
     void sendNextRead(int doneKind);
     void showPanelAndRead();
-    void setRegisters(int first, const TREGs &values);
-    void applyName(TIOTYPE kind, int index, const TIOName &name, bool withLearned);
-    void onSys_IO(Byte CMD, Byte x, Byte y, Byte z, Byte k, Byte M);
-    void onSys_Save(Byte CMD);
-    void onOut_One(Byte CMD, Byte N, bool isON);
-    void onOut_All(Byte CMD, bool isON);
-    void onOut_Bools(Byte CMD, const TBools &Bools);
-    void onIn_All(Byte CMD, const TBools &Bools);
-    void onPWM_Duty_One(Byte CMD, Byte N, Byte ADuty);
-    void onPWM_All(Byte CMD, const TPWMs &APWMs);
-    void onPWM_HZ_One(Byte CMD, Byte N, Word AHZ);
-    void onREG_All(Byte CMD, const TREGs &AREGs);
-    void onREG_One(Byte CMD, Byte N, float AREG);
-    void onREG_Part(Byte CMD, Byte S, Byte N, const TREGs &AREGs);
-    void onName_One(Byte CMD, TIOTYPE AIOType, Byte N, const TIOName &AName);
-    void onName_Type(Byte CMD, TIOTYPE AIOType, const TIONames &ANames);
-    void onName_All(Byte CMD, const TIONames &ANames);
-    void onSys_Password(Byte CMD, bool isOk);
-    void onSys_Name(Byte CMD, const QString &Name);
-    void onData_Incompatible(Byte CMD);
+    void setRegisters(int first, const RegisterValues &values);
+    void applyChannelName(ChannelKind kind, int index, const ChannelName &name, bool withLearned);
+    void onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M);
+    void onSettingsSaved(quint8 CMD);
+    void onOutputChanged(quint8 CMD, quint8 N, bool isON);
+    void onAllOutputsChanged(quint8 CMD, bool isON);
+    void onOutputStates(quint8 CMD, const BitList &Bools);
+    void onInputStates(quint8 CMD, const BitList &Bools);
+    void onPwmDutyChanged(quint8 CMD, quint8 N, quint8 ADuty);
+    void onPwmSettings(quint8 CMD, const PwmSettings &APWMs);
+    void onPwmFrequencyChanged(quint8 CMD, quint8 N, quint16 AHZ);
+    void onRegisterValues(quint8 CMD, const RegisterValues &AREGs);
+    void onRegisterValue(quint8 CMD, quint8 N, float AREG);
+    void onRegisterRange(quint8 CMD, quint8 S, quint8 N, const RegisterValues &AREGs);
+    void onChannelNameChanged(quint8 CMD, ChannelKind AIOType, quint8 N, const ChannelName &AName);
+    void onChannelNamesOfKind(quint8 CMD, ChannelKind AIOType, const ChannelNames &ANames);
+    void onChannelNames(quint8 CMD, const ChannelNames &ANames);
+    void onPasswordChanged(quint8 CMD, bool isOk);
+    void onDeviceNameChanged(quint8 CMD, const QString &Name);
+    void onIncompatibleReply(quint8 CMD);
 
     // frmMain_infrared.cpp
     void createInfraredTimers();
-    void redButtonClick(int Index);
-    void redEditClick(QObject *Sender, int Index);
-    void onRed_Create(Byte CMD, Byte aN);
-    void onRed_Study(Byte CMD, Byte aN, Byte aM);
-    void onRed_Remove(Byte CMD, Byte aN, Byte aM);
-    void tmr_RedTimer();
-    void tmr_RedCloseTimer();
+    void onInfraredButton(int Index);
+    void onInfraredEdit(QObject *Sender, int Index);
+    void onInfraredSlotAdded(quint8 CMD, quint8 aN);
+    void onInfraredLearnReported(quint8 CMD, quint8 aN, quint8 aM);
+    void onInfraredSlotRemoved(quint8 CMD, quint8 aN, quint8 aM);
+    void onInfraredLearnTimeout();
+    void onInfraredMessageTimeout();
 
     // frmMain_tasks.cpp
     void createTaskList();
     void openTaskList(int Index);
-    void popTaskAdd();
-    void popTaskSetTime();
-    void popTaskClose();
-    void onTask_List(Byte CMD, Byte Count, const TTaskRcds &Tasks);
-    void onTask_SetTime(Byte CMD, bool isOk, const QDateTime &Time);
-    void onTask_Add(Byte CMD, Byte ID, const TTaskRcd &ATask);
-    void onTask_State(Byte CMD, Byte N, TTASKSTATE State);
+    void openNewTask();
+    void setClockThenAddTask();
+    void closeTasks();
+    void onTaskList(quint8 CMD, quint8 Count, const TimedTasks &Tasks);
+    void onClockSet(quint8 CMD, bool isOk, const QDateTime &Time);
+    void onTaskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
+    void onTaskStateChanged(quint8 CMD, quint8 N, TaskState State);
 
     // frmMain_ui.cpp
     // The window past its start-up cover: the pages, then FormCreate.
@@ -249,39 +252,39 @@ private:
 
     // frmMain_popups_ui.cpp
     void buildPopups();
-    void buildPopTask();
-    void buildPopTaskAdd();
-    void buildPopPassword();
-    void buildPopRegister();
-    void buildPopDevInfo();
-    void layoutDevInfo();
-    void buildPopCloudDev();
-    void buildPopReName();
-    void buildPopFeedList();
-    void buildPopRedStudy();
-    void buildPopAddmini();
-    void buildDevCtrlMenus();
+    void buildTasksPopup();
+    void buildNewTaskPopup();
+    void buildPasswordPopup();
+    void buildRegisterPopup();
+    void buildDeviceSettingsPopup();
+    void layoutDeviceSettings();
+    void buildCloudDevicesPopup();
+    void buildRenamePopup();
+    void buildFeedbackPopup();
+    void buildInfraredLearnPopup();
+    void buildAddDevicePopup();
+    void buildPanelMenus();
 
     // frmMain_skin.cpp
-    void dressSkin();
-    void dressButtonFamilies();
+    void applySkin();
+    void applyButtonFamilies();
     void selectTab(int tag);
-    void applyLanguageColours(bool chinese);
+    void applyLanguageColors(bool chinese);
 
     // frmMain_popups.cpp
-    QWidget *popupOf(int n) const;
+    QWidget *popup(int n) const;
     void focusFirstBox(QWidget *popup);
     void slideFinished();
-    void runPopTag(int tag);
-    void popRename();
-    void popClosePassword();
-    void popRedStudy(Byte times);
-    void popRedMenuRelearn();
-    void popRedMenuRemove();
-    void popRouterAdd();
+    void runPopupTag(int tag);
+    void renameFromPopup();
+    void closePasswordPopup();
+    void startInfraredLearning(quint8 times);
+    void relearnInfraredSlot();
+    void removeInfraredSlot();
+    void joinRouter();
 
     // frmMain_cloud.cpp
-    using TCloudStep = std::function<void(const TCloudOutcome &)>;
+    using CloudStep = std::function<void(const CloudOutcome &)>;
     void createCloud();
     void startCloud();
     void stopCloud();
@@ -289,94 +292,94 @@ private:
     // Runs one exchange at a time; `blocking` shows the loading overlay and
     // takes input away until it ends. The outcome's message is shown, then
     // `then` runs.
-    void runCloud(bool blocking, const std::function<void(TCloudStep)> &operation,
-                  TCloudStep then = {});
+    void runCloud(bool blocking, const std::function<void(CloudStep)> &operation,
+                  CloudStep then = {});
     bool cloudBusy() const;
-    void UserPageClick(QObject *Sender);
-    bool runCloudPopTag(int tag);
+    void onUserPageClicked(QObject *Sender);
+    bool runCloudPopupTag(int tag);
     void userPageShown();
     void showLoginPanel(bool show);
-    void showLogin(const QString &account, const TUserReadData &data);
-    void loginClick();
-    void logOff();
-    TUserInfoFields userInfoFields(const QString &prefix, const QStringList &keys) const;
+    void showLogin(const QString &account, const UserProfile &data);
+    void logIn();
+    void logOut();
+    ProfileFields profileFields(const QString &prefix, const QStringList &keys) const;
     void syncToLocal();
-    QList<TLocalTwin> localTwins() const;
+    QList<LocalDevice> localDevices() const;
     void sendAnonymousFeedback();
     void showMessagePage();
     void refreshMessages();
     void loadMessages();
 
     // frmMain_more.cpp
-    void lockClick();
-    void unlockScreenClick();
-    void lockUnlockClick();
+    void lockWithPassword();
+    void removeLockPassword();
+    void unlockFromLockScreen();
     void showPage(int tag);
     void retranslateUi();
 
     // frmMain_devsettings.cpp
-    void devNameChange();
-    void devPasswordChange();
-    void devPictureChange();
-    void devIOChange();
+    void changeDeviceName();
+    void changeDevicePassword();
+    void changeDevicePicture();
+    void changeIOSplit();
     void setGroupEnabled(const QList<QWidget *> &group, bool on);
 
     template<typename T>
-    T *ctrl(const QString &name) const;
-    QWidget *widget(const QString &name) const;
+    T *named(const QString &name) const;
+    QWidget *namedWidget(const QString &name) const;
 
-    TIniFile &FIni;
-    QString FBroadcast;
-    bool FBuilt = false;
-    bool FDestroyed = false;
+    SettingsFile &m_settings;
+    QString m_broadcastAddress;
+    bool m_built = false;
+    bool m_destroyed = false;
 
-    Byte FNowMainPage = 1;
-    Byte FLastMainPage = 1;
+    quint8 m_currentPage = 1;
+    quint8 m_previousPage = 1;
 
     // Long-lived objects.
-    TPopImageList *PopImgLst = nullptr;
-    std::unique_ptr<TZEL_GPIOAPI> GPIOAPI;
-    TZEL_IOTUDP *IOTUDP = nullptr;
-    TZEL_IOTTaskList *IOTTaskList = nullptr;
-    QTimer *tmr_Red = nullptr;
-    QTimer *tmr_RedClose = nullptr;
+    PictureChooser *m_pictureChooser = nullptr;
+    std::unique_ptr<DeviceReplyDecoder> m_replyDecoder;
+    LanSearch *m_lanSearch = nullptr;
+    TaskList *m_taskList = nullptr;
+    QTimer *m_infraredLearnTimer = nullptr;
+    QTimer *m_infraredMessageTimer = nullptr;
     // The task read from the add popup, waiting for the device clock.
-    QTimer *tmr_TaskClock = nullptr;
-    std::optional<TTaskRcd> FPendingTask;
-    TZEL_IOTDevList *IOTDevList = nullptr;
-    TZEL_IOTCtrlList *IOTCtrlList = nullptr;
-    TAddRouter *AddRouter = nullptr;
-    QPointer<TZEL_IOTDev> FBoundDev;
-    bool FDevSavePending = false;
+    QTimer *m_taskClockTimer = nullptr;
+    std::optional<TimedTask> m_pendingTask;
+    DeviceListView *m_deviceList = nullptr;
+    ControlPanel *m_controlPanel = nullptr;
+    RouterJoin *m_routerJoin = nullptr;
+    QPointer<DeviceRow> m_boundRow;
+    bool m_deviceSavePending = false;
 
     // Containers and controls the handlers use often.
-    QWidget *FContent = nullptr;
-    QWidget *FDimmer = nullptr;
-    QWidget *FLock = nullptr;
-    QWidget *FSearching = nullptr;
-    QWidget *FMsging = nullptr;
-    TBusyIndicator *FSearchBusy = nullptr;
-    TBusyIndicator *FMsgBusy = nullptr;
-    TImageSwitch *FLangSwitch = nullptr;
-    QLabel *FTitleInfo = nullptr;
-    QList<QWidget *> FPages;
-    QPropertyAnimation *FSlide = nullptr;
-    QList<QWidget *> FPopups;
-    QList<QWidget *> FDevIOGroup;
-    QList<QWidget *> FDevRouterGroup;
+    QWidget *m_content = nullptr;
+    QWidget *m_dimmer = nullptr;
+    QWidget *m_lockScreen = nullptr;
+    QWidget *m_searchOverlay = nullptr;
+    QWidget *m_loadingOverlay = nullptr;
+    BusyIndicator *m_searchSpinner = nullptr;
+    BusyIndicator *m_loadingSpinner = nullptr;
+    ImageSwitch *m_languageSwitch = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QList<QWidget *> m_pages;
+    QPropertyAnimation *m_pageSlide = nullptr;
+    QList<QWidget *> m_popups;
+    QList<QWidget *> m_ioSplitRows;
+    QList<QWidget *> m_routerRows;
 
     // Cloud services.
-    TZEL_IOTJSONAPI *CloudAPI = nullptr;
-    TUser *User = nullptr;
-    TCloudDevices *CloudDevs = nullptr;
-    TMessageLists *MsgLists = nullptr;
-    TFeedList *FeedList = nullptr;
-    bool FCloudBusy = false;
-    bool FLoggedIn = false;
+    CloudClient *m_cloudClient = nullptr;
+    UserAccount *m_userAccount = nullptr;
+    AccountDevices *m_accountDevices = nullptr;
+    MessageList *m_messageList = nullptr;
+    FeedbackConversation *m_feedback = nullptr;
+    bool m_cloudBusy = false;
+    bool m_loggedIn = false;
 };
 
 template<typename T>
-T *Tfrm_Main::ctrl(const QString &name) const
+T *MainWindow::named(const QString &name) const
 {
     return findChild<T *>(name);
 }

@@ -32,11 +32,11 @@ namespace {
 constexpr int RegisterLinkTag = 10;
 
 // Reports a left click on a control that has no click signal of its own.
-class TClickFilter : public QObject
+class ClickFilter : public QObject
 {
 public:
-    TClickFilter(QObject *target, std::function<void()> onClick)
-        : QObject(target), FOnClick(std::move(onClick))
+    ClickFilter(QObject *target, std::function<void()> onClick)
+        : QObject(target), m_onClick(std::move(onClick))
     {
         target->installEventFilter(this);
     }
@@ -46,20 +46,20 @@ protected:
     {
         if (event->type() == QEvent::MouseButtonRelease
             && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            FOnClick();
+            m_onClick();
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void()> FOnClick;
+    std::function<void()> m_onClick;
 };
 
-void showOutcome(const TCloudOutcome &outcome)
+void showOutcome(const CloudOutcome &outcome)
 {
     if (outcome.message)
-        dialogs().Message(*outcome.message);
+        dialogs().message(*outcome.message);
 }
 
 const QStringList &infoBoxes()
@@ -72,45 +72,45 @@ const QStringList &infoBoxes()
 }
 } // namespace
 
-void Tfrm_Main::createCloud()
+void MainWindow::createCloud()
 {
-    CloudAPI = new TZEL_IOTJSONAPI(FIni.CloudURL(), this);
-    User = new TUser(*CloudAPI, this);
-    CloudDevs = new TCloudDevices(*CloudAPI, popupOf(PopCloudDev), this);
-    MsgLists = new TMessageLists(*CloudAPI, ctrl<QListWidget>(QStringLiteral("lst_Msg_Newslist")), this);
-    FeedList = new TFeedList(*CloudAPI, ctrl<QListWidget>(QStringLiteral("lst_Pop_FeedList_Back")), this);
+    m_cloudClient = new CloudClient(m_settings.cloudUrl(), this);
+    m_userAccount = new UserAccount(*m_cloudClient, this);
+    m_accountDevices = new AccountDevices(*m_cloudClient, popup(PopupCloudDevices), this);
+    m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Msg_Newslist")), this);
+    m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Pop_FeedList_Back")), this);
 
-    const auto buttons = widget(QStringLiteral("rctngl_User_Back"))->findChildren<TTagButton *>();
-    for (TTagButton *button : buttons) {
+    const auto buttons = namedWidget(QStringLiteral("rctngl_User_Back"))->findChildren<TagButton *>();
+    for (TagButton *button : buttons) {
         if (button->objectName().startsWith(u"img_User_") && button->tag() != PopLogin)
-            connect(button, &TTagButton::clicked, this, &Tfrm_Main::UserPageClick);
+            connect(button, &TagButton::clicked, this, &MainWindow::onUserPageClicked);
     }
-    QWidget *registerLink = widget(QStringLiteral("lbl_User_Login_Register"));
+    QWidget *registerLink = namedWidget(QStringLiteral("lbl_User_Login_Register"));
     registerLink->setProperty("tag", RegisterLinkTag);
-    new TClickFilter(registerLink, [this, registerLink] { UserPageClick(registerLink); });
-    new TClickFilter(widget(QStringLiteral("img_Msg_Title_Refresh")), [this] { refreshMessages(); });
-    connect(ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog")), &QCheckBox::toggled, this,
+    new ClickFilter(registerLink, [this, registerLink] { onUserPageClicked(registerLink); });
+    new ClickFilter(namedWidget(QStringLiteral("img_Msg_Title_Refresh")), [this] { refreshMessages(); });
+    connect(named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog")), &QCheckBox::toggled, this,
             [this](bool on) {
                 if (on)
-                    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(true);
+                    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(true);
             });
 }
 
-void Tfrm_Main::startCloud()
+void MainWindow::startCloud()
 {
     // Cloud devices reach the relay on the cloud server's host.
-    IOTDevList->setCloudHost(QUrl(FIni.CloudURL()).host());
-    IOTDevList->setPictureFetcher([this](const QString &url, const QObject *context,
-                                         TZEL_IOTDevList::TPictureDone done) {
-        CloudAPI->URLBitmap(url, context, std::move(done));
+    m_deviceList->setCloudHost(QUrl(m_settings.cloudUrl()).host());
+    m_deviceList->setPictureFetcher([this](const QString &url, const QObject *context,
+                                         DeviceListView::PictureCallback done) {
+        m_cloudClient->fetchPicture(url, context, std::move(done));
     });
-    FeedList->AddStoredFeedMsgs(FIni.LoadedFeedMsgs());
-    if (!FIni.LoadedLogin().AutoLog)
+    m_feedback->restore(m_settings.feedbackMessages());
+    if (!m_settings.rememberedLogin().autoLogin)
         return;
-    runCloud(false, [this](TOutcomeDone done) {
-        const QString account = ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->text();
-        User->Login(account, ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->text(),
-                    [this, account, done](const TCloudOutcome &outcome, const TUserReadData &data) {
+    runCloud(false, [this](OutcomeCallback done) {
+        const QString account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->text();
+        m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->text(),
+                    [this, account, done](const CloudOutcome &outcome, const UserProfile &data) {
             if (outcome.ok)
                 showLogin(account, data);
             // Silent: nothing is shown either way.
@@ -119,34 +119,34 @@ void Tfrm_Main::startCloud()
     });
 }
 
-void Tfrm_Main::stopCloud()
+void MainWindow::stopCloud()
 {
-    FIni.SaveFeedback(FeedList->CollectFeedMsgs());
+    m_settings.saveFeedback(m_feedback->messages());
 }
 
-void Tfrm_Main::showCloudPages()
+void MainWindow::showCloudPages()
 {
     for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
                                 QStringLiteral("Label58"), QStringLiteral("Label59"),
                                 QStringLiteral("img_Pop_DevInfo_ACT")})
-        widget(name)->show();
+        namedWidget(name)->show();
 }
 
-void Tfrm_Main::runCloud(bool blocking, const std::function<void(TOutcomeDone)> &operation,
-                         TOutcomeDone then)
+void MainWindow::runCloud(bool blocking, const std::function<void(OutcomeCallback)> &operation,
+                         OutcomeCallback then)
 {
-    if (FCloudBusy)
+    if (m_cloudBusy)
         return;
-    FCloudBusy = true;
+    m_cloudBusy = true;
     if (blocking) {
-        ShowLoadingOverlay(true);
-        FContent->setEnabled(false);
+        showLoadingOverlay(true);
+        m_content->setEnabled(false);
     }
-    operation([this, blocking, then](const TCloudOutcome &outcome) {
-        FCloudBusy = false;
+    operation([this, blocking, then](const CloudOutcome &outcome) {
+        m_cloudBusy = false;
         if (blocking) {
-            ShowLoadingOverlay(false);
-            FContent->setEnabled(!isLocked());
+            showLoadingOverlay(false);
+            m_content->setEnabled(!isScreenLocked());
         }
         showOutcome(outcome);
         if (then)
@@ -154,78 +154,78 @@ void Tfrm_Main::runCloud(bool blocking, const std::function<void(TOutcomeDone)> 
     });
 }
 
-bool Tfrm_Main::cloudBusy() const
+bool MainWindow::cloudBusy() const
 {
-    return FCloudBusy;
+    return m_cloudBusy;
 }
 
-void Tfrm_Main::showLogin(const QString &account, const TUserReadData &data)
+void MainWindow::showLogin(const QString &account, const UserProfile &data)
 {
-    FLoggedIn = true;
-    FTitleInfo->setText(account);
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_ON"));
-    const int unread = TUser::UnreadCount(data);
-    widget(QStringLiteral("crcl_User_Feedlist_Count"))->setVisible(unread > 0);
-    ctrl<QLabel>(QStringLiteral("lbl_User_Feedlist_Count"))->setText(QStringLiteral(" %1").arg(unread));
-    ctrl<QLabel>(QStringLiteral("lbl_User_Account"))->setText(data.account);
-    ctrl<QLabel>(QStringLiteral("lbl_User_LastTime"))->setText(UnixToDateStr(data.last_login_time));
-    ctrl<QLabel>(QStringLiteral("lbl_User_LastIP"))->setText(data.last_login_ip);
-    const QStringList values = {data.nickname, data.email, data.name, data.tel, data.address, data.remark};
+    m_loggedIn = true;
+    m_titleLabel->setText(account);
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_ON"));
+    const int unread = UserAccount::unreadCount(data);
+    namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->setVisible(unread > 0);
+    named<QLabel>(QStringLiteral("lbl_User_Feedlist_Count"))->setText(QStringLiteral(" %1").arg(unread));
+    named<QLabel>(QStringLiteral("lbl_User_Account"))->setText(data.account);
+    named<QLabel>(QStringLiteral("lbl_User_LastTime"))->setText(unixSecondsText(data.lastLoginTime));
+    named<QLabel>(QStringLiteral("lbl_User_LastIP"))->setText(data.lastLoginIP);
+    const QStringList values = {data.nickname, data.email, data.name, data.phone, data.address, data.remark};
     for (int i = 0; i < infoBoxes().size(); ++i)
-        ctrl<QLineEdit>(infoBoxes().at(i))->setText(values.at(i));
+        named<QLineEdit>(infoBoxes().at(i))->setText(values.at(i));
 }
 
-void Tfrm_Main::loginClick()
+void MainWindow::logIn()
 {
-    auto *account = ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"));
-    auto *password = ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"));
+    auto *account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"));
+    auto *password = named<QLineEdit>(QStringLiteral("edt_User_Login_Password"));
     const QString name = account->text();
     const QString secret = password->text();
-    runCloud(true, [this, name, secret](TOutcomeDone done) {
-        User->Login(name, secret, [this, name, done](const TCloudOutcome &outcome,
-                                                      const TUserReadData &data) {
+    runCloud(true, [this, name, secret](OutcomeCallback done) {
+        m_userAccount->logIn(name, secret, [this, name, done](const CloudOutcome &outcome,
+                                                      const UserProfile &data) {
             if (outcome.ok)
                 showLogin(name, data);
             done(outcome);
         });
-    }, [this, account, password](const TCloudOutcome &outcome) {
+    }, [this, account, password](const CloudOutcome &outcome) {
         if (!outcome.ok)
             return;
         showLoginPanel(false);
-        if (!ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked()) {
+        if (!named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked()) {
             account->clear();
             password->clear();
         }
     });
 }
 
-void Tfrm_Main::logOff()
+void MainWindow::logOut()
 {
-    if (!dialogs().Question(QStringLiteral("Are you sure you want to log off?")))
+    if (!dialogs().question(QStringLiteral("Are you sure you want to log off?")))
         return;
-    TUser::ClearLogin();
-    FLoggedIn = false;
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
-    FTitleInfo->setText(LangCurrent() == LangCn ? QStringLiteral("未登录") : QStringLiteral("Unlogged"));
-    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(false);
-    ctrl<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(false);
-    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->clear();
-    ctrl<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->clear();
+    UserAccount::clearLogin();
+    m_loggedIn = false;
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
+    m_titleLabel->setText(Language::current() == Language::Chinese ? QStringLiteral("未登录") : QStringLiteral("Unlogged"));
+    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(false);
+    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(false);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->clear();
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->clear();
     showLoginPanel(true);
 }
 
-void Tfrm_Main::userPageShown()
+void MainWindow::userPageShown()
 {
     // The login panel stays in front until a login succeeds, so that the
     // first visit can log in.
-    showLoginPanel(!FLoggedIn);
+    showLoginPanel(!m_loggedIn);
 }
 
-void Tfrm_Main::showLoginPanel(bool show)
+void MainWindow::showLoginPanel(bool show)
 {
     // Sent to the back, the opaque panel would still show between the
     // account's fields; it goes out of sight instead.
-    QWidget *panel = widget(QStringLiteral("rctngl_User_LoginBack"));
+    QWidget *panel = namedWidget(QStringLiteral("rctngl_User_LoginBack"));
     panel->setVisible(show);
     if (show)
         panel->raise();
@@ -233,150 +233,150 @@ void Tfrm_Main::showLoginPanel(bool show)
         panel->lower();
 }
 
-TUserInfoFields Tfrm_Main::userInfoFields(const QString &prefix, const QStringList &keys) const
+ProfileFields MainWindow::profileFields(const QString &prefix, const QStringList &keys) const
 {
     QStringList v;
     for (const QString &key : keys)
-        v.append(ctrl<QLineEdit>(prefix + key)->text());
+        v.append(named<QLineEdit>(prefix + key)->text());
     return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
 }
 
-void Tfrm_Main::UserPageClick(QObject *Sender)
+void MainWindow::onUserPageClicked(QObject *Sender)
 {
     switch (Sender->property("tag").toInt()) {
-    case UserNewPassword:
-        ShowPopup(PopPassword);
+    case UserChangePassword:
+        showPopup(PopupPassword);
         break;
-    case UserNewInfo: {
-        const TUserInfoFields info = userInfoFields(
+    case UserChangeProfile: {
+        const ProfileFields info = profileFields(
             QStringLiteral("edt_User_"),
             {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("UserName"),
              QStringLiteral("Tel"), QStringLiteral("Address"), QStringLiteral("Remark")});
-        runCloud(true, [this, info](TOutcomeDone done) { User->EditUserInfo(info, done); });
+        runCloud(true, [this, info](OutcomeCallback done) { m_userAccount->editProfile(info, done); });
         break;
     }
-    case UserFeedlist:
-        runCloud(true, [this](TOutcomeDone done) { FeedList->LoadFeedList(done); },
-                 [this](const TCloudOutcome &outcome) {
+    case UserFeedback:
+        runCloud(true, [this](OutcomeCallback done) { m_feedback->loadReplies(done); },
+                 [this](const CloudOutcome &outcome) {
             if (outcome.ok)
-                widget(QStringLiteral("crcl_User_Feedlist_Count"))->hide();
-            ShowPopup(PopFeedList);
-            ctrl<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"))->setFocus();
+                namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->hide();
+            showPopup(PopupFeedback);
+            named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"))->setFocus();
         });
         break;
-    case UserLogoff:
-        logOff();
+    case UserLogOut:
+        logOut();
         break;
-    case UserCloudDev:
-        runCloud(true, [this](TOutcomeDone done) { CloudDevs->DownloadCloudDevs(done); },
-                 [this](const TCloudOutcome &outcome) {
+    case UserCloudDevices:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(done); },
+                 [this](const CloudOutcome &outcome) {
             if (!outcome.ok)
                 return;
-            ShowPopup(PopCloudDev);
-            CloudDevs->ShowCloudDevs();
+            showPopup(PopupCloudDevices);
+            m_accountDevices->showList();
         });
         break;
-    case UserDown:
+    case UserSyncToLocal:
         syncToLocal();
         break;
-    case UserUp:
-        runCloud(true, [this](TOutcomeDone done) { CloudDevs->SyncToCloud(localTwins(), done); });
+    case UserSyncToCloud:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->syncToCloud(localDevices(), done); });
         break;
     case RegisterLinkTag:
-        ShowPopup(PopRegister);
+        showPopup(PopupRegister);
         break;
     default:
         break;
     }
 }
 
-void Tfrm_Main::syncToLocal()
+void MainWindow::syncToLocal()
 {
-    runCloud(true, [this](TOutcomeDone done) {
-        CloudDevs->DownloadCloudDevs([this, done](TCloudOutcome outcome) {
+    runCloud(true, [this](OutcomeCallback done) {
+        m_accountDevices->download([this, done](CloudOutcome outcome) {
             if (outcome.ok) {
-                IOTDevList->Down2local(CloudDevs->CloudDevs());
-                scheduleDevSave();
+                m_deviceList->mergeAccountDevices(m_accountDevices->devices());
+                scheduleDeviceSave();
                 outcome.message = QStringLiteral("Synchronization is complete!");
             }
-            CloudDevs->ForgetCloudDevs();
+            m_accountDevices->forgetDevices();
             done(outcome);
         });
     });
 }
 
-QList<TLocalTwin> Tfrm_Main::localTwins() const
+QList<LocalDevice> MainWindow::localDevices() const
 {
-    QList<TLocalTwin> twins;
-    for (int i = 0; i < IOTDevList->DevCount(); ++i) {
-        const TZEL_IOTDev *dev = IOTDevList->FGetIOTDev(i);
-        twins.append({dev->DevMACStr(), dev->DevNameStr(), dev->DevPasswordStr(),
-                      dev->DevImg().toImage()});
+    QList<LocalDevice> twins;
+    for (int i = 0; i < m_deviceList->count(); ++i) {
+        const DeviceRow *dev = m_deviceList->row(i);
+        twins.append({dev->macText(), dev->name(), dev->password(),
+                      dev->picture().toImage()});
     }
     return twins;
 }
 
-bool Tfrm_Main::runCloudPopTag(int tag)
+bool MainWindow::runCloudPopupTag(int tag)
 {
     switch (tag) {
     case PopLogin:
-        loginClick();
+        logIn();
         return true;
-    case PopPasswordOK: {
+    case PopPasswordOk: {
         const auto text = [this](const char *name) {
-            return ctrl<QLineEdit>(QLatin1String(name))->text();
+            return named<QLineEdit>(QLatin1String(name))->text();
         };
         const QString oldPwd = text("edt_PopPassword_OldPassword");
         const QString newPwd = text("edt_PopPassword_NewPassword");
         const QString retype = text("edt_PopPassword_Retype");
-        runCloud(true, [this, oldPwd, newPwd, retype](TOutcomeDone done) {
-            User->ChangeUserPassword(oldPwd, newPwd, retype, done);
-        }, [this](const TCloudOutcome &outcome) {
+        runCloud(true, [this, oldPwd, newPwd, retype](OutcomeCallback done) {
+            m_userAccount->changePassword(oldPwd, newPwd, retype, done);
+        }, [this](const CloudOutcome &outcome) {
             if (outcome.ok)
-                popClosePassword();
+                closePasswordPopup();
         });
         return true;
     }
-    case PopRegisterOK: {
-        const QString account = ctrl<QLineEdit>(QStringLiteral("edt_Register_Account"))->text();
-        const QString password = ctrl<QLineEdit>(QStringLiteral("edt_Register_Password"))->text();
-        const QString retype = ctrl<QLineEdit>(QStringLiteral("edt_Register_Retype"))->text();
-        const TUserInfoFields info = userInfoFields(
+    case PopRegisterOk: {
+        const QString account = named<QLineEdit>(QStringLiteral("edt_Register_Account"))->text();
+        const QString password = named<QLineEdit>(QStringLiteral("edt_Register_Password"))->text();
+        const QString retype = named<QLineEdit>(QStringLiteral("edt_Register_Retype"))->text();
+        const ProfileFields info = profileFields(
             QStringLiteral("edt_Register_"),
             {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("Name"),
              QStringLiteral("Tel"), QStringLiteral("Addr"), QStringLiteral("Remark")});
-        runCloud(true, [this, account, password, retype, info](TOutcomeDone done) {
-            User->RegisterUser(account, password, retype, info, done);
-        }, [this](const TCloudOutcome &outcome) {
+        runCloud(true, [this, account, password, retype, info](OutcomeCallback done) {
+            m_userAccount->registerUser(account, password, retype, info, done);
+        }, [this](const CloudOutcome &outcome) {
             if (outcome.answered)
-                ClosePopup(PopRegister);
+                closePopup(PopupRegister);
         });
         return true;
     }
-    case PopDevActivation:
-        if (TZEL_IOTDev *dev = IOTDevList->NowDev()) {
-            const QString mac = dev->DevMACStr();
-            runCloud(true, [this, mac](TOutcomeDone done) { CloudDevs->ActivateDevice(mac, done); });
+    case PopDeviceActivation:
+        if (DeviceRow *dev = m_deviceList->selectedRow()) {
+            const QString mac = dev->macText();
+            runCloud(true, [this, mac](OutcomeCallback done) { m_accountDevices->activate(mac, done); });
         }
         return true;
-    case PopCloudDevChange:
-        runCloud(true, [this](TOutcomeDone done) { CloudDevs->ChangeCloudDev(done); });
+    case PopCloudDeviceChange:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->saveSelected(done); });
         return true;
-    case PopCloudDevRemove:
-        if (dialogs().Question(QStringLiteral("Remove the device can be used to re-activate the "
+    case PopCloudDeviceRemove:
+        if (dialogs().question(QStringLiteral("Remove the device can be used to re-activate the "
                                               "remote control, determine to continue anyway?")))
-            runCloud(true, [this](TOutcomeDone done) { CloudDevs->RemoveCloudDev(done); });
+            runCloud(true, [this](OutcomeCallback done) { m_accountDevices->removeSelected(done); });
         return true;
-    case PopCloudDevUpload:
-        runCloud(true, [this](TOutcomeDone done) { CloudDevs->UploadCloudDevImg(done); });
+    case PopCloudDeviceUpload:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->uploadSelectedPicture(done); });
         return true;
-    case PopFeedSend: {
-        auto *box = ctrl<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"));
+    case PopFeedbackSend: {
+        auto *box = named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"));
         const QString text = box->text();
         if (text.isEmpty())
             return true;
-        runCloud(true, [this, text](TOutcomeDone done) { FeedList->SendFeedback(text, done); },
-                 [box](const TCloudOutcome &) { box->clear(); });
+        runCloud(true, [this, text](OutcomeCallback done) { m_feedback->send(text, done); },
+                 [box](const CloudOutcome &) { box->clear(); });
         return true;
     }
     default:
@@ -384,32 +384,32 @@ bool Tfrm_Main::runCloudPopTag(int tag)
     }
 }
 
-void Tfrm_Main::sendAnonymousFeedback()
+void MainWindow::sendAnonymousFeedback()
 {
-    const QString msg = ctrl<QPlainTextEdit>(QStringLiteral("mmo_More_Msg"))->toPlainText();
-    const QString contact = ctrl<QLineEdit>(QStringLiteral("edt_More_Contact"))->text();
+    const QString msg = named<QPlainTextEdit>(QStringLiteral("mmo_More_Msg"))->toPlainText();
+    const QString contact = named<QLineEdit>(QStringLiteral("edt_More_Contact"))->text();
     const QString system = windowTitle();
-    runCloud(true, [this, msg, contact, system](TOutcomeDone done) {
-        TFeedList::SendAnonymousFeedback(*CloudAPI, msg, contact, system, done);
+    runCloud(true, [this, msg, contact, system](OutcomeCallback done) {
+        FeedbackConversation::sendAnonymous(*m_cloudClient, msg, contact, system, done);
     });
 }
 
-void Tfrm_Main::showMessagePage()
+void MainWindow::showMessagePage()
 {
-    if (MsgLists->Loaded())
+    if (m_messageList->isLoaded())
         return;
     loadMessages();
 }
 
-void Tfrm_Main::refreshMessages()
+void MainWindow::refreshMessages()
 {
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
     loadMessages();
 }
 
-void Tfrm_Main::loadMessages()
+void MainWindow::loadMessages()
 {
-    runCloud(true, [this](TOutcomeDone done) {
-        MsgLists->LoadMessageLists([done] { done({}); });
+    runCloud(true, [this](OutcomeCallback done) {
+        m_messageList->reload([done] { done({}); });
     });
 }

@@ -2,9 +2,11 @@
 // events and received bytes, the manual add popup, the device saves and the
 // router join popup.
 
+#include "DeviceRequest.h"
 #include "frmMain.h"
 
 #include "untAddRouter.h"
+#include "Ports.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
@@ -25,165 +27,165 @@ const QString DefaultAddminiMAC = QStringLiteral("5E8A1C");
 constexpr int DevSaveDelayMs = 1500;
 } // namespace
 
-TZEL_IOTDev *Tfrm_Main::nowDev() const
+DeviceRow *MainWindow::selectedRow() const
 {
-    return IOTDevList ? IOTDevList->NowDev() : nullptr;
+    return m_deviceList ? m_deviceList->selectedRow() : nullptr;
 }
 
-void Tfrm_Main::DevReceiveData(TZEL_IOTDev *, const QByteArray &APayload)
+void MainWindow::onDeviceReply(DeviceRow *, const QByteArray &APayload)
 {
     // The session has found the frame; its payload goes to the codec.
-    GPIOAPI->ReceiveData(APayload);
+    m_replyDecoder->decode(APayload);
 }
 
-void Tfrm_Main::createDevList()
+void MainWindow::createDevList()
 {
-    IOTDevList = new TZEL_IOTDevList(widget(QStringLiteral("rctngl_Dev_Back")));
-    IOTDevList->setGeometry(IOTDevList->parentWidget()->rect());
-    connect(IOTDevList, &TZEL_IOTDevList::OnIOTListBeforeClick, this, &Tfrm_Main::IOTListBeforeClick);
-    connect(IOTDevList, &TZEL_IOTDevList::OnIOTListClick, this, &Tfrm_Main::IOTListClick);
-    connect(IOTDevList, &TZEL_IOTDevList::OnIOTListDisConnect, this, &Tfrm_Main::IOTListDisConnect);
+    m_deviceList = new DeviceListView(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+    connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
+    connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
+    connect(m_deviceList, &DeviceListView::linkClosed, this, &MainWindow::onLinkClosed);
 }
 
-void Tfrm_Main::IOTListBeforeClick(bool &aisDoClick)
+void MainWindow::onListClickRequested(bool &aisDoClick)
 {
-    aisDoClick = !IOTCtrlList->Appeared();
+    aisDoClick = !m_controlPanel->isOpen();
     if (aisDoClick)
         return;
     // While a device is open, a click in the list only closes it.
-    if (TZEL_IOTDev *dev = nowDev())
-        dev->setClickState(false);
-    IOTCtrlList->setAppeared(false);
-    IOTDevList->setAnimated(false);
+    if (DeviceRow *dev = selectedRow())
+        dev->setSelected(false);
+    m_controlPanel->setOpen(false);
+    m_deviceList->setBesidePanel(false);
 }
 
-void Tfrm_Main::IOTListClick(int, int Tag)
+void MainWindow::onListClicked(int, int Tag)
 {
     switch (Tag) {
-    case TZEL_IOTDevList::TagCollapse:
-        IOTCtrlList->setAppeared(false);
+    case DeviceListView::TagCollapse:
+        m_controlPanel->setOpen(false);
         break;
-    case TZEL_IOTDevList::TagRefresh:
-        devListRefresh();
+    case DeviceListView::TagRefresh:
+        startSearch();
         break;
-    case TZEL_IOTDevList::TagAdd:
-        openAddmini();
+    case DeviceListView::TagAdd:
+        openAddDevice();
         break;
-    case TZEL_IOTDevList::TagRemoveMode:
-        IOTCtrlList->setAppeared(false);
-        IOTDevList->setAnimated(false);
+    case DeviceListView::TagRemoveMode:
+        m_controlPanel->setOpen(false);
+        m_deviceList->setBesidePanel(false);
         break;
-    case TZEL_IOTDevList::TagSelect:
-        if (nowDev())
-            IOTCtrlList->setAppearedWait(false, this, [this] { openSelectedDev(); });
+    case DeviceListView::TagSelect:
+        if (selectedRow())
+            m_controlPanel->setOpen(false, this, [this] { openSelectedDevice(); });
         break;
-    case TZEL_IOTDevList::TagRemove:
-        saveDevs(true);
+    case DeviceListView::TagRemove:
+        saveDevices(true);
         break;
     default:
         break;
     }
 }
 
-void Tfrm_Main::openSelectedDev()
+void MainWindow::openSelectedDevice()
 {
     // The selection may have changed while the panel slid out.
-    TZEL_IOTDev *dev = nowDev();
+    DeviceRow *dev = selectedRow();
     if (!dev)
         return;
-    IOTCtrlList->ScrollToTop();
-    bindSelectedDev(dev);
-    IOTCtrlList->setDevParam(dev->DevParam());
-    if (dev->NetState() == NET_OK)
-        TCPSend(TZEL_GPIOAPI::Sys_Get_IO());
+    m_controlPanel->scrollToTop();
+    bindSelectedRow(dev);
+    m_controlPanel->setPanelOptions(dev->panelOptions());
+    if (dev->linkState() == LinkState::Online)
+        sendRequest(DeviceRequest::readIOCounts());
 }
 
-void Tfrm_Main::bindSelectedDev(TZEL_IOTDev *dev)
+void MainWindow::bindSelectedRow(DeviceRow *dev)
 {
     // Only the selected device's state and bytes reach the window.
-    if (FBoundDev && FBoundDev != dev)
-        FBoundDev->disconnect(this);
-    if (FBoundDev == dev)
+    if (m_boundRow && m_boundRow != dev)
+        m_boundRow->disconnect(this);
+    if (m_boundRow == dev)
         return;
-    FBoundDev = dev;
-    connect(dev, &TZEL_IOTDev::OnIOTDevState, this, &Tfrm_Main::IOTDevState);
-    connect(dev, &TZEL_IOTDev::OnIOTDevReceive, this, &Tfrm_Main::DevReceiveData);
+    m_boundRow = dev;
+    connect(dev, &DeviceRow::linkStateChanged, this, &MainWindow::onLinkStateChanged);
+    connect(dev, &DeviceRow::replyReceived, this, &MainWindow::onDeviceReply);
 }
 
-void Tfrm_Main::IOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState)
+void MainWindow::onLinkStateChanged(LinkRoute AStyle, LinkState AState)
 {
-    if (AStyle == NET_LAN && AState == NET_OK)
-        TCPSend(TZEL_GPIOAPI::Sys_Get_IO());
+    if (AStyle == LinkRoute::Lan && AState == LinkState::Online)
+        sendRequest(DeviceRequest::readIOCounts());
 }
 
-void Tfrm_Main::IOTListDisConnect(QObject *Sender)
+void MainWindow::onLinkClosed(QObject *Sender)
 {
     // The panel shows the selected device; another device's drop leaves it.
-    if (IOTCtrlList->Appeared() && Sender == nowDev())
-        IOTCtrlList->setAppeared(false);
+    if (m_controlPanel->isOpen() && Sender == selectedRow())
+        m_controlPanel->setOpen(false);
 }
 
-void Tfrm_Main::openAddmini()
+void MainWindow::openAddDevice()
 {
-    ctrl<QLineEdit>(QStringLiteral("edt_PopAddmini_MAC"))->setText(DefaultAddminiMAC);
+    named<QLineEdit>(QStringLiteral("edt_PopAddmini_MAC"))->setText(DefaultAddminiMAC);
     for (const QString &name : {QStringLiteral("edt_PopAddmini_IP"), QStringLiteral("edt_PopAddmini_Port"),
                                 QStringLiteral("edt_PopAddmini_PSD")})
-        ctrl<QLineEdit>(name)->clear();
-    ShowPopup(PopAddmini);
+        named<QLineEdit>(name)->clear();
+    showPopup(PopupAddDevice);
 }
 
-void Tfrm_Main::popAddminiAdd()
+void MainWindow::addDeviceByHand()
 {
-    const auto text = [this](const QString &name) { return ctrl<QLineEdit>(name)->text(); };
-    if (!IOTDevList->Addmini(text(QStringLiteral("edt_PopAddmini_MAC")),
+    const auto text = [this](const QString &name) { return named<QLineEdit>(name)->text(); };
+    if (!m_deviceList->addByHand(text(QStringLiteral("edt_PopAddmini_MAC")),
                              text(QStringLiteral("edt_PopAddmini_IP")),
                              text(QStringLiteral("edt_PopAddmini_Port")),
                              text(QStringLiteral("edt_PopAddmini_PSD")))) {
-        dialogs().Message(QStringLiteral("Input error!"));
+        dialogs().message(QStringLiteral("Input error!"));
         return;
     }
-    ClosePopup(PopAddmini);
+    closePopup(PopupAddDevice);
 }
 
-void Tfrm_Main::scheduleDevSave()
+void MainWindow::scheduleDeviceSave()
 {
     // Changes that come together are written once, a little later.
-    if (FDevSavePending)
+    if (m_deviceSavePending)
         return;
-    FDevSavePending = true;
+    m_deviceSavePending = true;
     QTimer::singleShot(DevSaveDelayMs, this, [this] {
-        if (FDevSavePending)
-            saveDevs();
+        if (m_deviceSavePending)
+            saveDevices();
     });
 }
 
-void Tfrm_Main::saveDevs(bool report)
+void MainWindow::saveDevices(bool report)
 {
-    FDevSavePending = false;
-    if (!FIni.SaveDevices(IOTDevList->GetIniDevs()) && report)
-        dialogs().Message(QStringLiteral("Failed to save the device settings!"));
+    m_deviceSavePending = false;
+    if (!m_settings.saveDevices(m_deviceList->storedDevices()) && report)
+        dialogs().message(QStringLiteral("Failed to save the device settings!"));
 }
 
-void Tfrm_Main::createRouterJoin()
+void MainWindow::createRouterJoin()
 {
     setRouterDevicePort(0);
 }
 
-void Tfrm_Main::setRouterDevicePort(Word port)
+void MainWindow::setRouterDevicePort(quint16 port)
 {
-    delete AddRouter;
-    AddRouter = new TAddRouter(ctrl<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch")),
-                               ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_RouterPWD")),
-                               widget(QStringLiteral("img_Pop_DevInfo_RouterSearch")),
-                               TRouterEndpoint{RouterUDPPort, FBroadcast, port}, this);
+    delete m_routerJoin;
+    m_routerJoin = new RouterJoin(named<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch")),
+                               named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_RouterPWD")),
+                               namedWidget(QStringLiteral("img_Pop_DevInfo_RouterSearch")),
+                               RouterEndpoint{Ports::routerUdp, m_broadcastAddress, port}, this);
 }
 
-void Tfrm_Main::leaveDevicePage()
+void MainWindow::leaveDevicePage()
 {
-    if (TZEL_IOTDev *dev = nowDev())
-        dev->setClickState(false);
-    IOTCtrlList->setAppeared(false);
-    IOTDevList->setAnimated(false);
-    if (FLastMainPage == TabDevice)
-        IOTDevList->ItemIndexInit();
+    if (DeviceRow *dev = selectedRow())
+        dev->setSelected(false);
+    m_controlPanel->setOpen(false);
+    m_deviceList->setBesidePanel(false);
+    if (m_previousPage == TabDevice)
+        m_deviceList->resetSelection();
 }

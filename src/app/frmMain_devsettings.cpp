@@ -1,7 +1,9 @@
 // The device settings popup: filling it from the selected device, the
 // picture picker and the rules that guard each "Change".
 
+#include "DeviceRequest.h"
 #include "frmMain.h"
+#include "Wire.h"
 
 #include "untIni.h"
 #include "untIOTCtrlList.h"
@@ -23,25 +25,25 @@ constexpr qsizetype MaxDevNameBytes = 16;
 constexpr qsizetype MaxDevPasswordBytes = 6;
 constexpr int MaxIOSum = 24;
 constexpr int MaxPWM = 2;
-constexpr Byte CtrlByteIOSplit = 0x02;
-constexpr Byte CtrlByteRouter = 0x04;
+constexpr quint8 CtrlByteIOSplit = 0x02;
+constexpr quint8 CtrlByteRouter = 0x04;
 
 // The bytes the device frame carries for a password.
 qsizetype passwordBytes(const QString &password)
 {
-    return DevPasswordBytes(password).size();
+    return Wire::passwordBytes(password).size();
 }
 } // namespace
 
-bool Tfrm_Main::DevNameOK(const QString &name)
+bool MainWindow::isValidDeviceName(const QString &name)
 {
     // Measured as the frame carries it: blanks and control characters at
     // the ends are dropped, so a name of blanks is empty.
-    const qsizetype bytes = StrToUTF8Bytes(name).size();
+    const qsizetype bytes = Wire::fieldFromText(name).size();
     return bytes >= 1 && bytes <= MaxDevNameBytes;
 }
 
-QString Tfrm_Main::DevPasswordError(const QString &oldPwd, const QString &newPwd,
+QString MainWindow::devicePasswordError(const QString &oldPwd, const QString &newPwd,
                                     const QString &retype)
 {
     const bool lengthsOK = !oldPwd.isEmpty() && !(newPwd.isEmpty() && retype.isEmpty())
@@ -55,7 +57,7 @@ QString Tfrm_Main::DevPasswordError(const QString &oldPwd, const QString &newPwd
     return {};
 }
 
-bool Tfrm_Main::CheckIOSplit() const
+bool MainWindow::isIOSplitValid() const
 {
     int counts[3] = {};
     const QString names[3] = {QStringLiteral("spnbx_Pop_DevInfo_Out"),
@@ -63,48 +65,48 @@ bool Tfrm_Main::CheckIOSplit() const
                               QStringLiteral("spnbx_Pop_DevInfo_PWM")};
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
-        counts[i] = ctrl<QSpinBox>(names[i])->cleanText().toInt(&ok);
+        counts[i] = named<QSpinBox>(names[i])->cleanText().toInt(&ok);
         if (!ok)
             return false;
     }
     return counts[0] + counts[1] <= MaxIOSum && counts[2] <= MaxPWM;
 }
 
-void Tfrm_Main::FillDevSettings()
+void MainWindow::fillDeviceSettings()
 {
     for (const QString &name : {QStringLiteral("edt_Pop_DevInfo_Old"),
                                 QStringLiteral("edt_Pop_DevInfo_New"),
                                 QStringLiteral("edt_Pop_DevInfo_Retype")})
-        ctrl<QLineEdit>(name)->clear();
-    TZEL_IOTDev *dev = nowDev();
+        named<QLineEdit>(name)->clear();
+    DeviceRow *dev = selectedRow();
     if (!dev)
         return;
-    ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->setText(dev->DevNameStr());
-    auto *picture = ctrl<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
+    named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->setText(dev->name());
+    auto *picture = named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
     picture->setScaledContents(true);
-    picture->setPixmap(dev->DevImg());
+    picture->setPixmap(dev->picture());
     const std::pair<const char16_t *, int> counts[] = {
-        {u"spnbx_Pop_DevInfo_Out", IOTCtrlList->OutCount()},
-        {u"spnbx_Pop_DevInfo_In", IOTCtrlList->InCount()},
-        {u"spnbx_Pop_DevInfo_PWM", IOTCtrlList->PWMCount()},
-        {u"spnbx_Pop_DevInfo_AD", IOTCtrlList->REGCount()},
+        {u"spnbx_Pop_DevInfo_Out", m_controlPanel->outputCount()},
+        {u"spnbx_Pop_DevInfo_In", m_controlPanel->inputCount()},
+        {u"spnbx_Pop_DevInfo_PWM", m_controlPanel->pwmCount()},
+        {u"spnbx_Pop_DevInfo_AD", m_controlPanel->registerCount()},
     };
     for (const auto &[name, count] : counts)
-        ctrl<QSpinBox>(QString::fromUtf16(name))->setValue(count);
-    setGroupEnabled(FDevIOGroup, dev->CtrlByte() & CtrlByteIOSplit);
-    setGroupEnabled(FDevRouterGroup, dev->CtrlByte() & CtrlByteRouter);
+        named<QSpinBox>(QString::fromUtf16(name))->setValue(count);
+    setGroupEnabled(m_ioSplitRows, dev->capabilities() & CtrlByteIOSplit);
+    setGroupEnabled(m_routerRows, dev->capabilities() & CtrlByteRouter);
 }
 
-void Tfrm_Main::setGroupEnabled(const QList<QWidget *> &group, bool on)
+void MainWindow::setGroupEnabled(const QList<QWidget *> &group, bool on)
 {
     for (QWidget *control : group)
         control->setEnabled(on);
 }
 
-void Tfrm_Main::PickPicture(QLabel *target)
+void MainWindow::pickPicture(QLabel *target)
 {
     const QString path =
-        dialogs().OpenFile(QStringLiteral("Image Files|*.jpg;*.jpeg;*.bmp;*.png;*.gif"));
+        dialogs().getOpenFileName(QStringLiteral("Image Files|*.jpg;*.jpeg;*.bmp;*.png;*.gif"));
     if (path.isEmpty())
         return;
     const QImage image(path);
@@ -121,58 +123,58 @@ void Tfrm_Main::PickPicture(QLabel *target)
     target->setPixmap(canvas);
 }
 
-void Tfrm_Main::devNameChange()
+void MainWindow::changeDeviceName()
 {
-    const QString name = ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->text();
-    if (!DevNameOK(name)) {
-        dialogs().Message(QStringLiteral("Device name length requires 1 to 16 bytes!"));
+    const QString name = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->text();
+    if (!isValidDeviceName(name)) {
+        dialogs().message(QStringLiteral("Device name length requires 1 to 16 bytes!"));
         return;
     }
-    TCPSend(TZEL_GPIOAPI::Sys_Set_Name(name));
+    sendRequest(DeviceRequest::setDeviceName(name));
 }
 
-void Tfrm_Main::devPasswordChange()
+void MainWindow::changeDevicePassword()
 {
-    const QString oldPwd = ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Old"))->text();
-    const QString newPwd = ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text();
-    const QString retype = ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Retype"))->text();
-    const QString error = DevPasswordError(oldPwd, newPwd, retype);
+    const QString oldPwd = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Old"))->text();
+    const QString newPwd = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text();
+    const QString retype = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Retype"))->text();
+    const QString error = devicePasswordError(oldPwd, newPwd, retype);
     if (!error.isEmpty()) {
-        dialogs().Message(error);
+        dialogs().message(error);
         return;
     }
-    TCPSend(TZEL_GPIOAPI::Sys_Set_Password(oldPwd, newPwd));
+    sendRequest(DeviceRequest::setPassword(oldPwd, newPwd));
 }
 
-void Tfrm_Main::devPictureChange()
+void MainWindow::changeDevicePicture()
 {
-    TZEL_IOTDev *dev = nowDev();
+    DeviceRow *dev = selectedRow();
     if (!dev)
         return;
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    const QPixmap picture = ctrl<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))->pixmap();
+    const QPixmap picture = named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))->pixmap();
     // A picture that could not be written is not reported as changed.
-    if (!picture.save(&buffer, "JPG") || !FIni.SaveDevImage(dev->DevMACStr(), jpeg)) {
-        dialogs().Message(QStringLiteral("Failed to save the picture!"));
+    if (!picture.save(&buffer, "JPG") || !m_settings.saveDevicePicture(dev->macText(), jpeg)) {
+        dialogs().message(QStringLiteral("Failed to save the picture!"));
         return;
     }
-    dev->setDevImg(picture);
-    dev->setisCustomImg(true);
-    dialogs().Message(QStringLiteral("Change the picture Success!"));
+    dev->setPicture(picture);
+    dev->setCustomPicture(true);
+    dialogs().message(QStringLiteral("Change the picture Success!"));
 }
 
-void Tfrm_Main::devIOChange()
+void MainWindow::changeIOSplit()
 {
-    if (!CheckIOSplit()) {
-        dialogs().Message(QStringLiteral(
+    if (!isIOSplitValid()) {
+        dialogs().message(QStringLiteral(
             "Input error:\rInput and output sum can not greater than 24;PWM number can not greater than 2."));
         return;
     }
     const auto count = [this](const char16_t *name) {
-        return Byte(ctrl<QSpinBox>(QString::fromUtf16(name))->value());
+        return quint8(named<QSpinBox>(QString::fromUtf16(name))->value());
     };
-    TCPSend(TZEL_GPIOAPI::Sys_Set_IO(count(u"spnbx_Pop_DevInfo_Out"), count(u"spnbx_Pop_DevInfo_In"),
+    sendRequest(DeviceRequest::setIOCounts(count(u"spnbx_Pop_DevInfo_Out"), count(u"spnbx_Pop_DevInfo_In"),
                                      count(u"spnbx_Pop_DevInfo_PWM"), count(u"spnbx_Pop_DevInfo_AD")));
 }

@@ -2,6 +2,7 @@
 // device reports progress; the window shows it in the search overlay and
 // watches for silence), adding and removing slots.
 
+#include "DeviceRequest.h"
 #include "frmMain.h"
 
 #include "untIOTCtrlList.h"
@@ -10,100 +11,100 @@
 #include <QTimer>
 
 namespace {
-constexpr Byte NoInfraredSlot = 255;
-constexpr Byte RemoveDone = 1;
+constexpr quint8 NoInfraredSlot = 255;
+constexpr quint8 RemoveDone = 1;
 
-enum StudyState : Byte {
-    StudyRunning = 0,
-    StudySuccess = 1,
-    StudyFailure = 2,
-    StudyOvertime = 3,
+enum class LearnState : quint8 {
+    Running = 0,
+    Success = 1,
+    Failure = 2,
+    Overtime = 3,
 };
 } // namespace
 
-void Tfrm_Main::createInfraredTimers()
+void MainWindow::createInfraredTimers()
 {
-    tmr_Red = new QTimer(this);
-    tmr_Red->setObjectName(QStringLiteral("tmr_Red"));
-    tmr_Red->setInterval(RedStudyTimeoutMs);
-    connect(tmr_Red, &QTimer::timeout, this, &Tfrm_Main::tmr_RedTimer);
-    tmr_RedClose = new QTimer(this);
-    tmr_RedClose->setObjectName(QStringLiteral("tmr_RedClose"));
-    tmr_RedClose->setInterval(RedCloseMs);
-    connect(tmr_RedClose, &QTimer::timeout, this, &Tfrm_Main::tmr_RedCloseTimer);
+    m_infraredLearnTimer = new QTimer(this);
+    m_infraredLearnTimer->setObjectName(QStringLiteral("tmr_Red"));
+    m_infraredLearnTimer->setInterval(InfraredLearnTimeoutMs);
+    connect(m_infraredLearnTimer, &QTimer::timeout, this, &MainWindow::onInfraredLearnTimeout);
+    m_infraredMessageTimer = new QTimer(this);
+    m_infraredMessageTimer->setObjectName(QStringLiteral("tmr_RedClose"));
+    m_infraredMessageTimer->setInterval(InfraredMessageMs);
+    connect(m_infraredMessageTimer, &QTimer::timeout, this, &MainWindow::onInfraredMessageTimeout);
 }
 
-void Tfrm_Main::setInfraredTimeoutsForTesting(int studyMs, int closeMs)
+void MainWindow::setInfraredTimeoutsForTesting(int studyMs, int closeMs)
 {
-    tmr_Red->setInterval(studyMs);
-    tmr_RedClose->setInterval(closeMs);
+    m_infraredLearnTimer->setInterval(studyMs);
+    m_infraredMessageTimer->setInterval(closeMs);
 }
 
-void Tfrm_Main::redButtonClick(int Index)
+void MainWindow::onInfraredButton(int Index)
 {
-    TZEL_IOTRedCtrl *red = IOTCtrlList->RedItems(Index);
+    InfraredRow *red = m_controlPanel->infraredRow(Index);
     if (!red)
         return;
-    if (red->isStudied()) {
-        TCPSend(TZEL_GPIOAPI::Red_Send(Byte(Index + 1)));
+    if (red->isLearned()) {
+        sendRequest(DeviceRequest::sendInfrared(quint8(Index + 1)));
         return;
     }
-    RedStudyNum = Byte(Index + 1);
-    ShowPopup(PopRedStudy);
+    m_learnSlot = quint8(Index + 1);
+    showPopup(PopupInfraredLearn);
 }
 
-void Tfrm_Main::redEditClick(QObject *Sender, int Index)
+void MainWindow::onInfraredEdit(QObject *Sender, int Index)
 {
     auto *anchor = qobject_cast<QWidget *>(Sender);
     if (!anchor)
         return;
-    RedStudyNum = Byte(Index + 1);
-    showMenuLeftOf(widget(QStringLiteral("Pop_DevCtrl_Red")), anchor);
+    m_learnSlot = quint8(Index + 1);
+    showMenuLeftOf(namedWidget(QStringLiteral("Pop_DevCtrl_Red")), anchor);
 }
 
-void Tfrm_Main::onRed_Create(Byte, Byte aN)
+void MainWindow::onInfraredSlotAdded(quint8, quint8 aN)
 {
     if (aN != NoInfraredSlot)
-        IOTCtrlList->AddRed(aN);
+        m_controlPanel->addInfraredSlot(aN);
 }
 
-void Tfrm_Main::onRed_Study(Byte, Byte aN, Byte aM)
+void MainWindow::onInfraredLearnReported(quint8, quint8 aN, quint8 aM)
 {
-    tmr_Red->stop();
-    switch (aM) {
-    case StudyRunning: ShowSearchOverlay(true, QStringLiteral("Infrared studying ...")); break;
-    case StudySuccess:
-        ShowSearchOverlay(true, QStringLiteral("Infrared study success!"));
-        if (TZEL_IOTRedCtrl *red = IOTCtrlList->RedItems(int(aN) - 1))
-            red->setisStudied(true);
+    m_infraredLearnTimer->stop();
+    switch (LearnState(aM)) {
+    case LearnState::Running: showSearchOverlay(true, QStringLiteral("Infrared studying ...")); break;
+    case LearnState::Success:
+        showSearchOverlay(true, QStringLiteral("Infrared study success!"));
+        if (InfraredRow *red = m_controlPanel->infraredRow(int(aN) - 1))
+            red->setLearned(true);
         break;
-    case StudyFailure: ShowSearchOverlay(true, QStringLiteral("Infrared study failure!")); break;
-    case StudyOvertime: ShowSearchOverlay(true, QStringLiteral("Infrared study overtime!")); break;
+    case LearnState::Failure: showSearchOverlay(true, QStringLiteral("Infrared study failure!")); break;
+    case LearnState::Overtime: showSearchOverlay(true, QStringLiteral("Infrared study overtime!")); break;
     default: break;
     }
     // Every running report starts a new wait; any other report ends the
     // learning and its message stays for a moment.
-    if (aM == StudyRunning)
-        tmr_Red->start();
+    if (LearnState(aM) == LearnState::Running)
+        m_infraredLearnTimer->start();
     else
-        tmr_RedClose->start();
+        m_infraredMessageTimer->start();
 }
 
-void Tfrm_Main::tmr_RedTimer()
+void MainWindow::onInfraredLearnTimeout()
 {
-    ShowSearchOverlay(true, QStringLiteral("Infrared study overtime!"));
-    tmr_Red->stop();
-    tmr_RedClose->start();
+    showSearchOverlay(true, QStringLiteral("Infrared study overtime!"));
+    m_infraredLearnTimer->stop();
+    m_infraredMessageTimer->start();
 }
 
-void Tfrm_Main::tmr_RedCloseTimer()
+void MainWindow::onInfraredMessageTimeout()
 {
-    ShowSearchOverlay(false);
-    tmr_RedClose->stop();
+    showSearchOverlay(false);
+    m_infraredMessageTimer->stop();
 }
 
-void Tfrm_Main::onRed_Remove(Byte, Byte aN, Byte aM)
+void MainWindow::onInfraredSlotRemoved(quint8, quint8 aN, quint8 aM)
 {
     if (aM == RemoveDone)
-        IOTCtrlList->RemoveRed(aN);
+        m_controlPanel->removeInfraredSlot(aN);
 }

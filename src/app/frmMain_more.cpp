@@ -24,16 +24,16 @@ const QString LockCanceledText =
 const QString LockSaveFailedText = QStringLiteral("Failed to save the lock screen password!");
 } // namespace
 
-void Tfrm_Main::img_MainSettingClick(QObject *Sender)
+void MainWindow::onLeftBarClicked(QObject *Sender)
 {
     const int tag = Sender->property("tag").toInt();
     const bool language = tag == LangCN || tag == LangEN;
     // A language button does nothing when its language is already chosen,
     // whichever control chose it; a tab does nothing when it is current.
-    if (language ? FLangSwitch->isON() == (tag == LangCN) : tag == FNowMainPage)
+    if (language ? m_languageSwitch->isOn() == (tag == LangCN) : tag == m_currentPage)
         return;
-    FLastMainPage = FNowMainPage;
-    FNowMainPage = Byte(tag);
+    m_previousPage = m_currentPage;
+    m_currentPage = quint8(tag);
     if (!language) {
         leaveDevicePage();
         selectTab(tag);
@@ -41,44 +41,44 @@ void Tfrm_Main::img_MainSettingClick(QObject *Sender)
     showPage(tag);
 }
 
-void Tfrm_Main::showPage(int tag)
+void MainWindow::showPage(int tag)
 {
     switch (tag) {
     case TabDevice:
-        SlideInPage(widget(QStringLiteral("rctngl_Dev_Back")));
+        slideInPage(namedWidget(QStringLiteral("rctngl_Dev_Back")));
         break;
     case TabUser:
         userPageShown();
-        SlideInPage(widget(QStringLiteral("rctngl_User_Back")));
+        slideInPage(namedWidget(QStringLiteral("rctngl_User_Back")));
         break;
     case TabMessage:
-        SlideInPage(widget(QStringLiteral("rctngl_Msg_Back")));
+        slideInPage(namedWidget(QStringLiteral("rctngl_Msg_Back")));
         showMessagePage();
         break;
     case TabMore:
-        SlideInPage(widget(QStringLiteral("rctngl_More_Back")));
+        slideInPage(namedWidget(QStringLiteral("rctngl_More_Back")));
         break;
     case LangCN:
     case LangEN:
-        FLangSwitch->setisON(tag == LangCN);
-        swh_Msg_Lang_StateSwitch();
+        m_languageSwitch->setOn(tag == LangCN);
+        onLanguageSwitchClicked();
         break;
     default:
         break;
     }
 }
 
-void Tfrm_Main::Img_MorClick(QObject *Sender)
+void MainWindow::onMorePageClicked(QObject *Sender)
 {
     switch (Sender->property("tag").toInt()) {
     case MoreAboutUs:
-        OpenURL(FIni.CloudURL() + QStringLiteral("/index.php/Page/detail/item/about"));
+        Platform::openUrl(m_settings.cloudUrl() + QStringLiteral("/index.php/Page/detail/item/about"));
         break;
     case MoreLock:
-        lockClick();
+        lockWithPassword();
         break;
     case MoreUnlockScreen:
-        unlockScreenClick();
+        removeLockPassword();
         break;
     case MoreFeedback:
         sendAnonymousFeedback();
@@ -88,102 +88,102 @@ void Tfrm_Main::Img_MorClick(QObject *Sender)
     }
 }
 
-void Tfrm_Main::lockClick()
+void MainWindow::lockWithPassword()
 {
-    if (!FIni.ReadLockPassword().isEmpty()) {
-        LockScreen(true);
+    if (!m_settings.lockPassword().isEmpty()) {
+        setScreenLocked(true);
         return;
     }
-    const std::optional<QString> entry = dialogs().Input(LockCaption, LockPrompt, {});
+    const std::optional<QString> entry = dialogs().getText(LockCaption, LockPrompt, {});
     if (!entry)
         return;
     if (entry->isEmpty()) {
-        dialogs().Message(LockEmptyText);
+        dialogs().message(LockEmptyText);
         return;
     }
     // Only a password that reached the file is one to remember and lock with.
-    if (!FIni.WriteLockPassword(*entry)) {
-        dialogs().Message(LockSaveFailedText);
+    if (!m_settings.saveLockPassword(*entry)) {
+        dialogs().message(LockSaveFailedText);
         return;
     }
-    const QString reminder = LangCurrent() == LangCn
+    const QString reminder = Language::current() == Language::Chinese
         ? QStringLiteral("请牢记锁屏密码：")
         : QStringLiteral("Please remember to lock screen password:");
-    dialogs().Message(reminder + *entry);
-    LockScreen(true);
+    dialogs().message(reminder + *entry);
+    setScreenLocked(true);
 }
 
-void Tfrm_Main::unlockScreenClick()
+void MainWindow::removeLockPassword()
 {
-    const QString stored = FIni.ReadLockPassword();
+    const QString stored = m_settings.lockPassword();
     if (stored.isEmpty()) {
-        dialogs().Message(LockCanceledText);
+        dialogs().message(LockCanceledText);
         return;
     }
-    const std::optional<QString> entry = dialogs().Input(LockCaption, LockPrompt, {});
+    const std::optional<QString> entry = dialogs().getText(LockCaption, LockPrompt, {});
     if (!entry)
         return;
     if (*entry != stored) {
-        dialogs().Message(LockEmptyText);
+        dialogs().message(LockEmptyText);
         return;
     }
-    if (!FIni.WriteLockPassword({})) {
-        dialogs().Message(LockSaveFailedText);
+    if (!m_settings.saveLockPassword({})) {
+        dialogs().message(LockSaveFailedText);
         return;
     }
-    dialogs().Message(LockCanceledText);
+    dialogs().message(LockCanceledText);
 }
 
-void Tfrm_Main::lockUnlockClick()
+void MainWindow::unlockFromLockScreen()
 {
-    auto *edit = ctrl<QLineEdit>(QStringLiteral("edt_Lock_Unlock"));
+    auto *edit = named<QLineEdit>(QStringLiteral("edt_Lock_Unlock"));
     const QString entry = edit->text();
     edit->clear();
-    if (entry != FIni.ReadLockPassword()) {
-        dialogs().Message(QStringLiteral("Input lock screen password error!"));
+    if (entry != m_settings.lockPassword()) {
+        dialogs().message(QStringLiteral("Input lock screen password error!"));
         return;
     }
-    LockScreen(false);
+    setScreenLocked(false);
 }
 
-void Tfrm_Main::LockScreen(bool aBool)
+void MainWindow::setScreenLocked(bool aBool)
 {
     // The window under the lock takes no input, not even by the keyboard.
-    FContent->setEnabled(!aBool);
-    FLock->setVisible(aBool);
+    m_content->setEnabled(!aBool);
+    m_lockScreen->setVisible(aBool);
     if (aBool) {
-        FLock->raise();
-        ctrl<QLineEdit>(QStringLiteral("edt_Lock_Unlock"))->setFocus();
+        m_lockScreen->raise();
+        named<QLineEdit>(QStringLiteral("edt_Lock_Unlock"))->setFocus();
     } else {
-        FLock->lower();
+        m_lockScreen->lower();
     }
 }
 
-bool Tfrm_Main::isLocked() const
+bool MainWindow::isScreenLocked() const
 {
-    return !FLock->isHidden();
+    return !m_lockScreen->isHidden();
 }
 
-void Tfrm_Main::swh_Msg_Lang_StateSwitch()
+void MainWindow::onLanguageSwitchClicked()
 {
-    const bool chinese = FLangSwitch->isON();
-    applyLanguageColours(chinese);
+    const bool chinese = m_languageSwitch->isOn();
+    applyLanguageColors(chinese);
     setWindowTitle(chinese ? QStringLiteral("Tavorin for Windows V1.2.2")
                            : QStringLiteral("Tavorin mini for Windows V1.2.2"));
     const QString unlogged = QStringLiteral("Unlogged");
     const QString unloggedCn = QStringLiteral("未登录");
-    if (chinese && FTitleInfo->text() == unlogged)
-        FTitleInfo->setText(unloggedCn);
-    else if (!chinese && FTitleInfo->text() == unloggedCn)
-        FTitleInfo->setText(unlogged);
-    LangSelect(chinese ? LangCn : LangEn);
+    if (chinese && m_titleLabel->text() == unlogged)
+        m_titleLabel->setText(unloggedCn);
+    else if (!chinese && m_titleLabel->text() == unloggedCn)
+        m_titleLabel->setText(unlogged);
+    Language::select(chinese ? Language::Chinese : Language::English);
     // The panel, the task list and the task-add form follow the posted
     // language change; deliver it now so that the whole window switches at once.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
     retranslateUi();
 }
 
-void Tfrm_Main::retranslateUi()
+void MainWindow::retranslateUi()
 {
-    RetranslateTree(this);
+    ShellUi::retranslateTree(this);
 }

@@ -3,9 +3,12 @@
 // sequence fills a freshly built panel one kind at a time, each request sent
 // only when the reply to the previous one arrives.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "frmMain.h"
 
 #include "untIOTCtrlList.h"
+#include "StoredDevice.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
 #include "untIOTInCtrl.h"
@@ -29,29 +32,29 @@
 namespace {
 // The panel's click vocabulary (the tags its rows and title buttons report).
 enum PanelTag : int {
-    PanelOutSwitch = 1,
+    PanelOutputSwitch = 1,
     PanelRename = 2,
     PanelPicture = 3,
     PanelTasks = 4,
-    PanelLightMenu = 5,
-    PanelDevSettings = 6,
-    PanelPWMFrequency = 7,
-    PanelPWMDuty = 8,
+    PanelMenu = 5,
+    PanelDeviceSettings = 6,
+    PanelPwmFrequency = 7,
+    PanelPwmDuty = 8,
     PanelLock = 9,
-    PanelRedButton = 10,
-    PanelRedEdit = 11,
+    PanelInfraredButton = 10,
+    PanelInfraredEdit = 11,
 };
 
-constexpr Byte ReplyBit = 0x80;
-constexpr Byte CmdSetIO = 0x72;
-constexpr Byte CmdSetPassword = 0x73;
-constexpr Byte CmdSetName = 0x74;
-constexpr Byte CmdGetIO = 0x7E;
-constexpr Byte ReplySetIO = 0xF2;
-constexpr Byte ReplyGetIO = 0xFE;
+constexpr quint8 ReplyBit = 0x80;
+constexpr quint8 CmdSetIO = 0x72;
+constexpr quint8 CmdSetPassword = 0x73;
+constexpr quint8 CmdSetName = 0x74;
+constexpr quint8 CmdGetIO = 0x7E;
+constexpr quint8 ReplySetIO = 0xF2;
+constexpr quint8 ReplyGetIO = 0xFE;
 constexpr qint64 PWMMinHz = 715;
 constexpr qint64 PWMMaxHz = 65535;
-constexpr Byte NameLearnedBit = 0x01;
+constexpr quint8 NameLearnedBit = 0x01;
 
 // Before the first kind: the read sequence starts with the IO counts.
 constexpr int ReadStart = -1;
@@ -61,7 +64,7 @@ constexpr int ReadStart = -1;
 class OutsideClickCloser : public QObject
 {
 public:
-    explicit OutsideClickCloser(QWidget *menu) : QObject(menu), FMenu(menu)
+    explicit OutsideClickCloser(QWidget *menu) : QObject(menu), m_menu(menu)
     {
         qApp->installEventFilter(this);
     }
@@ -69,226 +72,226 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonPress && FMenu->isVisible()) {
+        if (event->type() == QEvent::MouseButtonPress && m_menu->isVisible()) {
             const QPointF global = static_cast<QMouseEvent *>(event)->globalPosition();
-            if (!FMenu->rect().contains(FMenu->mapFromGlobal(global.toPoint())))
-                FMenu->hide();
+            if (!m_menu->rect().contains(m_menu->mapFromGlobal(global.toPoint())))
+                m_menu->hide();
         }
         return false;
     }
 
 private:
-    QWidget *FMenu;
+    QWidget *m_menu;
 };
 } // namespace
 
-bool Tfrm_Main::AnswersLastCMD(Byte CMD)
+bool MainWindow::answersLastRequest(quint8 CMD)
 {
     // Computed without wrapping: a LastCMD of 0x80 or above never matches.
-    return LastCMD < ReplyBit && CMD == LastCMD + ReplyBit;
+    return DeviceRequest::lastSentCode < ReplyBit && CMD == DeviceRequest::lastSentCode + ReplyBit;
 }
 
-bool Tfrm_Main::isTouchMode() const
+bool MainWindow::isTouchMode() const
 {
-    return IOTCtrlList->DevParam().TouchMode;
+    return m_controlPanel->panelOptions().touchMode;
 }
 
 // ---- bindings ----
 
-void Tfrm_Main::bindCodecEvents()
+void MainWindow::connectReplyDecoder()
 {
-    TZEL_GPIOAPI *api = GPIOAPI.get();
-    connect(api, &TZEL_GPIOAPI::OnData_Incompatible, this, &Tfrm_Main::onData_Incompatible);
-    connect(api, &TZEL_GPIOAPI::OnOut_One, this, &Tfrm_Main::onOut_One);
-    connect(api, &TZEL_GPIOAPI::OnOut_All, this, &Tfrm_Main::onOut_All);
-    connect(api, &TZEL_GPIOAPI::OnOut_Bools, this, &Tfrm_Main::onOut_Bools);
-    connect(api, &TZEL_GPIOAPI::OnIn_All, this, &Tfrm_Main::onIn_All);
-    connect(api, &TZEL_GPIOAPI::OnPWM_Duty_One, this, &Tfrm_Main::onPWM_Duty_One);
-    connect(api, &TZEL_GPIOAPI::OnPWM_All, this, &Tfrm_Main::onPWM_All);
-    connect(api, &TZEL_GPIOAPI::OnPWM_HZ_One, this, &Tfrm_Main::onPWM_HZ_One);
-    connect(api, &TZEL_GPIOAPI::OnREG_All, this, &Tfrm_Main::onREG_All);
-    connect(api, &TZEL_GPIOAPI::OnREG_One, this, &Tfrm_Main::onREG_One);
-    connect(api, &TZEL_GPIOAPI::OnREG_Part, this, &Tfrm_Main::onREG_Part);
-    connect(api, &TZEL_GPIOAPI::OnRed_Create, this, &Tfrm_Main::onRed_Create);
-    connect(api, &TZEL_GPIOAPI::OnRed_Study, this, &Tfrm_Main::onRed_Study);
-    connect(api, &TZEL_GPIOAPI::OnRed_Remove, this, &Tfrm_Main::onRed_Remove);
-    connect(api, &TZEL_GPIOAPI::OnName_One, this, &Tfrm_Main::onName_One);
-    connect(api, &TZEL_GPIOAPI::OnName_Type, this, &Tfrm_Main::onName_Type);
-    connect(api, &TZEL_GPIOAPI::OnName_All, this, &Tfrm_Main::onName_All);
-    connect(api, &TZEL_GPIOAPI::OnTask_List, this, &Tfrm_Main::onTask_List);
-    connect(api, &TZEL_GPIOAPI::OnTask_Add, this, &Tfrm_Main::onTask_Add);
-    connect(api, &TZEL_GPIOAPI::OnTask_State, this, &Tfrm_Main::onTask_State);
-    connect(api, &TZEL_GPIOAPI::OnTask_SetTime, this, &Tfrm_Main::onTask_SetTime);
-    connect(api, &TZEL_GPIOAPI::OnSys_IO, this, &Tfrm_Main::onSys_IO);
-    connect(api, &TZEL_GPIOAPI::OnSys_Save, this, &Tfrm_Main::onSys_Save);
-    connect(api, &TZEL_GPIOAPI::OnSys_Password, this, &Tfrm_Main::onSys_Password);
-    connect(api, &TZEL_GPIOAPI::OnSys_Name, this, &Tfrm_Main::onSys_Name);
+    DeviceReplyDecoder *api = m_replyDecoder.get();
+    connect(api, &DeviceReplyDecoder::incompatibleReply, this, &MainWindow::onIncompatibleReply);
+    connect(api, &DeviceReplyDecoder::outputChanged, this, &MainWindow::onOutputChanged);
+    connect(api, &DeviceReplyDecoder::allOutputsChanged, this, &MainWindow::onAllOutputsChanged);
+    connect(api, &DeviceReplyDecoder::outputStatesReceived, this, &MainWindow::onOutputStates);
+    connect(api, &DeviceReplyDecoder::inputStatesReceived, this, &MainWindow::onInputStates);
+    connect(api, &DeviceReplyDecoder::pwmDutyChanged, this, &MainWindow::onPwmDutyChanged);
+    connect(api, &DeviceReplyDecoder::pwmSettingsReceived, this, &MainWindow::onPwmSettings);
+    connect(api, &DeviceReplyDecoder::pwmFrequencyChanged, this, &MainWindow::onPwmFrequencyChanged);
+    connect(api, &DeviceReplyDecoder::registerValuesReceived, this, &MainWindow::onRegisterValues);
+    connect(api, &DeviceReplyDecoder::registerValueReceived, this, &MainWindow::onRegisterValue);
+    connect(api, &DeviceReplyDecoder::registerRangeReceived, this, &MainWindow::onRegisterRange);
+    connect(api, &DeviceReplyDecoder::infraredSlotAdded, this, &MainWindow::onInfraredSlotAdded);
+    connect(api, &DeviceReplyDecoder::infraredLearnReported, this, &MainWindow::onInfraredLearnReported);
+    connect(api, &DeviceReplyDecoder::infraredSlotRemoved, this, &MainWindow::onInfraredSlotRemoved);
+    connect(api, &DeviceReplyDecoder::channelNameChanged, this, &MainWindow::onChannelNameChanged);
+    connect(api, &DeviceReplyDecoder::channelNamesOfKindReceived, this, &MainWindow::onChannelNamesOfKind);
+    connect(api, &DeviceReplyDecoder::channelNamesReceived, this, &MainWindow::onChannelNames);
+    connect(api, &DeviceReplyDecoder::taskListReceived, this, &MainWindow::onTaskList);
+    connect(api, &DeviceReplyDecoder::taskAdded, this, &MainWindow::onTaskAdded);
+    connect(api, &DeviceReplyDecoder::taskStateChanged, this, &MainWindow::onTaskStateChanged);
+    connect(api, &DeviceReplyDecoder::clockSet, this, &MainWindow::onClockSet);
+    connect(api, &DeviceReplyDecoder::ioCountsReceived, this, &MainWindow::onIOCounts);
+    connect(api, &DeviceReplyDecoder::settingsSaved, this, &MainWindow::onSettingsSaved);
+    connect(api, &DeviceReplyDecoder::passwordChanged, this, &MainWindow::onPasswordChanged);
+    connect(api, &DeviceReplyDecoder::deviceNameChanged, this, &MainWindow::onDeviceNameChanged);
     // OnRed_Send, OnRed_Clear, OnTask_GetTime and OnSys_Info need no action;
     // the PWM lists, OnSys_ID, OnSys_PWM2IO and OnSys_Port stay unbound.
 }
 
-void Tfrm_Main::bindPanelEvents()
+void MainWindow::connectControlPanel()
 {
-    connect(IOTCtrlList, &TZEL_IOTCtrlList::OnIOTCtrlClick, this, &Tfrm_Main::IOTCtrlClick);
-    connect(IOTCtrlList, &TZEL_IOTCtrlList::OnIOTJogMode, this, &Tfrm_Main::IOTJogMode);
-    new OutsideClickCloser(widget(QStringLiteral("Pop_DevCtrl_Light")));
-    new OutsideClickCloser(widget(QStringLiteral("Pop_DevCtrl_Red")));
+    connect(m_controlPanel, &ControlPanel::channelClicked, this, &MainWindow::onChannelClicked);
+    connect(m_controlPanel, &ControlPanel::jogChanged, this, &MainWindow::onJogChanged);
+    new OutsideClickCloser(namedWidget(QStringLiteral("Pop_DevCtrl_Light")));
+    new OutsideClickCloser(namedWidget(QStringLiteral("Pop_DevCtrl_Red")));
 }
 
 // ---- panel clicks ----
 
-void Tfrm_Main::IOTCtrlClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType)
+void MainWindow::onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType)
 {
     switch (Tag) {
-    case PanelOutSwitch: outSwitch(Index); break;
-    case PanelRename: renameCtrl(Index, AIOType); break;
+    case PanelOutputSwitch: toggleOutput(Index); break;
+    case PanelRename: renameChannel(Index, AIOType); break;
     case PanelPicture: openPictureChooser(Sender); break;
     case PanelTasks: openTaskList(Index); break;
-    case PanelLightMenu: openLightMenu(); break;
-    case PanelDevSettings:
-        FillDevSettings();
-        ShowPopup(PopDevInfo);
+    case PanelMenu: openPanelMenu(); break;
+    case PanelDeviceSettings:
+        fillDeviceSettings();
+        showPopup(PopupDeviceSettings);
         break;
-    case PanelPWMFrequency: pwmFrequencyDialog(Index); break;
-    case PanelPWMDuty:
-        if (TZEL_IOTPWMCtrl *pwm = IOTCtrlList->PWMItems(Index))
-            TCPSend(TZEL_GPIOAPI::PWM_Duty_Set_One(Byte(Index + 1), pwm->Duty()));
+    case PanelPwmFrequency: askPwmFrequency(Index); break;
+    case PanelPwmDuty:
+        if (PwmRow *pwm = m_controlPanel->pwmRow(Index))
+            sendRequest(DeviceRequest::setPwmDuty(quint8(Index + 1), pwm->duty()));
         break;
-    case PanelLock: keepDevParam(IOTCtrlList->DevParam()); break;
-    case PanelRedButton: redButtonClick(Index); break;
-    case PanelRedEdit: redEditClick(Sender, Index); break;
+    case PanelLock: storePanelOptions(m_controlPanel->panelOptions()); break;
+    case PanelInfraredButton: onInfraredButton(Index); break;
+    case PanelInfraredEdit: onInfraredEdit(Sender, Index); break;
     default: break;
     }
 }
 
-void Tfrm_Main::IOTJogMode(int Index, bool isOn)
+void MainWindow::onJogChanged(int Index, bool isOn)
 {
-    const Byte n = Byte(Index + 1);
-    TCPSend(isOn ? TZEL_GPIOAPI::Out_Set_ON(n) : TZEL_GPIOAPI::Out_Set_OFF(n));
+    const quint8 n = quint8(Index + 1);
+    sendRequest(isOn ? DeviceRequest::outputOn(n) : DeviceRequest::outputOff(n));
 }
 
-void Tfrm_Main::outSwitch(int Index)
+void MainWindow::toggleOutput(int Index)
 {
-    TZEL_IOTOutCtrl *out = IOTCtrlList->OutItems(Index);
+    OutputRow *out = m_controlPanel->outputRow(Index);
     if (!out)
         return;
-    const Byte n = Byte(Index + 1);
-    TCPSend(out->isOn() ? TZEL_GPIOAPI::Out_Set_OFF(n) : TZEL_GPIOAPI::Out_Set_ON(n));
+    const quint8 n = quint8(Index + 1);
+    sendRequest(out->isOn() ? DeviceRequest::outputOff(n) : DeviceRequest::outputOn(n));
 }
 
-void Tfrm_Main::renameCtrl(int Index, TIOTYPE AIOType)
+void MainWindow::renameChannel(int Index, ChannelKind AIOType)
 {
-    TIOTCtrlRow *row = IOTCtrlList->Items(AIOType, Index);
+    ChannelRow *row = m_controlPanel->row(AIOType, Index);
     if (!row)
         return;
-    TmpIOName = row->IOName();
-    ctrl<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->setText(TmpIOName.Name);
-    TmpIOType = AIOType;
-    TmpIndex = Index;
-    ShowPopup(PopReName);
+    m_renameName = row->channelName();
+    named<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->setText(m_renameName.text);
+    m_renameKind = AIOType;
+    m_renameIndex = Index;
+    showPopup(PopupRename);
 }
 
-void Tfrm_Main::openPictureChooser(QObject *Sender)
+void MainWindow::openPictureChooser(QObject *Sender)
 {
     auto *anchor = qobject_cast<QWidget *>(Sender);
     if (!anchor)
         return;
-    for (const QPixmap &picture : CtrlListImgs())
-        PopImgLst->AddImg(picture);
-    PopImgLst->ShowAt(anchor);
+    for (const QPixmap &picture : Skin::channelPictures())
+        m_pictureChooser->addPicture(picture);
+    m_pictureChooser->showAt(anchor);
 }
 
-void Tfrm_Main::PopImgClick(QObject *, quint16 AIndex)
+void MainWindow::onPictureChosen(QObject *, quint16 AIndex)
 {
-    const TNowCtrl now = IOTCtrlList->NowCtrl;
-    TIOTCtrlRow *row = IOTCtrlList->Items(now.IOType, now.TypeIndex);
+    const ClickedChannel now = m_controlPanel->lastClicked;
+    ChannelRow *row = m_controlPanel->row(now.kind, now.index);
     if (!row)
         return;
-    TIOName name = row->IOName();
-    name.CtrlType = Byte(AIndex & 0xFF);
-    TCPSend(TZEL_GPIOAPI::Name_Set_One(now.IOType, Byte(now.TypeIndex + 1), name));
+    ChannelName name = row->channelName();
+    name.pictureIndex = quint8(AIndex & 0xFF);
+    sendRequest(DeviceRequest::setChannelName(now.kind, quint8(now.index + 1), name));
 }
 
-void Tfrm_Main::pwmFrequencyDialog(int Index)
+void MainWindow::askPwmFrequency(int Index)
 {
-    TZEL_IOTPWMCtrl *pwm = IOTCtrlList->PWMItems(Index);
+    PwmRow *pwm = m_controlPanel->pwmRow(Index);
     if (!pwm)
         return;
     const std::optional<QString> text =
-        dialogs().Input(QStringLiteral("Change PWM frequency (715~65535)"), QStringLiteral("Value:"),
-                        QString::number(pwm->PinLv()));
+        dialogs().getText(QStringLiteral("Change PWM frequency (715~65535)"), QStringLiteral("Value:"),
+                        QString::number(pwm->frequencyHz()));
     if (!text)
         return;
     bool ok = false;
     const qint64 value = text->toLongLong(&ok);
     if (!ok) {
-        dialogs().Message(QStringLiteral("'%1' is not a valid integer value").arg(*text));
+        dialogs().message(QStringLiteral("'%1' is not a valid integer value").arg(*text));
         return;
     }
     if (value < PWMMinHz || value > PWMMaxHz) {
-        dialogs().Message(QStringLiteral("PWM values between 715 and 65535!"));
+        dialogs().message(QStringLiteral("PWM values between 715 and 65535!"));
         return;
     }
-    TCPSend(TZEL_GPIOAPI::PWM_HZ_Set_One(Byte(Index + 1), Word(value)));
+    sendRequest(DeviceRequest::setPwmFrequency(quint8(Index + 1), quint16(value)));
 }
 
 // The panel options live with the device, which the device list saves.
-void Tfrm_Main::keepDevParam(const TDevParam &param)
+void MainWindow::storePanelOptions(const PanelOptions &param)
 {
-    if (TZEL_IOTDev *dev = nowDev()) {
-        dev->setDevParam(param);
-        scheduleDevSave();
+    if (DeviceRow *dev = selectedRow()) {
+        dev->setPanelOptions(param);
+        scheduleDeviceSave();
     }
 }
 
 // ---- light menu ----
 
-void Tfrm_Main::openLightMenu()
+void MainWindow::openPanelMenu()
 {
-    QWidget *menu = widget(QStringLiteral("Pop_DevCtrl_Light"));
-    const TZEL_IOTDev *dev = nowDev();
-    const bool infrared = dev && dev->DevType() == DEV_WIFIIOMINI;
-    widget(QStringLiteral("img_DevCtrl_PopBtn5"))->setEnabled(infrared);
+    QWidget *menu = namedWidget(QStringLiteral("Pop_DevCtrl_Light"));
+    const DeviceRow *dev = selectedRow();
+    const bool infrared = dev && dev->deviceType() == quint8(DeviceModel::WifiIoMini);
+    namedWidget(QStringLiteral("img_DevCtrl_PopBtn5"))->setEnabled(infrared);
     showModeButton(isTouchMode());
-    showMenuLeftOf(menu, IOTCtrlList->Img_Light());
+    showMenuLeftOf(menu, m_controlPanel->menuButton());
 }
 
-void Tfrm_Main::showMenuLeftOf(QWidget *menu, const QWidget *anchor)
+void MainWindow::showMenuLeftOf(QWidget *menu, const QWidget *anchor)
 {
-    const QPoint anchorPos = anchor->mapTo(FContent, QPoint(0, 0));
+    const QPoint anchorPos = anchor->mapTo(m_content, QPoint(0, 0));
     const int x = std::max(0, anchorPos.x() - menu->width());
-    const int y = std::clamp(anchorPos.y(), 0, std::max(0, FContent->height() - menu->height()));
+    const int y = std::clamp(anchorPos.y(), 0, std::max(0, m_content->height() - menu->height()));
     menu->move(x, y);
     menu->show();
     menu->raise();
 }
 
 // Picked by the language rather than the table, like the original wording.
-void Tfrm_Main::showModeButton(bool touch)
+void MainWindow::showModeButton(bool touch)
 {
-    const bool chinese = LangCurrent() == LangCn;
+    const bool chinese = Language::current() == Language::Chinese;
     QString text;
     if (touch)
         text = chinese ? QStringLiteral("触动模式") : QStringLiteral("Touch mode");
     else
         text = chinese ? QStringLiteral("点动模式") : QStringLiteral("Jog mode");
-    auto *label = ctrl<QLabel>(QStringLiteral("lbl_DevCtrl_PopBtn3"));
-    SetSourceText(label, touch ? QStringLiteral("Touch mode") : QStringLiteral("Jog mode"));
+    auto *label = named<QLabel>(QStringLiteral("lbl_DevCtrl_PopBtn3"));
+    ShellUi::setSourceText(label, touch ? QStringLiteral("Touch mode") : QStringLiteral("Jog mode"));
     label->setText(text);
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_DevCtrl_PopBtn3")),
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_DevCtrl_PopBtn3")),
                  touch ? QStringLiteral("Button_N") : QStringLiteral("Button_HL"));
 }
 
-void Tfrm_Main::switchTouchMode()
+void MainWindow::switchTouchMode()
 {
-    TDevParam param = IOTCtrlList->DevParam();
-    param.TouchMode = !param.TouchMode;
-    showModeButton(param.TouchMode);
-    IOTCtrlList->setDevParam(param);
-    keepDevParam(param);
+    PanelOptions param = m_controlPanel->panelOptions();
+    param.touchMode = !param.touchMode;
+    showModeButton(param.touchMode);
+    m_controlPanel->setPanelOptions(param);
+    storePanelOptions(param);
     // Jog: nothing may stay on. Touch: read the outputs again, which runs
     // the rest of the read sequence.
-    TCPSend(param.TouchMode ? TZEL_GPIOAPI::Out_Get_All() : TZEL_GPIOAPI::Out_Set_OFF_All());
+    sendRequest(param.touchMode ? DeviceRequest::readOutputs() : DeviceRequest::allOutputsOff());
 }
 
 // ---- read sequence ----
@@ -297,227 +300,227 @@ void Tfrm_Main::switchTouchMode()
 // has; after the last kind the names are read. From ReadStart with no
 // channels at all nothing is sent; with infrared slots alone the names are
 // read, since only they tell which slots hold a code.
-void Tfrm_Main::sendNextRead(int doneKind)
+void MainWindow::sendNextRead(int doneKind)
 {
     using Builder = QByteArray (*)();
-    static const Builder reads[] = {&TZEL_GPIOAPI::Out_Get_All, &TZEL_GPIOAPI::In_Get_All,
-                                    &TZEL_GPIOAPI::PWM_Get_All, &TZEL_GPIOAPI::REG_Get_All};
-    for (int kind = doneKind + 1; kind <= IO_REG; ++kind) {
-        if (IOTCtrlList->Count(TIOTYPE(kind)) > 0) {
-            TCPSend(reads[kind]());
+    static const Builder reads[] = {&DeviceRequest::readOutputs, &DeviceRequest::readInputs,
+                                    &DeviceRequest::readPwm, &DeviceRequest::readRegisters};
+    for (int kind = doneKind + 1; kind <= ChannelRegister; ++kind) {
+        if (m_controlPanel->count(ChannelKind(kind)) > 0) {
+            sendRequest(reads[kind]());
             return;
         }
     }
-    if (doneKind != ReadStart || IOTCtrlList->RedCount() > 0)
-        TCPSend(TZEL_GPIOAPI::Name_Get_All());
+    if (doneKind != ReadStart || m_controlPanel->infraredCount() > 0)
+        sendRequest(DeviceRequest::readChannelNames());
 }
 
-void Tfrm_Main::showPanelAndRead()
+void MainWindow::showPanelAndRead()
 {
     // An answer that arrives after the user left the device page opens nothing.
-    if (!nowDev())
+    if (!selectedRow())
         return;
-    IOTCtrlList->setAppeared(true);
-    IOTDevList->setAnimated(true);
+    m_controlPanel->setOpen(true);
+    m_deviceList->setBesidePanel(true);
     sendNextRead(ReadStart);
 }
 
-void Tfrm_Main::onSys_IO(Byte CMD, Byte x, Byte y, Byte z, Byte k, Byte M)
+void MainWindow::onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M)
 {
     if (CMD == ReplySetIO) {
-        IOTCtrlList->Add(x, y, z, k, M);
-        if (LastCMD == CmdSetIO) {
-            dialogs().Message(QStringLiteral("Change device IO success!"));
+        m_controlPanel->rebuild(x, y, z, k, M);
+        if (DeviceRequest::lastSentCode == CmdSetIO) {
+            dialogs().message(QStringLiteral("Change device IO success!"));
             // The save's answer reads the device again.
-            if (ctrl<QCheckBox>(QStringLiteral("chk_Pop_DevInfo_IO_Save"))->isChecked()) {
-                TCPSend(TZEL_GPIOAPI::Sys_Set_Save());
+            if (named<QCheckBox>(QStringLiteral("chk_Pop_DevInfo_IO_Save"))->isChecked()) {
+                sendRequest(DeviceRequest::saveSettings());
                 return;
             }
         }
-    } else if (CMD == ReplyGetIO && LastCMD == CmdGetIO) {
-        IOTCtrlList->Add(x, y, z, k, M);
+    } else if (CMD == ReplyGetIO && DeviceRequest::lastSentCode == CmdGetIO) {
+        m_controlPanel->rebuild(x, y, z, k, M);
     }
-    if (AnswersLastCMD(CMD))
+    if (answersLastRequest(CMD))
         showPanelAndRead();
 }
 
-void Tfrm_Main::onSys_Save(Byte CMD)
+void MainWindow::onSettingsSaved(quint8 CMD)
 {
-    if (!AnswersLastCMD(CMD))
+    if (!answersLastRequest(CMD))
         return;
-    dialogs().Message(QStringLiteral("Device status has been saved!"));
+    dialogs().message(QStringLiteral("Device status has been saved!"));
     sendNextRead(ReadStart);
 }
 
 // ---- outputs, inputs, PWM, registers ----
 
-void Tfrm_Main::onOut_One(Byte, Byte N, bool isON)
+void MainWindow::onOutputChanged(quint8, quint8 N, bool isON)
 {
     if (!isTouchMode())
         return;
-    if (TZEL_IOTOutCtrl *out = IOTCtrlList->OutItems(int(N) - 1))
-        out->setisOn(isON);
+    if (OutputRow *out = m_controlPanel->outputRow(int(N) - 1))
+        out->setOn(isON);
 }
 
-void Tfrm_Main::onOut_All(Byte, bool isON)
+void MainWindow::onAllOutputsChanged(quint8, bool isON)
 {
     if (isTouchMode())
-        IOTCtrlList->OutAll(isON);
+        m_controlPanel->showAllOutputs(isON);
 }
 
-void Tfrm_Main::onOut_Bools(Byte CMD, const TBools &Bools)
+void MainWindow::onOutputStates(quint8 CMD, const BitList &Bools)
 {
     if (isTouchMode()) {
-        const int n = std::min(IOTCtrlList->OutCount(), int(Bools.size()));
+        const int n = std::min(m_controlPanel->outputCount(), int(Bools.size()));
         for (int i = 0; i < n; ++i)
-            IOTCtrlList->OutItems(i)->setisOn(Bools.at(i));
+            m_controlPanel->outputRow(i)->setOn(Bools.at(i));
     }
-    if (AnswersLastCMD(CMD))
-        sendNextRead(IO_OUT);
+    if (answersLastRequest(CMD))
+        sendNextRead(ChannelOutput);
 }
 
-void Tfrm_Main::onIn_All(Byte CMD, const TBools &Bools)
+void MainWindow::onInputStates(quint8 CMD, const BitList &Bools)
 {
-    const int n = std::min(IOTCtrlList->InCount(), int(Bools.size()));
+    const int n = std::min(m_controlPanel->inputCount(), int(Bools.size()));
     for (int i = 0; i < n; ++i)
-        IOTCtrlList->InItems(i)->setisON(Bools.at(i));
-    if (AnswersLastCMD(CMD))
-        sendNextRead(IO_IN);
+        m_controlPanel->inputRow(i)->setOn(Bools.at(i));
+    if (answersLastRequest(CMD))
+        sendNextRead(ChannelInput);
 }
 
-void Tfrm_Main::onPWM_Duty_One(Byte, Byte N, Byte ADuty)
+void MainWindow::onPwmDutyChanged(quint8, quint8 N, quint8 ADuty)
 {
-    if (TZEL_IOTPWMCtrl *pwm = IOTCtrlList->PWMItems(int(N) - 1))
+    if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
         pwm->setDuty(ADuty);
 }
 
-void Tfrm_Main::onPWM_All(Byte CMD, const TPWMs &APWMs)
+void MainWindow::onPwmSettings(quint8 CMD, const PwmSettings &APWMs)
 {
-    const int n = std::min(IOTCtrlList->PWMCount(), int(APWMs.size()));
+    const int n = std::min(m_controlPanel->pwmCount(), int(APWMs.size()));
     for (int i = 0; i < n; ++i) {
-        TZEL_IOTPWMCtrl *pwm = IOTCtrlList->PWMItems(i);
-        pwm->setDuty(APWMs.at(i).Duty);
-        pwm->setPinLv(APWMs.at(i).HZ);
+        PwmRow *pwm = m_controlPanel->pwmRow(i);
+        pwm->setDuty(APWMs.at(i).duty);
+        pwm->setFrequencyHz(APWMs.at(i).frequencyHz);
     }
-    if (AnswersLastCMD(CMD))
-        sendNextRead(IO_PWM);
+    if (answersLastRequest(CMD))
+        sendNextRead(ChannelPwm);
 }
 
-void Tfrm_Main::onPWM_HZ_One(Byte, Byte N, Word AHZ)
+void MainWindow::onPwmFrequencyChanged(quint8, quint8 N, quint16 AHZ)
 {
-    if (TZEL_IOTPWMCtrl *pwm = IOTCtrlList->PWMItems(int(N) - 1))
-        pwm->setPinLv(AHZ);
+    if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
+        pwm->setFrequencyHz(AHZ);
 }
 
-void Tfrm_Main::onREG_All(Byte CMD, const TREGs &AREGs)
+void MainWindow::onRegisterValues(quint8 CMD, const RegisterValues &AREGs)
 {
     setRegisters(0, AREGs);
-    if (AnswersLastCMD(CMD) && IOTCtrlList->REGCount() > 0)
-        sendNextRead(IO_REG);
+    if (answersLastRequest(CMD) && m_controlPanel->registerCount() > 0)
+        sendNextRead(ChannelRegister);
 }
 
 // Registers are numbered from 0 in this reply, unlike outputs and PWM.
-void Tfrm_Main::onREG_One(Byte, Byte N, float AREG)
+void MainWindow::onRegisterValue(quint8, quint8 N, float AREG)
 {
-    if (TZEL_IOTREGCtrl *reg = IOTCtrlList->REGItems(N))
-        reg->setREG(AREG);
+    if (RegisterRow *reg = m_controlPanel->registerRow(N))
+        reg->setValue(AREG);
 }
 
-void Tfrm_Main::onREG_Part(Byte, Byte S, Byte N, const TREGs &AREGs)
+void MainWindow::onRegisterRange(quint8, quint8 S, quint8 N, const RegisterValues &AREGs)
 {
     if (N <= S)
         return;
     setRegisters(S, AREGs.first(std::min(qsizetype(N - S), AREGs.size())));
 }
 
-void Tfrm_Main::setRegisters(int first, const TREGs &values)
+void MainWindow::setRegisters(int first, const RegisterValues &values)
 {
     for (int i = 0; i < values.size(); ++i) {
-        if (TZEL_IOTREGCtrl *reg = IOTCtrlList->REGItems(first + i))
-            reg->setREG(values.at(i));
+        if (RegisterRow *reg = m_controlPanel->registerRow(first + i))
+            reg->setValue(values.at(i));
     }
 }
 
 // ---- names ----
 
-void Tfrm_Main::applyName(TIOTYPE kind, int index, const TIOName &name, bool withLearned)
+void MainWindow::applyChannelName(ChannelKind kind, int index, const ChannelName &name, bool withLearned)
 {
-    TIOTCtrlRow *row = IOTCtrlList->Items(kind, index);
+    ChannelRow *row = m_controlPanel->row(kind, index);
     if (!row)
         return;
-    row->setIOName(name);
-    if (withLearned && kind == IO_Red)
-        static_cast<TZEL_IOTRedCtrl *>(row)->setisStudied(name.BeiYong & NameLearnedBit);
+    row->setChannelName(name);
+    if (withLearned && kind == ChannelInfrared)
+        static_cast<InfraredRow *>(row)->setLearned(name.spare & NameLearnedBit);
 }
 
-void Tfrm_Main::onName_One(Byte, TIOTYPE AIOType, Byte N, const TIOName &AName)
+void MainWindow::onChannelNameChanged(quint8, ChannelKind AIOType, quint8 N, const ChannelName &AName)
 {
     if (N >= 1)
-        applyName(AIOType, N - 1, AName, false);
+        applyChannelName(AIOType, N - 1, AName, false);
 }
 
 // Infrared names only come unasked this way; they are taken like the names
 // of the full list, learned state included.
-void Tfrm_Main::onName_Type(Byte, TIOTYPE AIOType, const TIONames &ANames)
+void MainWindow::onChannelNamesOfKind(quint8, ChannelKind AIOType, const ChannelNames &ANames)
 {
-    const int n = std::min(IOTCtrlList->Count(AIOType), int(ANames.size()));
+    const int n = std::min(m_controlPanel->count(AIOType), int(ANames.size()));
     for (int i = 0; i < n; ++i)
-        applyName(AIOType, i, ANames.at(i), true);
+        applyChannelName(AIOType, i, ANames.at(i), true);
 }
 
-void Tfrm_Main::onName_All(Byte CMD, const TIONames &ANames)
+void MainWindow::onChannelNames(quint8 CMD, const ChannelNames &ANames)
 {
     int entry = 0;
-    for (int kind = IO_OUT; kind <= IO_Red; ++kind) {
-        const int count = IOTCtrlList->Count(TIOTYPE(kind));
+    for (int kind = ChannelOutput; kind <= ChannelInfrared; ++kind) {
+        const int count = m_controlPanel->count(ChannelKind(kind));
         for (int i = 0; i < count && entry < ANames.size(); ++i, ++entry)
-            applyName(TIOTYPE(kind), i, ANames.at(entry), true);
+            applyChannelName(ChannelKind(kind), i, ANames.at(entry), true);
     }
-    if (!AnswersLastCMD(CMD))
+    if (!answersLastRequest(CMD))
         return;
     // The end of the read sequence: no output of a jog-mode device stays on.
     if (!isTouchMode())
-        TCPSend(TZEL_GPIOAPI::Out_Set_OFF_All());
-    LastCMD = 0;
+        sendRequest(DeviceRequest::allOutputsOff());
+    DeviceRequest::lastSentCode = 0;
 }
 
 // ---- device settings replies ----
 
-void Tfrm_Main::onSys_Password(Byte, bool isOk)
+void MainWindow::onPasswordChanged(quint8, bool isOk)
 {
-    TZEL_IOTDev *dev = nowDev();
-    if (LastCMD != CmdSetPassword || !dev)
+    DeviceRow *dev = selectedRow();
+    if (DeviceRequest::lastSentCode != CmdSetPassword || !dev)
         return;
     if (!isOk) {
-        dialogs().Message(QStringLiteral("Failed to change device password!"));
+        dialogs().message(QStringLiteral("Failed to change device password!"));
         return;
     }
     // The device now has the new password: keep it, and keep it on disk at
     // once, or say that the next start will not know it.
-    dev->setDevPasswordStr(ctrl<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text());
-    dialogs().Message(QStringLiteral("Change device Password success!"));
-    saveDevs(true);
+    dev->setPassword(named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text());
+    dialogs().message(QStringLiteral("Change device Password success!"));
+    saveDevices(true);
 }
 
-void Tfrm_Main::onSys_Name(Byte, const QString &)
+void MainWindow::onDeviceNameChanged(quint8, const QString &)
 {
     // The session takes the new name from the reply itself.
-    if (LastCMD == CmdSetName && nowDev())
-        dialogs().Message(QStringLiteral("Change device name success!"));
+    if (DeviceRequest::lastSentCode == CmdSetName && selectedRow())
+        dialogs().message(QStringLiteral("Change device name success!"));
 }
 
-void Tfrm_Main::onData_Incompatible(Byte CMD)
+void MainWindow::onIncompatibleReply(quint8 CMD)
 {
-    if (CMD != LastCMD)
+    if (CMD != DeviceRequest::lastSentCode)
         return;
     switch (CMD) {
     case CmdSetPassword:
-        dialogs().Message(QStringLiteral("Not to support the change device password now!"));
+        dialogs().message(QStringLiteral("Not to support the change device password now!"));
         break;
     case CmdSetName:
-        dialogs().Message(QStringLiteral("Not to support the change devie name now!"));
+        dialogs().message(QStringLiteral("Not to support the change devie name now!"));
         break;
-    case CmdSetIO: dialogs().Message(QStringLiteral("Not to support the change devie IO!")); break;
+    case CmdSetIO: dialogs().message(QStringLiteral("Not to support the change devie IO!")); break;
     default: break;
     }
 }

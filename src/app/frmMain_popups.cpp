@@ -1,6 +1,7 @@
 // Popups, overlays, the page slide and the one click dispatcher of every
 // popup button, the dimmer and the lock screen.
 
+#include "DeviceRequest.h"
 #include "frmMain.h"
 
 #include "untAddRouter.h"
@@ -23,21 +24,21 @@ namespace {
 constexpr int SlideMs = 300;
 } // namespace
 
-void Tfrm_Main::ShowPopup(int n)
+void MainWindow::showPopup(int n)
 {
-    QWidget *popup = popupOf(n);
-    if (!popup)
+    QWidget *shown = popup(n);
+    if (!shown)
         return;
-    FDimmer->show();
-    FDimmer->raise();
-    popup->show();
-    popup->raise();
+    m_dimmer->show();
+    m_dimmer->raise();
+    shown->show();
+    shown->raise();
     // Popups that ask for text take the keyboard at once.
-    if (n == PopReName || n == PopPassword || n == PopRegister || n == PopAddmini)
-        focusFirstBox(popup);
+    if (n == PopupRename || n == PopupPassword || n == PopupRegister || n == PopupAddDevice)
+        focusFirstBox(shown);
 }
 
-void Tfrm_Main::focusFirstBox(QWidget *popup)
+void MainWindow::focusFirstBox(QWidget *popup)
 {
     const auto boxes = popup->findChildren<QLineEdit *>();
     for (QLineEdit *box : boxes) {
@@ -48,177 +49,177 @@ void Tfrm_Main::focusFirstBox(QWidget *popup)
     }
 }
 
-void Tfrm_Main::ClosePopup(int n)
+void MainWindow::closePopup(int n)
 {
-    if (QWidget *popup = popupOf(n))
-        popup->hide();
-    if (n == PopTaskAdd) {
+    if (QWidget *closing = popup(n))
+        closing->hide();
+    if (n == PopupNewTask) {
         // The task-add popup returns to the task list.
-        popupOf(PopTask)->raise();
+        popup(PopupTasks)->raise();
         return;
     }
-    FDimmer->hide();
+    m_dimmer->hide();
 }
 
-void Tfrm_Main::CloseAllPopups()
+void MainWindow::closeAllPopups()
 {
-    FDimmer->hide();
-    for (QWidget *popup : std::as_const(FPopups))
+    m_dimmer->hide();
+    for (QWidget *popup : std::as_const(m_popups))
         popup->hide();
-    widget(QStringLiteral("Pop_DevCtrl_Light"))->hide();
-    widget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    namedWidget(QStringLiteral("Pop_DevCtrl_Light"))->hide();
+    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
 }
 
-void Tfrm_Main::ShowSearchOverlay(bool show, const QString &tip1, const QString &tip2)
+void MainWindow::showSearchOverlay(bool show, const QString &tip1, const QString &tip2)
 {
     if (show) {
-        ctrl<QLabel>(QStringLiteral("lbl_Searching_Tips1"))->setText(LangAuto(tip1));
-        ctrl<QLabel>(QStringLiteral("lbl_Searching_Tips2"))->setText(LangAuto(tip2));
-        FSearching->show();
-        FSearching->raise();
-        FSearchBusy->setAnimating(true);
+        named<QLabel>(QStringLiteral("lbl_Searching_Tips1"))->setText(Language::translate(tip1));
+        named<QLabel>(QStringLiteral("lbl_Searching_Tips2"))->setText(Language::translate(tip2));
+        m_searchOverlay->show();
+        m_searchOverlay->raise();
+        m_searchSpinner->setAnimating(true);
         return;
     }
-    FSearchBusy->setAnimating(false);
-    FSearching->lower();
-    FSearching->hide();
+    m_searchSpinner->setAnimating(false);
+    m_searchOverlay->lower();
+    m_searchOverlay->hide();
 }
 
-void Tfrm_Main::ShowLoadingOverlay(bool show)
+void MainWindow::showLoadingOverlay(bool show)
 {
-    FMsgBusy->setAnimating(show);
-    FMsging->setVisible(show);
+    m_loadingSpinner->setAnimating(show);
+    m_loadingOverlay->setVisible(show);
     if (show)
-        FMsging->raise();
+        m_loadingOverlay->raise();
 }
 
-void Tfrm_Main::SlideInPage(QWidget *page)
+void MainWindow::slideInPage(QWidget *page)
 {
     // One slide at a time: a click during a slide takes it over, and only
     // the slide that ends hides the other pages, so the last page clicked
     // is the one left in front.
-    if (!FSlide) {
-        FSlide = new QPropertyAnimation(this, QByteArrayLiteral("pos"), this);
-        FSlide->setDuration(SlideMs);
-        FSlide->setEasingCurve(QEasingCurve::InCirc);
-        connect(FSlide, &QPropertyAnimation::finished, this, &Tfrm_Main::slideFinished);
+    if (!m_pageSlide) {
+        m_pageSlide = new QPropertyAnimation(this, QByteArrayLiteral("pos"), this);
+        m_pageSlide->setDuration(SlideMs);
+        m_pageSlide->setEasingCurve(QEasingCurve::InCirc);
+        connect(m_pageSlide, &QPropertyAnimation::finished, this, &MainWindow::slideFinished);
     }
-    FSlide->stop();
+    m_pageSlide->stop();
     page->move(page->x(), ClientHeight);
     page->show();
     page->raise();
-    FSlide->setTargetObject(page);
-    FSlide->setStartValue(QPoint(page->x(), ClientHeight));
-    FSlide->setEndValue(QPoint(page->x(), 0));
-    FSlide->start();
+    m_pageSlide->setTargetObject(page);
+    m_pageSlide->setStartValue(QPoint(page->x(), ClientHeight));
+    m_pageSlide->setEndValue(QPoint(page->x(), 0));
+    m_pageSlide->start();
 }
 
-void Tfrm_Main::slideFinished()
+void MainWindow::slideFinished()
 {
-    const QObject *front = FSlide->targetObject();
-    for (QWidget *other : std::as_const(FPages)) {
+    const QObject *front = m_pageSlide->targetObject();
+    for (QWidget *other : std::as_const(m_pages)) {
         if (other != front)
             other->hide();
     }
 }
 
-void Tfrm_Main::img_PopClick(QObject *Sender)
+void MainWindow::onPopupClicked(QObject *Sender)
 {
-    runPopTag(Sender->property("tag").toInt());
+    runPopupTag(Sender->property("tag").toInt());
 }
 
-void Tfrm_Main::PopKeyDown(QObject *Sender)
+void MainWindow::onPopupEnterPressed(QObject *Sender)
 {
-    runPopTag(Sender->property("enterTag").toInt());
+    runPopupTag(Sender->property("enterTag").toInt());
 }
 
-void Tfrm_Main::TCPSend(const QByteArray &ABuf)
+void MainWindow::sendRequest(const QByteArray &ABuf)
 {
-    if (TZEL_IOTDev *dev = nowDev())
-        dev->TCPSend(zelIOTTCPProtocol::FramePack(ABuf));
+    if (DeviceRow *dev = selectedRow())
+        dev->sendFrame(Framing::packRequest(ABuf));
 }
 
-void Tfrm_Main::runPopTag(int tag)
+void MainWindow::runPopupTag(int tag)
 {
     switch (tag) {
-    case PopDimmer: CloseAllPopups(); break;
-    case PopTaskAddOpen: popTaskAdd(); break;
-    case PopTaskClose: popTaskClose(); break;
-    case PopTaskAddOK: popTaskSetTime(); break;
-    case PopTaskAddCancel: ClosePopup(PopTaskAdd); break;
-    case PopAllOn: TCPSend(TZEL_GPIOAPI::Out_Set_ON_All()); break;
-    case PopAllOff: TCPSend(TZEL_GPIOAPI::Out_Set_OFF_All()); break;
-    case PopReNameOK: popRename(); break;
-    case PopReNameCancel: ClosePopup(PopReName); break;
+    case PopDimmer: closeAllPopups(); break;
+    case PopNewTaskOpen: openNewTask(); break;
+    case PopTasksClose: closeTasks(); break;
+    case PopNewTaskOk: setClockThenAddTask(); break;
+    case PopNewTaskCancel: closePopup(PopupNewTask); break;
+    case PopAllOn: sendRequest(DeviceRequest::allOutputsOn()); break;
+    case PopAllOff: sendRequest(DeviceRequest::allOutputsOff()); break;
+    case PopRenameOk: renameFromPopup(); break;
+    case PopRenameCancel: closePopup(PopupRename); break;
     case PopTouchMode: switchTouchMode(); break;
-    case PopPasswordCancel: popClosePassword(); break;
-    case PopRegisterCancel: ClosePopup(PopRegister); break;
-    case PopDevName: devNameChange(); break;
-    case PopDevPassword: devPasswordChange(); break;
-    case PopDevInfoClose: ClosePopup(PopDevInfo); break;
-    case PopCloudDevFinish: ClosePopup(PopCloudDev); break;
-    case PopDevNewImage: PickPicture(ctrl<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))); break;
-    case PopDevImageChange: devPictureChange(); break;
-    case PopDevIO: devIOChange(); break;
-    case PopCloudDevNewImage: PickPicture(ctrl<QLabel>(QStringLiteral("rctngl_Pop_CloudDev_img"))); break;
-    case PopFeedClose: ClosePopup(PopFeedList); break;
-    case PopLockUnlock: lockUnlockClick(); break;
-    case PopStartMode: TCPSend(TZEL_GPIOAPI::Sys_Set_Save()); break;
-    case PopRedStudy1: popRedStudy(1); break;
-    case PopRedStudy2: popRedStudy(2); break;
-    case PopRedStudy3: popRedStudy(3); break;
-    case PopRedStudyCancel: ClosePopup(PopRedStudy); break;
-    case PopRedCreate: TCPSend(TZEL_GPIOAPI::Red_Create()); break;
-    case PopRedRelearn: popRedMenuRelearn(); break;
-    case PopRedRemove: popRedMenuRemove(); break;
-    case PopAddminiAdd: popAddminiAdd(); break;
-    case PopAddminiCancel: ClosePopup(PopAddmini); break;
-    case PopRouterSearch: AddRouter->Search(); break;
-    case PopRouterAdd: popRouterAdd(); break;
+    case PopPasswordCancel: closePasswordPopup(); break;
+    case PopRegisterCancel: closePopup(PopupRegister); break;
+    case PopDeviceName: changeDeviceName(); break;
+    case PopDevicePassword: changeDevicePassword(); break;
+    case PopDeviceSettingsClose: closePopup(PopupDeviceSettings); break;
+    case PopCloudDevicesFinish: closePopup(PopupCloudDevices); break;
+    case PopDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))); break;
+    case PopDevicePictureChange: changeDevicePicture(); break;
+    case PopDeviceIOSplit: changeIOSplit(); break;
+    case PopCloudDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("rctngl_Pop_CloudDev_img"))); break;
+    case PopFeedbackClose: closePopup(PopupFeedback); break;
+    case PopLockUnlock: unlockFromLockScreen(); break;
+    case PopStartMode: sendRequest(DeviceRequest::saveSettings()); break;
+    case PopLearnOnce: startInfraredLearning(1); break;
+    case PopLearnTwice: startInfraredLearning(2); break;
+    case PopLearnThrice: startInfraredLearning(3); break;
+    case PopLearnCancel: closePopup(PopupInfraredLearn); break;
+    case PopInfraredAdd: sendRequest(DeviceRequest::addInfraredSlot()); break;
+    case PopInfraredRelearn: relearnInfraredSlot(); break;
+    case PopInfraredRemove: removeInfraredSlot(); break;
+    case PopAddDeviceOk: addDeviceByHand(); break;
+    case PopAddDeviceCancel: closePopup(PopupAddDevice); break;
+    case PopRouterSearch: m_routerJoin->search(); break;
+    case PopRouterJoin: joinRouter(); break;
     // The account, activation, cloud devices and feedback (frmMain_cloud.cpp).
-    default: runCloudPopTag(tag); break;
+    default: runCloudPopupTag(tag); break;
     }
 }
 
-void Tfrm_Main::popRename()
+void MainWindow::renameFromPopup()
 {
-    TmpIOName.Name = ctrl<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->text();
-    TCPSend(TZEL_GPIOAPI::Name_Set_One(TmpIOType, Byte(TmpIndex + 1), TmpIOName));
-    ClosePopup(PopReName);
+    m_renameName.text = named<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->text();
+    sendRequest(DeviceRequest::setChannelName(m_renameKind, quint8(m_renameIndex + 1), m_renameName));
+    closePopup(PopupRename);
 }
 
-void Tfrm_Main::popClosePassword()
+void MainWindow::closePasswordPopup()
 {
-    ClosePopup(PopPassword);
+    closePopup(PopupPassword);
     for (const QString &name : {QStringLiteral("edt_PopPassword_OldPassword"),
                                 QStringLiteral("edt_PopPassword_NewPassword"),
                                 QStringLiteral("edt_PopPassword_Retype")})
-        ctrl<QLineEdit>(name)->clear();
+        named<QLineEdit>(name)->clear();
 }
 
-void Tfrm_Main::popRedStudy(Byte times)
+void MainWindow::startInfraredLearning(quint8 times)
 {
-    TCPSend(TZEL_GPIOAPI::Red_Study(RedStudyNum, times));
-    ClosePopup(PopRedStudy);
+    sendRequest(DeviceRequest::learnInfrared(m_learnSlot, times));
+    closePopup(PopupInfraredLearn);
 }
 
-void Tfrm_Main::popRedMenuRelearn()
+void MainWindow::relearnInfraredSlot()
 {
-    ShowPopup(PopRedStudy);
-    widget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    showPopup(PopupInfraredLearn);
+    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
 }
 
-void Tfrm_Main::popRedMenuRemove()
+void MainWindow::removeInfraredSlot()
 {
-    TCPSend(TZEL_GPIOAPI::Red_Remove(RedStudyNum));
-    widget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    sendRequest(DeviceRequest::removeInfraredSlot(m_learnSlot));
+    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
 }
 
-void Tfrm_Main::popRouterAdd()
+void MainWindow::joinRouter()
 {
-    if (ctrl<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch"))->currentText().isEmpty()) {
-        dialogs().Message(QStringLiteral("Input SSID name first!"));
+    if (named<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch"))->currentText().isEmpty()) {
+        dialogs().message(QStringLiteral("Input SSID name first!"));
         return;
     }
-    AddRouter->Add();
+    m_routerJoin->join();
 }

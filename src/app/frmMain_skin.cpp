@@ -76,10 +76,10 @@ const QStringList &tabIcons()
 }
 } // namespace
 
-void Tfrm_Main::dressSkin()
+void MainWindow::applySkin()
 {
     const auto fill = [this](const QString &name, const QColor &colour, int radius = 0) {
-        FillRect(findChild<QFrame *>(name), colour, radius);
+        ShellUi::fillFrame(findChild<QFrame *>(name), colour, radius);
     };
     for (const QString &title : names({u"rctngl_Msg_Title", u"rctngl_More_Title",
                                        u"rctngl_User_Title", u"rctngl_Pop_CloudDev_Title"}))
@@ -107,72 +107,72 @@ void Tfrm_Main::dressSkin()
     fill(QStringLiteral("img_Searching_back"), DimmerBlack, PopupRadius);
     fill(QStringLiteral("img_Msging_back"), DimmerBlack, PopupRadius);
     fill(QStringLiteral("rctngl_Lock"), DarkBlue);
-    applyLanguageColours(FLangSwitch->isON());
+    applyLanguageColors(m_languageSwitch->isOn());
 
     for (const QString &cross : closeCrosses())
-        LoadResImage(ctrl<QLabel>(cross), QStringLiteral("Close_N"));
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_MainSetting_Title")), QStringLiteral("Log_BG"));
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
+        Skin::showPicture(named<QLabel>(cross), QStringLiteral("Close_N"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_Title")), QStringLiteral("Log_BG"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
     for (const QString &button : popupButtons())
-        LoadResImage(ctrl<QLabel>(button), QStringLiteral("Button_N"));
+        Skin::showPicture(named<QLabel>(button), QStringLiteral("Button_N"));
     for (const QString &button : listButtons())
-        LoadResImage(ctrl<QLabel>(button), QStringLiteral("ListButton_N"));
+        Skin::showPicture(named<QLabel>(button), QStringLiteral("ListButton_N"));
     for (const QString &button : names({u"img_User_Login_Login", u"img_Lock_Unlock"}))
-        LoadResImage(ctrl<QLabel>(button), QStringLiteral("LoginBtn_N"));
+        Skin::showPicture(named<QLabel>(button), QStringLiteral("LoginBtn_N"));
     selectTab(TabDevice);
-    LoadResImage(ctrl<QLabel>(QStringLiteral("img_User_LoginBack")), QStringLiteral("Account_BG"));
-    LoadResFill(widget(QStringLiteral("rctngl_User_LoginBack")), QStringLiteral("Login_BG"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_User_LoginBack")), QStringLiteral("Account_BG"));
+    Skin::fillWithPicture(namedWidget(QStringLiteral("rctngl_User_LoginBack")), QStringLiteral("Login_BG"));
     for (const QString &back : names({u"img_PopTask_Back", u"img_Pop_Register_BG",
                                       u"img_Pop_Addmini_BG", u"img_Pop_DevInfo_Back",
                                       u"img_PopTaskAdd_Back", u"img_Pop_FeedList_Back"}))
-        LoadResImage(ctrl<QLabel>(back), QStringLiteral("TaskList_BG"));
+        Skin::showPicture(named<QLabel>(back), QStringLiteral("TaskList_BG"));
     for (const QString &popup : names({u"rctngl_Pop_Password", u"rctngl_Pop_TaskAdd",
                                        u"rctngl_Pop_RedStudy", u"rctngl_Pop_CloudDev",
                                        u"rctngl_Pop_ReName", u"Pop_DevCtrl_Light",
                                        u"Pop_DevCtrl_Red"}))
-        LoadResFill(widget(popup), QStringLiteral("Pop_BG"));
-    dressButtonFamilies();
+        Skin::fillWithPicture(namedWidget(popup), QStringLiteral("Pop_BG"));
+    applyButtonFamilies();
 }
 
-void Tfrm_Main::dressButtonFamilies()
+void MainWindow::applyButtonFamilies()
 {
     const auto whiteCaption = [this](const QString &button) {
-        if (QLabel *caption = ctrl<TTagButton>(button)->captionLabel())
+        if (QLabel *caption = named<TagButton>(button)->captionLabel())
             caption->setStyleSheet(QStringLiteral("color: white;"));
     };
     for (const QString &button : popupButtons()) {
         whiteCaption(button);
         // The mode button shows the touch mode instead.
         if (button != u"img_DevCtrl_PopBtn3")
-            SetMouseFaces(ctrl<QLabel>(button), ButtonFamily::Popup());
+            setMouseFaces(named<QLabel>(button), ButtonFamily::popup());
     }
     for (const QString &button : listButtons())
-        SetMouseFaces(ctrl<QLabel>(button), ButtonFamily::List());
+        setMouseFaces(named<QLabel>(button), ButtonFamily::list());
     for (const QString &cross : closeCrosses())
-        SetMouseFaces(ctrl<QLabel>(cross), ButtonFamily::Close());
+        setMouseFaces(named<QLabel>(cross), ButtonFamily::close());
     for (const QString &button : names({u"img_User_Login_Login", u"img_Lock_Unlock"})) {
         whiteCaption(button);
-        SetMouseFaces(ctrl<QLabel>(button), ButtonFamily::Login());
+        setMouseFaces(named<QLabel>(button), ButtonFamily::login());
     }
-    SetMouseFaces(ctrl<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), ButtonFamily::Refresh());
+    setMouseFaces(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), ButtonFamily::refresh());
 }
 
-void Tfrm_Main::selectTab(int tag)
+void MainWindow::selectTab(int tag)
 {
     for (int i = 0; i < tabs().size(); ++i) {
         const bool selected = i + 1 == tag;
         const QString suffix = selected ? QStringLiteral("_S") : QStringLiteral("_N");
-        auto *tab = ctrl<QLabel>(tabs().at(i));
-        LoadResImage(tab, QStringLiteral("MainSettingBG") + suffix);
-        LoadResImage(ctrl<QLabel>(tabs().at(i) + QStringLiteral("_Icon")), tabIcons().at(i) + suffix);
+        auto *tab = named<QLabel>(tabs().at(i));
+        Skin::showPicture(tab, QStringLiteral("MainSettingBG") + suffix);
+        Skin::showPicture(named<QLabel>(tabs().at(i) + QStringLiteral("_Icon")), tabIcons().at(i) + suffix);
         tab->setProperty("selected", selected);
         if (selected)
             tab->raise();
     }
 }
 
-void Tfrm_Main::applyLanguageColours(bool chinese)
+void MainWindow::applyLanguageColors(bool chinese)
 {
-    FillRect(ctrl<QFrame>(QStringLiteral("rctngl_MainSetting_CN")), chinese ? DarkBlue : MidBlue);
-    FillRect(ctrl<QFrame>(QStringLiteral("rctngl_MainSetting_EN")), chinese ? MidBlue : DarkBlue);
+    ShellUi::fillFrame(named<QFrame>(QStringLiteral("rctngl_MainSetting_CN")), chinese ? DarkBlue : MidBlue);
+    ShellUi::fillFrame(named<QFrame>(QStringLiteral("rctngl_MainSetting_EN")), chinese ? MidBlue : DarkBlue);
 }

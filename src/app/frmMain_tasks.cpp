@@ -3,6 +3,8 @@
 // the popup when OK is pressed, sets the device clock and sends the task only
 // when the clock was set.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "frmMain.h"
 
 #include "untIOTCtrlList.h"
@@ -16,87 +18,87 @@
 #include <utility>
 
 namespace {
-constexpr Byte TaskListFull = 255;
+constexpr quint8 TaskListFull = 255;
 // How long the device may take to answer the clock before an add.
 constexpr int TaskClockTimeoutMs = 3000;
 const QString ClockFailedText = QStringLiteral("Failed to set the time, please check your hardware!");
 } // namespace
 
-void Tfrm_Main::createTaskList()
+void MainWindow::createTaskList()
 {
-    IOTTaskList = new TZEL_IOTTaskList(widget(QStringLiteral("img_PopTask_Back")),
-                                       widget(QStringLiteral("img_PopTaskAdd_Back")));
-    connect(IOTTaskList, &TZEL_IOTTaskList::SendRequest, this, &Tfrm_Main::TCPSend);
-    tmr_TaskClock = new QTimer(this);
-    tmr_TaskClock->setObjectName(QStringLiteral("tmr_TaskClock"));
-    tmr_TaskClock->setSingleShot(true);
-    tmr_TaskClock->setInterval(TaskClockTimeoutMs);
-    connect(tmr_TaskClock, &QTimer::timeout, this, [this] {
-        if (std::exchange(FPendingTask, std::nullopt))
-            dialogs().Message(ClockFailedText);
+    m_taskList = new TaskList(namedWidget(QStringLiteral("img_PopTask_Back")),
+                                       namedWidget(QStringLiteral("img_PopTaskAdd_Back")));
+    connect(m_taskList, &TaskList::requestReady, this, &MainWindow::sendRequest);
+    m_taskClockTimer = new QTimer(this);
+    m_taskClockTimer->setObjectName(QStringLiteral("tmr_TaskClock"));
+    m_taskClockTimer->setSingleShot(true);
+    m_taskClockTimer->setInterval(TaskClockTimeoutMs);
+    connect(m_taskClockTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_pendingTask, std::nullopt))
+            dialogs().message(ClockFailedText);
     });
 }
 
-void Tfrm_Main::popTaskSetTime()
+void MainWindow::setClockThenAddTask()
 {
     // The popup is read now: an unreadable time keeps it open with the text.
     // The output is the one whose clock opened the task list.
-    FPendingTask = IOTTaskList->AddTask(Word(IOTCtrlList->NowCtrl.TypeIndex + 1));
-    if (!FPendingTask)
+    m_pendingTask = m_taskList->taskFromForm(quint16(m_controlPanel->lastClicked.index + 1));
+    if (!m_pendingTask)
         return;
-    TCPSend(TZEL_GPIOAPI::Task_Set_Time(QDateTime::currentDateTime()));
-    tmr_TaskClock->start();
-    ClosePopup(PopTaskAdd);
+    sendRequest(DeviceRequest::setClock(QDateTime::currentDateTime()));
+    m_taskClockTimer->start();
+    closePopup(PopupNewTask);
 }
 
-void Tfrm_Main::openTaskList(int Index)
+void MainWindow::openTaskList(int Index)
 {
-    IOTTaskList->Init();
-    TCPSend(TZEL_GPIOAPI::Task_Get_List(Byte(Index + 1)));
-    ShowPopup(PopTask);
+    m_taskList->clear();
+    sendRequest(DeviceRequest::readTasks(quint8(Index + 1)));
+    showPopup(PopupTasks);
 }
 
-void Tfrm_Main::popTaskAdd()
+void MainWindow::openNewTask()
 {
-    IOTTaskList->AddForm()->ResetStartTime();
-    ShowPopup(PopTaskAdd);
+    m_taskList->newTaskForm()->resetStartTime();
+    showPopup(PopupNewTask);
 }
 
-void Tfrm_Main::popTaskClose()
+void MainWindow::closeTasks()
 {
-    ClosePopup(PopTask);
-    IOTTaskList->Init();
+    closePopup(PopupTasks);
+    m_taskList->clear();
 }
 
-void Tfrm_Main::onTask_List(Byte, Byte Count, const TTaskRcds &Tasks)
+void MainWindow::onTaskList(quint8, quint8 Count, const TimedTasks &Tasks)
 {
-    IOTTaskList->LoadTasks(Count, Tasks);
+    m_taskList->showTasks(Count, Tasks);
 }
 
-void Tfrm_Main::onTask_SetTime(Byte CMD, bool isOk, const QDateTime &)
+void MainWindow::onClockSet(quint8 CMD, bool isOk, const QDateTime &)
 {
-    if (!AnswersLastCMD(CMD))
+    if (!answersLastRequest(CMD))
         return;
-    tmr_TaskClock->stop();
-    const std::optional<TTaskRcd> task = std::exchange(FPendingTask, std::nullopt);
+    m_taskClockTimer->stop();
+    const std::optional<TimedTask> task = std::exchange(m_pendingTask, std::nullopt);
     if (!isOk) {
-        dialogs().Message(ClockFailedText);
+        dialogs().message(ClockFailedText);
         return;
     }
     if (task)
-        TCPSend(TZEL_GPIOAPI::Task_Set_Add(*task));
+        sendRequest(DeviceRequest::addTask(*task));
 }
 
-void Tfrm_Main::onTask_Add(Byte, Byte ID, const TTaskRcd &ATask)
+void MainWindow::onTaskAdded(quint8, quint8 ID, const TimedTask &ATask)
 {
     if (ID == TaskListFull) {
-        dialogs().Message(QStringLiteral("Task list was full!"));
+        dialogs().message(QStringLiteral("Task list was full!"));
         return;
     }
-    IOTTaskList->AddCell(ATask);
+    m_taskList->appendTask(ATask);
 }
 
-void Tfrm_Main::onTask_State(Byte, Byte N, TTASKSTATE State)
+void MainWindow::onTaskStateChanged(quint8, quint8 N, TaskState State)
 {
-    IOTTaskList->TaskIDState(N, State);
+    m_taskList->applyTaskState(N, State);
 }

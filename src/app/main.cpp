@@ -20,41 +20,41 @@ constexpr int ExitAlreadyRunning = 2;
 int main(int argc, char *argv[])
 {
     // Before QApplication starts any thread.
-    ReserveDescriptors(LinkDescriptors);
+    reserveFileDescriptors(LinkDescriptorCount);
     QCoreApplication::setApplicationName(QStringLiteral("Tavorin"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
-    TCommandLine commandLine;
-    if (TCommandLine::AsksForText(argc, argv)) {
+    CommandLine commandLine;
+    if (CommandLine::asksForText(argc, argv)) {
         QCoreApplication textOnly(argc, argv);
-        commandLine.ShowText();
+        commandLine.printTextAndExit();
     }
 
     QApplication app(argc, argv);
     commandLine.parser().process(app);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/tavorin.svg")));
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
 
     // A signal or the session's end from here on is a normal quit.
-    const TQuitRequests quitRequests;
-    TSingleInstance instance;
+    const QuitRequests quitRequests;
+    SingleInstance instance;
     if (!instance.tryAcquire()) {
         const QString text = QStringLiteral("The program is already running!");
         qInfo("%s", qPrintable(text));
         // The running copy brings its window forward; only when it does not
         // answer does this copy say so itself.
-        QObject::connect(&instance, &TSingleInstance::ShowAnswered, &app, [&text](bool shown) {
+        QObject::connect(&instance, &SingleInstance::showAnswered, &app, [&text](bool shown) {
             if (!shown)
-                dialogs().Message(text);
+                dialogs().message(text);
             QCoreApplication::exit(ExitAlreadyRunning);
         });
         instance.askToShow();
         return app.exec();
     }
 
-    TIniFile ini;
-    ini.setCloudForced(commandLine.parser().isSet(QStringLiteral("cloud")));
+    SettingsFile ini;
+    ini.setCloudPagesForced(commandLine.parser().isSet(QStringLiteral("cloud")));
     // The window shows its start-up cover at once and builds the rest behind it.
-    Tfrm_Main window(ini, QStringLiteral("255.255.255.255"), nullptr, Tfrm_Main::Start::AfterFirstFrame);
+    MainWindow window(ini, QStringLiteral("255.255.255.255"), nullptr, MainWindow::Start::AfterFirstFrame);
     instance.setWindow(&window);
     // Asked to quit while starting: end before the window is built; nothing
     // was read, so nothing needs saving.

@@ -7,26 +7,26 @@ constexpr int Spokes = 12;
 constexpr int StepMs = 80;
 } // namespace
 
-TBusyIndicator::TBusyIndicator(QWidget *parent) : QWidget(parent)
+BusyIndicator::BusyIndicator(QWidget *parent) : QWidget(parent)
 {
-    FTimer.setInterval(StepMs);
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-        FAngle = (FAngle + 1) % Spokes;
+    m_timer.setInterval(StepMs);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 1) % Spokes;
         update();
     });
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TBusyIndicator::setAnimating(bool on)
+void BusyIndicator::setAnimating(bool on)
 {
     if (on)
-        FTimer.start();
+        m_timer.start();
     else
-        FTimer.stop();
+        m_timer.stop();
     update();
 }
 
-void TBusyIndicator::paintEvent(QPaintEvent *)
+void BusyIndicator::paintEvent(QPaintEvent *)
 {
     if (!isAnimating())
         return;
@@ -37,8 +37,8 @@ void TBusyIndicator::paintEvent(QPaintEvent *)
     const qreal outer = side / 2.0 - 2;
     const qreal inner = outer * 0.5;
     for (int i = 0; i < Spokes; ++i) {
-        // The spoke at FAngle is brightest; the others fade behind it.
-        const int age = (FAngle - i + Spokes) % Spokes;
+        // The spoke at m_angle is brightest; the others fade behind it.
+        const int age = (m_angle - i + Spokes) % Spokes;
         QColor colour(Qt::white);
         colour.setAlphaF(1.0 - age / double(Spokes));
         painter.setPen(QPen(colour, qMax(2.0, side / 16.0), Qt::SolidLine, Qt::RoundCap));

@@ -5,20 +5,20 @@
 #include <QTimer>
 #include <QWidget>
 
-class TBusyIndicator : public QWidget
+class BusyIndicator : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit TBusyIndicator(QWidget *parent = nullptr);
+    explicit BusyIndicator(QWidget *parent = nullptr);
 
     void setAnimating(bool on);
-    bool isAnimating() const { return FTimer.isActive(); }
+    bool isAnimating() const { return m_timer.isActive(); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QTimer FTimer;
-    int FAngle = 0;
+    QTimer m_timer;
+    int m_angle = 0;
 };

@@ -25,18 +25,18 @@ QStringList TextWords(const QStringList &arguments)
 
 } // namespace
 
-TCommandLine::TCommandLine()
+CommandLine::CommandLine()
 {
-    FParser.setApplicationDescription(
+    m_parser.setApplicationDescription(
         QStringLiteral("Desktop client for Tavorin networked IO controllers."));
-    FParser.addHelpOption();
-    FParser.addVersionOption();
-    FParser.addOption({QStringLiteral("cloud"),
+    m_parser.addHelpOption();
+    m_parser.addVersionOption();
+    m_parser.addOption({QStringLiteral("cloud"),
                        QStringLiteral("Show the cloud pages (User, Message) and the device "
                                       "activation; the same as Cloud=1 in program.ini.")});
 }
 
-bool TCommandLine::AsksForText(int argc, char *argv[])
+bool CommandLine::asksForText(int argc, char *argv[])
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
@@ -44,15 +44,15 @@ bool TCommandLine::AsksForText(int argc, char *argv[])
     return TextWords(arguments).size() > 1;
 }
 
-void TCommandLine::ShowText()
+void CommandLine::printTextAndExit()
 {
     // Only the text options are parsed: without a QGuiApplication the window
     // system's options are unknown words, and "-reverse" would read as "-v".
     const QStringList words = TextWords(QCoreApplication::arguments());
-    FParser.parse(words);
-    if (FParser.isSet(QStringLiteral("version")))
-        FParser.showVersion();
-    if (FParser.isSet(QStringLiteral("help-all")))
-        FParser.process(words); // the Qt options' help has no other public entry
-    FParser.showHelp(0);
+    m_parser.parse(words);
+    if (m_parser.isSet(QStringLiteral("version")))
+        m_parser.showVersion();
+    if (m_parser.isSet(QStringLiteral("help-all")))
+        m_parser.process(words); // the Qt options' help has no other public entry
+    m_parser.showHelp(0);
 }

@@ -4,22 +4,22 @@
 
 #include <QCommandLineParser>
 
-class TCommandLine
+class CommandLine
 {
 public:
-    TCommandLine();
+    CommandLine();
 
-    QCommandLineParser &parser() { return FParser; }
+    QCommandLineParser &parser() { return m_parser; }
 
     // True when argv asks for the help or the version text. Looks at whole
     // words only: the window system's own options (-reverse, -platform ...)
     // must not read as compacted short options.
-    static bool AsksForText(int argc, char *argv[]);
+    static bool asksForText(int argc, char *argv[]);
 
     // Prints the help or the version text for QCoreApplication's arguments
     // and ends the process. Needs a QCoreApplication, not a QApplication.
-    [[noreturn]] void ShowText();
+    [[noreturn]] void printTextAndExit();
 
 private:
-    QCommandLineParser FParser;
+    QCommandLineParser m_parser;
 };

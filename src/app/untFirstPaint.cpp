@@ -6,11 +6,11 @@
 
 namespace {
 
-class TFirstPaintWatch : public QObject
+class FirstPaintWatch : public QObject
 {
 public:
-    TFirstPaintWatch(QWidget *widget, QObject *context, std::function<void()> then)
-        : QObject(widget), FContext(context), FThen(std::move(then))
+    FirstPaintWatch(QWidget *widget, QObject *context, std::function<void()> then)
+        : QObject(widget), m_context(context), m_then(std::move(then))
     {
         widget->installEventFilter(this);
     }
@@ -22,8 +22,8 @@ protected:
             watched->removeEventFilter(this);
             // Queued: the frame this paint belongs to is flushed first.
             QMetaObject::invokeMethod(this, [this] {
-                if (FContext)
-                    FThen();
+                if (m_context)
+                    m_then();
                 deleteLater();
             }, Qt::QueuedConnection);
         }
@@ -31,13 +31,13 @@ protected:
     }
 
 private:
-    QPointer<QObject> FContext;
-    std::function<void()> FThen;
+    QPointer<QObject> m_context;
+    std::function<void()> m_then;
 };
 
 } // namespace
 
-void AfterFirstPaint(QWidget *widget, QObject *context, std::function<void()> then)
+void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> then)
 {
-    new TFirstPaintWatch(widget, context, std::move(then));
+    new FirstPaintWatch(widget, context, std::move(then));
 }

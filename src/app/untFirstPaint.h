@@ -11,4 +11,4 @@ class QWidget;
 
 // `then` runs once, from the event loop, after `widget`'s first paint;
 // never when `context` is gone by then.
-void AfterFirstPaint(QWidget *widget, QObject *context, std::function<void()> then);
+void afterFirstPaint(QWidget *widget, QObject *context, std::function<void()> then);

@@ -22,14 +22,14 @@ void onSignal(int number)
 }
 } // namespace
 
-TQuitRequests::TQuitRequests(QObject *parent) : QObject(parent)
+QuitRequests::QuitRequests(QObject *parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
         qWarning("signals will end the program without saving");
         return;
     }
-    FNotifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
-    connect(FNotifier, &QSocketNotifier::activated, this, &TQuitRequests::readSignal);
+    m_notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &QuitRequests::readSignal);
     struct sigaction action = {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -38,13 +38,13 @@ TQuitRequests::TQuitRequests(QObject *parent) : QObject(parent)
         ::sigaction(number, &action, nullptr);
 #ifndef QT_NO_SESSIONMANAGER
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        connect(gui, &QGuiApplication::commitDataRequest, this, &TQuitRequests::quit);
+        connect(gui, &QGuiApplication::commitDataRequest, this, &QuitRequests::quit);
 #endif
 }
 
-TQuitRequests::~TQuitRequests()
+QuitRequests::~QuitRequests()
 {
-    if (!FNotifier)
+    if (!m_notifier)
         return;
     for (int number : QuitSignals)
         ::signal(number, SIG_DFL);
@@ -53,7 +53,7 @@ TQuitRequests::~TQuitRequests()
     signalPipe[0] = signalPipe[1] = -1;
 }
 
-void TQuitRequests::readSignal()
+void QuitRequests::readSignal()
 {
     char byte = 0;
     while (::read(signalPipe[1], &byte, 1) == 1) {
@@ -61,9 +61,9 @@ void TQuitRequests::readSignal()
     quit();
 }
 
-void TQuitRequests::quit()
+void QuitRequests::quit()
 {
-    FRequested = true;
+    m_requested = true;
     // exit(), not quit(): it also ends a message box's loop at start-up.
     QCoreApplication::exit(0);
 }

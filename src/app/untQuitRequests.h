@@ -8,24 +8,24 @@
 
 class QSocketNotifier;
 
-class TQuitRequests : public QObject
+class QuitRequests : public QObject
 {
     Q_OBJECT
 
 public:
     // Takes over the three signals for as long as it lives.
-    explicit TQuitRequests(QObject *parent = nullptr);
-    ~TQuitRequests() override;
+    explicit QuitRequests(QObject *parent = nullptr);
+    ~QuitRequests() override;
 
     // True once a quit was asked for. A request that arrives before the
     // event loop runs (while a start-up message is open) ends every loop
     // running then; the caller checks this before starting its own.
-    bool requested() const { return FRequested; }
+    bool requested() const { return m_requested; }
 
 private:
     void readSignal();
     void quit();
 
-    QSocketNotifier *FNotifier = nullptr;
-    bool FRequested = false;
+    QSocketNotifier *m_notifier = nullptr;
+    bool m_requested = false;
 };

@@ -2,7 +2,7 @@
 // The click tags of the main window's controls, one table per dispatcher.
 
 // Left bar (img_MainSettingClick).
-enum MainTag : int {
+enum LeftBarTag : int {
     TabDevice = 1,
     TabUser = 2,
     TabMessage = 3,
@@ -12,7 +12,7 @@ enum MainTag : int {
 };
 
 // More page (Img_MorClick).
-enum MoreTag : int {
+enum MorePageTag : int {
     MoreAboutUs = 2,
     MoreFeedback = 3,
     MoreLock = 5,
@@ -20,58 +20,58 @@ enum MoreTag : int {
 };
 
 // Popups, dimmer and lock screen (img_PopClick).
-enum PopTag : int {
+enum PopupTag : int {
     PopDimmer = 0,
-    PopTaskAddOpen = 3,
-    PopTaskClose = 4,
-    PopTaskAddOK = 5,
-    PopTaskAddCancel = 6,
+    PopNewTaskOpen = 3,
+    PopTasksClose = 4,
+    PopNewTaskOk = 5,
+    PopNewTaskCancel = 6,
     PopAllOn = 7,
     PopAllOff = 8,
-    PopReNameOK = 9,
-    PopReNameCancel = 10,
+    PopRenameOk = 9,
+    PopRenameCancel = 10,
     PopTouchMode = 11,
-    PopPasswordOK = 12,
+    PopPasswordOk = 12,
     PopPasswordCancel = 13,
-    PopRegisterOK = 14,
+    PopRegisterOk = 14,
     PopRegisterCancel = 15,
-    PopDevName = 16,
-    PopDevPassword = 17,
-    PopDevActivation = 18,
-    PopDevInfoClose = 19,
-    PopCloudDevChange = 20,
-    PopCloudDevRemove = 21,
-    PopCloudDevFinish = 22,
-    PopDevNewImage = 23,
-    PopDevImageChange = 24,
-    PopDevIO = 25,
-    PopCloudDevNewImage = 26,
-    PopCloudDevUpload = 27,
-    PopFeedSend = 28,
-    PopFeedClose = 29,
+    PopDeviceName = 16,
+    PopDevicePassword = 17,
+    PopDeviceActivation = 18,
+    PopDeviceSettingsClose = 19,
+    PopCloudDeviceChange = 20,
+    PopCloudDeviceRemove = 21,
+    PopCloudDevicesFinish = 22,
+    PopDeviceNewPicture = 23,
+    PopDevicePictureChange = 24,
+    PopDeviceIOSplit = 25,
+    PopCloudDeviceNewPicture = 26,
+    PopCloudDeviceUpload = 27,
+    PopFeedbackSend = 28,
+    PopFeedbackClose = 29,
     PopLockUnlock = 30,
     PopStartMode = 31,
-    PopRedStudy1 = 32,
-    PopRedStudy2 = 33,
-    PopRedStudy3 = 34,
-    PopRedStudyCancel = 35,
-    PopRedCreate = 36,
-    PopRedRelearn = 37,
-    PopRedRemove = 38,
-    PopAddminiAdd = 39,
-    PopAddminiCancel = 40,
+    PopLearnOnce = 32,
+    PopLearnTwice = 33,
+    PopLearnThrice = 34,
+    PopLearnCancel = 35,
+    PopInfraredAdd = 36,
+    PopInfraredRelearn = 37,
+    PopInfraredRemove = 38,
+    PopAddDeviceOk = 39,
+    PopAddDeviceCancel = 40,
     PopLogin = 41,
     PopRouterSearch = 42,
-    PopRouterAdd = 43,
+    PopRouterJoin = 43,
 };
 
 // User page (its handler belongs to the account code).
-enum UserTag : int {
-    UserNewPassword = 1,
-    UserNewInfo = 2,
-    UserFeedlist = 3,
-    UserLogoff = 5,
-    UserCloudDev = 6,
-    UserDown = 7,
-    UserUp = 8,
+enum UserPageTag : int {
+    UserChangePassword = 1,
+    UserChangeProfile = 2,
+    UserFeedback = 3,
+    UserLogOut = 5,
+    UserCloudDevices = 6,
+    UserSyncToLocal = 7,
+    UserSyncToCloud = 8,
 };

@@ -15,15 +15,15 @@ const char *const TranslationContext = "Tavorin";
 
 QFont shellFont(int pointSize, bool bold)
 {
-    QFont font(UiFontFamily, pointSize);
+    QFont font(Platform::UiFontFamily, pointSize);
     font.setBold(bold);
     return font;
 }
 } // namespace
 
-TTagButton::TTagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
+TagButton::TagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
                        const QString &caption)
-    : QLabel(parent), FTag(tag)
+    : QLabel(parent), m_tag(tag)
 {
     setObjectName(name);
     setProperty("tag", tag);
@@ -31,69 +31,71 @@ TTagButton::TTagButton(QWidget *parent, const QString &name, int tag, const QRec
     setScaledContents(true);
     setCursor(Qt::PointingHandCursor);
     if (!caption.isEmpty()) {
-        FCaption = new QLabel(this);
-        FCaption->setObjectName(QStringLiteral("lbl_") + name.section(u'_', 1));
-        FCaption->setAlignment(Qt::AlignCenter);
-        FCaption->setFont(shellFont(11, true));
-        FCaption->setAttribute(Qt::WA_TransparentForMouseEvents);
-        FCaption->setGeometry(rect());
-        SetSourceText(FCaption, caption);
+        m_caption = new QLabel(this);
+        m_caption->setObjectName(QStringLiteral("lbl_") + name.section(u'_', 1));
+        m_caption->setAlignment(Qt::AlignCenter);
+        m_caption->setFont(shellFont(11, true));
+        m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+        m_caption->setGeometry(rect());
+        ShellUi::setSourceText(m_caption, caption);
     }
 }
 
-void TTagButton::mouseReleaseEvent(QMouseEvent *event)
+void TagButton::mouseReleaseEvent(QMouseEvent *event)
 {
     QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked(this);
 }
 
-void TTagButton::resizeEvent(QResizeEvent *event)
+void TagButton::resizeEvent(QResizeEvent *event)
 {
     QLabel::resizeEvent(event);
-    if (FCaption)
-        FCaption->setGeometry(rect());
+    if (m_caption)
+        m_caption->setGeometry(rect());
 }
 
-QString TranslateText(const QString &english)
+namespace ShellUi {
+
+QString translate(const QString &english)
 {
     const QByteArray source = english.toUtf8();
     return QCoreApplication::translate(TranslationContext, source.constData());
 }
 
-void SetSourceText(QWidget *control, const QString &english)
+void setSourceText(QWidget *control, const QString &english)
 {
     control->setProperty(SourceTextProperty, english);
-    control->setProperty("text", TranslateText(english));
+    control->setProperty("text", ShellUi::translate(english));
 }
 
-void SetSourcePlaceholder(QWidget *edit, const QString &english)
+void setSourcePlaceholder(QWidget *edit, const QString &english)
 {
     edit->setProperty(SourcePlaceholderProperty, english);
-    edit->setProperty("placeholderText", TranslateText(english));
+    edit->setProperty("placeholderText", ShellUi::translate(english));
 }
 
-void RetranslateTree(QWidget *root)
+void retranslateTree(QWidget *root)
 {
     const auto controls = root->findChildren<QWidget *>();
     for (QWidget *control : controls) {
         const QVariant text = control->property(SourceTextProperty);
         if (text.isValid())
-            control->setProperty("text", TranslateText(text.toString()));
+            control->setProperty("text", ShellUi::translate(text.toString()));
         const QVariant placeholder = control->property(SourcePlaceholderProperty);
         if (placeholder.isValid())
-            control->setProperty("placeholderText", TranslateText(placeholder.toString()));
+            control->setProperty("placeholderText", ShellUi::translate(placeholder.toString()));
         if (auto *combo = qobject_cast<QComboBox *>(control)) {
             for (int i = 0; i < combo->count(); ++i) {
                 const QVariant item = combo->itemData(i);
                 if (item.typeId() == QMetaType::QString)
-                    combo->setItemText(i, TranslateText(item.toString()));
+                    combo->setItemText(i, ShellUi::translate(item.toString()));
             }
         }
     }
 }
 
-QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry)
+QFrame *makeFrame(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *rect = new QFrame(parent);
     rect->setObjectName(name);
@@ -101,7 +103,7 @@ QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry)
     return rect;
 }
 
-void FillRect(QFrame *rect, const QColor &colour, int radius)
+void fillFrame(QFrame *rect, const QColor &colour, int radius)
 {
     if (radius > 0) {
         rect->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border-radius: %3px; }")
@@ -119,7 +121,7 @@ void FillRect(QFrame *rect, const QColor &colour, int radius)
     rect->setAutoFillBackground(true);
 }
 
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &english,
                   const QRect &geometry, int pointSize, bool bold)
 {
     auto *label = new QLabel(parent);
@@ -129,11 +131,11 @@ QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A label without a fixed text gets its text at run time.
     if (!english.isEmpty())
-        SetSourceText(label, english);
+        ShellUi::setSourceText(label, english);
     return label;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry, bool masked)
+QLineEdit *makeEdit(QWidget *parent, const QString &name, const QRect &geometry, bool masked)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -144,7 +146,7 @@ QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry,
     return edit;
 }
 
-QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry)
+QLabel *makePicture(QWidget *parent, const QString &name, const QRect &geometry)
 {
     auto *picture = new QLabel(parent);
     picture->setObjectName(name);
@@ -152,3 +154,5 @@ QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry)
     picture->setScaledContents(true);
     return picture;
 }
+
+} // namespace ShellUi

@@ -13,17 +13,17 @@ class QLineEdit;
 
 // A picture with an optional centred caption that reports clicks. The
 // caption does not take the mouse, so a click on it reaches the button.
-class TTagButton : public QLabel
+class TagButton : public QLabel
 {
     Q_OBJECT
 
 public:
     // The tag is also the dynamic property "tag", which the dispatchers read.
-    TTagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
+    TagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
                const QString &caption = {});
 
-    int tag() const { return FTag; }
-    QLabel *captionLabel() const { return FCaption; }
+    int tag() const { return m_tag; }
+    QLabel *captionLabel() const { return m_caption; }
 
 signals:
     void clicked(QObject *Sender);
@@ -33,25 +33,29 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    int FTag;
-    QLabel *FCaption = nullptr;
+    int m_tag;
+    QLabel *m_caption = nullptr;
 };
+
+namespace ShellUi {
 
 // The English text a control shows; RetranslateTree puts it through the
 // installed translator again.
-void SetSourceText(QWidget *control, const QString &english);
-void SetSourcePlaceholder(QWidget *edit, const QString &english);
+void setSourceText(QWidget *control, const QString &english);
+void setSourcePlaceholder(QWidget *edit, const QString &english);
 // Re-sets every text given by SetSourceText/SetSourcePlaceholder below `root`,
 // and the items of combo boxes whose item data is their English text.
-void RetranslateTree(QWidget *root);
-QString TranslateText(const QString &english);
+void retranslateTree(QWidget *root);
+QString translate(const QString &english);
 
-QFrame *MakeRect(QWidget *parent, const QString &name, const QRect &geometry);
+QFrame *makeFrame(QWidget *parent, const QString &name, const QRect &geometry);
 // Fills a rectangle with one colour (rounded when radius > 0).
-void FillRect(QFrame *rect, const QColor &colour, int radius = 0);
+void fillFrame(QFrame *rect, const QColor &colour, int radius = 0);
 // An empty `english` makes a label whose text is set at run time.
-QLabel *MakeLabel(QWidget *parent, const QString &name, const QString &english,
+QLabel *makeLabel(QWidget *parent, const QString &name, const QString &english,
                   const QRect &geometry, int pointSize = 11, bool bold = false);
-QLineEdit *MakeEdit(QWidget *parent, const QString &name, const QRect &geometry,
+QLineEdit *makeEdit(QWidget *parent, const QString &name, const QRect &geometry,
                     bool masked = false);
-QLabel *MakePicture(QWidget *parent, const QString &name, const QRect &geometry);
+QLabel *makePicture(QWidget *parent, const QString &name, const QRect &geometry);
+
+} // namespace ShellUi

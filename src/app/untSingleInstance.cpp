@@ -12,39 +12,39 @@ const QByteArray ShowRequest = QByteArrayLiteral("SHOW\n");
 const QByteArray ShowDone = QByteArrayLiteral("OK\n");
 } // namespace
 
-TSingleInstance::TSingleInstance(const QString &dir, QObject *parent)
+SingleInstance::SingleInstance(const QString &dir, QObject *parent)
     : QObject(parent),
-      FLock(QDir(dir).filePath(QStringLiteral("Tavorin.lock"))),
-      FSocketPath(QDir(dir).filePath(QStringLiteral("Tavorin.socket")))
+      m_lock(QDir(dir).filePath(QStringLiteral("Tavorin.lock"))),
+      m_socketPath(QDir(dir).filePath(QStringLiteral("Tavorin.socket")))
 {
     // No age limit: only a lock whose process is gone counts as stale.
-    FLock.setStaleLockTime(0);
+    m_lock.setStaleLockTime(0);
 }
 
-bool TSingleInstance::tryAcquire()
+bool SingleInstance::tryAcquire()
 {
-    if (!FLock.tryLock(0))
+    if (!m_lock.tryLock(0))
         return false;
     listen();
     return true;
 }
 
-void TSingleInstance::listen()
+void SingleInstance::listen()
 {
     // The lock is ours, so a socket file left there is a crashed copy's.
-    QLocalServer::removeServer(FSocketPath);
-    FServer = new QLocalServer(this);
-    FServer->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!FServer->listen(FSocketPath)) {
-        qWarning("later starts cannot reach this copy: %s", qPrintable(FServer->errorString()));
+    QLocalServer::removeServer(m_socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_socketPath)) {
+        qWarning("later starts cannot reach this copy: %s", qPrintable(m_server->errorString()));
         return;
     }
-    connect(FServer, &QLocalServer::newConnection, this, &TSingleInstance::serveNext);
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::serveNext);
 }
 
-void TSingleInstance::serveNext()
+void SingleInstance::serveNext()
 {
-    while (QLocalSocket *peer = FServer->nextPendingConnection()) {
+    while (QLocalSocket *peer = m_server->nextPendingConnection()) {
         connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
         connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
             if (!peer->canReadLine())
@@ -58,22 +58,22 @@ void TSingleInstance::serveNext()
     }
 }
 
-void TSingleInstance::showWindow()
+void SingleInstance::showWindow()
 {
-    if (!FWindow)
+    if (!m_window)
         return;
-    FWindow->setWindowState((FWindow->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
-    FWindow->show();
-    FWindow->raise();
-    FWindow->activateWindow();
+    m_window->setWindowState((m_window->windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
 }
 
-void TSingleInstance::setWindow(QWidget *window)
+void SingleInstance::setWindow(QWidget *window)
 {
-    FWindow = window;
+    m_window = window;
 }
 
-void TSingleInstance::askToShow(int timeoutMs)
+void SingleInstance::askToShow(int timeoutMs)
 {
     auto *socket = new QLocalSocket(this);
     auto *timer = new QTimer(socket);
@@ -81,7 +81,7 @@ void TSingleInstance::askToShow(int timeoutMs)
     const auto answer = [this, socket](bool shown) {
         socket->disconnect(this);
         socket->deleteLater();
-        emit ShowAnswered(shown);
+        emit showAnswered(shown);
     };
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, this, [answer] { answer(false); });
@@ -92,10 +92,10 @@ void TSingleInstance::askToShow(int timeoutMs)
     });
     connect(socket, &QLocalSocket::errorOccurred, this, [answer] { answer(false); });
     timer->start(timeoutMs);
-    socket->connectToServer(FSocketPath);
+    socket->connectToServer(m_socketPath);
 }
 
-QString TSingleInstance::DefaultDir()
+QString SingleInstance::defaultDir()
 {
     const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     return runtime.isEmpty() ? QDir::tempPath() : runtime;

@@ -13,7 +13,7 @@
 class QLocalServer;
 class QWidget;
 
-class TSingleInstance : public QObject
+class SingleInstance : public QObject
 {
     Q_OBJECT
 
@@ -22,7 +22,7 @@ public:
     static constexpr int AnswerTimeoutMs = 2000;
 
     // The lock file "Tavorin.lock" and the socket "Tavorin.socket" in `dir`.
-    explicit TSingleInstance(const QString &dir = DefaultDir(), QObject *parent = nullptr);
+    explicit SingleInstance(const QString &dir = defaultDir(), QObject *parent = nullptr);
 
     // True when this process now holds the lock (and listens for later
     // starts); false when another live process holds it.
@@ -34,18 +34,18 @@ public:
     void askToShow(int timeoutMs = AnswerTimeoutMs);
 
     // The user's runtime folder, or the temporary folder where there is none.
-    static QString DefaultDir();
+    static QString defaultDir();
 
 signals:
-    void ShowAnswered(bool shown);
+    void showAnswered(bool shown);
 
 private:
     void listen();
     void serveNext();
     void showWindow();
 
-    QLockFile FLock;
-    QString FSocketPath;
-    QLocalServer *FServer = nullptr;
-    QPointer<QWidget> FWindow;
+    QLockFile m_lock;
+    QString m_socketPath;
+    QLocalServer *m_server = nullptr;
+    QPointer<QWidget> m_window;
 };

@@ -4,7 +4,8 @@
 #include "untCloudDevsCell.h"
 #include "untLang.h"
 #include "untPaths.h"
-#include "untPublic.h"
+#include "MacAddress.h"
+#include "untCloudRecords.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -19,39 +20,39 @@ const QString SyncDone = QStringLiteral("Synchronization is complete!");
 
 QString account()
 {
-    return TUser::LoginAccountText();
+    return UserAccount::loginAccount();
 }
 
 QString password()
 {
-    return TUser::LoginPasswordText();
+    return UserAccount::loginPassword();
 }
 
-TCloudOutcome say(const QString &message, bool ok = false)
+CloudOutcome say(const QString &message, bool ok = false)
 {
     return {ok, true, message};
 }
 } // namespace
 
-TCloudDevices::TCloudDevices(TZEL_IOTJSONAPI &api, QWidget *popup, QObject *parent)
-    : QObject(parent), FApi(api),
-      FList(popup->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"))),
-      FMAC(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_MAC"))),
-      FName(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_Name"))),
-      FPass(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_PSD"))),
-      FTime(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_Time"))),
-      FPicture(popup->findChild<QLabel *>(QStringLiteral("rctngl_Pop_CloudDev_img")))
+AccountDevices::AccountDevices(CloudClient &api, QWidget *popup, QObject *parent)
+    : QObject(parent), m_client(api),
+      m_list(popup->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"))),
+      m_macLabel(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_MAC"))),
+      m_nameEdit(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_Name"))),
+      m_passwordEdit(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_PSD"))),
+      m_timeLabel(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_Time"))),
+      m_pictureLabel(popup->findChild<QLabel *>(QStringLiteral("rctngl_Pop_CloudDev_img")))
 {
-    FCloudDevs.status = QStringLiteral("0");
-    FPicture->setScaledContents(true);
-    FList->setUniformItemSizes(true);
-    connect(FList, &QListWidget::itemClicked, this, [this] {
-        if (FList->count() > 0)
-            ShowCloudDev(FList->currentRow());
+    m_devices.status = QStringLiteral("0");
+    m_pictureLabel->setScaledContents(true);
+    m_list->setUniformItemSizes(true);
+    connect(m_list, &QListWidget::itemClicked, this, [this] {
+        if (m_list->count() > 0)
+            showDevice(m_list->currentRow());
     });
 }
 
-QStringList TCloudDevices::SplitCommaText(const QString &text)
+QStringList AccountDevices::splitCommaText(const QString &text)
 {
     QStringList items;
     QString item;
@@ -76,9 +77,9 @@ QStringList TCloudDevices::SplitCommaText(const QString &text)
     return items;
 }
 
-std::optional<QString> TCloudDevices::ActivationMessage(const QString &info, const QString &lang)
+std::optional<QString> AccountDevices::activationMessage(const QString &info, const QString &lang)
 {
-    const QStringList items = SplitCommaText(info);
+    const QStringList items = splitCommaText(info);
     bool isNumber = false;
     const int code = items.value(0).toInt(&isNumber, 10);
     if (!isNumber)
@@ -87,7 +88,7 @@ std::optional<QString> TCloudDevices::ActivationMessage(const QString &info, con
     case 0: return QStringLiteral("Device is not in the cloud server!");
     case 1: return QStringLiteral("Device disable remote control!");
     case 2:
-        if (lang == LangCn)
+        if (lang == Language::Chinese)
             return QStringLiteral("设备已被账号：") + items.value(1) + QStringLiteral(" 激活");
         return QStringLiteral("Device has been activated by: ") + items.value(1);
     case 3:
@@ -97,222 +98,222 @@ std::optional<QString> TCloudDevices::ActivationMessage(const QString &info, con
     }
 }
 
-QString TCloudDevices::UploadFile()
+QString AccountDevices::uploadFilePath()
 {
-    return DevImgDir() + QStringLiteral("/Upload.jpg");
+    return AppPaths::devicePictureDir() + QStringLiteral("/Upload.jpg");
 }
 
-void TCloudDevices::ActivateDevice(const QString &mac, TOutcomeDone done)
+void AccountDevices::activate(const QString &mac, OutcomeCallback done)
 {
-    const QString compact = CompactMACStr(mac);
+    const QString compact = MacAddress::compact(mac);
     if (compact.size() != 12)
         return done({false, false, QStringLiteral("Please enter a valid MAC address!")});
-    FApi.DeviceActive(account(), password(), compact, ActivationCode(compact),
-                      [done](const TCloudResult<TDevActive> &result) {
-        TCloudOutcome out;
-        out.answered = result.done;
-        if (result.done && result.rec.status == u"0")
-            out.message = ActivationMessage(result.rec.info, LangCurrent());
-        else if (result.done && result.rec.status == u"1")
+    m_client.activateDevice(account(), password(), compact, ActivationCode::forMac(compact),
+                      [done](const CloudResult<ActivationReply> &result) {
+        CloudOutcome out;
+        out.answered = result.completed;
+        if (result.completed && result.record.status == u"0")
+            out.message = activationMessage(result.record.info, Language::current());
+        else if (result.completed && result.record.status == u"1")
             out = say(QStringLiteral("Device activation successful!"), true);
         done(out);
     });
 }
 
-void TCloudDevices::DownloadCloudDevs(TOutcomeDone done)
+void AccountDevices::download(OutcomeCallback done)
 {
-    FCloudDevs.status = QStringLiteral("0");
-    FApi.DeviceDownload(account(), password(), [this, done](const TCloudResult<TCloudDevs> &result) {
-        FCloudDevs = result.rec;
-        TCloudOutcome out;
-        out.answered = result.done;
-        if (result.done && FCloudDevs.status == u"1")
+    m_devices.status = QStringLiteral("0");
+    m_client.fetchDevices(account(), password(), [this, done](const CloudResult<DeviceListReply> &result) {
+        m_devices = result.record;
+        CloudOutcome out;
+        out.answered = result.completed;
+        if (result.completed && m_devices.status == u"1")
             out.ok = true;
-        else if (result.done && FCloudDevs.status == u"0")
-            out.message = FCloudDevs.info.isEmpty() ? SyncFailed : FCloudDevs.info;
+        else if (result.completed && m_devices.status == u"0")
+            out.message = m_devices.info.isEmpty() ? SyncFailed : m_devices.info;
         done(out);
     });
 }
 
-TCloudDevsCell *TCloudDevices::cell(int index) const
+AccountDeviceCell *AccountDevices::cell(int index) const
 {
-    QListWidgetItem *item = FList->item(index);
-    return item ? qobject_cast<TCloudDevsCell *>(FList->itemWidget(item)) : nullptr;
+    QListWidgetItem *item = m_list->item(index);
+    return item ? qobject_cast<AccountDeviceCell *>(m_list->itemWidget(item)) : nullptr;
 }
 
-void TCloudDevices::ShowCloudDevs()
+void AccountDevices::showList()
 {
     // An empty download empties the list too: cells left from an earlier
     // download would no longer match CloudDevs by index.
-    ++FGeneration;
-    FList->clear();
-    FPictures.clear();
-    FNextCell = 0;
-    if (FCloudDevs.status == u"0" || FCloudDevs.data.isEmpty())
+    ++m_generation;
+    m_list->clear();
+    m_pictures.clear();
+    m_nextCell = 0;
+    if (m_devices.status == u"0" || m_devices.data.isEmpty())
         return;
-    FPictures.resize(FCloudDevs.data.size());
-    FList->setUpdatesEnabled(false);
-    for (int i = 0; i < FCloudDevs.data.size(); ++i) {
-        (new QListWidgetItem(FList))->setSizeHint({0, TCloudDevsCell::ItemHeight});
-        const QString &img = FCloudDevs.data.at(i).img;
-        if (IsPictureAddress(img)) {
-            FApi.URLBitmap(img, this, [this, i, generation = FGeneration](const QImage &image) {
-                if (generation == FGeneration)
+    m_pictures.resize(m_devices.data.size());
+    m_list->setUpdatesEnabled(false);
+    for (int i = 0; i < m_devices.data.size(); ++i) {
+        (new QListWidgetItem(m_list))->setSizeHint({0, AccountDeviceCell::ItemHeight});
+        const QString &img = m_devices.data.at(i).picture;
+        if (Cloud::isPictureAddress(img)) {
+            m_client.fetchPicture(img, this, [this, i, generation = m_generation](const QImage &image) {
+                if (generation == m_generation)
                     setPicture(i, QPixmap::fromImage(image));
             });
         }
     }
-    FList->setUpdatesEnabled(true);
-    FList->setCurrentRow(0);
-    buildCells(FGeneration);
-    ShowCloudDev(0);
+    m_list->setUpdatesEnabled(true);
+    m_list->setCurrentRow(0);
+    buildCells(m_generation);
+    showDevice(0);
 }
 
-void TCloudDevices::buildCells(unsigned generation)
+void AccountDevices::buildCells(unsigned generation)
 {
-    if (generation != FGeneration)
+    if (generation != m_generation)
         return;
     // The rows in view (or the first ones before the view is laid out) come
     // whatever they take; the rest in order while the slice lasts.
     constexpr qint64 SliceMs = 4;
-    int inView = FList->viewport()->height() / TCloudDevsCell::ItemHeight + 2;
-    for (int row = std::max(0, FList->indexAt({0, 0}).row()); row < FList->count() && inView > 0; ++row) {
-        if (!FList->item(row)->isHidden()) {
+    int inView = m_list->viewport()->height() / AccountDeviceCell::ItemHeight + 2;
+    for (int row = std::max(0, m_list->indexAt({0, 0}).row()); row < m_list->count() && inView > 0; ++row) {
+        if (!m_list->item(row)->isHidden()) {
             buildCell(row);
             --inView;
         }
     }
     QElapsedTimer slice;
     slice.start();
-    while (FNextCell < FList->count() && slice.elapsed() < SliceMs)
-        buildCell(FNextCell++);
-    if (FNextCell < FList->count())
+    while (m_nextCell < m_list->count() && slice.elapsed() < SliceMs)
+        buildCell(m_nextCell++);
+    if (m_nextCell < m_list->count())
         QTimer::singleShot(0, this, [this, generation] { buildCells(generation); });
 }
 
-void TCloudDevices::buildCell(int index)
+void AccountDevices::buildCell(int index)
 {
     if (cell(index))
         return;
-    const TDevInfoData &dev = FCloudDevs.data.at(index);
-    auto *view = new TCloudDevsCell;
-    view->setCellName(dev.name);
-    view->setCellMAC(FormatMACStr(dev.mac));
-    view->setPicture(FPictures.at(index));
-    FList->setItemWidget(FList->item(index), view);
+    const AccountDevice &dev = m_devices.data.at(index);
+    auto *view = new AccountDeviceCell;
+    view->setName(dev.name);
+    view->setMacText(MacAddress::normalized(dev.mac));
+    view->setPicture(m_pictures.at(index));
+    m_list->setItemWidget(m_list->item(index), view);
 }
 
-void TCloudDevices::setPicture(int index, const QPixmap &picture)
+void AccountDevices::setPicture(int index, const QPixmap &picture)
 {
-    if (index >= FPictures.size())
+    if (index >= m_pictures.size())
         return;
-    FPictures[index] = picture;
-    if (TCloudDevsCell *view = cell(index))
+    m_pictures[index] = picture;
+    if (AccountDeviceCell *view = cell(index))
         view->setPicture(picture);
-    if (FList->currentRow() == index)
-        FPicture->setPixmap(picture);
+    if (m_list->currentRow() == index)
+        m_pictureLabel->setPixmap(picture);
 }
 
-void TCloudDevices::ShowCloudDev(int index)
+void AccountDevices::showDevice(int index)
 {
-    if (index < 0 || index >= FCloudDevs.data.size())
+    if (index < 0 || index >= m_devices.data.size())
         return;
-    const TDevInfoData &dev = FCloudDevs.data.at(index);
-    FMAC->setText(FormatMACStr(dev.mac));
-    FName->setText(dev.name);
-    FPass->setText(dev.pass);
-    FTime->setText(UnixToDateStr(dev.create_time));
-    FPicture->setPixmap(FPictures.value(index));
+    const AccountDevice &dev = m_devices.data.at(index);
+    m_macLabel->setText(MacAddress::normalized(dev.mac));
+    m_nameEdit->setText(dev.name);
+    m_passwordEdit->setText(dev.password);
+    m_timeLabel->setText(unixSecondsText(dev.createTime));
+    m_pictureLabel->setPixmap(m_pictures.value(index));
 }
 
-int TCloudDevices::selectedIndex() const
+int AccountDevices::selectedIndex() const
 {
-    const int row = FList->currentRow();
-    if (FList->count() == 0 || row < 0 || row >= FCloudDevs.data.size())
+    const int row = m_list->currentRow();
+    if (m_list->count() == 0 || row < 0 || row >= m_devices.data.size())
         return -1;
     return row;
 }
 
-void TCloudDevices::ChangeCloudDev(TOutcomeDone done)
+void AccountDevices::saveSelected(OutcomeCallback done)
 {
     const int index = selectedIndex();
     if (index < 0)
         return done({false, false, SelectFirst});
-    const QString name = FName->text();
-    const QString pass = FPass->text();
-    FApi.DeviceUpdate(account(), password(), CompactMACStr(FMAC->text()), name, pass,
-                      [this, index, name, pass, done](const TCloudResult<TJSInfoReturn> &result) {
-        const TCloudOutcome out = ReplyOutcome(result, QStringLiteral("Device information has been updated!"));
-        if (out.ok && index < FCloudDevs.data.size()) {
-            if (TCloudDevsCell *view = cell(index))
-                view->setCellName(name);
-            FCloudDevs.data[index].name = name;
-            FCloudDevs.data[index].pass = pass;
+    const QString name = m_nameEdit->text();
+    const QString pass = m_passwordEdit->text();
+    m_client.updateDevice(account(), password(), MacAddress::compact(m_macLabel->text()), name, pass,
+                      [this, index, name, pass, done](const CloudResult<StatusReply> &result) {
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Device information has been updated!"));
+        if (out.ok && index < m_devices.data.size()) {
+            if (AccountDeviceCell *view = cell(index))
+                view->setName(name);
+            m_devices.data[index].name = name;
+            m_devices.data[index].password = pass;
         }
         done(out);
     });
 }
 
-void TCloudDevices::RemoveCloudDev(TOutcomeDone done)
+void AccountDevices::removeSelected(OutcomeCallback done)
 {
     const int index = selectedIndex();
     if (index < 0)
         return done({false, false, SelectFirst});
-    FApi.DeviceDelete(account(), password(), FCloudDevs.data.at(index).mac,
-                      [this, index, done](const TCloudResult<TJSInfoReturn> &result) {
-        const TCloudOutcome out = ReplyOutcome(result, QStringLiteral("Device has been removed!"));
+    m_client.deleteDevice(account(), password(), m_devices.data.at(index).mac,
+                      [this, index, done](const CloudResult<StatusReply> &result) {
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Device has been removed!"));
         // The cell stays in the list, hidden, so the other indexes hold.
-        if (out.ok && FList->item(index))
-            FList->item(index)->setHidden(true);
+        if (out.ok && m_list->item(index))
+            m_list->item(index)->setHidden(true);
         done(out);
     });
 }
 
-void TCloudDevices::UploadCloudDevImg(TOutcomeDone done)
+void AccountDevices::uploadSelectedPicture(OutcomeCallback done)
 {
-    const QPixmap picture = FPicture->pixmap();
-    if (picture.isNull() || !picture.save(UploadFile(), "JPG"))
+    const QPixmap picture = m_pictureLabel->pixmap();
+    if (picture.isNull() || !picture.save(uploadFilePath(), "JPG"))
         return done({false, false, QStringLiteral("Failed to upload picture!")});
-    const int index = FList->currentRow();
-    FApi.DeviceUpdateImg(account(), password(), CompactMACStr(FMAC->text()), UploadFile(),
-                         [this, index, picture, done](const TCloudResult<TJSInfoReturn> &result) {
-        if (!result.done)
+    const int index = m_list->currentRow();
+    m_client.uploadDevicePicture(account(), password(), MacAddress::compact(m_macLabel->text()), uploadFilePath(),
+                         [this, index, picture, done](const CloudResult<StatusReply> &result) {
+        if (!result.completed)
             return done({false, false, result.error});
-        const TCloudOutcome out = ReplyOutcome(result, QStringLiteral("Uploaded successfully!"));
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Uploaded successfully!"));
         if (out.ok && index >= 0)
             setPicture(index, picture);
         done(out);
     });
 }
 
-void TCloudDevices::SyncToCloud(const QList<TLocalTwin> &twins, TOutcomeDone done)
+void AccountDevices::syncToCloud(const QList<LocalDevice> &twins, OutcomeCallback done)
 {
-    auto shared = std::make_shared<const QList<TLocalTwin>>(twins);
-    DownloadCloudDevs([this, shared, done](const TCloudOutcome &download) {
+    auto shared = std::make_shared<const QList<LocalDevice>>(twins);
+    download([this, shared, done](const CloudOutcome &download) {
         if (!download.ok)
             return done(download);
         syncEntry(shared, 0, done);
     });
 }
 
-void TCloudDevices::syncEntry(std::shared_ptr<const QList<TLocalTwin>> twins, int index,
-                              TOutcomeDone done)
+void AccountDevices::syncEntry(std::shared_ptr<const QList<LocalDevice>> twins, int index,
+                              OutcomeCallback done)
 {
-    for (; index < FCloudDevs.data.size(); ++index) {
-        const QString mac = FormatMACStr(FCloudDevs.data.at(index).mac);
+    for (; index < m_devices.data.size(); ++index) {
+        const QString mac = MacAddress::normalized(m_devices.data.at(index).mac);
         const auto twin = std::find_if(twins->cbegin(), twins->cend(),
-                                       [&mac](const TLocalTwin &t) { return t.mac == mac; });
+                                       [&mac](const LocalDevice &t) { return t.mac == mac; });
         if (twin == twins->cend())
             continue;
-        const QString cloudMac = FCloudDevs.data.at(index).mac;
+        const QString cloudMac = m_devices.data.at(index).mac;
         const QImage picture = twin->picture;
-        FApi.DeviceUpdate(account(), password(), cloudMac, twin->name, twin->pass,
-                          [this, twins, index, cloudMac, picture, done](const TCloudResult<TJSInfoReturn> &) {
-            if (!picture.save(UploadFile(), "JPG"))
+        m_client.updateDevice(account(), password(), cloudMac, twin->name, twin->password,
+                          [this, twins, index, cloudMac, picture, done](const CloudResult<StatusReply> &) {
+            if (!picture.save(uploadFilePath(), "JPG"))
                 return done(say(SyncFailed));
-            FApi.DeviceUpdateImg(account(), password(), cloudMac, UploadFile(),
-                                 [this, twins, index, done](const TCloudResult<TJSInfoReturn> &up) {
-                if (!up.done)
+            m_client.uploadDevicePicture(account(), password(), cloudMac, uploadFilePath(),
+                                 [this, twins, index, done](const CloudResult<StatusReply> &up) {
+                if (!up.completed)
                     return done(say(SyncFailed));
                 syncEntry(twins, index + 1, done);
             });

@@ -15,48 +15,48 @@
 class QLabel;
 class QLineEdit;
 class QListWidget;
-class TCloudDevsCell;
+class AccountDeviceCell;
 
 // A local device as "Synchronized to cloud" needs it.
-struct TLocalTwin {
+struct LocalDevice {
     QString mac; // display form
     QString name;
-    QString pass;
+    QString password;
     QImage picture;
 };
 
-class TCloudDevices : public QObject
+class AccountDevices : public QObject
 {
     Q_OBJECT
 
 public:
-    TCloudDevices(TZEL_IOTJSONAPI &api, QWidget *popup, QObject *parent = nullptr);
+    AccountDevices(CloudClient &api, QWidget *popup, QObject *parent = nullptr);
 
-    const TCloudDevs &CloudDevs() const { return FCloudDevs; }
-    void ForgetCloudDevs() { FCloudDevs.status = QStringLiteral("0"); }
+    const DeviceListReply &devices() const { return m_devices; }
+    void forgetDevices() { m_devices.status = QStringLiteral("0"); }
 
     // The message for a refused activation's `info` ("code,text"), or nullopt
     // when the code is not one of the table's or not a number.
-    static std::optional<QString> ActivationMessage(const QString &info, const QString &lang);
+    static std::optional<QString> activationMessage(const QString &info, const QString &lang);
     // Items separated by "," or by blanks outside double quotes.
-    static QStringList SplitCommaText(const QString &text);
+    static QStringList splitCommaText(const QString &text);
     // "Upload.jpg" in the device picture folder.
-    static QString UploadFile();
+    static QString uploadFilePath();
 
-    void ActivateDevice(const QString &mac, TOutcomeDone done);
+    void activate(const QString &mac, OutcomeCallback done);
     // ok: CloudDevs holds a list with status "1".
-    void DownloadCloudDevs(TOutcomeDone done);
-    void ShowCloudDevs();
-    void ShowCloudDev(int index);
-    void ChangeCloudDev(TOutcomeDone done);
-    void RemoveCloudDev(TOutcomeDone done);
-    void UploadCloudDevImg(TOutcomeDone done);
+    void download(OutcomeCallback done);
+    void showList();
+    void showDevice(int index);
+    void saveSelected(OutcomeCallback done);
+    void removeSelected(OutcomeCallback done);
+    void uploadSelectedPicture(OutcomeCallback done);
     // Download, then each cloud entry with a local twin (the first one with
     // its MAC) gets the twin's name, password and picture.
-    void SyncToCloud(const QList<TLocalTwin> &twins, TOutcomeDone done);
+    void syncToCloud(const QList<LocalDevice> &twins, OutcomeCallback done);
 
     // Nullptr while the row's cell is not built yet.
-    TCloudDevsCell *cell(int index) const;
+    AccountDeviceCell *cell(int index) const;
 
 private:
     int selectedIndex() const;
@@ -65,18 +65,18 @@ private:
     void buildCells(unsigned generation);
     void buildCell(int index);
     void setPicture(int index, const QPixmap &picture);
-    void syncEntry(std::shared_ptr<const QList<TLocalTwin>> twins, int index, TOutcomeDone done);
+    void syncEntry(std::shared_ptr<const QList<LocalDevice>> twins, int index, OutcomeCallback done);
 
-    TZEL_IOTJSONAPI &FApi;
-    TCloudDevs FCloudDevs;
+    CloudClient &m_client;
+    DeviceListReply m_devices;
     // The shown rows' pictures, by index, whether their cells exist or not.
-    QList<QPixmap> FPictures;
-    int FNextCell = 0;
-    unsigned FGeneration = 0;
-    QListWidget *FList;
-    QLabel *FMAC;
-    QLineEdit *FName;
-    QLineEdit *FPass;
-    QLabel *FTime;
-    QLabel *FPicture;
+    QList<QPixmap> m_pictures;
+    int m_nextCell = 0;
+    unsigned m_generation = 0;
+    QListWidget *m_list;
+    QLabel *m_macLabel;
+    QLineEdit *m_nameEdit;
+    QLineEdit *m_passwordEdit;
+    QLabel *m_timeLabel;
+    QLabel *m_pictureLabel;
 };

@@ -9,7 +9,7 @@
 // The device picture stretched into a rounded rectangle with a white border,
 // painted directly: a style sheet per cell made a list of a thousand devices
 // take seconds to build.
-class TRoundedPicture : public QWidget
+class RoundedPicture : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -32,48 +32,48 @@ protected:
     }
 };
 
-TCloudDevsCell::TCloudDevsCell(QWidget *parent)
-    : QWidget(parent), FLbl_Name(new QLabel(this)), FLbl_MAC(new QLabel(this)),
-      Rctngl_Dev(new TRoundedPicture(this))
+AccountDeviceCell::AccountDeviceCell(QWidget *parent)
+    : QWidget(parent), m_nameLabel(new QLabel(this)), m_macLabel(new QLabel(this)),
+      m_picture(new RoundedPicture(this))
 {
     setFixedHeight(ItemHeight);
-    Rctngl_Dev->setObjectName(QStringLiteral("Rctngl_Dev"));
-    Rctngl_Dev->setGeometry(10, 10, 45, 45);
-    FLbl_Name->setObjectName(QStringLiteral("FLbl_Name"));
-    FLbl_MAC->setObjectName(QStringLiteral("FLbl_MAC"));
-    FLbl_Name->setGeometry(70, 10, 170, 20);
-    FLbl_MAC->setGeometry(70, 30, 170, 20);
-    for (QLabel *label : {FLbl_Name, FLbl_MAC})
-        label->setFont(UiFont(15, true));
+    m_picture->setObjectName(QStringLiteral("Rctngl_Dev"));
+    m_picture->setGeometry(10, 10, 45, 45);
+    m_nameLabel->setObjectName(QStringLiteral("FLbl_Name"));
+    m_macLabel->setObjectName(QStringLiteral("FLbl_MAC"));
+    m_nameLabel->setGeometry(70, 10, 170, 20);
+    m_macLabel->setGeometry(70, 30, 170, 20);
+    for (QLabel *label : {m_nameLabel, m_macLabel})
+        label->setFont(Platform::uiFont(15, true));
 }
 
-QString TCloudDevsCell::CellName() const
+QString AccountDeviceCell::name() const
 {
-    return FLbl_Name->text();
+    return m_nameLabel->text();
 }
 
-void TCloudDevsCell::setCellName(const QString &name)
+void AccountDeviceCell::setName(const QString &name)
 {
-    FLbl_Name->setText(name);
+    m_nameLabel->setText(name);
 }
 
-QString TCloudDevsCell::CellMAC() const
+QString AccountDeviceCell::macText() const
 {
-    return FLbl_MAC->text();
+    return m_macLabel->text();
 }
 
-void TCloudDevsCell::setCellMAC(const QString &mac)
+void AccountDeviceCell::setMacText(const QString &mac)
 {
-    FLbl_MAC->setText(mac);
+    m_macLabel->setText(mac);
 }
 
-void TCloudDevsCell::setPicture(const QPixmap &picture)
+void AccountDeviceCell::setPicture(const QPixmap &picture)
 {
-    Rctngl_Dev->picture = picture;
-    Rctngl_Dev->update();
+    m_picture->picture = picture;
+    m_picture->update();
 }
 
-QPixmap TCloudDevsCell::picture() const
+QPixmap AccountDeviceCell::picture() const
 {
-    return Rctngl_Dev->picture;
+    return m_picture->picture;
 }

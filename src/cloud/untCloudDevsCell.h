@@ -5,29 +5,29 @@
 #include <QWidget>
 
 class QLabel;
-class TRoundedPicture;
+class RoundedPicture;
 
-class TCloudDevsCell : public QWidget
+class AccountDeviceCell : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(QString CellName READ CellName WRITE setCellName)
-    Q_PROPERTY(QString CellMAC READ CellMAC WRITE setCellMAC)
+    Q_PROPERTY(QString name READ name WRITE setName)
+    Q_PROPERTY(QString macText READ macText WRITE setMacText)
 
 public:
     static constexpr int ItemHeight = 65;
 
-    explicit TCloudDevsCell(QWidget *parent = nullptr);
+    explicit AccountDeviceCell(QWidget *parent = nullptr);
 
-    QString CellName() const;
-    void setCellName(const QString &name);
-    QString CellMAC() const;
-    void setCellMAC(const QString &mac);
+    QString name() const;
+    void setName(const QString &name);
+    QString macText() const;
+    void setMacText(const QString &mac);
     // Stretched into the 45 x 45 frame; an empty picture clears it.
     void setPicture(const QPixmap &picture);
     QPixmap picture() const;
 
 private:
-    QLabel *FLbl_Name;
-    QLabel *FLbl_MAC;
-    TRoundedPicture *Rctngl_Dev;
+    QLabel *m_nameLabel;
+    QLabel *m_macLabel;
+    RoundedPicture *m_picture;
 };

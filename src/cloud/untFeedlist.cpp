@@ -4,59 +4,59 @@
 
 #include <QListWidget>
 
-TFeedList::TFeedList(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent)
-    : QObject(parent), FApi(api), FList(list)
+FeedbackConversation::FeedbackConversation(CloudClient &api, QListWidget *list, QObject *parent)
+    : QObject(parent), m_client(api), m_list(list)
 {
     // The white bubbles of the user stand on the popup's own background.
-    FList->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
-    FList->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
 }
 
-int TFeedList::count() const
+int FeedbackConversation::count() const
 {
-    return FList->count();
+    return m_list->count();
 }
 
-void TFeedList::addBubble(const QString &text, bool left)
+void FeedbackConversation::addBubble(const QString &text, bool left)
 {
-    auto *item = new QListWidgetItem(FList);
+    auto *item = new QListWidgetItem(m_list);
     item->setFlags(Qt::ItemIsEnabled);
-    auto *bubble = new TChatItem(nullptr, text, left ? MODE_LEFT : MODE_RIGET, FList->width());
+    auto *bubble = new FeedbackBubble(nullptr, text, left ? BubbleSide::Left : BubbleSide::Right, m_list->width());
     item->setSizeHint({0, bubble->height()});
-    FList->setItemWidget(item, bubble);
+    m_list->setItemWidget(item, bubble);
 }
 
-void TFeedList::selectLast()
+void FeedbackConversation::selectLast()
 {
-    if (FList->count() > 0)
-        FList->scrollToItem(FList->item(FList->count() - 1));
+    if (m_list->count() > 0)
+        m_list->scrollToItem(m_list->item(m_list->count() - 1));
 }
 
-void TFeedList::AddStoredFeedMsgs(const TFeedMsgs &msgs)
+void FeedbackConversation::restore(const FeedbackMessages &msgs)
 {
-    for (const TFeedMsg &msg : msgs)
-        addBubble(msg.Msg, msg._Type);
+    for (const FeedbackMessage &msg : msgs)
+        addBubble(msg.text, msg.fromOtherSide);
 }
 
-TFeedMsgs TFeedList::CollectFeedMsgs() const
+FeedbackMessages FeedbackConversation::messages() const
 {
-    TFeedMsgs msgs;
-    for (int i = 0; i < FList->count(); ++i) {
-        const auto *bubble = qobject_cast<const TChatItem *>(FList->itemWidget(FList->item(i)));
+    FeedbackMessages msgs;
+    for (int i = 0; i < m_list->count(); ++i) {
+        const auto *bubble = qobject_cast<const FeedbackBubble *>(m_list->itemWidget(m_list->item(i)));
         if (bubble)
-            msgs.append({bubble->Mode() == MODE_LEFT, bubble->Text()});
+            msgs.append({bubble->side() == BubbleSide::Left, bubble->text()});
     }
     return msgs;
 }
 
-void TFeedList::LoadFeedList(TOutcomeDone done)
+void FeedbackConversation::loadReplies(OutcomeCallback done)
 {
-    FApi.FeedbackList(TUser::LoginAccountText(), TUser::LoginPasswordText(),
-                      [this, done](const TCloudResult<TFeedBackList> &result) {
-        TCloudOutcome out;
-        out.answered = result.done;
-        if (result.done && result.rec.status == u"1" && !result.rec.data.isEmpty()) {
-            for (const TFeedBackData &entry : result.rec.data)
+    m_client.fetchFeedback(UserAccount::loginAccount(), UserAccount::loginPassword(),
+                      [this, done](const CloudResult<FeedbackListReply> &result) {
+        CloudOutcome out;
+        out.answered = result.completed;
+        if (result.completed && result.record.status == u"1" && !result.record.data.isEmpty()) {
+            for (const FeedbackItem &entry : result.record.data)
                 addBubble(entry.msg, true);
             out.ok = true;
         }
@@ -65,15 +65,15 @@ void TFeedList::LoadFeedList(TOutcomeDone done)
     });
 }
 
-void TFeedList::SendFeedback(const QString &text, TOutcomeDone done)
+void FeedbackConversation::send(const QString &text, OutcomeCallback done)
 {
     if (text.isEmpty())
         return done({});
-    FApi.FeedbackAdd(TUser::LoginAccountText(), TUser::LoginPasswordText(), text,
-                     [this, text, done](const TCloudResult<TJSInfoReturn> &result) {
-        if (!result.done)
+    m_client.addFeedback(UserAccount::loginAccount(), UserAccount::loginPassword(), text,
+                     [this, text, done](const CloudResult<StatusReply> &result) {
+        if (!result.completed)
             return done({false, false, result.error});
-        TCloudOutcome out = ReplyOutcome(result, {});
+        CloudOutcome out = outcomeOf(result, {});
         if (out.ok) {
             out.message.reset();
             addBubble(text, false);
@@ -83,16 +83,16 @@ void TFeedList::SendFeedback(const QString &text, TOutcomeDone done)
     });
 }
 
-void TFeedList::SendAnonymousFeedback(TZEL_IOTJSONAPI &api, const QString &msg,
+void FeedbackConversation::sendAnonymous(CloudClient &api, const QString &msg,
                                       const QString &contact, const QString &system,
-                                      TOutcomeDone done)
+                                      OutcomeCallback done)
 {
     if (msg.isEmpty())
         return done({false, false, QStringLiteral("Input no content!")});
-    api.AnonymousFeedback(msg, contact, system, [done](const TCloudResult<TJSInfoReturn> &result) {
-        if (!result.done)
+    api.sendAnonymousFeedback(msg, contact, system, [done](const CloudResult<StatusReply> &result) {
+        if (!result.completed)
             return done({});
-        done(ReplyOutcome(result, QStringLiteral(
+        done(outcomeOf(result, QStringLiteral(
             "Thank you for your support, we will solve the problem as soon as possible!")));
     });
 }

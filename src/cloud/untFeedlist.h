@@ -3,32 +3,32 @@
 // popup, restored at start-up and collected at exit) and the anonymous
 // feedback of the More page.
 
-#include "untPublic.h"
+#include "untCloudRecords.h"
 #include "untUser.h"
 
 #include <QObject>
 
 class QListWidget;
 
-class TFeedList : public QObject
+class FeedbackConversation : public QObject
 {
     Q_OBJECT
 
 public:
-    TFeedList(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent = nullptr);
+    FeedbackConversation(CloudClient &api, QListWidget *list, QObject *parent = nullptr);
 
     // `_Type` true: a bubble of the other side.
-    void AddStoredFeedMsgs(const TFeedMsgs &msgs);
-    TFeedMsgs CollectFeedMsgs() const;
+    void restore(const FeedbackMessages &msgs);
+    FeedbackMessages messages() const;
 
     // Appends the account's messages as bubbles of the other side; ok when
     // some arrived (the unread badge may go). The last bubble is selected.
-    void LoadFeedList(TOutcomeDone done);
+    void loadReplies(OutcomeCallback done);
     // Nothing for an empty text; otherwise sent and, once accepted, shown.
-    void SendFeedback(const QString &text, TOutcomeDone done);
-    static void SendAnonymousFeedback(TZEL_IOTJSONAPI &api, const QString &msg,
+    void send(const QString &text, OutcomeCallback done);
+    static void sendAnonymous(CloudClient &api, const QString &msg,
                                       const QString &contact, const QString &system,
-                                      TOutcomeDone done);
+                                      OutcomeCallback done);
 
     int count() const;
 
@@ -36,6 +36,6 @@ private:
     void addBubble(const QString &text, bool left);
     void selectLast();
 
-    TZEL_IOTJSONAPI &FApi;
-    QListWidget *FList;
+    CloudClient &m_client;
+    QListWidget *m_list;
 };

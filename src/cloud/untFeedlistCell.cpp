@@ -21,17 +21,17 @@ constexpr int CalloutWidth = 13;
 const QColor LeftColour = QColor::fromRgba(0xFF87CEFA);
 
 // The bubble: a rounded body with a pointed callout on one side.
-class TCallout : public QWidget
+class BubbleCallout : public QWidget
 {
 public:
-    TCallout(QWidget *parent, TCELLMODE mode) : QWidget(parent), FMode(mode) {}
+    BubbleCallout(QWidget *parent, BubbleSide mode) : QWidget(parent), m_mode(mode) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const bool left = FMode == MODE_LEFT;
+        const bool left = m_mode == BubbleSide::Left;
         const QRectF body = QRectF(rect()).adjusted(left ? CalloutLength : 0, 0,
                                                     left ? 0 : -CalloutLength, 0);
         QPainterPath path;
@@ -47,50 +47,50 @@ protected:
     }
 
 private:
-    TCELLMODE FMode;
+    BubbleSide m_mode;
 };
 } // namespace
 
-QFont TChatItem::TextFont()
+QFont FeedbackBubble::textFont()
 {
-    return UiFont(15);
+    return Platform::uiFont(15);
 }
 
-TChatGeometry TChatItem::Layout(int textWidth, TCELLMODE mode, int AWidth)
+BubbleGeometry FeedbackBubble::layoutFor(int textWidth, BubbleSide mode, int AWidth)
 {
     const int b = textWidth + 10;
     const int labelWidth = b > MaxLabelWidth ? MaxLabelWidth : b;
     const int bubbleWidth = b > MaxLabelWidth ? WideBubble : b + 50;
     const int lines = (b + MaxLabelWidth - 1) / MaxLabelWidth;
     const int labelHeight = (lines - 1) * 20 + 24;
-    TChatGeometry g;
-    const int bubbleX = mode == MODE_LEFT ? 18 : AWidth - bubbleWidth - 33;
+    BubbleGeometry g;
+    const int bubbleX = mode == BubbleSide::Left ? 18 : AWidth - bubbleWidth - 33;
     g.bubble = {bubbleX, BubbleTop, bubbleWidth, labelHeight + 20};
-    g.label = {mode == MODE_LEFT ? 29 : 18, LabelTop, labelWidth, labelHeight};
+    g.label = {mode == BubbleSide::Left ? 29 : 18, LabelTop, labelWidth, labelHeight};
     g.itemHeight = g.bubble.height() + 18;
     return g;
 }
 
-TChatItem::TChatItem(QWidget *AOwner, const QString &AText, TCELLMODE AMode, int AWidth,
+FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide AMode, int AWidth,
                      bool AAutoTran)
-    : QWidget(AOwner), FMode(AMode), FCallBack(new TCallout(this, AMode)),
-      FText(new QLabel(FCallBack))
+    : QWidget(AOwner), m_side(AMode), m_callout(new BubbleCallout(this, AMode)),
+      m_textLabel(new QLabel(m_callout))
 {
-    FCallBack->setObjectName(QStringLiteral("FCallBack"));
-    FText->setObjectName(QStringLiteral("FText"));
-    FText->setFont(TextFont());
-    FText->setWordWrap(true);
-    FText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FText->setTextFormat(Qt::PlainText);
-    FText->setText(AAutoTran ? LangAuto(AText) : AText);
-    const int textWidth = int(std::ceil(QFontMetricsF(TextFont()).horizontalAdvance(FText->text())));
-    FGeometry = Layout(textWidth, AMode, AWidth);
-    FCallBack->setGeometry(FGeometry.bubble);
-    FText->setGeometry(FGeometry.label);
-    setFixedHeight(FGeometry.itemHeight);
+    m_callout->setObjectName(QStringLiteral("FCallBack"));
+    m_textLabel->setObjectName(QStringLiteral("FText"));
+    m_textLabel->setFont(textFont());
+    m_textLabel->setWordWrap(true);
+    m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_textLabel->setTextFormat(Qt::PlainText);
+    m_textLabel->setText(AAutoTran ? Language::translate(AText) : AText);
+    const int textWidth = int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(m_textLabel->text())));
+    m_geometry = layoutFor(textWidth, AMode, AWidth);
+    m_callout->setGeometry(m_geometry.bubble);
+    m_textLabel->setGeometry(m_geometry.label);
+    setFixedHeight(m_geometry.itemHeight);
 }
 
-QString TChatItem::Text() const
+QString FeedbackBubble::text() const
 {
-    return FText->text();
+    return m_textLabel->text();
 }

@@ -7,37 +7,37 @@
 
 class QLabel;
 
-enum TCELLMODE { MODE_LEFT, MODE_RIGET };
+enum class BubbleSide { Left, Right };
 
 // Where the bubble and its text go in an item of a list `width` wide.
-struct TChatGeometry {
+struct BubbleGeometry {
     QRect bubble; // in the item
     QRect label;  // in the bubble
     int itemHeight = 0;
 };
 
-class TChatItem : public QWidget
+class FeedbackBubble : public QWidget
 {
     Q_OBJECT
 
 public:
     // `AWidth` is the list's width; with `AAutoTran` the text goes through
     // the language table.
-    TChatItem(QWidget *AOwner, const QString &AText, TCELLMODE AMode, int AWidth,
+    FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide AMode, int AWidth,
               bool AAutoTran = false);
 
-    QString Text() const;
-    TCELLMODE Mode() const { return FMode; }
-    const TChatGeometry &geometryOfParts() const { return FGeometry; }
+    QString text() const;
+    BubbleSide side() const { return m_side; }
+    const BubbleGeometry &bubbleGeometry() const { return m_geometry; }
 
     // The layout for a text `textWidth` wide on one line.
-    static TChatGeometry Layout(int textWidth, TCELLMODE mode, int AWidth);
+    static BubbleGeometry layoutFor(int textWidth, BubbleSide mode, int AWidth);
     // The font the bubble's text uses.
-    static QFont TextFont();
+    static QFont textFont();
 
 private:
-    TCELLMODE FMode;
-    QWidget *FCallBack;
-    QLabel *FText;
-    TChatGeometry FGeometry;
+    BubbleSide m_side;
+    QWidget *m_callout;
+    QLabel *m_textLabel;
+    BubbleGeometry m_geometry;
 };

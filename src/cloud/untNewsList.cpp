@@ -13,58 +13,58 @@ namespace {
 constexpr int HeaderHeight = 30;
 } // namespace
 
-TMessageLists::TMessageLists(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent)
-    : QObject(parent), FApi(api), FList(list)
+MessageList::MessageList(CloudClient &api, QListWidget *list, QObject *parent)
+    : QObject(parent), m_client(api), m_list(list)
 {
-    FList->installEventFilter(this);
+    m_list->installEventFilter(this);
 }
 
-bool TMessageLists::eventFilter(QObject *watched, QEvent *event)
+bool MessageList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FList && event->type() == QEvent::LanguageChange) {
-        for (int i = 0; i < FList->count(); ++i) {
-            QListWidgetItem *item = FList->item(i);
+    if (watched == m_list && event->type() == QEvent::LanguageChange) {
+        for (int i = 0; i < m_list->count(); ++i) {
+            QListWidgetItem *item = m_list->item(i);
             const QVariant english = item->data(Qt::UserRole);
             if (english.isValid())
-                item->setText(LangAuto(english.toString()));
+                item->setText(Language::translate(english.toString()));
         }
     }
     return QObject::eventFilter(watched, event);
 }
 
-void TMessageLists::ReadEntry(const QString &id, const QString &url)
+void MessageList::openEntry(const QString &id, const QString &url)
 {
     if (id.isEmpty()) {
-        dialogs().Message(QStringLiteral("Read message failed!"));
+        dialogs().message(QStringLiteral("Read message failed!"));
         return;
     }
-    if (IsWebAddress(url))
-        OpenURL(url);
+    if (Cloud::isWebAddress(url))
+        Platform::openUrl(url);
 }
 
-void TMessageLists::LoadMessageLists(std::function<void()> done)
+void MessageList::reload(std::function<void()> done)
 {
-    FLoaded = false;
-    FList->clear();
-    FApi.ProductsList([this, done](const TCloudResult<TProductsList> &products) {
-        if (!products.done)
+    m_loaded = false;
+    m_list->clear();
+    m_client.fetchProducts([this, done](const CloudResult<ProductListReply> &products) {
+        if (!products.completed)
             return done();
-        showProducts(products.rec);
-        FApi.NewsList([this, done](const TCloudResult<TNewsList> &news) {
-            if (news.done)
-                showNews(news.rec);
+        showProducts(products.record);
+        m_client.fetchNews([this, done](const CloudResult<NewsListReply> &news) {
+            if (news.completed)
+                showNews(news.record);
             done();
         });
     });
 }
 
-void TMessageLists::addHeader(const QString &text)
+void MessageList::addHeader(const QString &text)
 {
-    auto *item = new QListWidgetItem(LangAuto(text), FList);
+    auto *item = new QListWidgetItem(Language::translate(text), m_list);
     item->setData(Qt::UserRole, text);
     item->setFlags(Qt::NoItemFlags);
     item->setTextAlignment(Qt::AlignCenter);
-    QFont font = FList->font();
+    QFont font = m_list->font();
     font.setPixelSize(16);
     font.setBold(true);
     item->setFont(font);
@@ -72,49 +72,49 @@ void TMessageLists::addHeader(const QString &text)
     item->setSizeHint({0, HeaderHeight});
 }
 
-void TMessageLists::addCell(TMsgCell *cell, const QString &img)
+void MessageList::addCell(MessageCell *cell, const QString &img)
 {
-    auto *item = new QListWidgetItem(FList);
+    auto *item = new QListWidgetItem(m_list);
     item->setFlags(Qt::NoItemFlags);
-    item->setSizeHint({0, TMsgCell::ItemHeight});
-    FList->setItemWidget(item, cell);
-    if (IsPictureAddress(img)) {
-        FApi.URLBitmap(img, cell, [cell](const QImage &image) {
+    item->setSizeHint({0, MessageCell::ItemHeight});
+    m_list->setItemWidget(item, cell);
+    if (Cloud::isPictureAddress(img)) {
+        m_client.fetchPicture(img, cell, [cell](const QImage &image) {
             cell->setPicture(QPixmap::fromImage(image));
         });
     }
 }
 
-void TMessageLists::showProducts(const TProductsList &products)
+void MessageList::showProducts(const ProductListReply &products)
 {
     if (products.status == u"0")
         return;
     addHeader(QStringLiteral("Products"));
-    for (const TProduct &product : products.data) {
-        auto *cell = new TNewsListProductCell;
-        cell->CellID = product.id;
-        cell->setCellTitle(product.name);
-        cell->setCellSN(product.sn);
-        cell->CellURL = product.weburl;
-        connect(cell, &TMsgCell::OnClick, cell, [cell] { ReadEntry(cell->CellID, cell->CellURL); });
-        addCell(cell, product.img);
+    for (const ProductItem &product : products.data) {
+        auto *cell = new ProductCell;
+        cell->productId = product.id;
+        cell->setTitle(product.name);
+        cell->setSerialNumber(product.serialNumber);
+        cell->productUrl = product.webUrl;
+        connect(cell, &MessageCell::readClicked, cell, [cell] { openEntry(cell->productId, cell->productUrl); });
+        addCell(cell, product.picture);
     }
-    FLoaded = true;
+    m_loaded = true;
 }
 
-void TMessageLists::showNews(const TNewsList &news)
+void MessageList::showNews(const NewsListReply &news)
 {
     if (news.status == u"0")
         return;
     addHeader(QStringLiteral("News"));
-    for (const TNewsListData &entry : news.data) {
-        auto *cell = new TNewsListCell;
-        cell->SetNewImg(entry.img);
-        cell->NewsID = entry.id;
-        cell->setNewsTitle(entry.title);
-        cell->setNewsTime(entry.create_time);
-        cell->NewsURL = entry.weburl;
-        connect(cell, &TMsgCell::OnClick, cell, [cell] { ReadEntry(cell->NewsID, cell->NewsURL); });
-        addCell(cell, entry.img);
+    for (const NewsItem &entry : news.data) {
+        auto *cell = new NewsCell;
+        cell->setPictureUrl(entry.picture);
+        cell->newsId = entry.id;
+        cell->setTitle(entry.title);
+        cell->setTime(entry.createTime);
+        cell->newsUrl = entry.webUrl;
+        connect(cell, &MessageCell::readClicked, cell, [cell] { openEntry(cell->newsId, cell->newsUrl); });
+        addCell(cell, entry.picture);
     }
 }

@@ -7,24 +7,24 @@
 #include <QObject>
 
 class QListWidget;
-class TMsgCell;
+class MessageCell;
 
-class TMessageLists : public QObject
+class MessageList : public QObject
 {
     Q_OBJECT
 
 public:
-    TMessageLists(TZEL_IOTJSONAPI &api, QListWidget *list, QObject *parent = nullptr);
+    MessageList(CloudClient &api, QListWidget *list, QObject *parent = nullptr);
 
     // Set once a product list was shown; the page reloads while it is unset.
-    bool Loaded() const { return FLoaded; }
+    bool isLoaded() const { return m_loaded; }
     // Empties the list, then fills it: products, then news. Errors end the
     // loading silently, keeping what was added. `done` runs at the end.
-    void LoadMessageLists(std::function<void()> done);
+    void reload(std::function<void()> done);
 
     // "Read" of a cell: "Read message failed!" without an id, otherwise the
     // address opens in the browser when it is a web address.
-    static void ReadEntry(const QString &id, const QString &url);
+    static void openEntry(const QString &id, const QString &url);
 
 protected:
     // The group headers follow the language.
@@ -32,11 +32,11 @@ protected:
 
 private:
     void addHeader(const QString &text);
-    void addCell(TMsgCell *cell, const QString &img);
-    void showProducts(const TProductsList &products);
-    void showNews(const TNewsList &news);
+    void addCell(MessageCell *cell, const QString &img);
+    void showProducts(const ProductListReply &products);
+    void showNews(const NewsListReply &news);
 
-    TZEL_IOTJSONAPI &FApi;
-    QListWidget *FList;
-    bool FLoaded = false;
+    CloudClient &m_client;
+    QListWidget *m_list;
+    bool m_loaded = false;
 };

@@ -2,7 +2,7 @@
 
 #include "untImgBtn.h"
 #include "untPlatform.h"
-#include "untPublic.h"
+#include "untCloudRecords.h"
 #include "untSkin.h"
 
 #include <QEvent>
@@ -13,76 +13,76 @@ constexpr int BackLeft = 30;
 constexpr int PictureShift = 90;
 } // namespace
 
-TMsgCell::TMsgCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect)
-    : QWidget(parent), FBack(new QLabel(this)), FTitle(new QLabel(FBack)),
-      FLine(new QLabel(FBack)), FPicture(new QLabel(this)),
-      FRead(new TImageButton(FBack, SkinPixmap(QStringLiteral("Button_N")),
-                             SkinPixmap(QStringLiteral("Button_N")),
-                             SkinPixmap(QStringLiteral("Button_HL")), 520, 18, 100, 45))
+MessageCell::MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect)
+    : QWidget(parent), m_background(new QLabel(this)), m_title(new QLabel(m_background)),
+      m_detail(new QLabel(m_background)), m_picture(new QLabel(this)),
+      m_readButton(new ImageButton(m_background, Skin::pixmap(QStringLiteral("Button_N")),
+                             Skin::pixmap(QStringLiteral("Button_N")),
+                             Skin::pixmap(QStringLiteral("Button_HL")), 520, 18, 100, 45))
 {
     setFixedHeight(ItemHeight);
-    FBack->setObjectName(QStringLiteral("img_MsgCell_BG"));
-    FBack->setScaledContents(true);
-    FBack->setPixmap(SkinPixmap(QStringLiteral("MsgCell_BG")));
-    FTitle->setObjectName(QStringLiteral("lbl_MsgCell_Title"));
-    FTitle->setGeometry(titleRect);
-    FTitle->setFont(UiFont(titleSize, true));
-    FLine->setObjectName(QStringLiteral("lbl_MsgCell_Line"));
-    FLine->setGeometry(lineRect);
-    FLine->setFont(UiFont(13));
-    FPicture->setObjectName(QStringLiteral("img_MsgCell_Picture"));
-    FPicture->setGeometry(35, 3, 70, 70);
-    FPicture->setScaledContents(true);
-    FRead->setObjectName(QStringLiteral("img_MsgCell_Read"));
-    FRead->LabelText()->setFont(UiFont(15));
-    FRead->LabelText()->setText(tr("Read"));
-    connect(FRead, &TImageButton::clicked, this, [this] { emit OnClick(this); });
+    m_background->setObjectName(QStringLiteral("img_MsgCell_BG"));
+    m_background->setScaledContents(true);
+    m_background->setPixmap(Skin::pixmap(QStringLiteral("MsgCell_BG")));
+    m_title->setObjectName(QStringLiteral("lbl_MsgCell_Title"));
+    m_title->setGeometry(titleRect);
+    m_title->setFont(Platform::uiFont(titleSize, true));
+    m_detail->setObjectName(QStringLiteral("lbl_MsgCell_Line"));
+    m_detail->setGeometry(lineRect);
+    m_detail->setFont(Platform::uiFont(13));
+    m_picture->setObjectName(QStringLiteral("img_MsgCell_Picture"));
+    m_picture->setGeometry(35, 3, 70, 70);
+    m_picture->setScaledContents(true);
+    m_readButton->setObjectName(QStringLiteral("img_MsgCell_Read"));
+    m_readButton->captionLabel()->setFont(Platform::uiFont(15));
+    m_readButton->captionLabel()->setText(tr("Read"));
+    connect(m_readButton, &ImageButton::clicked, this, [this] { emit readClicked(this); });
 }
 
-void TMsgCell::setPicture(const QPixmap &picture)
+void MessageCell::setPicture(const QPixmap &picture)
 {
-    FPicture->setPixmap(picture);
-    FPicture->raise();
+    m_picture->setPixmap(picture);
+    m_picture->raise();
 }
 
-void TMsgCell::changeEvent(QEvent *event)
+void MessageCell::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange)
-        FRead->LabelText()->setText(tr("Read"));
+        m_readButton->captionLabel()->setText(tr("Read"));
 }
 
-void TMsgCell::resizeEvent(QResizeEvent *event)
+void MessageCell::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FBack->setGeometry(BackLeft, 0, std::max(0, width() - 2 * BackLeft), height());
-    FPicture->raise();
+    m_background->setGeometry(BackLeft, 0, std::max(0, width() - 2 * BackLeft), height());
+    m_picture->raise();
 }
 
-TNewsListCell::TNewsListCell(QWidget *parent)
-    : TMsgCell(parent, {5, 3, 500, 50}, 18, {12, 45, 400, 30})
+NewsCell::NewsCell(QWidget *parent)
+    : MessageCell(parent, {5, 3, 500, 50}, 18, {12, 45, 400, 30})
 {
 }
 
-QString TNewsListCell::NewsTitle() const
+QString NewsCell::title() const
 {
     return titleLabel()->text();
 }
 
-void TNewsListCell::setNewsTitle(const QString &title)
+void NewsCell::setTitle(const QString &title)
 {
     titleLabel()->setText(title);
 }
 
-void TNewsListCell::setNewsTime(const QString &unixSeconds)
+void NewsCell::setTime(const QString &unixSeconds)
 {
-    lineLabel()->setText(UnixToDateStr(unixSeconds));
+    detailLabel()->setText(unixSecondsText(unixSeconds));
 }
 
-void TNewsListCell::SetNewImg(const QString &aURL)
+void NewsCell::setPictureUrl(const QString &aURL)
 {
     if (aURL.isEmpty())
         return;
-    for (QLabel *label : {titleLabel(), lineLabel()})
+    for (QLabel *label : {titleLabel(), detailLabel()})
         label->move(label->x() + PictureShift, label->y());
 }

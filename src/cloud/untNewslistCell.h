@@ -9,53 +9,53 @@
 #include <QWidget>
 
 class QLabel;
-class TImageButton;
+class ImageButton;
 
-class TMsgCell : public QWidget
+class MessageCell : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr int ItemHeight = 80;
 
-    QLabel *titleLabel() const { return FTitle; }
-    QLabel *lineLabel() const { return FLine; }
-    QLabel *pictureLabel() const { return FPicture; }
-    TImageButton *readButton() const { return FRead; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *detailLabel() const { return m_detail; }
+    QLabel *pictureLabel() const { return m_picture; }
+    ImageButton *readButton() const { return m_readButton; }
     void setPicture(const QPixmap &picture);
 
 signals:
     // The "Read" button.
-    void OnClick(QObject *Sender);
+    void readClicked(QObject *Sender);
 
 protected:
     // `titleAt` and `lineAt` are positions on the background picture.
-    TMsgCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect);
+    MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect);
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
-    QLabel *FBack;
-    QLabel *FTitle;
-    QLabel *FLine;
-    QLabel *FPicture;
-    TImageButton *FRead;
+    QLabel *m_background;
+    QLabel *m_title;
+    QLabel *m_detail;
+    QLabel *m_picture;
+    ImageButton *m_readButton;
 };
 
-class TNewsListCell : public TMsgCell
+class NewsCell : public MessageCell
 {
     Q_OBJECT
 
 public:
-    explicit TNewsListCell(QWidget *parent = nullptr);
+    explicit NewsCell(QWidget *parent = nullptr);
 
-    QString NewsID = QStringLiteral("0");
-    QString NewsURL;
-    QString NewsTitle() const;
-    void setNewsTitle(const QString &title);
+    QString newsId = QStringLiteral("0");
+    QString newsUrl;
+    QString title() const;
+    void setTitle(const QString &title);
     // Unix seconds, shown as a date.
-    void setNewsTime(const QString &unixSeconds);
+    void setTime(const QString &unixSeconds);
     // A non-empty address makes room for the picture; the picture itself is
     // set once fetched.
-    void SetNewImg(const QString &aURL);
+    void setPictureUrl(const QString &aURL);
 };

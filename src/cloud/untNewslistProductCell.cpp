@@ -2,27 +2,27 @@
 
 #include <QLabel>
 
-TNewsListProductCell::TNewsListProductCell(QWidget *parent)
-    : TMsgCell(parent, {92, 3, 500, 30}, 18, {102, 45, 400, 30})
+ProductCell::ProductCell(QWidget *parent)
+    : MessageCell(parent, {92, 3, 500, 30}, 18, {102, 45, 400, 30})
 {
 }
 
-QString TNewsListProductCell::CellTitle() const
+QString ProductCell::title() const
 {
     return titleLabel()->text();
 }
 
-void TNewsListProductCell::setCellTitle(const QString &title)
+void ProductCell::setTitle(const QString &title)
 {
     titleLabel()->setText(title);
 }
 
-QString TNewsListProductCell::CellSN() const
+QString ProductCell::serialNumber() const
 {
-    return lineLabel()->text();
+    return detailLabel()->text();
 }
 
-void TNewsListProductCell::setCellSN(const QString &sn)
+void ProductCell::setSerialNumber(const QString &sn)
 {
-    lineLabel()->setText(sn);
+    detailLabel()->setText(sn);
 }

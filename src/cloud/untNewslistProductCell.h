@@ -3,17 +3,17 @@
 
 #include "untNewslistCell.h"
 
-class TNewsListProductCell : public TMsgCell
+class ProductCell : public MessageCell
 {
     Q_OBJECT
 
 public:
-    explicit TNewsListProductCell(QWidget *parent = nullptr);
+    explicit ProductCell(QWidget *parent = nullptr);
 
-    QString CellID = QStringLiteral("0");
-    QString CellURL;
-    QString CellTitle() const;
-    void setCellTitle(const QString &title);
-    QString CellSN() const;
-    void setCellSN(const QString &sn);
+    QString productId = QStringLiteral("0");
+    QString productUrl;
+    QString title() const;
+    void setTitle(const QString &title);
+    QString serialNumber() const;
+    void setSerialNumber(const QString &sn);
 };

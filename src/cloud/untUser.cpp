@@ -1,6 +1,7 @@
 #include "untUser.h"
 
-#include "untPublic.h"
+#include "CloudLogin.h"
+#include "Wire.h"
 
 #include <algorithm>
 
@@ -9,136 +10,136 @@ const QString AccountLength = QStringLiteral("Account length requires 1 to 8 byt
 const QString PasswordLength = QStringLiteral("Password length requires 1 to 8 bytes!");
 const QString Mismatch = QStringLiteral("Two different password!");
 
-TCloudOutcome local(const QString &message)
+CloudOutcome local(const QString &message)
 {
     return {false, false, message};
 }
 
 // The zero-filled field up to its first zero byte.
-QString fieldText(const TAccountBuf &field)
+QString fieldText(const CloudLogin::Field &field)
 {
-    const auto end = std::find(field.begin(), field.end(), Byte(0));
-    return UTF8BufToStr(bytesOf(field).first(qsizetype(end - field.begin())));
+    const auto end = std::find(field.begin(), field.end(), quint8(0));
+    return Wire::textFromField(Wire::bytesOf(field).first(qsizetype(end - field.begin())));
 }
 } // namespace
 
-TCloudOutcome ReplyOutcome(const TCloudResult<TJSInfoReturn> &result, const QString &okText)
+CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &okText)
 {
-    TCloudOutcome out;
-    out.answered = result.done;
-    if (!result.done)
+    CloudOutcome out;
+    out.answered = result.completed;
+    if (!result.completed)
         return out;
-    if (result.rec.status == u"0")
-        out.message = result.rec.info;
-    else if (result.rec.status == u"1") {
+    if (result.record.status == u"0")
+        out.message = result.record.info;
+    else if (result.record.status == u"1") {
         out.ok = true;
         out.message = okText;
     }
     return out;
 }
 
-TUser::TUser(TZEL_IOTJSONAPI &api, QObject *parent) : QObject(parent), FApi(api) {}
+UserAccount::UserAccount(CloudClient &api, QObject *parent) : QObject(parent), m_client(api) {}
 
-bool TUser::FitsLoginField(const QString &text)
+bool UserAccount::fitsLoginField(const QString &text)
 {
-    const qsizetype n = StrToUTF8Bytes(text).size();
-    return n >= 1 && n <= qsizetype(TAccountBuf{}.size());
+    const qsizetype n = Wire::fieldFromText(text).size();
+    return n >= 1 && n <= qsizetype(CloudLogin::Field{}.size());
 }
 
-QString TUser::LoginAccountText()
+QString UserAccount::loginAccount()
 {
-    return fieldText(LoginAccount);
+    return fieldText(CloudLogin::account);
 }
 
-QString TUser::LoginPasswordText()
+QString UserAccount::loginPassword()
 {
-    return fieldText(LoginPassword);
+    return fieldText(CloudLogin::password);
 }
 
-void TUser::WriteLogin(const QString &account, const QString &password)
+void UserAccount::setLogin(const QString &account, const QString &password)
 {
-    const auto fill = [](TAccountBuf &buf, const QByteArray &text) {
+    const auto fill = [](CloudLogin::Field &buf, const QByteArray &text) {
         buf.fill(0);
         std::copy_n(text.constData(), std::min<qsizetype>(text.size(), qsizetype(buf.size())),
                     buf.begin());
     };
-    fill(LoginAccount, StrToUTF8Bytes(account));
-    fill(LoginPassword, StrToUTF8Bytes(password));
+    fill(CloudLogin::account, Wire::fieldFromText(account));
+    fill(CloudLogin::password, Wire::fieldFromText(password));
 }
 
-void TUser::ClearLogin()
+void UserAccount::clearLogin()
 {
-    LoginAccount.fill(0);
-    LoginPassword.fill(0);
+    CloudLogin::account.fill(0);
+    CloudLogin::password.fill(0);
 }
 
-int TUser::UnreadCount(const TUserReadData &data)
+int UserAccount::unreadCount(const UserProfile &data)
 {
     bool ok = false;
-    const int count = data.feedbackcount.toInt(&ok, 10);
+    const int count = data.feedbackCount.toInt(&ok, 10);
     return ok && count > 0 ? count : 0;
 }
 
-void TUser::Login(const QString &account, const QString &password, TLoginDone done)
+void UserAccount::logIn(const QString &account, const QString &password, LoginCallback done)
 {
     if (account.isEmpty() || password.isEmpty())
         return done(local(QStringLiteral("account or password not correct")), {});
-    if (!FitsLoginField(account))
+    if (!fitsLoginField(account))
         return done(local(AccountLength), {});
-    if (!FitsLoginField(password))
+    if (!fitsLoginField(password))
         return done(local(PasswordLength), {});
-    FApi.UserLogin(account, password,
-                   [this, account, password, done](const TCloudResult<TUserRead> &result) {
-        TCloudOutcome out;
-        out.answered = result.done;
-        if (!result.done)
+    m_client.logIn(account, password,
+                   [this, account, password, done](const CloudResult<LoginReply> &result) {
+        CloudOutcome out;
+        out.answered = result.completed;
+        if (!result.completed)
             return done(out, {});
-        if (result.rec.status == u"0") {
-            out.message = result.rec.info;
+        if (result.record.status == u"0") {
+            out.message = result.record.info;
             return done(out, {});
         }
         out.ok = true;
-        FUserId = result.rec.data.id;
-        WriteLogin(account, password);
-        done(out, result.rec.data);
+        m_userId = result.record.data.id;
+        setLogin(account, password);
+        done(out, result.record.data);
     });
 }
 
-void TUser::RegisterUser(const QString &account, const QString &password, const QString &retype,
-                         const TUserInfoFields &info, TOutcomeDone done)
+void UserAccount::registerUser(const QString &account, const QString &password, const QString &retype,
+                         const ProfileFields &info, OutcomeCallback done)
 {
-    if (!FitsLoginField(account))
+    if (!fitsLoginField(account))
         return done(local(QStringLiteral("Account length requires 1 to 8 bytes")));
-    if (!FitsLoginField(password))
+    if (!fitsLoginField(password))
         return done(local(PasswordLength));
     if (password != retype)
         return done(local(Mismatch));
-    FApi.UserRegister(account, password, info,
-                      [done](const TCloudResult<TJSInfoReturn> &result) {
-        done(ReplyOutcome(result, QStringLiteral("Register ok!")));
+    m_client.registerUser(account, password, info,
+                      [done](const CloudResult<StatusReply> &result) {
+        done(outcomeOf(result, QStringLiteral("Register ok!")));
     });
 }
 
-void TUser::EditUserInfo(const TUserInfoFields &info, TOutcomeDone done)
+void UserAccount::editProfile(const ProfileFields &info, OutcomeCallback done)
 {
-    FApi.UserEdit(LoginAccountText(), LoginPasswordText(), FUserId, info,
-                  [done](const TCloudResult<TJSInfoReturn> &result) {
-        done(ReplyOutcome(result, QStringLiteral("User information change ok!")));
+    m_client.editProfile(loginAccount(), loginPassword(), m_userId, info,
+                  [done](const CloudResult<StatusReply> &result) {
+        done(outcomeOf(result, QStringLiteral("User information change ok!")));
     });
 }
 
-void TUser::ChangeUserPassword(const QString &oldPassword, const QString &newPassword,
-                               const QString &retype, TOutcomeDone done)
+void UserAccount::changePassword(const QString &oldPassword, const QString &newPassword,
+                               const QString &retype, OutcomeCallback done)
 {
-    if (!FitsLoginField(newPassword) || !FitsLoginField(retype))
+    if (!fitsLoginField(newPassword) || !fitsLoginField(retype))
         return done(local(PasswordLength));
     if (newPassword != retype)
         return done(local(Mismatch));
-    FApi.UserChangePassword(LoginAccountText(), oldPassword, FUserId, newPassword,
-                            [done, newPassword](const TCloudResult<TJSInfoReturn> &result) {
-        const TCloudOutcome out = ReplyOutcome(result, QStringLiteral("User password change ok!"));
+    m_client.changePassword(loginAccount(), oldPassword, m_userId, newPassword,
+                            [done, newPassword](const CloudResult<StatusReply> &result) {
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("User password change ok!"));
         if (out.ok)
-            WriteLogin(LoginAccountText(), newPassword);
+            setLogin(loginAccount(), newPassword);
         done(out);
     });
 }

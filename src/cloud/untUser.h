@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-struct TCloudOutcome {
+struct CloudOutcome {
     // The operation's result as the caller uses it.
     bool ok = false;
     // The exchange completed (a refusal included); false after a raised error.
@@ -20,43 +20,43 @@ struct TCloudOutcome {
     // English text for a message box; nullopt shows nothing.
     std::optional<QString> message;
 };
-using TOutcomeDone = std::function<void(const TCloudOutcome &)>;
+using OutcomeCallback = std::function<void(const CloudOutcome &)>;
 
-class TUser : public QObject
+class UserAccount : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TUser(TZEL_IOTJSONAPI &api, QObject *parent = nullptr);
+    explicit UserAccount(CloudClient &api, QObject *parent = nullptr);
 
     // 1 to 8 bytes in UTF-8: what the 8-byte login fields can hold.
-    static bool FitsLoginField(const QString &text);
+    static bool fitsLoginField(const QString &text);
     // Every account operation runs with whatever the login state holds.
-    static bool IsLoggedIn() { return true; }
-    static QString LoginAccountText();
-    static QString LoginPasswordText();
+    static bool isLoggedIn() { return true; }
+    static QString loginAccount();
+    static QString loginPassword();
     // Zero-fills both fields and copies the texts' UTF-8 bytes in.
-    static void WriteLogin(const QString &account, const QString &password);
-    static void ClearLogin();
-    QString LoginUserId() const { return FUserId; }
+    static void setLogin(const QString &account, const QString &password);
+    static void clearLogin();
+    QString userId() const { return m_userId; }
 
     // On success `data` is the login reply's record.
-    using TLoginDone = std::function<void(const TCloudOutcome &, const TUserReadData &data)>;
-    void Login(const QString &account, const QString &password, TLoginDone done);
-    void RegisterUser(const QString &account, const QString &password, const QString &retype,
-                      const TUserInfoFields &info, TOutcomeDone done);
-    void EditUserInfo(const TUserInfoFields &info, TOutcomeDone done);
-    void ChangeUserPassword(const QString &oldPassword, const QString &newPassword,
-                            const QString &retype, TOutcomeDone done);
+    using LoginCallback = std::function<void(const CloudOutcome &, const UserProfile &data)>;
+    void logIn(const QString &account, const QString &password, LoginCallback done);
+    void registerUser(const QString &account, const QString &password, const QString &retype,
+                      const ProfileFields &info, OutcomeCallback done);
+    void editProfile(const ProfileFields &info, OutcomeCallback done);
+    void changePassword(const QString &oldPassword, const QString &newPassword,
+                            const QString &retype, OutcomeCallback done);
 
     // The unread count of a login reply; 0 when it is not a positive number.
-    static int UnreadCount(const TUserReadData &data);
+    static int unreadCount(const UserProfile &data);
 
 private:
-    TZEL_IOTJSONAPI &FApi;
-    QString FUserId;
+    CloudClient &m_client;
+    QString m_userId;
 };
 
 // What a reply with data-free status means for most account and device
 // operations: "0" shows `info`, "1" shows `okText`, anything else nothing.
-TCloudOutcome ReplyOutcome(const TCloudResult<TJSInfoReturn> &result, const QString &okText);
+CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &okText);

@@ -23,7 +23,7 @@ constexpr int MaxRedirects = 15;
 // Below the manager's six connections per host, leaving room for the API.
 constexpr int MaxPictureFetches = 4;
 
-using Fields = QList<std::pair<QString, QString>>;
+using FormFields = QList<std::pair<QString, QString>>;
 
 bool isFormSafe(char c)
 {
@@ -53,7 +53,7 @@ QByteArray formEncode(const QString &value)
 }
 
 // Fields in their order; a field with an empty value is left out, name included.
-QByteArray formBody(const Fields &fields)
+QByteArray formBody(const FormFields &fields)
 {
     QByteArrayList parts;
     for (const auto &[name, value] : fields) {
@@ -72,7 +72,7 @@ QString pathValue(const QString &value)
 QString errorText(const QNetworkReply *reply)
 {
     if (reply->error() == QNetworkReply::OperationCanceledError)
-        return TZEL_IOTJSONAPI::tr("The cloud server did not answer in time");
+        return CloudClient::tr("The cloud server did not answer in time");
     return reply->errorString();
 }
 
@@ -87,7 +87,9 @@ QHttpPart textPart(const QString &name, const QString &value)
 
 } // namespace
 
-QString PasswordDigest(const QString &password)
+namespace Cloud {
+
+QString passwordDigest(const QString &password)
 {
     QByteArray ascii;
     for (const char32_t c : password.toUcs4())
@@ -95,7 +97,7 @@ QString PasswordDigest(const QString &password)
     return QString::fromLatin1(QCryptographicHash::hash(ascii, QCryptographicHash::Md5).toHex());
 }
 
-bool IsWebAddress(const QString &url)
+bool isWebAddress(const QString &url)
 {
     const QUrl parsed(url);
     const QString scheme = parsed.scheme();
@@ -103,33 +105,35 @@ bool IsWebAddress(const QString &url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-bool IsPictureAddress(const QString &url)
+bool isPictureAddress(const QString &url)
 {
-    if (!IsWebAddress(url))
+    if (!Cloud::isWebAddress(url))
         return false;
     const QString suffix = QFileInfo(QUrl(url).path()).suffix().toLower();
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
-TZEL_IOTJSONAPI::TZEL_IOTJSONAPI(const QString &baseURL, QObject *parent)
-    : QObject(parent), m_baseURL(baseURL.trimmed()), m_nam(new QNetworkAccessManager(this))
+} // namespace Cloud
+
+CloudClient::CloudClient(const QString &baseURL, QObject *parent)
+    : QObject(parent), m_baseUrl(baseURL.trimmed()), m_network(new QNetworkAccessManager(this))
 {
-    while (m_baseURL.endsWith(u'/'))
-        m_baseURL.chop(1);
-    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_nam->setTransferTimeout(ReadTimeoutMs);
+    while (m_baseUrl.endsWith(u'/'))
+        m_baseUrl.chop(1);
+    m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    m_network->setTransferTimeout(ReadTimeoutMs);
 }
 
 // The manager is a child: QObject's destructor drops the reply connections
 // before it deletes the manager, so no continuation runs during teardown.
-TZEL_IOTJSONAPI::~TZEL_IOTJSONAPI() = default;
+CloudClient::~CloudClient() = default;
 
-QString TZEL_IOTJSONAPI::apiURL(const QString &path) const
+QString CloudClient::apiUrl(const QString &path) const
 {
-    return m_baseURL + path;
+    return m_baseUrl + path;
 }
 
-QNetworkRequest TZEL_IOTJSONAPI::request(const QString &url) const
+QNetworkRequest CloudClient::request(const QString &url) const
 {
     QNetworkRequest req{QUrl(url)};
     req.setRawHeader("Accept", "*/*");
@@ -142,7 +146,7 @@ QNetworkRequest TZEL_IOTJSONAPI::request(const QString &url) const
 // The transfer time-out ends any 1000 ms of silence; the guard bounds the
 // connection phase on its own, up to the request being on the wire, so
 // the connect time-out holds whatever the transfer timer counts.
-void TZEL_IOTJSONAPI::watch(QNetworkReply *reply, BodyDone done)
+void CloudClient::watch(QNetworkReply *reply, BodyCallback done)
 {
     auto *guard = new QTimer(reply);
     guard->setSingleShot(true);
@@ -159,9 +163,9 @@ void TZEL_IOTJSONAPI::watch(QNetworkReply *reply, BodyDone done)
 }
 
 template <typename TRecord>
-void TZEL_IOTJSONAPI::finishRecord(QNetworkReply *reply, Kind kind, const TCloudDone<TRecord> &done)
+void CloudClient::finishRecord(QNetworkReply *reply, RequestKind kind, const CloudCallback<TRecord> &done)
 {
-    TCloudResult<TRecord> result;
+    CloudResult<TRecord> result;
     // An aborted reply is closed and has nothing left to read.
     const QByteArray body = reply->isOpen() ? reply->readAll() : QByteArray();
     qCDebug(lcCloud).noquote() << reply->url().path(QUrl::FullyEncoded).section(u'/', 0, 3)
@@ -169,63 +173,63 @@ void TZEL_IOTJSONAPI::finishRecord(QNetworkReply *reply, Kind kind, const TCloud
                                << body;
     if (reply->error() != QNetworkReply::NoError) {
         // A failed form post reads as a refusal without a message.
-        result.done = kind == Kind::Form;
-        if (!result.done)
+        result.completed = kind == RequestKind::Form;
+        if (!result.completed)
             result.error = errorText(reply);
-    } else if (kind == Kind::Form && body.isEmpty()) {
-        result.done = true;
-    } else if (DecodeReply(body, result.rec)) {
-        result.done = true;
+    } else if (kind == RequestKind::Form && body.isEmpty()) {
+        result.completed = true;
+    } else if (Cloud::decodeReply(body, result.record)) {
+        result.completed = true;
     } else {
         result.error = tr("The cloud server's reply is not a JSON object");
     }
     done(result);
 }
 
-void TZEL_IOTJSONAPI::HttpGetText(const QString &url, BodyDone done)
+void CloudClient::httpGet(const QString &url, BodyCallback done)
 {
-    watch(m_nam->get(request(url)), std::move(done));
+    watch(m_network->get(request(url)), std::move(done));
 }
 
-void TZEL_IOTJSONAPI::HttpPostForm(const QString &url, const Fields &fields, BodyDone done)
+void CloudClient::httpPostForm(const QString &url, const FormFields &fields, BodyCallback done)
 {
     QNetworkRequest req = request(url);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
-    watch(m_nam->post(req, formBody(fields)), std::move(done));
+    watch(m_network->post(req, formBody(fields)), std::move(done));
 }
 
 template <typename TRecord>
-void TZEL_IOTJSONAPI::getRecord(const QString &path, TCloudDone<TRecord> done)
+void CloudClient::getRecord(const QString &path, CloudCallback<TRecord> done)
 {
-    HttpGetText(apiURL(path), [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Get, done); });
+    httpGet(apiUrl(path), [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Get, done); });
 }
 
 template <typename TRecord>
-void TZEL_IOTJSONAPI::postRecord(const QString &path, const Fields &fields, TCloudDone<TRecord> done)
+void CloudClient::postRecord(const QString &path, const FormFields &fields, CloudCallback<TRecord> done)
 {
-    HttpPostForm(apiURL(path), fields,
-                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Form, done); });
+    httpPostForm(apiUrl(path), fields,
+                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Form, done); });
 }
 
-void TZEL_IOTJSONAPI::ProductsList(TCloudDone<TProductsList> done)
+void CloudClient::fetchProducts(CloudCallback<ProductListReply> done)
 {
     getRecord(QStringLiteral("/api.php/Index/productlist"), std::move(done));
 }
 
-void TZEL_IOTJSONAPI::NewsList(TCloudDone<TNewsList> done)
+void CloudClient::fetchNews(CloudCallback<NewsListReply> done)
 {
     getRecord(QStringLiteral("/api.php/Index/newslist"), std::move(done));
 }
 
-void TZEL_IOTJSONAPI::UserLogin(const QString &account, const QString &password, TCloudDone<TUserRead> done)
+void CloudClient::logIn(const QString &account, const QString &password, CloudCallback<LoginReply> done)
 {
     getRecord(QStringLiteral("/api.php/User/login/account/") + pathValue(account)
-                  + QStringLiteral("/password/") + PasswordDigest(password),
+                  + QStringLiteral("/password/") + Cloud::passwordDigest(password),
               std::move(done));
 }
 
-void TZEL_IOTJSONAPI::UserRegister(const QString &account, const QString &password,
-                                   const TUserInfoFields &info, TCloudDone<TJSInfoReturn> done)
+void CloudClient::registerUser(const QString &account, const QString &password,
+                                   const ProfileFields &info, CloudCallback<StatusReply> done)
 {
     postRecord(QStringLiteral("/api.php/User/register"),
                {{QStringLiteral("account"), account},
@@ -233,39 +237,39 @@ void TZEL_IOTJSONAPI::UserRegister(const QString &account, const QString &passwo
                 {QStringLiteral("nickname"), info.nickname},
                 {QStringLiteral("email"), info.email},
                 {QStringLiteral("name"), info.name},
-                {QStringLiteral("tel"), info.tel},
+                {QStringLiteral("tel"), info.phone},
                 {QStringLiteral("address"), info.address},
                 {QStringLiteral("remark"), info.remark}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::UserEdit(const QString &account, const QString &password, const QString &id,
-                               const TUserInfoFields &info, TCloudDone<TJSInfoReturn> done)
+void CloudClient::editProfile(const QString &account, const QString &password, const QString &id,
+                               const ProfileFields &info, CloudCallback<StatusReply> done)
 {
     postRecord(QStringLiteral("/api.php/User/edit"),
                {{QStringLiteral("account"), account},
-                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("id"), id},
                 {QStringLiteral("nickname"), info.nickname},
                 {QStringLiteral("email"), info.email},
                 {QStringLiteral("name"), info.name},
-                {QStringLiteral("tel"), info.tel},
+                {QStringLiteral("tel"), info.phone},
                 {QStringLiteral("address"), info.address},
                 {QStringLiteral("remark"), info.remark}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::UserChangePassword(const QString &account, const QString &password, const QString &id,
-                                         const QString &newpassword, TCloudDone<TJSInfoReturn> done)
+void CloudClient::changePassword(const QString &account, const QString &password, const QString &id,
+                                         const QString &newpassword, CloudCallback<StatusReply> done)
 {
     getRecord(QStringLiteral("/api.php/User/edit/account/") + pathValue(account)
-                  + QStringLiteral("/password/") + PasswordDigest(password) + QStringLiteral("/id/")
+                  + QStringLiteral("/password/") + Cloud::passwordDigest(password) + QStringLiteral("/id/")
                   + pathValue(id) + QStringLiteral("/newpassword/") + pathValue(newpassword),
               std::move(done));
 }
 
-void TZEL_IOTJSONAPI::AnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
-                                        TCloudDone<TJSInfoReturn> done)
+void CloudClient::sendAnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
+                                        CloudCallback<StatusReply> done)
 {
     postRecord(QStringLiteral("/api.php/Index/feedback/"),
                {{QStringLiteral("msg"), msg},
@@ -274,59 +278,59 @@ void TZEL_IOTJSONAPI::AnonymousFeedback(const QString &msg, const QString &conta
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::DeviceActive(const QString &account, const QString &password, const QString &mac,
-                                   const QString &devicepass, TCloudDone<TDevActive> done)
+void CloudClient::activateDevice(const QString &account, const QString &password, const QString &mac,
+                                   const QString &devicepass, CloudCallback<ActivationReply> done)
 {
     postRecord(QStringLiteral("/api.php/Device/active"),
                {{QStringLiteral("account"), account},
-                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("mac"), mac},
                 {QStringLiteral("devicepass"), devicepass}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::DeviceDownload(const QString &account, const QString &password,
-                                     TCloudDone<TCloudDevs> done)
+void CloudClient::fetchDevices(const QString &account, const QString &password,
+                                     CloudCallback<DeviceListReply> done)
 {
     postRecord(QStringLiteral("/api.php/Device/download"),
-               {{QStringLiteral("account"), account}, {QStringLiteral("password"), PasswordDigest(password)}},
+               {{QStringLiteral("account"), account}, {QStringLiteral("password"), Cloud::passwordDigest(password)}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::DeviceDelete(const QString &account, const QString &password, const QString &mac,
-                                   TCloudDone<TJSInfoReturn> done)
+void CloudClient::deleteDevice(const QString &account, const QString &password, const QString &mac,
+                                   CloudCallback<StatusReply> done)
 {
     getRecord(QStringLiteral("/api.php/Device/delete/account/") + pathValue(account)
-                  + QStringLiteral("/password/") + PasswordDigest(password) + QStringLiteral("/mac/")
+                  + QStringLiteral("/password/") + Cloud::passwordDigest(password) + QStringLiteral("/mac/")
                   + pathValue(mac),
               std::move(done));
 }
 
-void TZEL_IOTJSONAPI::DeviceUpdate(const QString &account, const QString &password, const QString &mac,
-                                   const QString &name, const QString &pass, TCloudDone<TJSInfoReturn> done)
+void CloudClient::updateDevice(const QString &account, const QString &password, const QString &mac,
+                                   const QString &name, const QString &pass, CloudCallback<StatusReply> done)
 {
     postRecord(QStringLiteral("/api.php/Device/update"),
                {{QStringLiteral("account"), account},
-                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("mac"), mac},
                 {QStringLiteral("name"), name},
                 {QStringLiteral("pass"), pass}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::DeviceUpdateImg(const QString &account, const QString &password, const QString &mac,
-                                      const QString &file, TCloudDone<TJSInfoReturn> done)
+void CloudClient::uploadDevicePicture(const QString &account, const QString &password, const QString &mac,
+                                      const QString &file, CloudCallback<StatusReply> done)
 {
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly)) {
-        TCloudResult<TJSInfoReturn> failed;
+        CloudResult<StatusReply> failed;
         failed.error = picture.errorString();
         QTimer::singleShot(0, this, [failed, done = std::move(done)] { done(failed); });
         return;
     }
     auto *multi = new QHttpMultiPart(QHttpMultiPart::FormDataType);
     multi->append(textPart(QStringLiteral("account"), account));
-    multi->append(textPart(QStringLiteral("password"), PasswordDigest(password)));
+    multi->append(textPart(QStringLiteral("password"), Cloud::passwordDigest(password)));
     multi->append(textPart(QStringLiteral("mac"), mac));
     QHttpPart img;
     img.setHeader(QNetworkRequest::ContentDispositionHeader,
@@ -336,34 +340,34 @@ void TZEL_IOTJSONAPI::DeviceUpdateImg(const QString &account, const QString &pas
     img.setBody(picture.readAll());
     multi->append(img);
 
-    QNetworkReply *reply = m_nam->post(request(apiURL(QStringLiteral("/api.php/Device/update"))), multi);
+    QNetworkReply *reply = m_network->post(request(apiUrl(QStringLiteral("/api.php/Device/update"))), multi);
     multi->setParent(reply);
-    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, Kind::Upload, done); });
+    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Upload, done); });
 }
 
-void TZEL_IOTJSONAPI::FeedbackList(const QString &account, const QString &password,
-                                   TCloudDone<TFeedBackList> done)
+void CloudClient::fetchFeedback(const QString &account, const QString &password,
+                                   CloudCallback<FeedbackListReply> done)
 {
     getRecord(QStringLiteral("/api.php/Feedback/feedlist/account/") + pathValue(account)
-                  + QStringLiteral("/password/") + PasswordDigest(password),
+                  + QStringLiteral("/password/") + Cloud::passwordDigest(password),
               std::move(done));
 }
 
-void TZEL_IOTJSONAPI::FeedbackAdd(const QString &account, const QString &password, const QString &msg,
-                                  TCloudDone<TJSInfoReturn> done)
+void CloudClient::addFeedback(const QString &account, const QString &password, const QString &msg,
+                                  CloudCallback<StatusReply> done)
 {
     postRecord(QStringLiteral("/api.php/Feedback/add"),
                {{QStringLiteral("account"), account},
-                {QStringLiteral("password"), PasswordDigest(password)},
+                {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("msg"), msg}},
                std::move(done));
 }
 
-void TZEL_IOTJSONAPI::URLBitmap(const QString &url, const QObject *context,
+void CloudClient::fetchPicture(const QString &url, const QObject *context,
                                 std::function<void(const QImage &)> done)
 {
     PictureFetch fetch{url, context, context != nullptr, std::move(done)};
-    if (!IsPictureAddress(url)) {
+    if (!Cloud::isPictureAddress(url)) {
         QTimer::singleShot(0, this, [fetch] {
             if (fetch.wanted())
                 fetch.done(QImage());
@@ -374,7 +378,7 @@ void TZEL_IOTJSONAPI::URLBitmap(const QString &url, const QObject *context,
     startPictureFetches();
 }
 
-void TZEL_IOTJSONAPI::startPictureFetches()
+void CloudClient::startPictureFetches()
 {
     while (m_picturesInFlight < MaxPictureFetches && !m_pictureQueue.empty()) {
         PictureFetch fetch = std::move(m_pictureQueue.front());
@@ -382,7 +386,7 @@ void TZEL_IOTJSONAPI::startPictureFetches()
         if (!fetch.wanted())
             continue;
         ++m_picturesInFlight;
-        HttpGetText(fetch.url, [this, fetch](QNetworkReply *r) {
+        httpGet(fetch.url, [this, fetch](QNetworkReply *r) {
             --m_picturesInFlight;
             startPictureFetches();
             if (fetch.wanted())

@@ -29,103 +29,107 @@ Q_DECLARE_LOGGING_CATEGORY(lcCloud)
 // what happened and `rec` keeps status "0". A failed form POST is done and
 // reads as a refusal: status "0" with an empty `info`.
 template <typename TRecord>
-struct TCloudResult {
-    TRecord rec;
-    bool done = false;
+struct CloudResult {
+    TRecord record;
+    bool completed = false;
     QString error;
 };
 
 template <typename TRecord>
-using TCloudDone = std::function<void(const TCloudResult<TRecord> &)>;
+using CloudCallback = std::function<void(const CloudResult<TRecord> &)>;
 
 // The account's free information, as register and edit send it.
-struct TUserInfoFields {
+struct ProfileFields {
     QString nickname;
     QString email;
     QString name;
-    QString tel;
+    QString phone;
     QString address;
     QString remark;
 };
 
+namespace Cloud {
+
 // MD5 of the password taken as 7-bit ASCII (any other character counts as
 // "?"), as 32 lower-case hexadecimal digits.
-QString PasswordDigest(const QString &password);
+QString passwordDigest(const QString &password);
 
 // True for an absolute http or https address with a host. Addresses that
 // come from the server are opened or fetched only when this holds.
-bool IsWebAddress(const QString &url);
+bool isWebAddress(const QString &url);
 
 // True for a web address whose path ends in ".jpg" or ".jpeg" (any case):
 // the only pictures URLBitmap fetches.
-bool IsPictureAddress(const QString &url);
+bool isPictureAddress(const QString &url);
 
-class TZEL_IOTJSONAPI : public QObject {
+} // namespace Cloud
+
+class CloudClient : public QObject {
     Q_OBJECT
 public:
     // `baseURL` is the scheme, host and optional path prefix of the server
     // (the CloudURL setting); a trailing "/" is ignored.
-    explicit TZEL_IOTJSONAPI(const QString &baseURL, QObject *parent = nullptr);
-    ~TZEL_IOTJSONAPI() override;
+    explicit CloudClient(const QString &baseURL, QObject *parent = nullptr);
+    ~CloudClient() override;
 
-    QString BaseURL() const { return m_baseURL; }
+    QString baseUrl() const { return m_baseUrl; }
 
-    void ProductsList(TCloudDone<TProductsList> done);
-    void NewsList(TCloudDone<TNewsList> done);
+    void fetchProducts(CloudCallback<ProductListReply> done);
+    void fetchNews(CloudCallback<NewsListReply> done);
 
-    void UserLogin(const QString &account, const QString &password, TCloudDone<TUserRead> done);
+    void logIn(const QString &account, const QString &password, CloudCallback<LoginReply> done);
     // Sends the password itself, not its digest.
-    void UserRegister(const QString &account, const QString &password, const TUserInfoFields &info,
-                      TCloudDone<TJSInfoReturn> done);
-    void UserEdit(const QString &account, const QString &password, const QString &id,
-                  const TUserInfoFields &info, TCloudDone<TJSInfoReturn> done);
+    void registerUser(const QString &account, const QString &password, const ProfileFields &info,
+                      CloudCallback<StatusReply> done);
+    void editProfile(const QString &account, const QString &password, const QString &id,
+                  const ProfileFields &info, CloudCallback<StatusReply> done);
     // Sends the new password itself, not its digest.
-    void UserChangePassword(const QString &account, const QString &password, const QString &id,
-                            const QString &newpassword, TCloudDone<TJSInfoReturn> done);
+    void changePassword(const QString &account, const QString &password, const QString &id,
+                            const QString &newpassword, CloudCallback<StatusReply> done);
 
-    void AnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
-                           TCloudDone<TJSInfoReturn> done);
+    void sendAnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
+                           CloudCallback<StatusReply> done);
 
-    void DeviceActive(const QString &account, const QString &password, const QString &mac,
-                      const QString &devicepass, TCloudDone<TDevActive> done);
-    void DeviceDownload(const QString &account, const QString &password, TCloudDone<TCloudDevs> done);
-    void DeviceDelete(const QString &account, const QString &password, const QString &mac,
-                      TCloudDone<TJSInfoReturn> done);
-    void DeviceUpdate(const QString &account, const QString &password, const QString &mac,
-                      const QString &name, const QString &pass, TCloudDone<TJSInfoReturn> done);
+    void activateDevice(const QString &account, const QString &password, const QString &mac,
+                      const QString &devicepass, CloudCallback<ActivationReply> done);
+    void fetchDevices(const QString &account, const QString &password, CloudCallback<DeviceListReply> done);
+    void deleteDevice(const QString &account, const QString &password, const QString &mac,
+                      CloudCallback<StatusReply> done);
+    void updateDevice(const QString &account, const QString &password, const QString &mac,
+                      const QString &name, const QString &pass, CloudCallback<StatusReply> done);
     // Uploads the picture file as the part "img" under the file's own name.
-    void DeviceUpdateImg(const QString &account, const QString &password, const QString &mac,
-                         const QString &file, TCloudDone<TJSInfoReturn> done);
+    void uploadDevicePicture(const QString &account, const QString &password, const QString &mac,
+                         const QString &file, CloudCallback<StatusReply> done);
 
-    void FeedbackList(const QString &account, const QString &password, TCloudDone<TFeedBackList> done);
-    void FeedbackAdd(const QString &account, const QString &password, const QString &msg,
-                     TCloudDone<TJSInfoReturn> done);
+    void fetchFeedback(const QString &account, const QString &password, CloudCallback<FeedbackListReply> done);
+    void addFeedback(const QString &account, const QString &password, const QString &msg,
+                     CloudCallback<StatusReply> done);
 
     // Fetches a .jpg/.jpeg picture from a web address; `done` gets an empty
     // image on any failure. `done` is skipped once `context` is destroyed
     // (a list cell that was removed while its picture was on the way).
-    void URLBitmap(const QString &url, const QObject *context, std::function<void(const QImage &)> done);
+    void fetchPicture(const QString &url, const QObject *context, std::function<void(const QImage &)> done);
 
 private:
-    using BodyDone = std::function<void(QNetworkReply *reply)>;
-    enum class Kind { Get, Form, Upload };
+    using BodyCallback = std::function<void(QNetworkReply *reply)>;
+    enum class RequestKind { Get, Form, Upload };
 
     template <typename TRecord>
-    void getRecord(const QString &path, TCloudDone<TRecord> done);
+    void getRecord(const QString &path, CloudCallback<TRecord> done);
     template <typename TRecord>
     void postRecord(const QString &path, const QList<std::pair<QString, QString>> &fields,
-                    TCloudDone<TRecord> done);
+                    CloudCallback<TRecord> done);
     template <typename TRecord>
-    void finishRecord(QNetworkReply *reply, Kind kind, const TCloudDone<TRecord> &done);
+    void finishRecord(QNetworkReply *reply, RequestKind kind, const CloudCallback<TRecord> &done);
 
     // The two exchanges every operation goes through; `done` gets the
     // finished reply, its body unread.
-    void HttpGetText(const QString &url, BodyDone done);
-    void HttpPostForm(const QString &url, const QList<std::pair<QString, QString>> &fields, BodyDone done);
+    void httpGet(const QString &url, BodyCallback done);
+    void httpPostForm(const QString &url, const QList<std::pair<QString, QString>> &fields, BodyCallback done);
 
     QNetworkRequest request(const QString &url) const;
-    QString apiURL(const QString &path) const;
-    void watch(QNetworkReply *reply, BodyDone done);
+    QString apiUrl(const QString &path) const;
+    void watch(QNetworkReply *reply, BodyCallback done);
 
     // A picture asked for; fetched while its context (if any) lives.
     struct PictureFetch {
@@ -137,8 +141,8 @@ private:
     };
     void startPictureFetches();
 
-    QString m_baseURL;
-    QNetworkAccessManager *m_nam;
+    QString m_baseUrl;
+    QNetworkAccessManager *m_network;
     // Pictures wait here, so that a full list never holds every connection
     // and no fetch times out while it is still waiting for one.
     std::deque<PictureFetch> m_pictureQueue;

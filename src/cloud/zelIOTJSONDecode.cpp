@@ -14,41 +14,41 @@ QString text(const Json &value)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
-std::array<QString *, 22> fieldsOf(TUserReadData &d)
+std::array<QString *, 22> fieldsOf(UserProfile &d)
 {
-    return {&d.id,          &d.account,     &d.nickname,   &d.password,  &d.bind_account,
-            &d.last_login_time, &d.last_login_ip, &d.login_count, &d.verify, &d.email,
-            &d.name,        &d.tel,         &d.address,    &d.remark,    &d.create_time,
-            &d.update_time, &d.status,      &d.type_id,    &d.admininfo, &d.newscount,
-            &d.newstime,    &d.feedbackcount};
+    return {&d.id,          &d.account,     &d.nickname,   &d.password,  &d.bindAccount,
+            &d.lastLoginTime, &d.lastLoginIP, &d.loginCount, &d.verify, &d.email,
+            &d.name,        &d.phone,         &d.address,    &d.remark,    &d.createTime,
+            &d.updateTime, &d.status,      &d.typeId,    &d.adminInfo, &d.newsCount,
+            &d.newsTime,    &d.feedbackCount};
 }
 
-std::array<QString *, 11> fieldsOf(TDevActiveData &d)
+std::array<QString *, 11> fieldsOf(ActivatedDevice &d)
 {
-    return {&d.id, &d.mac, &d.name, &d.pass, &d.func, &d._type, &d.hardver, &d.softver,
-            &d.status, &d.uid, &d.create_time};
+    return {&d.id, &d.mac, &d.name, &d.password, &d.func, &d.type, &d.hardwareVersion, &d.firmwareVersion,
+            &d.status, &d.userId, &d.createTime};
 }
 
-std::array<QString *, 12> fieldsOf(TDevInfoData &d)
+std::array<QString *, 12> fieldsOf(AccountDevice &d)
 {
-    return {&d.id, &d.mac, &d.name, &d.pass, &d.func, &d._type, &d.hardver, &d.softver,
-            &d.img, &d.status, &d.uid, &d.create_time};
+    return {&d.id, &d.mac, &d.name, &d.password, &d.func, &d.type, &d.hardwareVersion, &d.firmwareVersion,
+            &d.picture, &d.status, &d.userId, &d.createTime};
 }
 
-std::array<QString *, 6> fieldsOf(TNewsListData &d)
+std::array<QString *, 6> fieldsOf(NewsItem &d)
 {
-    return {&d.id, &d.img, &d.status, &d.title, &d.create_time, &d.weburl};
+    return {&d.id, &d.picture, &d.status, &d.title, &d.createTime, &d.webUrl};
 }
 
-std::array<QString *, 7> fieldsOf(TProduct &d)
+std::array<QString *, 7> fieldsOf(ProductItem &d)
 {
-    return {&d.id, &d.sn, &d.name, &d.img, &d.create_time, &d.imgtime, &d.weburl};
+    return {&d.id, &d.serialNumber, &d.name, &d.picture, &d.createTime, &d.pictureTime, &d.webUrl};
 }
 
-std::array<QString *, 9> fieldsOf(TFeedBackData &d)
+std::array<QString *, 9> fieldsOf(FeedbackItem &d)
 {
-    return {&d.id, &d.uid, &d.msg, &d.contact, &d.System, &d._type, &d.create_time,
-            &d.read_time, &d.status};
+    return {&d.id, &d.userId, &d.msg, &d.contact, &d.system, &d.type, &d.createTime,
+            &d.readTime, &d.status};
 }
 
 // Values of an object by position; a value of another kind than string
@@ -131,10 +131,14 @@ bool decode(const QByteArray &body, TRecord &out)
 
 } // namespace
 
-bool DecodeReply(const QByteArray &body, TJSInfoReturn &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TUserRead &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TDevActive &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TCloudDevs &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TNewsList &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TProductsList &out) { return decode(body, out); }
-bool DecodeReply(const QByteArray &body, TFeedBackList &out) { return decode(body, out); }
+namespace Cloud {
+
+bool decodeReply(const QByteArray &body, StatusReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, LoginReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, ActivationReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, DeviceListReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, NewsListReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, ProductListReply &out) { return decode(body, out); }
+bool decodeReply(const QByteArray &body, FeedbackListReply &out) { return decode(body, out); }
+
+} // namespace Cloud

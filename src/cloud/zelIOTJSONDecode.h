@@ -10,10 +10,14 @@
 
 #include <QByteArray>
 
-bool DecodeReply(const QByteArray &body, TJSInfoReturn &out);
-bool DecodeReply(const QByteArray &body, TUserRead &out);
-bool DecodeReply(const QByteArray &body, TDevActive &out);
-bool DecodeReply(const QByteArray &body, TCloudDevs &out);
-bool DecodeReply(const QByteArray &body, TNewsList &out);
-bool DecodeReply(const QByteArray &body, TProductsList &out);
-bool DecodeReply(const QByteArray &body, TFeedBackList &out);
+namespace Cloud {
+
+bool decodeReply(const QByteArray &body, StatusReply &out);
+bool decodeReply(const QByteArray &body, LoginReply &out);
+bool decodeReply(const QByteArray &body, ActivationReply &out);
+bool decodeReply(const QByteArray &body, DeviceListReply &out);
+bool decodeReply(const QByteArray &body, NewsListReply &out);
+bool decodeReply(const QByteArray &body, ProductListReply &out);
+bool decodeReply(const QByteArray &body, FeedbackListReply &out);
+
+} // namespace Cloud

@@ -1,7 +1,9 @@
 #include "untAddRouter.h"
 
 #include "Dialogs.h"
+#include "SearchReply.h"
 #include "untLang.h"
+#include "Wire.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QComboBox>
@@ -12,163 +14,163 @@
 
 namespace {
 
-constexpr Byte ListRequest = 0x01;
-constexpr Byte JoinRequest = 0x02;
-constexpr Byte ListReply = 0x81;
-constexpr Byte JoinReply = 0x82;
+constexpr quint8 ListRequest = 0x01;
+constexpr quint8 JoinRequest = 0x02;
+constexpr quint8 ListReply = 0x81;
+constexpr quint8 JoinReply = 0x82;
 
 QString manualEntryText()
 {
-    return LangCurrent() == LangCn ? QStringLiteral("手动输入...") : QStringLiteral("Manual input...");
+    return Language::current() == Language::Chinese ? QStringLiteral("手动输入...") : QStringLiteral("Manual input...");
 }
 
 } // namespace
 
-TAddRouter::TAddRouter(QComboBox *ssidBox, QLineEdit *passwordBox, QWidget *searchButton,
-                       const TRouterEndpoint &endpoint, QObject *parent)
+RouterJoin::RouterJoin(QComboBox *ssidBox, QLineEdit *passwordBox, QWidget *searchButton,
+                       const RouterEndpoint &endpoint, QObject *parent)
     : QObject(parent)
-    , FUDPtmr(new QTimer(this))
-    , FUDPSvr(new QUdpSocket(this))
-    , FSsidBox(ssidBox)
-    , FPasswordBox(passwordBox)
-    , FSearchButton(searchButton)
-    , FBroadcast(endpoint.broadcastAddress)
-    , FDevicePort(endpoint.devicePort ? endpoint.devicePort : endpoint.port)
+    , m_timeout(new QTimer(this))
+    , m_socket(new QUdpSocket(this))
+    , m_ssidBox(ssidBox)
+    , m_passwordBox(passwordBox)
+    , m_searchButton(searchButton)
+    , m_broadcastAddress(endpoint.broadcastAddress)
+    , m_devicePort(endpoint.devicePort ? endpoint.devicePort : endpoint.port)
 {
-    FUDPtmr->setInterval(UDPTimeOut);
-    connect(FUDPtmr, &QTimer::timeout, FSearchButton, [this] { FSearchButton->setEnabled(true); });
-    connect(FUDPSvr, &QUdpSocket::readyRead, this, &TAddRouter::readReplies);
-    connect(FSsidBox, &QComboBox::currentIndexChanged, this, &TAddRouter::comboChanged);
-    if (!FUDPSvr->bind(QHostAddress::AnyIPv4, endpoint.port))
+    m_timeout->setInterval(SearchTimeoutMs);
+    connect(m_timeout, &QTimer::timeout, m_searchButton, [this] { m_searchButton->setEnabled(true); });
+    connect(m_socket, &QUdpSocket::readyRead, this, &RouterJoin::readReplies);
+    connect(m_ssidBox, &QComboBox::currentIndexChanged, this, &RouterJoin::comboChanged);
+    if (!m_socket->bind(QHostAddress::AnyIPv4, endpoint.port))
         qWarning("router join: port %u cannot be bound: %s", endpoint.port,
-                 qPrintable(FUDPSvr->errorString()));
+                 qPrintable(m_socket->errorString()));
 }
 
-TAddRouter::~TAddRouter() = default;
+RouterJoin::~RouterJoin() = default;
 
-bool TAddRouter::isOpen() const
+bool RouterJoin::isOpen() const
 {
-    return FUDPSvr->state() == QAbstractSocket::BoundState;
+    return m_socket->state() == QAbstractSocket::BoundState;
 }
 
-TSearchRe TAddRouter::Unframe(QByteArrayView datagram)
+RouterDatagram RouterJoin::parseDatagram(QByteArrayView datagram)
 {
-    const std::optional<QByteArray> payload = zelIOTTCPProtocol::RouterFramePayload(datagram);
+    const std::optional<QByteArray> payload = Framing::routerPayload(datagram);
     if (!payload)
         return {};
-    return {true, Byte(payload->at(0)), payload->mid(1)};
+    return {true, quint8(payload->at(0)), payload->mid(1)};
 }
 
-QList<TAddRouter::ListEntry> TAddRouter::ParseList(QByteArrayView list, Byte byteBefore)
+QList<RouterJoin::AccessPoint> RouterJoin::parseAccessPoints(QByteArrayView list, quint8 byteBefore)
 {
-    QList<ListEntry> entries;
+    QList<AccessPoint> entries;
     qsizetype start = 0;
-    for (qsizetype j = 0; j < list.size() && entries.size() < MaxEntries; ++j) {
-        const Byte previous = j == 0 ? byteBefore : Byte(list[j - 1]);
-        if (previous != 0x0D || Byte(list[j]) != 0x0A)
+    for (qsizetype j = 0; j < list.size() && entries.size() < MaxAccessPoints; ++j) {
+        const quint8 previous = j == 0 ? byteBefore : quint8(list[j - 1]);
+        if (previous != 0x0D || quint8(list[j]) != 0x0A)
             continue;
         const qsizetype ssidLength = j - start - 3;
         if (ssidLength >= 0) {
             const QByteArray ssid = list.sliced(start, ssidLength).toByteArray();
-            const int signal = Byte(list[j - 2]);
-            entries.append({ssid, QStringLiteral("%1   [%2%]").arg(UTF8BufToStr(ssid), QString::number(signal))});
+            const int signal = quint8(list[j - 2]);
+            entries.append({ssid, QStringLiteral("%1   [%2%]").arg(Wire::textFromField(ssid), QString::number(signal))});
         }
         start = j + 1;
     }
     return entries;
 }
 
-void TAddRouter::Search()
+void RouterJoin::search()
 {
-    if (!FUDPtmr->isActive())
-        FUDPtmr->start();
-    FSearchButton->setEnabled(false);
+    if (!m_timeout->isActive())
+        m_timeout->start();
+    m_searchButton->setEnabled(false);
     resetCombo();
     send(QByteArray(1, char(ListRequest)));
 }
 
-void TAddRouter::Add()
+void RouterJoin::join()
 {
-    const int k = FSsidBox->currentIndex();
-    const QByteArray ssid = k >= 1 && k <= FRTBufs.size() ? FRTBufs.at(k - 1)
-                                                          : FSsidBox->currentText().toLocal8Bit();
+    const int k = m_ssidBox->currentIndex();
+    const QByteArray ssid = k >= 1 && k <= m_ssids.size() ? m_ssids.at(k - 1)
+                                                          : m_ssidBox->currentText().toLocal8Bit();
     QByteArray payload;
     payload.append(char(JoinRequest));
     payload.append('\0');
     payload.append(ssid);
     payload.append("\r\n");
-    payload.append(FPasswordBox->text().toLocal8Bit());
+    payload.append(m_passwordBox->text().toLocal8Bit());
     send(payload);
 }
 
-void TAddRouter::send(const QByteArray &payload)
+void RouterJoin::send(const QByteArray &payload)
 {
     if (isOpen())
-        FUDPSvr->writeDatagram(zelIOTTCPProtocol::RouterFramePack(payload), FBroadcast, FDevicePort);
+        m_socket->writeDatagram(Framing::packRouter(payload), m_broadcastAddress, m_devicePort);
 }
 
-void TAddRouter::readReplies()
+void RouterJoin::readReplies()
 {
-    while (FUDPSvr->hasPendingDatagrams()) {
-        const TSearchRe re = Unframe(FUDPSvr->receiveDatagram().data());
-        if (!re.isOk)
+    while (m_socket->hasPendingDatagrams()) {
+        const RouterDatagram re = parseDatagram(m_socket->receiveDatagram().data());
+        if (!re.valid)
             continue;
-        if (re.CMD == ListReply)
-            takeList(re.Buf);
-        else if (re.CMD == JoinReply)
-            takeJoinResult(re.Buf);
+        if (re.command == ListReply)
+            takeList(re.payload);
+        else if (re.command == JoinReply)
+            takeJoinResult(re.payload);
     }
 }
 
 // Each list replaces the listed entries, so that combo entry k always
 // belongs to stored SSID k - 1, also when several devices answer.
-void TAddRouter::takeList(const QByteArray &data)
+void RouterJoin::takeList(const QByteArray &data)
 {
-    const QList<ListEntry> entries = data.isEmpty()
-        ? QList<ListEntry>{}
-        : ParseList(QByteArrayView(data).sliced(1), Byte(data[0]));
+    const QList<AccessPoint> entries = data.isEmpty()
+        ? QList<AccessPoint>{}
+        : parseAccessPoints(QByteArrayView(data).sliced(1), quint8(data[0]));
     resetCombo();
-    for (const ListEntry &entry : entries) {
-        FRTBufs.append(entry.ssid);
-        FSsidBox->addItem(entry.text);
+    for (const AccessPoint &entry : entries) {
+        m_ssids.append(entry.ssid);
+        m_ssidBox->addItem(entry.text);
     }
-    FSearchButton->setEnabled(true);
-    dialogs().Message(QStringLiteral("Search finished, please select or enter a SSID name."));
+    m_searchButton->setEnabled(true);
+    dialogs().message(QStringLiteral("Search finished, please select or enter a SSID name."));
 }
 
-void TAddRouter::takeJoinResult(const QByteArray &data)
+void RouterJoin::takeJoinResult(const QByteArray &data)
 {
     if (data.size() != 2)
         return;
-    const Byte found = Byte(data[0]);
-    const Byte joined = Byte(data[1]);
+    const quint8 found = quint8(data[0]);
+    const quint8 joined = quint8(data[1]);
     if (found == 0)
-        dialogs().Message(QStringLiteral("SSID not exist!"));
+        dialogs().message(QStringLiteral("SSID not exist!"));
     else if (found == 1 && joined == 0)
-        dialogs().Message(QStringLiteral("SSID password error!"));
+        dialogs().message(QStringLiteral("SSID password error!"));
     else if (found == 1 && joined == 1)
-        dialogs().Message(QStringLiteral("Add SSID success!"));
+        dialogs().message(QStringLiteral("Add SSID success!"));
 }
 
-void TAddRouter::resetCombo()
+void RouterJoin::resetCombo()
 {
-    FRTBufs.clear();
-    const QSignalBlocker blocker(FSsidBox);
-    FSsidBox->clear();
-    FSsidBox->addItem(manualEntryText());
-    FSsidBox->setCurrentIndex(-1);
-    FSsidBox->setEditable(true);
-    FSsidBox->setInsertPolicy(QComboBox::NoInsert);
+    m_ssids.clear();
+    const QSignalBlocker blocker(m_ssidBox);
+    m_ssidBox->clear();
+    m_ssidBox->addItem(manualEntryText());
+    m_ssidBox->setCurrentIndex(-1);
+    m_ssidBox->setEditable(true);
+    m_ssidBox->setInsertPolicy(QComboBox::NoInsert);
 }
 
 // "Manual input..." (or nothing) lets the user type; a listed access point
 // is taken as it is.
-void TAddRouter::comboChanged(int index)
+void RouterJoin::comboChanged(int index)
 {
     if (index <= 0) {
-        FSsidBox->setEditable(true);
-        FSsidBox->setEditText(QString());
+        m_ssidBox->setEditable(true);
+        m_ssidBox->setEditText(QString());
     } else {
-        FSsidBox->setEditable(false);
+        m_ssidBox->setEditable(false);
     }
 }

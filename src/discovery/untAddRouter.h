@@ -3,7 +3,7 @@
 // for the access points they see, lists them in the SSID combo box and sends
 // the chosen SSID with its password. Results come back as message boxes.
 
-#include "untPublic.h"
+#include "Ports.h"
 
 #include <QByteArray>
 #include <QHostAddress>
@@ -17,45 +17,45 @@ class QUdpSocket;
 class QWidget;
 
 // One router datagram taken apart (zelIOTTCPProtocol::RouterFramePayload).
-struct TSearchRe {
-    bool isOk = false;
-    Byte CMD = 0;
-    QByteArray Buf;
+struct RouterDatagram {
+    bool valid = false;
+    quint8 command = 0;
+    QByteArray payload;
 };
 
 // Where the requests go. The devices listen on the port the client binds;
 // tests on one host give the peer its own port.
-struct TRouterEndpoint {
-    Word port = RouterUDPPort;
+struct RouterEndpoint {
+    quint16 port = Ports::routerUdp;
     QString broadcastAddress = QStringLiteral("255.255.255.255");
-    Word devicePort = 0; // 0: the same as port
+    quint16 devicePort = 0; // 0: the same as port
 };
 
-class TAddRouter : public QObject
+class RouterJoin : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MaxEntries = 30;
+    static constexpr int MaxAccessPoints = 30;
 
     // The popup's SSID combo box, password box and search button. The
     // endpoint is bound at once; when the port is held the component stays
     // usable but sends nothing (isOpen() tells).
-    TAddRouter(QComboBox *ssidBox, QLineEdit *passwordBox, QWidget *searchButton,
-               const TRouterEndpoint &endpoint = {}, QObject *parent = nullptr);
-    ~TAddRouter() override;
+    RouterJoin(QComboBox *ssidBox, QLineEdit *passwordBox, QWidget *searchButton,
+               const RouterEndpoint &endpoint = {}, QObject *parent = nullptr);
+    ~RouterJoin() override;
 
     bool isOpen() const;
-    void Search();
-    void Add();
+    void search();
+    void join();
 
-    static TSearchRe Unframe(QByteArrayView datagram);
+    static RouterDatagram parseDatagram(QByteArrayView datagram);
     // The raw SSIDs and the combo texts of an access point list (the data
     // after its first byte), at most MaxEntries.
-    struct ListEntry {
+    struct AccessPoint {
         QByteArray ssid;
         QString text;
     };
-    static QList<ListEntry> ParseList(QByteArrayView list, Byte byteBefore);
+    static QList<AccessPoint> parseAccessPoints(QByteArrayView list, quint8 byteBefore);
 
 private:
     void readReplies();
@@ -65,12 +65,12 @@ private:
     void comboChanged(int index);
     void send(const QByteArray &payload);
 
-    QList<QByteArray> FRTBufs;
-    QTimer *FUDPtmr;
-    QUdpSocket *FUDPSvr;
-    QComboBox *FSsidBox;
-    QLineEdit *FPasswordBox;
-    QWidget *FSearchButton;
-    QHostAddress FBroadcast;
-    Word FDevicePort;
+    QList<QByteArray> m_ssids;
+    QTimer *m_timeout;
+    QUdpSocket *m_socket;
+    QComboBox *m_ssidBox;
+    QLineEdit *m_passwordBox;
+    QWidget *m_searchButton;
+    QHostAddress m_broadcastAddress;
+    quint16 m_devicePort;
 };

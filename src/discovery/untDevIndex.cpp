@@ -2,16 +2,16 @@
 
 #include "untIOTDev.h"
 
-quint64 TDevIndex::keyOf(const TBUF6 &mac)
+quint64 MacIndex::keyOf(const MacBytes &mac)
 {
     quint64 key = 0;
-    for (Byte b : mac)
+    for (quint8 b : mac)
         key = key << 8 | b;
     return key;
 }
 
 template <typename Key>
-void TDevIndex::drop(QHash<Key, QList<TZEL_IOTDev *>> &rows, const Key &key, TZEL_IOTDev *row)
+void MacIndex::drop(QHash<Key, QList<DeviceRow *>> &rows, const Key &key, DeviceRow *row)
 {
     const auto it = rows.find(key);
     if (it == rows.end())
@@ -21,38 +21,38 @@ void TDevIndex::drop(QHash<Key, QList<TZEL_IOTDev *>> &rows, const Key &key, TZE
         rows.erase(it);
 }
 
-void TDevIndex::file(TZEL_IOTDev *row)
+void MacIndex::update(DeviceRow *row)
 {
-    const Keys now{keyOf(row->DevMACBuf()), row->DevMACStr()};
-    const auto filed = FKeys.constFind(row);
-    if (filed != FKeys.cend()) {
+    const Keys now{keyOf(row->macBytes()), row->macText()};
+    const auto filed = m_keys.constFind(row);
+    if (filed != m_keys.cend()) {
         if (filed->buf == now.buf && filed->text == now.text)
             return;
-        forget(row);
+        remove(row);
     }
-    FByBuf[now.buf].append(row);
-    FByText[now.text].append(row);
-    FKeys.insert(row, now);
+    m_byBytes[now.buf].append(row);
+    m_byText[now.text].append(row);
+    m_keys.insert(row, now);
 }
 
-void TDevIndex::forget(TZEL_IOTDev *row)
+void MacIndex::remove(DeviceRow *row)
 {
-    const auto filed = FKeys.constFind(row);
-    if (filed == FKeys.cend())
+    const auto filed = m_keys.constFind(row);
+    if (filed == m_keys.cend())
         return;
-    drop(FByBuf, filed->buf, row);
-    drop(FByText, filed->text, row);
-    FKeys.erase(filed);
+    drop(m_byBytes, filed->buf, row);
+    drop(m_byText, filed->text, row);
+    m_keys.erase(filed);
 }
 
-TZEL_IOTDev *TDevIndex::lastByMACBuf(const TBUF6 &mac) const
+DeviceRow *MacIndex::lastByMacBytes(const MacBytes &mac) const
 {
-    const auto it = FByBuf.constFind(keyOf(mac));
-    return it == FByBuf.cend() ? nullptr : it->constLast();
+    const auto it = m_byBytes.constFind(keyOf(mac));
+    return it == m_byBytes.cend() ? nullptr : it->constLast();
 }
 
-TZEL_IOTDev *TDevIndex::lastByMACStr(const QString &mac) const
+DeviceRow *MacIndex::lastByMacText(const QString &mac) const
 {
-    const auto it = FByText.constFind(mac);
-    return it == FByText.cend() ? nullptr : it->constLast();
+    const auto it = m_byText.constFind(mac);
+    return it == m_byText.cend() ? nullptr : it->constLast();
 }

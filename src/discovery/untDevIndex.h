@@ -5,37 +5,37 @@
 // order, so the last row filed under a key is the one a scan from the end
 // would meet first.
 
-#include "untPublic.h"
+#include "MacAddress.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
 
-class TZEL_IOTDev;
+class DeviceRow;
 
-class TDevIndex
+class MacIndex
 {
 public:
     // Files `row` under its current MAC bytes and text. A row filed before
     // whose MAC changed moves to its new keys; an unchanged one stays put.
     // A new key's rows keep list order only when rows are filed as they are
     // appended, which is how the list adds them.
-    void file(TZEL_IOTDev *row);
-    void forget(TZEL_IOTDev *row);
+    void update(DeviceRow *row);
+    void remove(DeviceRow *row);
 
-    TZEL_IOTDev *lastByMACBuf(const TBUF6 &mac) const;
-    TZEL_IOTDev *lastByMACStr(const QString &mac) const;
+    DeviceRow *lastByMacBytes(const MacBytes &mac) const;
+    DeviceRow *lastByMacText(const QString &mac) const;
 
 private:
     struct Keys {
         quint64 buf = 0;
         QString text;
     };
-    static quint64 keyOf(const TBUF6 &mac);
+    static quint64 keyOf(const MacBytes &mac);
     template <typename Key>
-    static void drop(QHash<Key, QList<TZEL_IOTDev *>> &rows, const Key &key, TZEL_IOTDev *row);
+    static void drop(QHash<Key, QList<DeviceRow *>> &rows, const Key &key, DeviceRow *row);
 
-    QHash<quint64, QList<TZEL_IOTDev *>> FByBuf;
-    QHash<QString, QList<TZEL_IOTDev *>> FByText;
-    QHash<TZEL_IOTDev *, Keys> FKeys;
+    QHash<quint64, QList<DeviceRow *>> m_byBytes;
+    QHash<QString, QList<DeviceRow *>> m_byText;
+    QHash<DeviceRow *, Keys> m_keys;
 };

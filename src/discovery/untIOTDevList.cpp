@@ -1,5 +1,9 @@
 #include "untIOTDevList.h"
 
+#include "MacAddress.h"
+#include "Ports.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
 #include "untIOTDev.h"
 #include "untImgBtn.h"
 #include "untLang.h"
@@ -31,24 +35,24 @@ constexpr int BoyHeight = 400;
 constexpr int BoyRightMargin = 280;
 constexpr int BoyBottomMargin = 410;
 constexpr qreal BoyOpacity = 0.8;
-constexpr Byte HandMadeType = 2;
-constexpr Byte AllCapabilities = 255;
+constexpr quint8 HandMadeType = 2;
+constexpr quint8 AllCapabilities = 255;
 const QString HandMadeName = QStringLiteral("Tavorin");
 
 // A device record that is reached through an address and port of its own.
-TIniDev remoteRecord(const QString &name, const QString &mac, const QString &host, Word port,
-                     const QString &password, Byte type)
+StoredDevice remoteRecord(const QString &name, const QString &mac, const QString &host, quint16 port,
+                     const QString &password, quint8 type)
 {
-    TIniDev record;
-    record.Name = name;
-    record.MAC = FormatMACStr(mac);
-    record.IP = host;
-    record.Port = port;
-    record.DevPassword = password;
-    record.DevType = type;
-    record.CtrlByte = AllCapabilities;
-    record.Activation = true;
-    record.DevParam.TouchMode = true;
+    StoredDevice record;
+    record.name = name;
+    record.macText = MacAddress::normalized(mac);
+    record.host = host;
+    record.port = port;
+    record.password = password;
+    record.deviceType = type;
+    record.capabilities = AllCapabilities;
+    record.activated = true;
+    record.panelOptions.touchMode = true;
     return record;
 }
 
@@ -65,136 +69,136 @@ QPixmap faded(const QPixmap &picture, qreal opacity)
 
 } // namespace
 
-TZEL_IOTDevList::TZEL_IOTDevList(QWidget *AOwner)
+DeviceListView::DeviceListView(QWidget *AOwner)
     : QWidget(AOwner)
-    , FImg_Boy(new QLabel(this))
-    , Frctngl_DevList_Title(new QWidget(this))
-    , FImg_DevList_Add(titleButton(QStringLiteral("FImg_DevList_Add"), QStringLiteral("Add"), TagAdd))
-    , FImg_DevList_Del(titleButton(QStringLiteral("FImg_DevList_Del"), QStringLiteral("Remove"),
+    , m_backgroundPicture(new QLabel(this))
+    , m_titleBar(new QWidget(this))
+    , m_addButton(titleButton(QStringLiteral("FImg_DevList_Add"), QStringLiteral("Add"), TagAdd))
+    , m_removeModeButton(titleButton(QStringLiteral("FImg_DevList_Del"), QStringLiteral("Remove"),
                                    TagRemoveMode))
-    , FImg_DevList_Refresh(titleButton(QStringLiteral("FImg_DevList_Refresh"), QStringLiteral("Refresh"),
+    , m_refreshButton(titleButton(QStringLiteral("FImg_DevList_Refresh"), QStringLiteral("Refresh"),
                                        TagRefresh))
-    , FLbl_DevList_Name(new QLabel(LangTrans(QStringLiteral("Device")), Frctngl_DevList_Title))
-    , FLstbx(new QScrollArea(this))
-    , FRowHost(new QWidget)
+    , m_titleLabel(new QLabel(Language::lookup(QStringLiteral("Device")), m_titleBar))
+    , m_scrollArea(new QScrollArea(this))
+    , m_rowHost(new QWidget)
 {
     setObjectName(QStringLiteral("IOTDevList"));
-    FillColor(this, SkinColor::LightBlue);
+    Skin::fillColor(this, SkinColor::LightBlue);
     // No drop shadow and no opacity effect: a graphics effect renders the
     // whole panel again, blur included, for every change of any row, which
     // with a thousand rows online took tens of milliseconds per frame.
     setGeometry(230, 0, 794, 680);
 
-    FImg_Boy->setObjectName(QStringLiteral("FImg_Boy"));
-    FImg_Boy->setScaledContents(true);
-    LoadResImage(FImg_Boy, QStringLiteral("Main_Boy"));
-    FImg_Boy->setPixmap(faded(FImg_Boy->pixmap(), BoyOpacity));
+    m_backgroundPicture->setObjectName(QStringLiteral("FImg_Boy"));
+    m_backgroundPicture->setScaledContents(true);
+    Skin::showPicture(m_backgroundPicture, QStringLiteral("Main_Boy"));
+    m_backgroundPicture->setPixmap(faded(m_backgroundPicture->pixmap(), BoyOpacity));
 
     buildTitle();
 
-    FLstbx->setObjectName(QStringLiteral("FLstbx"));
-    FLstbx->setWidgetResizable(true);
-    FLstbx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FRowHost->setObjectName(QStringLiteral("FLstbx_Items"));
+    m_scrollArea->setObjectName(QStringLiteral("FLstbx"));
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowHost->setObjectName(QStringLiteral("FLstbx_Items"));
     // The host grows downwards with every row added: only the new strip
     // needs painting, not every row in view.
-    FRowHost->setAttribute(Qt::WA_StaticContents);
-    FLstbx->setWidget(FRowHost);
-    MakeTransparentList(FLstbx);
-    FLstbx->viewport()->installEventFilter(this);
-    connect(FLstbx->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            &TZEL_IOTDevList::showRowsInView);
-    FRowHost->installEventFilter(this);
-    Frctngl_DevList_Title->installEventFilter(this);
+    m_rowHost->setAttribute(Qt::WA_StaticContents);
+    m_scrollArea->setWidget(m_rowHost);
+    Skin::makeTransparentList(m_scrollArea);
+    m_scrollArea->viewport()->installEventFilter(this);
+    connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &DeviceListView::showRowsInView);
+    m_rowHost->installEventFilter(this);
+    m_titleBar->installEventFilter(this);
     placeTitle(false);
 }
 
-TZEL_IOTDevList::~TZEL_IOTDevList()
+DeviceListView::~DeviceListView()
 {
     // Each row closes its link as it goes; the list no longer offers it.
-    FNowSelect = -1;
-    qDeleteAll(std::exchange(FItems, {}));
+    m_selectedIndex = -1;
+    qDeleteAll(std::exchange(m_rows, {}));
 }
 
-void TZEL_IOTDevList::buildTitle()
+void DeviceListView::buildTitle()
 {
-    Frctngl_DevList_Title->setObjectName(QStringLiteral("Frctngl_DevList_Title"));
-    FillColor(Frctngl_DevList_Title, SkinColor::DarkBlue);
-    FLbl_DevList_Name->setObjectName(QStringLiteral("FLbl_DevList_Name"));
-    FLbl_DevList_Name->setFont(UiFont(30, true));
-    TextColor(FLbl_DevList_Name, Qt::white);
-    FLbl_DevList_Name->setAlignment(Qt::AlignCenter);
-    FLbl_DevList_Name->setWordWrap(false);
-    FLbl_DevList_Name->setAttribute(Qt::WA_TransparentForMouseEvents);
-    FLbl_DevList_Name->resize(LabelWidth, LabelHeight);
-    FImg_DevList_Refresh->move(RefreshX, ButtonY);
+    m_titleBar->setObjectName(QStringLiteral("Frctngl_DevList_Title"));
+    Skin::fillColor(m_titleBar, SkinColor::DarkBlue);
+    m_titleLabel->setObjectName(QStringLiteral("FLbl_DevList_Name"));
+    m_titleLabel->setFont(Platform::uiFont(30, true));
+    Skin::setTextColor(m_titleLabel, Qt::white);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setWordWrap(false);
+    m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_titleLabel->resize(LabelWidth, LabelHeight);
+    m_refreshButton->move(RefreshX, ButtonY);
 }
 
-TImageButton *TZEL_IOTDevList::titleButton(const QString &name, const QString &image, int tag)
+ImageButton *DeviceListView::titleButton(const QString &name, const QString &image, int tag)
 {
-    auto *button = new TImageButton(Frctngl_DevList_Title, QPixmap(),
-                                    SkinPixmap(image + QStringLiteral("_N")),
-                                    SkinPixmap(image + QStringLiteral("_HL")), 0, ButtonY,
+    auto *button = new ImageButton(m_titleBar, QPixmap(),
+                                    Skin::pixmap(image + QStringLiteral("_N")),
+                                    Skin::pixmap(image + QStringLiteral("_HL")), 0, ButtonY,
                                     ButtonSide, ButtonSide);
     button->setObjectName(name);
     button->setProperty("tag", tag);
-    connect(button, &TImageButton::clicked, this, [this, tag] { ListClick(-1, tag); });
+    connect(button, &ImageButton::clicked, this, [this, tag] { handleClick(-1, tag); });
     return button;
 }
 
-void TZEL_IOTDevList::resizeEvent(QResizeEvent *event)
+void DeviceListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Frctngl_DevList_Title->setGeometry(0, 0, width(), TitleHeight);
-    FLstbx->setGeometry(0, TitleHeight, width(), height() - TitleHeight);
-    FImg_Boy->setGeometry(width() - BoyRightMargin, height() - BoyBottomMargin, BoyWidth, BoyHeight);
+    m_titleBar->setGeometry(0, 0, width(), TitleHeight);
+    m_scrollArea->setGeometry(0, TitleHeight, width(), height() - TitleHeight);
+    m_backgroundPicture->setGeometry(width() - BoyRightMargin, height() - BoyBottomMargin, BoyWidth, BoyHeight);
     placeTitle(false);
 }
 
-void TZEL_IOTDevList::changeEvent(QEvent *event)
+void DeviceListView::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
-        FLbl_DevList_Name->setText(LangTrans(QStringLiteral("Device")));
+        m_titleLabel->setText(Language::lookup(QStringLiteral("Device")));
     QWidget::changeEvent(event);
 }
 
-void TZEL_IOTDevList::mouseReleaseEvent(QMouseEvent *event)
+void DeviceListView::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
-        ListClick(-1, TagCollapse);
+        handleClick(-1, TagCollapse);
 }
 
-bool TZEL_IOTDevList::eventFilter(QObject *watched, QEvent *event)
+bool DeviceListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FRowHost && event->type() == QEvent::Resize && FRowHost->width() != FRowsWidth)
+    if (watched == m_rowHost && event->type() == QEvent::Resize && m_rowHost->width() != m_rowsWidth)
         placeRows(0);
-    if (watched == FLstbx->viewport() && event->type() == QEvent::Resize)
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         showRowsInView();
     // The title bar and the list's background collapse the list.
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-        ListClick(-1, TagCollapse);
+        handleClick(-1, TagCollapse);
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-int TZEL_IOTDevList::titleLabelX(bool animated) const
+int DeviceListView::titleLabelX(bool animated) const
 {
-    const int shift = animated ? int(FAnimatedLang) : 0;
-    return (width() - shift - FLbl_DevList_Name->width()) / 2;
+    const int shift = animated ? int(m_panelWidth) : 0;
+    return (width() - shift - m_titleLabel->width()) / 2;
 }
 
-void TZEL_IOTDevList::placeTitle(bool animate)
+void DeviceListView::placeTitle(bool animate)
 {
-    const int shift = FAnimated ? int(FAnimatedLang) : 0;
-    slideX(FImg_DevList_Add, width() - AddFromRight - shift, animate);
-    slideX(FImg_DevList_Del, width() - RemoveFromRight - shift, animate);
-    slideX(FLbl_DevList_Name, titleLabelX(FAnimated), animate);
-    FLbl_DevList_Name->move(FLbl_DevList_Name->x(), 2);
+    const int shift = m_besidePanel ? int(m_panelWidth) : 0;
+    slideX(m_addButton, width() - AddFromRight - shift, animate);
+    slideX(m_removeModeButton, width() - RemoveFromRight - shift, animate);
+    slideX(m_titleLabel, titleLabelX(m_besidePanel), animate);
+    m_titleLabel->move(m_titleLabel->x(), 2);
 }
 
-void TZEL_IOTDevList::slideX(QWidget *target, int x, bool animate)
+void DeviceListView::slideX(QWidget *target, int x, bool animate)
 {
     const QPoint end(x, target->y());
     if (!animate) {
@@ -208,296 +212,296 @@ void TZEL_IOTDevList::slideX(QWidget *target, int x, bool animate)
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-TZEL_IOTDev *TZEL_IOTDevList::newItem()
+DeviceRow *DeviceListView::newRow()
 {
-    auto *item = new TZEL_IOTDev(FRowHost, FRemoveState);
-    connect(item, &TZEL_IOTDev::OnIOTDevBeforeClick, this,
-            [this](bool &aisDo) { emit OnIOTListBeforeClick(aisDo); });
-    connect(item, &TZEL_IOTDev::OnIOTDevClick, this, &TZEL_IOTDevList::ListClick);
-    connect(item, &TZEL_IOTDev::OnIOTDevDisConnect, this,
-            [this](QObject *Sender) { emit OnIOTListDisConnect(Sender); });
-    item->setItemIndex(int(FItems.size()));
-    FItems.append(item);
-    FIndex.file(item);
-    placeRows(int(FItems.size()) - 1);
+    auto *item = new DeviceRow(m_rowHost, m_removeMode);
+    connect(item, &DeviceRow::clickRequested, this,
+            [this](bool &aisDo) { emit clickRequested(aisDo); });
+    connect(item, &DeviceRow::tagClicked, this, &DeviceListView::handleClick);
+    connect(item, &DeviceRow::linkClosed, this,
+            [this](QObject *Sender) { emit linkClosed(Sender); });
+    item->setListIndex(int(m_rows.size()));
+    m_rows.append(item);
+    m_macIndex.update(item);
+    placeRows(int(m_rows.size()) - 1);
     // Hidden in so many words, or the host's first show would show it.
     item->hide();
     showRowsInView();
     return item;
 }
 
-int TZEL_IOTDevList::DevCount() const
+int DeviceListView::count() const
 {
-    return int(FItems.size());
+    return int(m_rows.size());
 }
 
-TZEL_IOTDev *TZEL_IOTDevList::FGetIOTDev(int Index) const
+DeviceRow *DeviceListView::row(int Index) const
 {
-    return Index >= 0 && Index < FItems.size() ? FItems.at(Index) : nullptr;
+    return Index >= 0 && Index < m_rows.size() ? m_rows.at(Index) : nullptr;
 }
 
-TZEL_IOTDev *TZEL_IOTDevList::findByMACBuf(const TBUF6 &mac) const
+DeviceRow *DeviceListView::findByMacBytes(const MacBytes &mac) const
 {
-    return FIndex.lastByMACBuf(mac);
+    return m_macIndex.lastByMacBytes(mac);
 }
 
-TZEL_IOTDev *TZEL_IOTDevList::findByMACStr(const QString &mac) const
+DeviceRow *DeviceListView::findByMacText(const QString &mac) const
 {
-    return FIndex.lastByMACStr(mac);
+    return m_macIndex.lastByMacText(mac);
 }
 
-void TZEL_IOTDevList::Add(const TUDPRcvRcd &ARxRcd)
+void DeviceListView::addSearchReply(const SearchReply &ARxRcd)
 {
-    TZEL_IOTDev *item = findByMACBuf(ARxRcd.DevMAC);
+    DeviceRow *item = findByMacBytes(ARxRcd.mac);
     if (!item)
-        item = newItem();
-    item->Init(ARxRcd);
-    FIndex.file(item);
+        item = newRow();
+    item->applySearchReply(ARxRcd);
+    m_macIndex.update(item);
 }
 
-void TZEL_IOTDevList::Add(const TIniDevs &AIniDevs)
+void DeviceListView::addStoredDevices(const StoredDevices &AIniDevs)
 {
-    for (const TIniDev &record : AIniDevs) {
+    for (const StoredDevice &record : AIniDevs) {
         bool macOK = false;
-        MACStrToBuf(record.MAC, &macOK);
+        MacAddress::parse(record.macText, &macOK);
         if (!macOK) {
-            FUnreadable.append(record);
+            m_unreadableRecords.append(record);
             continue;
         }
-        TZEL_IOTDev *item = newItem();
-        item->Init(record, true);
-        FIndex.file(item);
+        DeviceRow *item = newRow();
+        item->load(record, true);
+        m_macIndex.update(item);
     }
 }
 
-void TZEL_IOTDevList::addRemote(const TIniDev &record)
+void DeviceListView::addRemote(const StoredDevice &record)
 {
-    TZEL_IOTDev *item = findByMACStr(record.MAC);
+    DeviceRow *item = findByMacText(record.macText);
     if (!item)
-        item = newItem();
-    item->Init(record, false);
-    FIndex.file(item);
+        item = newRow();
+    item->load(record, false);
+    m_macIndex.update(item);
 }
 
-void TZEL_IOTDevList::Add(const TDevInfoData &ADevInfo)
+void DeviceListView::addAccountDevice(const AccountDevice &ADevInfo)
 {
-    const TIniDev record = remoteRecord(ADevInfo.name, ADevInfo.mac, FCloudHost, TCPRemotePort,
-                                        ADevInfo.pass, Byte(ADevInfo._type.toInt()));
+    const StoredDevice record = remoteRecord(ADevInfo.name, ADevInfo.mac, m_cloudHost, Ports::relayTcp,
+                                        ADevInfo.password, quint8(ADevInfo.type.toInt()));
     addRemote(record);
-    if (!ADevInfo.img.isEmpty())
-        saveCloudPicture(ADevInfo.img, record.MAC);
+    if (!ADevInfo.picture.isEmpty())
+        saveCloudPicture(ADevInfo.picture, record.macText);
 }
 
-bool TZEL_IOTDevList::Addmini(const QString &aMAC, const QString &aIP, const QString &aPort,
+bool DeviceListView::addByHand(const QString &aMAC, const QString &aIP, const QString &aPort,
                               const QString &aPSD)
 {
     bool portOK = false;
     const uint port = aPort.toUInt(&portOK, 10);
     if (!portOK || port > 0xFFFF)
         return false;
-    const TIniDev record =
-        remoteRecord(HandMadeName, aMAC, aIP, Word(port), aPSD, HandMadeType);
+    const StoredDevice record =
+        remoteRecord(HandMadeName, aMAC, aIP, quint16(port), aPSD, HandMadeType);
     bool macOK = false;
-    MACStrToBuf(record.MAC, &macOK);
+    MacAddress::parse(record.macText, &macOK);
     if (!macOK)
         return false;
     addRemote(record);
     return true;
 }
 
-void TZEL_IOTDevList::Down2local(const TCloudDevs &ADevs)
+void DeviceListView::mergeAccountDevices(const DeviceListReply &ADevs)
 {
-    for (const TDevInfoData &info : ADevs.data) {
-        TZEL_IOTDev *item = findByMACStr(FormatMACStr(info.mac));
+    for (const AccountDevice &info : ADevs.data) {
+        DeviceRow *item = findByMacText(MacAddress::normalized(info.mac));
         if (!item) {
-            Add(info);
+            addAccountDevice(info);
             continue;
         }
-        item->setDevNameStr(info.name);
-        item->setDevPasswordStr(info.pass);
-        item->setDevType(Byte(info._type.toInt()));
-        saveCloudPicture(info.img, item->DevMACStr());
+        item->setName(info.name);
+        item->setPassword(info.password);
+        item->setDeviceType(quint8(info.type.toInt()));
+        saveCloudPicture(info.picture, item->macText());
     }
 }
 
-void TZEL_IOTDevList::saveCloudPicture(const QString &url, const QString &macText)
+void DeviceListView::saveCloudPicture(const QString &url, const QString &macText)
 {
-    if (!FFetchPicture)
+    if (!m_fetchPicture)
         return;
-    FFetchPicture(url, this, [this, macText](const QImage &picture) {
+    m_fetchPicture(url, this, [this, macText](const QImage &picture) {
         // A picture that could not be fetched leaves the row and the file as
         // they are; the row may have gone while the picture was on its way.
         if (picture.isNull())
             return;
-        if (TZEL_IOTDev *item = findByMACStr(macText)) {
-            item->setDevImg(QPixmap::fromImage(picture));
-            item->setisCustomImg(true);
+        if (DeviceRow *item = findByMacText(macText)) {
+            item->setPicture(QPixmap::fromImage(picture));
+            item->setCustomPicture(true);
         }
-        picture.save(DevImgFile(macText), "JPG");
+        picture.save(AppPaths::devicePictureFile(macText), "JPG");
     });
 }
 
-TIniDevs TZEL_IOTDevList::GetIniDevs() const
+StoredDevices DeviceListView::storedDevices() const
 {
-    TIniDevs devs;
-    devs.reserve(FItems.size());
-    for (const TZEL_IOTDev *item : FItems) {
-        TIniDev record;
-        record.Name = item->DevNameStr();
-        record.MAC = item->DevMACStr();
-        record.IP = item->NetIPStr();
-        record.Port = item->NetPort();
-        record.DevPassword = item->DevPasswordStr();
-        record.DevType = item->DevType();
-        record.CtrlByte = item->CtrlByte();
-        record.Activation = item->Activation();
-        record.DevParam = item->DevParam();
-        record.SealedPassword = item->SealedPassword();
-        record.SealedKeyCheck = item->SealedKeyCheck();
+    StoredDevices devs;
+    devs.reserve(m_rows.size());
+    for (const DeviceRow *item : m_rows) {
+        StoredDevice record;
+        record.name = item->name();
+        record.macText = item->macText();
+        record.host = item->relayHost();
+        record.port = item->relayPort();
+        record.password = item->password();
+        record.deviceType = item->deviceType();
+        record.capabilities = item->capabilities();
+        record.activated = item->isActivated();
+        record.panelOptions = item->panelOptions();
+        record.sealedPassword = item->sealedPassword();
+        record.sealedKeyCheck = item->sealedKeyCheck();
         devs.append(record);
     }
-    devs.append(FUnreadable);
+    devs.append(m_unreadableRecords);
     return devs;
 }
 
-void TZEL_IOTDevList::CnntSvr()
+void DeviceListView::routeSilentRowsToRelay()
 {
-    for (auto it = FItems.crbegin(); it != FItems.crend(); ++it) {
-        if ((*it)->NetStyle() == NET_DEFAULT)
-            (*it)->setNetStyle(NET_REMOTE);
+    for (auto it = m_rows.crbegin(); it != m_rows.crend(); ++it) {
+        if ((*it)->route() == LinkRoute::None)
+            (*it)->setRoute(LinkRoute::Relay);
     }
 }
 
-void TZEL_IOTDevList::RefreshClick()
+void DeviceListView::dropAllLinks()
 {
-    setAnimated(false);
-    for (TZEL_IOTDev *item : std::as_const(FItems)) {
-        item->setNetStyle(NET_DEFAULT);
-        item->setImgAnimated(false);
+    setBesidePanel(false);
+    for (DeviceRow *item : std::as_const(m_rows)) {
+        item->setRoute(LinkRoute::None);
+        item->setPictureTurned(false);
     }
 }
 
-void TZEL_IOTDevList::ItemIndexInit()
+void DeviceListView::resetSelection()
 {
-    setAnimated(false);
-    setRemoveState(false);
-    if (TZEL_IOTDev *selected = NowDev())
-        selected->setClickState(false);
-    FNowSelect = -1;
+    setBesidePanel(false);
+    setRemoveMode(false);
+    if (DeviceRow *selected = selectedRow())
+        selected->setSelected(false);
+    m_selectedIndex = -1;
 }
 
-void TZEL_IOTDevList::DevListResize()
+void DeviceListView::relayout()
 {
-    MakeTransparentList(FLstbx);
-    FLbl_DevList_Name->move(titleLabelX(FAnimated), FLbl_DevList_Name->y());
+    Skin::makeTransparentList(m_scrollArea);
+    m_titleLabel->move(titleLabelX(m_besidePanel), m_titleLabel->y());
 }
 
-void TZEL_IOTDevList::ListClick(int ItemIndex, int Tag)
+void DeviceListView::handleClick(int ItemIndex, int Tag)
 {
     bool isDoClick = false;
-    emit OnIOTListBeforeClick(isDoClick);
+    emit clickRequested(isDoClick);
     if (!isDoClick)
         return;
     switch (Tag) {
     case TagCollapse:
     case TagRefresh:
-        ItemIndexInit();
+        resetSelection();
         break;
     case TagRemoveMode:
-        setRemoveState(!FRemoveState);
+        setRemoveMode(!m_removeMode);
         break;
     case TagSelect:
-        if (ItemIndex != FNowSelect) {
-            if (TZEL_IOTDev *previous = NowDev())
-                previous->setClickState(false);
-            FNowSelect = ItemIndex;
-            if (TZEL_IOTDev *selected = NowDev())
-                selected->setClickState(true);
+        if (ItemIndex != m_selectedIndex) {
+            if (DeviceRow *previous = selectedRow())
+                previous->setSelected(false);
+            m_selectedIndex = ItemIndex;
+            if (DeviceRow *selected = selectedRow())
+                selected->setSelected(true);
         }
         break;
     case TagRemove:
-        removeItem(ItemIndex);
+        removeRow(ItemIndex);
         break;
     default:
         break;
     }
-    emit OnIOTListClick(ItemIndex, Tag);
+    emit clicked(ItemIndex, Tag);
 }
 
-void TZEL_IOTDevList::placeRows(int from)
+void DeviceListView::placeRows(int from)
 {
     // Rows are of one height, so each sits at its index without a layout: a
     // layout would place all of them again for every row added.
-    FRowsWidth = FRowHost->width();
-    for (int i = from; i < FItems.size(); ++i)
-        FItems.at(i)->setGeometry(0, i * TZEL_IOTDev::RowHeight, FRowsWidth, TZEL_IOTDev::RowHeight);
-    FRowHost->setMinimumHeight(int(FItems.size()) * TZEL_IOTDev::RowHeight);
+    m_rowsWidth = m_rowHost->width();
+    for (int i = from; i < m_rows.size(); ++i)
+        m_rows.at(i)->setGeometry(0, i * DeviceRow::RowHeight, m_rowsWidth, DeviceRow::RowHeight);
+    m_rowHost->setMinimumHeight(int(m_rows.size()) * DeviceRow::RowHeight);
 }
 
-void TZEL_IOTDevList::showRowsInView()
+void DeviceListView::showRowsInView()
 {
     // Rows out of view stay hidden: a hidden row's changes cost nothing,
     // while every shown row, in view or not, is walked for each repaint of
     // any other, which with a thousand rows took milliseconds per frame.
-    const int top = FLstbx->verticalScrollBar()->value();
-    const int rows = int(FItems.size());
-    const int from = std::min(top / TZEL_IOTDev::RowHeight, rows);
-    const int bottom = top + FLstbx->viewport()->height();
-    const int to = std::min((bottom + TZEL_IOTDev::RowHeight - 1) / TZEL_IOTDev::RowHeight, rows);
-    for (int i = FShownFrom; i < std::min(FShownTo, rows); ++i) {
+    const int top = m_scrollArea->verticalScrollBar()->value();
+    const int rows = int(m_rows.size());
+    const int from = std::min(top / DeviceRow::RowHeight, rows);
+    const int bottom = top + m_scrollArea->viewport()->height();
+    const int to = std::min((bottom + DeviceRow::RowHeight - 1) / DeviceRow::RowHeight, rows);
+    for (int i = m_shownFrom; i < std::min(m_shownTo, rows); ++i) {
         if (i < from || i >= to)
-            FItems.at(i)->hide();
+            m_rows.at(i)->hide();
     }
     for (int i = from; i < to; ++i)
-        FItems.at(i)->show();
-    FShownFrom = from;
-    FShownTo = to;
+        m_rows.at(i)->show();
+    m_shownFrom = from;
+    m_shownTo = to;
 }
 
-void TZEL_IOTDevList::removeItem(int index)
+void DeviceListView::removeRow(int index)
 {
-    TZEL_IOTDev *item = FGetIOTDev(index);
+    DeviceRow *item = row(index);
     if (!item)
         return;
-    if (index == FNowSelect)
-        FNowSelect = -1;
-    else if (index < FNowSelect)
-        --FNowSelect; // the selected row moves up with the rows after the removed one
-    FItems.removeAt(index);
-    FIndex.forget(item);
+    if (index == m_selectedIndex)
+        m_selectedIndex = -1;
+    else if (index < m_selectedIndex)
+        --m_selectedIndex; // the selected row moves up with the rows after the removed one
+    m_rows.removeAt(index);
+    m_macIndex.remove(item);
     // The rows after it move up by one, the shown ones with them.
-    if (index < FShownTo)
-        --FShownTo;
-    if (index < FShownFrom)
-        --FShownFrom;
-    for (int i = index; i < FItems.size(); ++i)
-        FItems.at(i)->setItemIndex(i);
+    if (index < m_shownTo)
+        --m_shownTo;
+    if (index < m_shownFrom)
+        --m_shownFrom;
+    for (int i = index; i < m_rows.size(); ++i)
+        m_rows.at(i)->setListIndex(i);
     placeRows(index);
     // The row may be inside its own click handler: free it afterwards.
     item->hide();
     showRowsInView();
     item->deleteLater();
-    if (FItems.isEmpty())
-        FRemoveState = false;
+    if (m_rows.isEmpty())
+        m_removeMode = false;
 }
 
-void TZEL_IOTDevList::setAnimated(bool value)
+void DeviceListView::setBesidePanel(bool value)
 {
-    if (value == FAnimated)
+    if (value == m_besidePanel)
         return;
-    FAnimated = value;
+    m_besidePanel = value;
     placeTitle(true);
     if (!value)
-        FNowSelect = -1;
+        m_selectedIndex = -1;
 }
 
-void TZEL_IOTDevList::setRemoveState(bool value)
+void DeviceListView::setRemoveMode(bool value)
 {
-    if (value == FRemoveState)
+    if (value == m_removeMode)
         return;
-    FRemoveState = value;
-    for (auto it = FItems.crbegin(); it != FItems.crend(); ++it) {
-        TZEL_IOTDev *item = *it;
-        item->setRemoveState(item->RemoveState() == REMOVE_DEFAULT ? REMOVE_READY : REMOVE_DEFAULT);
+    m_removeMode = value;
+    for (auto it = m_rows.crbegin(); it != m_rows.crend(); ++it) {
+        DeviceRow *item = *it;
+        item->setRemoveStep(item->removeStep() == RemoveStep::None ? RemoveStep::Offered : RemoveStep::None);
     }
 }

@@ -7,7 +7,9 @@
 
 #include "untCloudRecords.h"
 #include "untDevIndex.h"
-#include "untPublic.h"
+#include "SearchReply.h"
+#include "MacAddress.h"
+#include "StoredDevice.h"
 
 #include <QImage>
 #include <QWidget>
@@ -16,16 +18,16 @@
 
 class QLabel;
 class QScrollArea;
-class TImageButton;
-class TZEL_IOTDev;
+class ImageButton;
+class DeviceRow;
 
-class TZEL_IOTDevList : public QWidget
+class DeviceListView : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(bool Animated READ Animated WRITE setAnimated)
-    Q_PROPERTY(bool RemoveState READ RemoveState WRITE setRemoveState)
-    Q_PROPERTY(float AnimatedLang READ AnimatedLang WRITE setAnimatedLang)
-    Q_PROPERTY(int DevCount READ DevCount)
+    Q_PROPERTY(bool besidePanel READ isBesidePanel WRITE setBesidePanel)
+    Q_PROPERTY(bool removeMode READ isRemoveMode WRITE setRemoveMode)
+    Q_PROPERTY(float panelWidth READ panelWidth WRITE setPanelWidth)
+    Q_PROPERTY(int count READ count)
 
 public:
     // Click tags of the list's own parts and of its rows.
@@ -42,64 +44,64 @@ public:
 
     // Fetches a picture by address and hands it to `done` later (an empty
     // image when it cannot be had); `done` is skipped once `context` is gone.
-    using TPictureDone = std::function<void(const QImage &picture)>;
-    using TPictureFetcher =
-        std::function<void(const QString &url, const QObject *context, TPictureDone done)>;
+    using PictureCallback = std::function<void(const QImage &picture)>;
+    using PictureFetcher =
+        std::function<void(const QString &url, const QObject *context, PictureCallback done)>;
 
-    explicit TZEL_IOTDevList(QWidget *AOwner = nullptr);
-    ~TZEL_IOTDevList() override;
+    explicit DeviceListView(QWidget *AOwner = nullptr);
+    ~DeviceListView() override;
 
     // A search reply: updates the row with the reply's MAC bytes, the one
     // nearest the end, or appends one; the row goes on the LAN.
-    void Add(const TUDPRcvRcd &ARxRcd);
+    void addSearchReply(const SearchReply &ARxRcd);
     // Stored devices, appended as they are (no duplicate check), unconnected.
     // A record whose MAC text cannot be read gets no row; it is kept as it
     // was and handed back by GetIniDevs, so a save never overwrites it.
-    void Add(const TIniDevs &AIniDevs);
+    void addStoredDevices(const StoredDevices &AIniDevs);
     // One device of the cloud account; it goes remote through the relay.
-    void Add(const TDevInfoData &ADevInfo);
+    void addAccountDevice(const AccountDevice &ADevInfo);
     // Manual add: false, with the list unchanged, when the port is not a
     // number in 0..65535 or the MAC text cannot be read.
-    bool Addmini(const QString &aMAC, const QString &aIP, const QString &aPort,
+    bool addByHand(const QString &aMAC, const QString &aIP, const QString &aPort,
                  const QString &aPSD);
     // The cloud account's devices merged into the list.
-    void Down2local(const TCloudDevs &ADevs);
+    void mergeAccountDevices(const DeviceListReply &ADevs);
 
     // The stored form of every row, in list order, then the stored records
     // that got no row, unchanged.
-    TIniDevs GetIniDevs() const;
+    StoredDevices storedDevices() const;
     // After a search: rows that did not answer go remote.
-    void CnntSvr();
+    void routeSilentRowsToRelay();
     // Before a search: every row drops its link.
-    void RefreshClick();
+    void dropAllLinks();
     // Ends selection and remove mode.
-    void ItemIndexInit();
-    void DevListResize();
+    void resetSelection();
+    void relayout();
     // The click dispatcher: every click of the list and its rows lands here.
-    void ListClick(int ItemIndex, int Tag);
+    void handleClick(int ItemIndex, int Tag);
 
-    TZEL_IOTDev *FGetIOTDev(int Index) const;
-    TZEL_IOTDev *NowDev() const { return FGetIOTDev(FNowSelect); }
-    int NowSelect() const { return FNowSelect; }
-    int DevCount() const;
+    DeviceRow *row(int Index) const;
+    DeviceRow *selectedRow() const { return row(m_selectedIndex); }
+    int selectedIndex() const { return m_selectedIndex; }
+    int count() const;
 
-    bool Animated() const { return FAnimated; }
-    void setAnimated(bool value);
-    float AnimatedLang() const { return FAnimatedLang; }
-    void setAnimatedLang(float value) { FAnimatedLang = value; }
-    bool RemoveState() const { return FRemoveState; }
-    void setRemoveState(bool value);
+    bool isBesidePanel() const { return m_besidePanel; }
+    void setBesidePanel(bool value);
+    float panelWidth() const { return m_panelWidth; }
+    void setPanelWidth(float value) { m_panelWidth = value; }
+    bool isRemoveMode() const { return m_removeMode; }
+    void setRemoveMode(bool value);
 
     // Cloud services the list needs for Add(ADevInfo) and Down2local.
-    void setCloudHost(const QString &host) { FCloudHost = host; }
-    void setPictureFetcher(TPictureFetcher fetcher) { FFetchPicture = std::move(fetcher); }
+    void setCloudHost(const QString &host) { m_cloudHost = host; }
+    void setPictureFetcher(PictureFetcher fetcher) { m_fetchPicture = std::move(fetcher); }
 
 signals:
-    void OnIOTListClick(int ItemIndex, int Tag);
+    void clicked(int ItemIndex, int Tag);
     // The receiver answers whether the click may take effect.
-    void OnIOTListBeforeClick(bool &aisDoClick);
+    void clickRequested(bool &aisDoClick);
     // Sender is the row whose link dropped.
-    void OnIOTListDisConnect(QObject *Sender);
+    void linkClosed(QObject *Sender);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -109,12 +111,12 @@ protected:
 
 private:
     void buildTitle();
-    TImageButton *titleButton(const QString &name, const QString &image, int tag);
-    TZEL_IOTDev *newItem();
-    TZEL_IOTDev *findByMACBuf(const TBUF6 &mac) const;
-    TZEL_IOTDev *findByMACStr(const QString &mac) const;
-    void addRemote(const TIniDev &record);
-    void removeItem(int index);
+    ImageButton *titleButton(const QString &name, const QString &image, int tag);
+    DeviceRow *newRow();
+    DeviceRow *findByMacBytes(const MacBytes &mac) const;
+    DeviceRow *findByMacText(const QString &mac) const;
+    void addRemote(const StoredDevice &record);
+    void removeRow(int index);
     void placeRows(int from);
     void showRowsInView();
     void saveCloudPicture(const QString &url, const QString &macText);
@@ -122,25 +124,25 @@ private:
     void slideX(QWidget *target, int x, bool animate);
     int titleLabelX(bool animated) const;
 
-    QLabel *FImg_Boy;
-    bool FRemoveState = false;
-    bool FAnimated = false;
-    float FAnimatedLang = 330;
-    QWidget *Frctngl_DevList_Title;
-    TImageButton *FImg_DevList_Add;
-    TImageButton *FImg_DevList_Del;
-    TImageButton *FImg_DevList_Refresh;
-    QLabel *FLbl_DevList_Name;
-    QScrollArea *FLstbx;
-    QWidget *FRowHost;
-    int FRowsWidth = -1;
-    // The rows shown, [FShownFrom, FShownTo): those in view.
-    int FShownFrom = 0;
-    int FShownTo = 0;
-    QList<TZEL_IOTDev *> FItems;
-    TIniDevs FUnreadable;
-    TDevIndex FIndex;
-    int FNowSelect = -1;
-    QString FCloudHost;
-    TPictureFetcher FFetchPicture;
+    QLabel *m_backgroundPicture;
+    bool m_removeMode = false;
+    bool m_besidePanel = false;
+    float m_panelWidth = 330;
+    QWidget *m_titleBar;
+    ImageButton *m_addButton;
+    ImageButton *m_removeModeButton;
+    ImageButton *m_refreshButton;
+    QLabel *m_titleLabel;
+    QScrollArea *m_scrollArea;
+    QWidget *m_rowHost;
+    int m_rowsWidth = -1;
+    // The rows shown, [m_shownFrom, m_shownTo): those in view.
+    int m_shownFrom = 0;
+    int m_shownTo = 0;
+    QList<DeviceRow *> m_rows;
+    StoredDevices m_unreadableRecords;
+    MacIndex m_macIndex;
+    int m_selectedIndex = -1;
+    QString m_cloudHost;
+    PictureFetcher m_fetchPicture;
 };

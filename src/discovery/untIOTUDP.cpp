@@ -1,5 +1,8 @@
 #include "untIOTUDP.h"
 
+#include "SearchReply.h"
+#include "Wire.h"
+
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
@@ -7,7 +10,7 @@
 
 namespace {
 
-constexpr std::array<Byte, 3> ReplyHead{0xFF, 0x24, 0x01};
+constexpr std::array<quint8, 3> ReplyHead{0xFF, 0x24, 0x01};
 // Room for the replies of a thousand devices (the kernel charges far more
 // than 36 bytes for each); the system may grant less.
 constexpr int ReceiveBufferBytes = 2 * 1024 * 1024;
@@ -18,99 +21,99 @@ constexpr qint64 DeliverSliceNs = 2'000'000;
 
 } // namespace
 
-TZEL_IOTUDP::TZEL_IOTUDP(Word APort, const QString &broadcastAddress, QObject *parent)
+LanSearch::LanSearch(quint16 APort, const QString &broadcastAddress, QObject *parent)
     : QObject(parent)
-    , FPort(APort)
-    , FLocalPort(APort)
-    , FBroadcast(broadcastAddress)
-    , FUDPSvr(new QUdpSocket(this))
-    , FUDPtmr(new QTimer(this))
-    , FDeliver(new QTimer(this))
+    , m_searchPort(APort)
+    , m_localPort(APort)
+    , m_broadcastAddress(broadcastAddress)
+    , m_socket(new QUdpSocket(this))
+    , m_timeout(new QTimer(this))
+    , m_deliverTimer(new QTimer(this))
 {
-    FDeliver->setSingleShot(true);
-    FDeliver->setInterval(0);
-    connect(FDeliver, &QTimer::timeout, this, &TZEL_IOTUDP::deliverReplies);
-    FUDPtmr->setSingleShot(true);
-    FUDPtmr->setInterval(UDPTimeOut);
-    connect(FUDPtmr, &QTimer::timeout, this, &TZEL_IOTUDP::OnUDPTimeOut);
-    connect(FUDPSvr, &QUdpSocket::readyRead, this, &TZEL_IOTUDP::readReplies);
+    m_deliverTimer->setSingleShot(true);
+    m_deliverTimer->setInterval(0);
+    connect(m_deliverTimer, &QTimer::timeout, this, &LanSearch::deliverReplies);
+    m_timeout->setSingleShot(true);
+    m_timeout->setInterval(SearchTimeoutMs);
+    connect(m_timeout, &QTimer::timeout, this, &LanSearch::finished);
+    connect(m_socket, &QUdpSocket::readyRead, this, &LanSearch::readReplies);
 }
 
-TZEL_IOTUDP::~TZEL_IOTUDP()
+LanSearch::~LanSearch()
 {
-    setActive(false);
+    setListening(false);
 }
 
-bool TZEL_IOTUDP::Active() const
+bool LanSearch::isListening() const
 {
-    return FUDPSvr->state() == QAbstractSocket::BoundState;
+    return m_socket->state() == QAbstractSocket::BoundState;
 }
 
-bool TZEL_IOTUDP::setActive(bool on)
+bool LanSearch::setListening(bool on)
 {
-    if (on == Active())
+    if (on == isListening())
         return true;
     if (!on) {
-        FUDPSvr->close();
+        m_socket->close();
         return true;
     }
     // No SO_REUSEADDR: a port another program holds must fail here. Qt
     // permits broadcast on every UDP socket it opens.
-    if (!FUDPSvr->bind(QHostAddress::AnyIPv4, FLocalPort, QAbstractSocket::DontShareAddress))
+    if (!m_socket->bind(QHostAddress::AnyIPv4, m_localPort, QAbstractSocket::DontShareAddress))
         return false;
-    FUDPSvr->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     return true;
 }
 
-QString TZEL_IOTUDP::errorString() const
+QString LanSearch::errorString() const
 {
-    return FUDPSvr->errorString();
+    return m_socket->errorString();
 }
 
-bool TZEL_IOTUDP::SearchDevice()
+bool LanSearch::search()
 {
     bool sent = true;
-    if (Active()) {
-        const QByteArray request = bytesOf(SearchCMD).toByteArray();
-        sent = FUDPSvr->writeDatagram(request, FBroadcast, FPort) == request.size();
+    if (isListening()) {
+        const QByteArray request = Wire::bytesOf(SearchRequest).toByteArray();
+        sent = m_socket->writeDatagram(request, m_broadcastAddress, m_searchPort) == request.size();
     }
-    if (!FUDPtmr->isActive())
-        FUDPtmr->start();
+    if (!m_timeout->isActive())
+        m_timeout->start();
     return sent;
 }
 
-bool TZEL_IOTUDP::IsSearchReply(QByteArrayView datagram)
+bool LanSearch::isSearchReply(QByteArrayView datagram)
 {
-    if (datagram.size() != TUDPRcvRcd::Size || !CheckSumOK(datagram, TUDPRcvRcd::Size))
+    if (datagram.size() != SearchReply::Size || !Wire::checksumMatches(datagram, SearchReply::Size))
         return false;
-    return BytesEqual(datagram, bytesOf(ReplyHead), qsizetype(ReplyHead.size())) && datagram[3] != 0;
+    return Wire::firstBytesEqual(datagram, Wire::bytesOf(ReplyHead), qsizetype(ReplyHead.size())) && datagram[3] != 0;
 }
 
-void TZEL_IOTUDP::readReplies()
+void LanSearch::readReplies()
 {
     // The sender is not looked at: the device's address is inside the reply.
-    while (FUDPSvr->hasPendingDatagrams()) {
-        const QByteArray data = FUDPSvr->receiveDatagram().data();
-        if (IsSearchReply(data))
-            FReplies.append(TUDPRcvRcd::fromBytes(data));
+    while (m_socket->hasPendingDatagrams()) {
+        const QByteArray data = m_socket->receiveDatagram().data();
+        if (isSearchReply(data))
+            m_replies.append(SearchReply::fromBytes(data));
     }
-    if (FNextReply < FReplies.size() && !FDeliver->isActive())
-        FDeliver->start();
+    if (m_nextReply < m_replies.size() && !m_deliverTimer->isActive())
+        m_deliverTimer->start();
 }
 
-void TZEL_IOTUDP::deliverReplies()
+void LanSearch::deliverReplies()
 {
     QElapsedTimer slice;
     slice.start();
-    while (FNextReply < FReplies.size() && slice.nsecsElapsed() < DeliverSliceNs) {
+    while (m_nextReply < m_replies.size() && slice.nsecsElapsed() < DeliverSliceNs) {
         // The owner may search again from its handler, which reads more.
-        const TUDPRcvRcd reply = FReplies.at(FNextReply++);
-        emit OnUDPReceive(reply);
+        const SearchReply reply = m_replies.at(m_nextReply++);
+        emit replyReceived(reply);
     }
-    if (FNextReply < FReplies.size()) {
-        FDeliver->start();
+    if (m_nextReply < m_replies.size()) {
+        m_deliverTimer->start();
         return;
     }
-    FReplies.clear();
-    FNextReply = 0;
+    m_replies.clear();
+    m_nextReply = 0;
 }

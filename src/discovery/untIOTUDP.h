@@ -7,7 +7,7 @@
 // buffer does not overflow while the owner builds rows, and the window keeps
 // painting.
 
-#include "untPublic.h"
+#include "SearchReply.h"
 
 #include <QByteArrayView>
 #include <QHostAddress>
@@ -18,51 +18,51 @@
 class QTimer;
 class QUdpSocket;
 
-class TZEL_IOTUDP : public QObject
+class LanSearch : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool Active READ Active WRITE setActive)
+    Q_PROPERTY(bool listening READ isListening WRITE setListening)
 
 public:
     // `broadcastAddress` is where the request goes: the limited broadcast on
     // a real LAN, 127.0.0.1 in tests that must not broadcast.
-    explicit TZEL_IOTUDP(Word APort,
+    explicit LanSearch(quint16 APort,
                          const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
                          QObject *parent = nullptr);
-    ~TZEL_IOTUDP() override;
+    ~LanSearch() override;
 
-    bool Active() const;
+    bool isListening() const;
     // Binds the search port on every IPv4 interface, without sharing it, or
     // closes it. False when the port cannot be bound (another program holds
     // it); errorString() tells why.
-    bool setActive(bool on);
+    bool setListening(bool on);
     QString errorString() const;
     // The port setActive binds: the search port unless set here (0: the
     // system chooses). Devices answer the port the request came from.
-    void setLocalPort(Word port) { FLocalPort = port; }
+    void setLocalPort(quint16 port) { m_localPort = port; }
 
     // Sends the request when the endpoint is open (false when that send
     // fails) and starts the time-out unless it is already running.
-    bool SearchDevice();
+    bool search();
 
     // The reply rules: 36 bytes, a valid checksum, the header FF 24 01 and a
     // device type other than 0.
-    static bool IsSearchReply(QByteArrayView datagram);
+    static bool isSearchReply(QByteArrayView datagram);
 
 signals:
-    void OnUDPReceive(const TUDPRcvRcd &ARxRcd);
-    void OnUDPTimeOut();
+    void replyReceived(const SearchReply &ARxRcd);
+    void finished();
 
 private:
     void readReplies();
     void deliverReplies();
 
-    Word FPort;
-    Word FLocalPort;
-    QHostAddress FBroadcast;
-    QUdpSocket *FUDPSvr;
-    QTimer *FUDPtmr;
-    QTimer *FDeliver;
-    QList<TUDPRcvRcd> FReplies;
-    qsizetype FNextReply = 0;
+    quint16 m_searchPort;
+    quint16 m_localPort;
+    QHostAddress m_broadcastAddress;
+    QUdpSocket *m_socket;
+    QTimer *m_timeout;
+    QTimer *m_deliverTimer;
+    QList<SearchReply> m_replies;
+    qsizetype m_nextReply = 0;
 };

@@ -40,7 +40,7 @@ void growTable(rlim_t count)
 
 } // namespace
 
-long ReserveDescriptors(long count)
+long reserveFileDescriptors(long count)
 {
     const rlim_t soft = raiseSoftLimit(rlim_t(count));
     growTable(std::min(soft, rlim_t(count)));

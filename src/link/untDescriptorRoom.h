@@ -10,7 +10,7 @@
 // call this first in main(), while the process has a single thread. Never
 // lowers the limit nor touches a descriptor in use. Returns the soft limit
 // in force afterwards (0 when it cannot be read).
-long ReserveDescriptors(long count);
+long reserveFileDescriptors(long count);
 
 // The count the program reserves: a /22 of devices with room to spare.
-constexpr long LinkDescriptors = 4096;
+constexpr long LinkDescriptorCount = 4096;

@@ -1,11 +1,15 @@
 #include "untIOTDev.h"
 
 #include "Dialogs.h"
+#include "MacAddress.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
 #include "untImgBtn.h"
 #include "untLang.h"
 #include "untPaths.h"
 #include "untPlatform.h"
 #include "untSkin.h"
+#include "Wire.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -19,16 +23,16 @@
 namespace {
 
 // Reply codes of the device name set and read; code and 16 name bytes.
-constexpr Byte NameSetReply = 0xF4;
-constexpr Byte NameReadReply = 0xF5;
+constexpr quint8 NameSetReply = 0xF4;
+constexpr quint8 NameReadReply = 0xF5;
 constexpr qsizetype NameReplySize = 17;
 
 template <std::size_t N>
-std::array<Byte, N> toBuf(QByteArrayView bytes)
+std::array<quint8, N> toBuf(QByteArrayView bytes)
 {
-    std::array<Byte, N> buf{};
+    std::array<quint8, N> buf{};
     for (std::size_t i = 0; i < N && qsizetype(i) < bytes.size(); ++i)
-        buf[i] = Byte(bytes[qsizetype(i)]);
+        buf[i] = quint8(bytes[qsizetype(i)]);
     return buf;
 }
 
@@ -50,19 +54,19 @@ constexpr qreal PictureTurned = 90;
 } // namespace
 
 // The device picture, round, turned by an angle about its centre.
-class TRoundPicture : public QWidget
+class RoundPicture : public QWidget
 {
 public:
     using QWidget::QWidget;
     void setPicture(const QPixmap &picture)
     {
-        FPicture = picture;
+        m_picture = picture;
         update();
     }
-    qreal angle() const { return FAngle; }
+    qreal angle() const { return m_angle; }
     void setAngle(qreal degrees)
     {
-        FAngle = degrees;
+        m_angle = degrees;
         update();
     }
 
@@ -73,266 +77,266 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(FAngle);
+        painter.rotate(m_angle);
         painter.translate(-width() / 2.0, -height() / 2.0);
         QPainterPath circle;
         circle.addEllipse(QRectF(rect()));
         painter.setClipPath(circle);
         painter.fillRect(rect(), Qt::white);
-        if (!FPicture.isNull())
-            painter.drawPixmap(rect(), FPicture);
+        if (!m_picture.isNull())
+            painter.drawPixmap(rect(), m_picture);
     }
 
 private:
-    QPixmap FPicture;
-    qreal FAngle = 0;
+    QPixmap m_picture;
+    qreal m_angle = 0;
 };
 
-TZEL_IOTDev::TZEL_IOTDev(QWidget *parent, bool ARemoveState)
+DeviceRow::DeviceRow(QWidget *parent, bool ARemoveState)
     : QWidget(parent)
-    , FSession(new TIOTSession(this))
-    , FImg_Back(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
-    , Frctngl_img(new TRoundPicture(FImg_Back))
-    , FImg_Net(makeLabel(FImg_Back, "FImg_Net", QRect(636, 17, 60, 60)))
-    , FLbl_Name(makeLabel(FImg_Back, "FLbl_Name", QRect(NameX, 25, 400, 40)))
-    , FLbl_MAC(makeLabel(FImg_Back, "FLbl_MAC", QRect(MACX, 60, 400, 30)))
-    , FLbl_TCPState(makeLabel(FImg_Back, "FLbl_TCPState", QRect(605, 78, 120, 20)))
+    , m_session(new DeviceSession(this))
+    , m_background(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
+    , m_pictureView(new RoundPicture(m_background))
+    , m_linkPicture(makeLabel(m_background, "FImg_Net", QRect(636, 17, 60, 60)))
+    , m_nameLabel(makeLabel(m_background, "FLbl_Name", QRect(NameX, 25, 400, 40)))
+    , m_macLabel(makeLabel(m_background, "FLbl_MAC", QRect(MACX, 60, 400, 30)))
+    , m_stateLabel(makeLabel(m_background, "FLbl_TCPState", QRect(605, 78, 120, 20)))
 {
     buildRow(ARemoveState);
-    FLbl_Name->setText(QStringLiteral("No name"));
-    FLbl_MAC->setText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
-    FLbl_TCPState->setAlignment(Qt::AlignCenter);
-    setNetImage(QStringLiteral("NetOffLine"));
+    m_nameLabel->setText(QStringLiteral("No name"));
+    m_macLabel->setText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
+    m_stateLabel->setAlignment(Qt::AlignCenter);
+    setLinkPicture(QStringLiteral("NetOffLine"));
 
-    connect(FSession, &TIOTSession::StateChanged, this, [this](TIOTNETSTYLE style, TIOTNETSTATE state) {
-        showLink();
-        emit OnIOTDevState(style, state);
+    connect(m_session, &DeviceSession::linkStateChanged, this, [this](LinkRoute style, LinkState state) {
+        showLinkState();
+        emit linkStateChanged(style, state);
     });
-    connect(FSession, &TIOTSession::LinkClosed, this, [this] { emit OnIOTDevDisConnect(this); });
-    connect(FSession, &TIOTSession::Received, this, &TZEL_IOTDev::takeReply);
+    connect(m_session, &DeviceSession::linkClosed, this, [this] { emit linkClosed(this); });
+    connect(m_session, &DeviceSession::replyReceived, this, &DeviceRow::takeReply);
 }
 
-TZEL_IOTDev::~TZEL_IOTDev()
+DeviceRow::~DeviceRow()
 {
     // The session closes its link as it goes; a row being destroyed must
     // not hear of it.
-    FSession->disconnect(this);
+    m_session->disconnect(this);
 }
 
-void TZEL_IOTDev::Init(const TUDPRcvRcd &ARxRcd)
+void DeviceRow::applySearchReply(const SearchReply &ARxRcd)
 {
-    FCtrlByte = ARxRcd.DevID;
-    if (ARxRcd.DevName != FNameBuf)
-        setDevNameBuf(ARxRcd.DevName);
-    if (ARxRcd.DevMAC != FMACBuf)
-        setDevMACBuf(ARxRcd.DevMAC);
-    const QString ip = IPBufToStr(ARxRcd.DevIP);
-    const bool addressChanged = ip != FSession->DevIPStr();
-    FSession->setDevIPStr(ip);
-    FDevType = ARxRcd.DevType;
-    chooseDevImg();
-    if (FSession->NetStyle() != NET_LAN || addressChanged)
-        setNetStyle(NET_LAN);
+    m_capabilities = ARxRcd.deviceId;
+    if (ARxRcd.name != m_nameBytes)
+        setNameBytes(ARxRcd.name);
+    if (ARxRcd.mac != m_macBytes)
+        setMacBytes(ARxRcd.mac);
+    const QString ip = ipv4Text(ARxRcd.ipv4);
+    const bool addressChanged = ip != m_session->lanAddress();
+    m_session->setLanAddress(ip);
+    m_deviceType = ARxRcd.deviceType;
+    choosePicture();
+    if (m_session->route() != LinkRoute::Lan || addressChanged)
+        setRoute(LinkRoute::Lan);
 }
 
-bool TZEL_IOTDev::Init(const TIniDev &AIniDev, bool aBoot)
+bool DeviceRow::load(const StoredDevice &AIniDev, bool aBoot)
 {
     bool macOk = true;
-    MACStrToBuf(AIniDev.MAC, &macOk);
+    MacAddress::parse(AIniDev.macText, &macOk);
     if (!macOk)
         return false;
-    FCtrlByte = AIniDev.CtrlByte;
-    FActivation = AIniDev.Activation;
-    setDevNameStr(AIniDev.Name);
-    FSession->setNetIPStr(AIniDev.IP);
-    FSession->setNetPort(AIniDev.Port);
-    setDevMACStr(AIniDev.MAC);
-    FDevParam = AIniDev.DevParam;
-    FDevType = AIniDev.DevType;
-    chooseDevImg();
-    if (!AIniDev.SealedPassword.isEmpty())
-        FSession->setSealedPassword(AIniDev.SealedPassword, AIniDev.SealedKeyCheck);
-    else if (!AIniDev.DevPassword.isEmpty())
-        setDevPasswordStr(AIniDev.DevPassword);
+    m_capabilities = AIniDev.capabilities;
+    m_activated = AIniDev.activated;
+    setName(AIniDev.name);
+    m_session->setRelayHost(AIniDev.host);
+    m_session->setRelayPort(AIniDev.port);
+    setMacText(AIniDev.macText);
+    m_panelOptions = AIniDev.panelOptions;
+    m_deviceType = AIniDev.deviceType;
+    choosePicture();
+    if (!AIniDev.sealedPassword.isEmpty())
+        m_session->setSealedPassword(AIniDev.sealedPassword, AIniDev.sealedKeyCheck);
+    else if (!AIniDev.password.isEmpty())
+        setPassword(AIniDev.password);
     if (!aBoot)
-        setNetStyle(NET_REMOTE);
+        setRoute(LinkRoute::Relay);
     return true;
 }
 
-void TZEL_IOTDev::chooseDevImg()
+void DeviceRow::choosePicture()
 {
-    const QString ownPicture = ExistingFile(DevImgFile(DevMACStr()));
+    const QString ownPicture = AppPaths::existingFile(AppPaths::devicePictureFile(macText()));
     if (ownPicture.isEmpty()) {
-        setDevType(FDevType);
+        setDeviceType(m_deviceType);
         return;
     }
-    FDevImgSource = ownPicture;
-    FisCustomImg = true;
-    setDevImg(QPixmap(ownPicture));
+    m_pictureSource = ownPicture;
+    m_customPicture = true;
+    setPicture(QPixmap(ownPicture));
 }
 
-void TZEL_IOTDev::setDevType(Byte type)
+void DeviceRow::setDeviceType(quint8 type)
 {
-    FDevType = type;
-    FDevImgSource = QStringLiteral("Device_Type%1").arg(type);
-    FisCustomImg = false;
-    setDevImg(SkinPixmap(FDevImgSource));
+    m_deviceType = type;
+    m_pictureSource = QStringLiteral("Device_Type%1").arg(type);
+    m_customPicture = false;
+    setPicture(Skin::pixmap(m_pictureSource));
 }
 
-void TZEL_IOTDev::setDevImg(const QPixmap &picture)
+void DeviceRow::setPicture(const QPixmap &picture)
 {
-    FDevImg = picture;
-    Frctngl_img->setPicture(picture);
+    m_picture = picture;
+    m_pictureView->setPicture(picture);
 }
 
-void TZEL_IOTDev::setNetStyle(TIOTNETSTYLE AStyle)
+void DeviceRow::setRoute(LinkRoute AStyle)
 {
-    FSession->setNetStyle(AStyle);
+    m_session->setRoute(AStyle);
     // With no link to make the state fell to "Disconnected" without an
     // event: the row must not keep showing "Device Online" or "Connecting...".
-    showLink();
+    showLinkState();
 }
 
-void TZEL_IOTDev::showLink()
+void DeviceRow::showLinkState()
 {
     showStateText();
-    const bool online = NetState() == NET_OK;
-    switch (NetStyle()) {
-    case NET_LAN:
-        setNetImage(online ? QStringLiteral("WifiOnLine") : QStringLiteral("WifiOffLine"));
+    const bool online = linkState() == LinkState::Online;
+    switch (route()) {
+    case LinkRoute::Lan:
+        setLinkPicture(online ? QStringLiteral("WifiOnLine") : QStringLiteral("WifiOffLine"));
         break;
-    case NET_REMOTE:
-        setNetImage(online ? QStringLiteral("NetOnLine") : QStringLiteral("NetOffLine"));
+    case LinkRoute::Relay:
+        setLinkPicture(online ? QStringLiteral("NetOnLine") : QStringLiteral("NetOffLine"));
         break;
-    case NET_DEFAULT:
-        setNetImage(QStringLiteral("NetOffLine"));
+    case LinkRoute::None:
+        setLinkPicture(QStringLiteral("NetOffLine"));
         break;
     }
 }
 
-QString TZEL_IOTDev::StateText(TIOTNETSTATE AState)
+QString DeviceRow::stateText(LinkState AState)
 {
     switch (AState) {
-    case NET_CNNT: return QStringLiteral("No validation");
-    case NET_CNNTING: return QStringLiteral("Connecting...");
-    case NET_DISCNNT: return QStringLiteral("Disconnected");
-    case NET_PSDERR: return QStringLiteral("Password error");
-    case NET_TIMEOUT: return QStringLiteral("Connect Timeout");
-    case NET_OK: return QStringLiteral("Device Online");
-    case NET_OFFLINE: return QStringLiteral("Device Offline");
-    case NET_NOPER: return QStringLiteral("Not available");
-    case NET_CNNTFAILED: return QStringLiteral("Connect failed");
+    case LinkState::Unverified: return QStringLiteral("No validation");
+    case LinkState::Connecting: return QStringLiteral("Connecting...");
+    case LinkState::Disconnected: return QStringLiteral("Disconnected");
+    case LinkState::PasswordError: return QStringLiteral("Password error");
+    case LinkState::TimedOut: return QStringLiteral("Connect Timeout");
+    case LinkState::Online: return QStringLiteral("Device Online");
+    case LinkState::Offline: return QStringLiteral("Device Offline");
+    case LinkState::NotAvailable: return QStringLiteral("Not available");
+    case LinkState::ConnectFailed: return QStringLiteral("Connect failed");
     }
     return {};
 }
 
-void TZEL_IOTDev::showStateText()
+void DeviceRow::showStateText()
 {
-    FLbl_TCPState->setText(NetStyle() == NET_DEFAULT ? QString() : LangTrans(StateText(NetState())));
+    m_stateLabel->setText(route() == LinkRoute::None ? QString() : Language::lookup(stateText(linkState())));
 }
 
-void TZEL_IOTDev::changeEvent(QEvent *event)
+void DeviceRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
         showStateText();
-        if (FImgBtn_URL)
-            FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
+        if (m_openUrlButton)
+            m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
     }
     QWidget::changeEvent(event);
 }
 
-void TZEL_IOTDev::setNetImage(const QString &name)
+void DeviceRow::setLinkPicture(const QString &name)
 {
-    FNetImageName = name;
-    LoadResImage(FImg_Net, name);
+    m_linkPictureName = name;
+    Skin::showPicture(m_linkPicture, name);
 }
 
-void TZEL_IOTDev::takeReply(const QByteArray &payload)
+void DeviceRow::takeReply(const QByteArray &payload)
 {
     takeNameReply(payload);
-    if (FClickState)
-        emit OnIOTDevReceive(this, payload);
+    if (m_selected)
+        emit replyReceived(this, payload);
 }
 
-void TZEL_IOTDev::takeNameReply(const QByteArray &payload)
+void DeviceRow::takeNameReply(const QByteArray &payload)
 {
     if (payload.size() != NameReplySize)
         return;
-    const Byte code = Byte(payload[0]);
+    const quint8 code = quint8(payload[0]);
     if (code != NameSetReply && code != NameReadReply)
         return;
-    setDevNameBuf(toBuf<16>(QByteArrayView(payload).sliced(1)));
+    setNameBytes(toBuf<16>(QByteArrayView(payload).sliced(1)));
 }
 
-void TZEL_IOTDev::setClickState(bool selected)
+void DeviceRow::setSelected(bool selected)
 {
-    if (selected == FClickState)
+    if (selected == m_selected)
         return;
-    FClickState = selected;
-    LoadResImage(FImg_Back, selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N"));
+    m_selected = selected;
+    Skin::showPicture(m_background, selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N"));
 }
 
-QString TZEL_IOTDev::DevNameStr() const
+QString DeviceRow::name() const
 {
-    return FLbl_Name->text();
+    return m_nameLabel->text();
 }
 
-void TZEL_IOTDev::setDevNameStr(const QString &text)
+void DeviceRow::setName(const QString &text)
 {
     if (text.isEmpty())
         return;
-    FNameBuf = toBuf<16>(Wire::fixedField(StrToUTF8Bytes(text), 16));
-    FLbl_Name->setText(text);
+    m_nameBytes = toBuf<16>(Wire::fixedField(Wire::fieldFromText(text), 16));
+    m_nameLabel->setText(text);
 }
 
-void TZEL_IOTDev::setDevNameBuf(const TBUF16 &name)
+void DeviceRow::setNameBytes(const DeviceNameBytes &name)
 {
-    FNameBuf = name;
-    FLbl_Name->setText(UTF8BufToStr(bytesOf(name)));
+    m_nameBytes = name;
+    m_nameLabel->setText(Wire::textFromField(Wire::bytesOf(name)));
 }
 
-QString TZEL_IOTDev::DevMACStr() const
+QString DeviceRow::macText() const
 {
-    return FLbl_MAC->text();
+    return m_macLabel->text();
 }
 
-bool TZEL_IOTDev::setDevMACStr(const QString &text)
+bool DeviceRow::setMacText(const QString &text)
 {
     bool ok = true;
-    const TBUF6 mac = MACStrToBuf(text, &ok);
+    const MacBytes mac = MacAddress::parse(text, &ok);
     if (!ok)
         return false;
-    FMACBuf = mac;
-    FLbl_MAC->setText(text);
+    m_macBytes = mac;
+    m_macLabel->setText(text);
     return true;
 }
 
-void TZEL_IOTDev::setDevMACBuf(const TBUF6 &mac)
+void DeviceRow::setMacBytes(const MacBytes &mac)
 {
-    FMACBuf = mac;
-    FLbl_MAC->setText(MACBufToStr(mac));
+    m_macBytes = mac;
+    m_macLabel->setText(MacAddress::toText(mac));
 }
 
-void TZEL_IOTDev::buildRow(bool removeMode)
+void DeviceRow::buildRow(bool removeMode)
 {
     setFixedHeight(RowHeight);
     setMinimumWidth(BackXRemove + BackWidth);
-    FRemoveState = removeMode ? REMOVE_READY : REMOVE_DEFAULT;
-    FImg_Back->move(removeMode ? BackXRemove : BackX, 0);
-    FImg_Back->setScaledContents(true);
-    LoadResImage(FImg_Back, QStringLiteral("DeviceCell_N"));
-    Frctngl_img->setObjectName(QStringLiteral("Frctngl_img"));
-    Frctngl_img->setGeometry(PictureX, 12, 90, 90);
-    Frctngl_img->setCursor(Qt::PointingHandCursor);
-    FLbl_Name->setFont(UiFont(29, true));
-    FLbl_MAC->setFont(UiFont(15, true));
-    FLbl_TCPState->setFont(UiFont(15, true));
-    TextColor(FLbl_TCPState, SkinColor::Orange);
-    FImg_Net->setScaledContents(true);
+    m_removeStep = removeMode ? RemoveStep::Offered : RemoveStep::None;
+    m_background->move(removeMode ? BackXRemove : BackX, 0);
+    m_background->setScaledContents(true);
+    Skin::showPicture(m_background, QStringLiteral("DeviceCell_N"));
+    m_pictureView->setObjectName(QStringLiteral("Frctngl_img"));
+    m_pictureView->setGeometry(PictureX, 12, 90, 90);
+    m_pictureView->setCursor(Qt::PointingHandCursor);
+    m_nameLabel->setFont(Platform::uiFont(29, true));
+    m_macLabel->setFont(Platform::uiFont(15, true));
+    m_stateLabel->setFont(Platform::uiFont(15, true));
+    Skin::setTextColor(m_stateLabel, SkinColor::Orange);
+    m_linkPicture->setScaledContents(true);
 
     const std::pair<QWidget *, int> parts[] = {
-        {FImg_Back, TagRow}, {FLbl_Name, TagRow},           {FLbl_MAC, TagRow},
-        {FImg_Net, TagRow},  {FLbl_TCPState, TagStateLabel}, {Frctngl_img, TagPicture},
+        {m_background, TagRow}, {m_nameLabel, TagRow},           {m_macLabel, TagRow},
+        {m_linkPicture, TagRow},  {m_stateLabel, TagStateLabel}, {m_pictureView, TagPicture},
     };
     for (const auto &[part, tag] : parts) {
         part->setProperty("tag", tag);
@@ -343,72 +347,72 @@ void TZEL_IOTDev::buildRow(bool removeMode)
 // The remove button, the "Open URL" button and the picture's turn are made
 // the first time they are needed: most rows never need them, and a
 // thousand rows would carry them all.
-TImageButton *TZEL_IOTDev::removeButton()
+ImageButton *DeviceRow::removeButton()
 {
-    if (!FImg_Remove) {
-        FImg_Remove = new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("CellRemove_N")),
-                                       SkinPixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40);
-        FImg_Remove->setObjectName(QStringLiteral("FImg_Remove"));
-        FImg_Remove->setProperty("tag", int(TagRemove));
-        FImg_Remove->setVisible(FRemoveState == REMOVE_READY);
-        connect(FImg_Remove, &TImageButton::clicked, this, [this] { PartClick(TagRemove); });
+    if (!m_removeButton) {
+        m_removeButton = new ImageButton(this, QPixmap(), Skin::pixmap(QStringLiteral("CellRemove_N")),
+                                       Skin::pixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40);
+        m_removeButton->setObjectName(QStringLiteral("FImg_Remove"));
+        m_removeButton->setProperty("tag", int(TagRemove));
+        m_removeButton->setVisible(m_removeStep == RemoveStep::Offered);
+        connect(m_removeButton, &ImageButton::clicked, this, [this] { clickTag(TagRemove); });
     }
-    return FImg_Remove;
+    return m_removeButton;
 }
 
-TImageButton *TZEL_IOTDev::urlButton()
+ImageButton *DeviceRow::urlButton()
 {
-    if (!FImgBtn_URL) {
-        FImgBtn_URL = new TImageButton(FImg_Back, QPixmap(), SkinPixmap(QStringLiteral("LoginBtn_N")),
-                                       SkinPixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30);
-        FImgBtn_URL->setObjectName(QStringLiteral("FImgBtn_URL"));
-        FImgBtn_URL->setProperty("tag", int(TagOpenURL));
-        FImgBtn_URL->LabelText()->setText(LangTrans(QStringLiteral("Open URL")));
-        FImgBtn_URL->hide();
+    if (!m_openUrlButton) {
+        m_openUrlButton = new ImageButton(m_background, QPixmap(), Skin::pixmap(QStringLiteral("LoginBtn_N")),
+                                       Skin::pixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30);
+        m_openUrlButton->setObjectName(QStringLiteral("FImgBtn_URL"));
+        m_openUrlButton->setProperty("tag", int(TagOpenUrl));
+        m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
+        m_openUrlButton->hide();
         // The picture sits above the button it uncovers when turned aside.
-        Frctngl_img->raise();
-        connect(FImgBtn_URL, &TImageButton::clicked, this, [this] { PartClick(TagOpenURL); });
+        m_pictureView->raise();
+        connect(m_openUrlButton, &ImageButton::clicked, this, [this] { clickTag(TagOpenUrl); });
     }
-    return FImgBtn_URL;
+    return m_openUrlButton;
 }
 
-QVariantAnimation *TZEL_IOTDev::turn()
+QVariantAnimation *DeviceRow::turn()
 {
-    if (!FTurn) {
-        FTurn = new QVariantAnimation(this);
-        FTurn->setDuration(PictureTurnMs);
-        connect(FTurn, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &angle) { Frctngl_img->setAngle(angle.toReal()); });
+    if (!m_turn) {
+        m_turn = new QVariantAnimation(this);
+        m_turn->setDuration(PictureTurnMs);
+        connect(m_turn, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant &angle) { m_pictureView->setAngle(angle.toReal()); });
     }
-    return FTurn;
+    return m_turn;
 }
 
-bool TZEL_IOTDev::eventFilter(QObject *watched, QEvent *event)
+bool DeviceRow::eventFilter(QObject *watched, QEvent *event)
 {
     // A release inside a part is its click.
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *part = static_cast<QWidget *>(watched);
         if (mouse->button() == Qt::LeftButton && part->rect().contains(mouse->position().toPoint()))
-            PartClick(part->property("tag").toInt());
+            clickTag(part->property("tag").toInt());
         return true;
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TZEL_IOTDev::mouseReleaseEvent(QMouseEvent *event)
+void DeviceRow::mouseReleaseEvent(QMouseEvent *event)
 {
     // The margin around the background belongs to the row, not to the list.
     event->accept();
 }
 
-void TZEL_IOTDev::PartClick(int Tag)
+void DeviceRow::clickTag(int Tag)
 {
-    if (FRemoveState == REMOVE_GO)
+    if (m_removeStep == RemoveStep::Removing)
         return;
     if (Tag != TagPicture) {
         bool isDo = false;
-        emit OnIOTDevBeforeClick(isDo);
+        emit clickRequested(isDo);
         if (!isDo)
             return;
     }
@@ -418,16 +422,16 @@ void TZEL_IOTDev::PartClick(int Tag)
         break;
     case TagRemove:
         // The list frees the row once it has faded out.
-        fadeOut([this] { emit OnIOTDevClick(FItemIndex, TagRemove); });
+        fadeOut([this] { emit tagClicked(m_listIndex, TagRemove); });
         break;
     case TagPicture:
-        if (NetStyle() == NET_LAN)
-            setImgAnimated(!FImgAnimated);
+        if (route() == LinkRoute::Lan)
+            setPictureTurned(!m_pictureTurned);
         break;
-    case TagOpenURL:
-        if (!DevIPStr().isEmpty()) {
-            OpenURL(QStringLiteral("Http://") + DevIPStr());
-            setImgAnimated(false);
+    case TagOpenUrl:
+        if (!lanAddress().isEmpty()) {
+            Platform::openUrl(QStringLiteral("Http://") + lanAddress());
+            setPictureTurned(false);
         }
         break;
     default:
@@ -435,62 +439,62 @@ void TZEL_IOTDev::PartClick(int Tag)
     }
 }
 
-void TZEL_IOTDev::rowClick()
+void DeviceRow::rowClick()
 {
-    switch (NetState()) {
-    case NET_OK:
-        emit OnIOTDevClick(FItemIndex, TagRow);
+    switch (linkState()) {
+    case LinkState::Online:
+        emit tagClicked(m_listIndex, TagRow);
         return;
-    case NET_PSDERR:
-        if (NetStyle() == NET_DEFAULT)
+    case LinkState::PasswordError:
+        if (route() == LinkRoute::None)
             return;
-        emit OnIOTDevClick(FItemIndex, TagRow);
+        emit tagClicked(m_listIndex, TagRow);
         askNewPassword();
         return;
-    case NET_CNNT: dialogs().Message(QStringLiteral("The device is not verified!")); return;
-    case NET_CNNTING: dialogs().Message(QStringLiteral("The device is connecting!")); return;
-    case NET_DISCNNT: dialogs().Message(QStringLiteral("The device is disconnected!")); return;
-    case NET_TIMEOUT: dialogs().Message(QStringLiteral("The device connect overtime!")); return;
-    case NET_OFFLINE: dialogs().Message(QStringLiteral("The device is off-line!")); return;
-    case NET_NOPER: dialogs().Message(QStringLiteral("No permission to control the device!")); return;
-    case NET_CNNTFAILED: dialogs().Message(QStringLiteral("Device connection failed!")); return;
+    case LinkState::Unverified: dialogs().message(QStringLiteral("The device is not verified!")); return;
+    case LinkState::Connecting: dialogs().message(QStringLiteral("The device is connecting!")); return;
+    case LinkState::Disconnected: dialogs().message(QStringLiteral("The device is disconnected!")); return;
+    case LinkState::TimedOut: dialogs().message(QStringLiteral("The device connect overtime!")); return;
+    case LinkState::Offline: dialogs().message(QStringLiteral("The device is off-line!")); return;
+    case LinkState::NotAvailable: dialogs().message(QStringLiteral("No permission to control the device!")); return;
+    case LinkState::ConnectFailed: dialogs().message(QStringLiteral("Device connection failed!")); return;
     }
 }
 
-void TZEL_IOTDev::askNewPassword()
+void DeviceRow::askNewPassword()
 {
     const std::optional<QString> password =
-        dialogs().Input(QStringLiteral("Please input device password"), QStringLiteral("Password:"), {});
+        dialogs().getText(QStringLiteral("Please input device password"), QStringLiteral("Password:"), {});
     if (!password)
         return;
-    setDevPasswordStr(*password);
-    setNetStyle(NetStyle());
+    setPassword(*password);
+    setRoute(route());
 }
 
-void TZEL_IOTDev::setRemoveState(TREMOVESTATE AState)
+void DeviceRow::setRemoveStep(RemoveStep AState)
 {
-    if (AState == FRemoveState)
+    if (AState == m_removeStep)
         return;
-    if (AState == REMOVE_GO)
+    if (AState == RemoveStep::Removing)
         return fadeOut({});
-    FRemoveState = AState;
-    const bool ready = AState == REMOVE_READY;
+    m_removeStep = AState;
+    const bool ready = AState == RemoveStep::Offered;
     // A row out of view makes its button when it is shown.
-    if (FImg_Remove || !isHidden())
+    if (m_removeButton || !isHidden())
         removeButton()->setVisible(ready);
-    slide(FImg_Back, ready ? BackXRemove : BackX, RemoveSlideMs);
+    slide(m_background, ready ? BackXRemove : BackX, RemoveSlideMs);
 }
 
-void TZEL_IOTDev::showEvent(QShowEvent *event)
+void DeviceRow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (FRemoveState == REMOVE_READY)
+    if (m_removeStep == RemoveStep::Offered)
         removeButton();
 }
 
-void TZEL_IOTDev::fadeOut(std::function<void()> done)
+void DeviceRow::fadeOut(std::function<void()> done)
 {
-    FRemoveState = REMOVE_GO;
+    m_removeStep = RemoveStep::Removing;
     auto *effect = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(effect);
     auto *fade = new QPropertyAnimation(effect, "opacity", this);
@@ -502,7 +506,7 @@ void TZEL_IOTDev::fadeOut(std::function<void()> done)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void TZEL_IOTDev::slide(QWidget *part, int x, int ms)
+void DeviceRow::slide(QWidget *part, int x, int ms)
 {
     auto *move = new QPropertyAnimation(part, "pos", this);
     move->setDuration(ms);
@@ -510,18 +514,18 @@ void TZEL_IOTDev::slide(QWidget *part, int x, int ms)
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void TZEL_IOTDev::setImgAnimated(bool value)
+void DeviceRow::setPictureTurned(bool value)
 {
-    if (value == FImgAnimated)
+    if (value == m_pictureTurned)
         return;
-    FImgAnimated = value;
+    m_pictureTurned = value;
     const int shift = value ? LabelShift : 0;
-    slide(Frctngl_img, PictureX + shift, PictureTurnMs);
-    slide(FLbl_Name, NameX + shift, PictureTurnMs);
-    slide(FLbl_MAC, MACX + shift, PictureTurnMs);
+    slide(m_pictureView, PictureX + shift, PictureTurnMs);
+    slide(m_nameLabel, NameX + shift, PictureTurnMs);
+    slide(m_macLabel, MACX + shift, PictureTurnMs);
     QVariantAnimation *turning = turn();
     turning->stop();
-    turning->setStartValue(Frctngl_img->angle());
+    turning->setStartValue(m_pictureView->angle());
     turning->setEndValue(value ? PictureTurned : 0.0);
     turning->start();
     urlButton()->setVisible(value);

@@ -3,7 +3,9 @@
 // (TIOTSession) that talks to it.
 
 #include "untIOTSession.h"
-#include "untPublic.h"
+#include "SearchReply.h"
+#include "MacAddress.h"
+#include "StoredDevice.h"
 
 #include <QByteArray>
 #include <QPixmap>
@@ -14,26 +16,26 @@
 
 class QLabel;
 class QVariantAnimation;
-class TImageButton;
-class TRoundPicture;
+class ImageButton;
+class RoundPicture;
 
 // The row's part in the list's remove mode.
-enum TREMOVESTATE : quint8 { REMOVE_DEFAULT = 0, REMOVE_READY = 1, REMOVE_GO = 2 };
+enum class RemoveStep : quint8 { None = 0, Offered = 1, Removing = 2 };
 
-class TZEL_IOTDev : public QWidget
+class DeviceRow : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(bool ClickState READ ClickState WRITE setClickState)
-    Q_PROPERTY(QString DevNameStr READ DevNameStr WRITE setDevNameStr)
-    Q_PROPERTY(QString DevMACStr READ DevMACStr)
-    Q_PROPERTY(QString DevIPStr READ DevIPStr WRITE setDevIPStr)
-    Q_PROPERTY(QString NetIPStr READ NetIPStr WRITE setNetIPStr)
-    Q_PROPERTY(Word NetPort READ NetPort WRITE setNetPort)
-    Q_PROPERTY(QString DevPasswordStr READ DevPasswordStr WRITE setDevPasswordStr)
-    Q_PROPERTY(Byte DevType READ DevType WRITE setDevType)
-    Q_PROPERTY(Byte CtrlByte READ CtrlByte WRITE setCtrlByte)
-    Q_PROPERTY(bool isCustomImg READ isCustomImg)
-    Q_PROPERTY(bool Activation READ Activation WRITE setActivation)
+    Q_PROPERTY(bool selected READ isSelected WRITE setSelected)
+    Q_PROPERTY(QString name READ name WRITE setName)
+    Q_PROPERTY(QString macText READ macText)
+    Q_PROPERTY(QString lanAddress READ lanAddress WRITE setLanAddress)
+    Q_PROPERTY(QString relayHost READ relayHost WRITE setRelayHost)
+    Q_PROPERTY(quint16 relayPort READ relayPort WRITE setRelayPort)
+    Q_PROPERTY(QString password READ password WRITE setPassword)
+    Q_PROPERTY(quint8 deviceType READ deviceType WRITE setDeviceType)
+    Q_PROPERTY(quint8 capabilities READ capabilities WRITE setCapabilities)
+    Q_PROPERTY(bool customPicture READ hasCustomPicture)
+    Q_PROPERTY(bool activated READ isActivated WRITE setActivated)
 
 public:
     // Click tags of the row's parts.
@@ -42,7 +44,7 @@ public:
         TagRow = 4,
         TagRemove = 5,
         TagPicture = 6,
-        TagOpenURL = 7,
+        TagOpenUrl = 7,
     };
     static constexpr int RowHeight = 114;
     static constexpr int BackWidth = 750;
@@ -52,107 +54,107 @@ public:
     static constexpr int RemoveFadeMs = 220;
     static constexpr int PictureTurnMs = 200;
 
-    explicit TZEL_IOTDev(QWidget *parent = nullptr, bool ARemoveState = false);
-    ~TZEL_IOTDev() override;
+    explicit DeviceRow(QWidget *parent = nullptr, bool ARemoveState = false);
+    ~DeviceRow() override;
 
     // A click on the part with that tag (the parts call it; tests may too).
-    void PartClick(int Tag);
+    void clickTag(int Tag);
     // The index the row reports in OnIOTDevClick; kept by its list.
-    int ItemIndex() const { return FItemIndex; }
-    void setItemIndex(int index) { FItemIndex = index; }
+    int listIndex() const { return m_listIndex; }
+    void setListIndex(int index) { m_listIndex = index; }
 
     // Update from a LAN discovery reply; connects when the session is not
     // on the LAN yet or the device's address changed.
-    void Init(const TUDPRcvRcd &ARxRcd);
+    void applySearchReply(const SearchReply &ARxRcd);
     // Set up from a stored, cloud or hand-made record; unless aBoot, connects
     // through the relay. False, with nothing changed, when the MAC text
     // cannot be read.
-    bool Init(const TIniDev &AIniDev, bool aBoot);
+    bool load(const StoredDevice &AIniDev, bool aBoot);
 
-    TIOTSession *Session() const { return FSession; }
+    DeviceSession *session() const { return m_session; }
     // A request frame; only in NET_CNNT or NET_OK. Records its command code in LastCMD.
-    bool TCPSend(const QByteArray &Buf) { return FSession->TCPSend(Buf); }
+    bool sendFrame(const QByteArray &Buf) { return m_session->sendFrame(Buf); }
 
-    TIOTNETSTYLE NetStyle() const { return FSession->NetStyle(); }
+    LinkRoute route() const { return m_session->route(); }
     // Connects (LAN, remote) or disconnects (default); raises no event itself.
-    void setNetStyle(TIOTNETSTYLE AStyle);
-    TIOTNETSTATE NetState() const { return FSession->NetState(); }
-    void setNetState(TIOTNETSTATE AState) { FSession->setNetState(AState); }
+    void setRoute(LinkRoute AStyle);
+    LinkState linkState() const { return m_session->linkState(); }
+    void setLinkState(LinkState AState) { m_session->setLinkState(AState); }
 
-    bool ClickState() const { return FClickState; }
-    void setClickState(bool selected);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
 
-    QString DevNameStr() const;
+    QString name() const;
     // An empty text changes nothing.
-    void setDevNameStr(const QString &text);
-    TBUF16 DevNameBuf() const { return FNameBuf; }
-    void setDevNameBuf(const TBUF16 &name);
+    void setName(const QString &text);
+    DeviceNameBytes nameBytes() const { return m_nameBytes; }
+    void setNameBytes(const DeviceNameBytes &name);
 
-    QString DevMACStr() const;
+    QString macText() const;
     // False, with nothing changed, when an item is not hexadecimal.
-    bool setDevMACStr(const QString &text);
-    TBUF6 DevMACBuf() const { return FMACBuf; }
-    void setDevMACBuf(const TBUF6 &mac);
+    bool setMacText(const QString &text);
+    MacBytes macBytes() const { return m_macBytes; }
+    void setMacBytes(const MacBytes &mac);
 
-    QString DevIPStr() const { return FSession->DevIPStr(); }
-    void setDevIPStr(const QString &ip) { FSession->setDevIPStr(ip); }
-    QString NetIPStr() const { return FSession->NetIPStr(); }
-    void setNetIPStr(const QString &host) { FSession->setNetIPStr(host); }
-    Word NetPort() const { return FSession->NetPort(); }
-    void setNetPort(Word port) { FSession->setNetPort(port); }
-    QString DevPasswordStr() const { return FSession->DevPasswordStr(); }
+    QString lanAddress() const { return m_session->lanAddress(); }
+    void setLanAddress(const QString &ip) { m_session->setLanAddress(ip); }
+    QString relayHost() const { return m_session->relayHost(); }
+    void setRelayHost(const QString &host) { m_session->setRelayHost(host); }
+    quint16 relayPort() const { return m_session->relayPort(); }
+    void setRelayPort(quint16 port) { m_session->setRelayPort(port); }
+    QString password() const { return m_session->password(); }
     // A password given here replaces a sealed one.
-    void setDevPasswordStr(const QString &password) { FSession->setDevPasswordStr(password); }
+    void setPassword(const QString &password) { m_session->setPassword(password); }
     // The stored password this computer cannot read (TIniDev::SealedPassword):
     // kept for the next save; the session sends no password and shows
     // "Password error", so a click asks for it.
-    QString SealedPassword() const { return FSession->SealedPassword(); }
-    QString SealedKeyCheck() const { return FSession->SealedKeyCheck(); }
+    QString sealedPassword() const { return m_session->sealedPassword(); }
+    QString sealedKeyCheck() const { return m_session->sealedKeyCheck(); }
 
-    Byte DevType() const { return FDevType; }
+    quint8 deviceType() const { return m_deviceType; }
     // Also makes the type's picture the device picture.
-    void setDevType(Byte type);
-    Byte CtrlByte() const { return FCtrlByte; }
-    void setCtrlByte(Byte ctrlByte) { FCtrlByte = ctrlByte; }
-    bool Activation() const { return FActivation; }
-    void setActivation(bool on) { FActivation = on; }
-    TDevParam DevParam() const { return FDevParam; }
-    void setDevParam(const TDevParam &param) { FDevParam = param; }
+    void setDeviceType(quint8 type);
+    quint8 capabilities() const { return m_capabilities; }
+    void setCapabilities(quint8 ctrlByte) { m_capabilities = ctrlByte; }
+    bool isActivated() const { return m_activated; }
+    void setActivated(bool on) { m_activated = on; }
+    PanelOptions panelOptions() const { return m_panelOptions; }
+    void setPanelOptions(const PanelOptions &param) { m_panelOptions = param; }
 
     // The device picture: the skin picture of its type, or its own picture
     // file when isCustomImg.
-    QString DevImgSource() const { return FDevImgSource; }
-    bool isCustomImg() const { return FisCustomImg; }
-    void setisCustomImg(bool custom) { FisCustomImg = custom; }
-    QPixmap DevImg() const { return FDevImg; }
-    void setDevImg(const QPixmap &picture);
+    QString pictureSource() const { return m_pictureSource; }
+    bool hasCustomPicture() const { return m_customPicture; }
+    void setCustomPicture(bool custom) { m_customPicture = custom; }
+    QPixmap picture() const { return m_picture; }
+    void setPicture(const QPixmap &picture);
 
-    TREMOVESTATE RemoveState() const { return FRemoveState; }
+    RemoveStep removeStep() const { return m_removeStep; }
     // Slides the background aside (ready) or back (default); REMOVE_GO fades
     // the row out.
-    void setRemoveState(TREMOVESTATE AState);
+    void setRemoveStep(RemoveStep AState);
     // Made the first time the row is in remove mode or this is asked.
-    TImageButton *Img_Remove() { return removeButton(); }
-    bool ImgAnimated() const { return FImgAnimated; }
+    ImageButton *Img_Remove() { return removeButton(); }
+    bool isPictureTurned() const { return m_pictureTurned; }
     // Turns the picture aside and shows the "Open URL" button, or back.
-    void setImgAnimated(bool value);
+    void setPictureTurned(bool value);
     // The skin picture of the link image ("WifiOnLine", "NetOffLine", ...).
-    QString NetImageName() const { return FNetImageName; }
+    QString linkPictureName() const { return m_linkPictureName; }
 
     // The text the state label shows for a state (before translation).
-    static QString StateText(TIOTNETSTATE AState);
+    static QString stateText(LinkState AState);
 
 signals:
     // The payload of one reply frame, while this is the selected session.
     // Frames cut across TCP segments arrive whole.
-    void OnIOTDevReceive(TZEL_IOTDev *Sender, const QByteArray &APayload);
+    void replyReceived(DeviceRow *Sender, const QByteArray &APayload);
     // After every state change.
-    void OnIOTDevState(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+    void linkStateChanged(LinkRoute AStyle, LinkState AState);
     // The receiver answers whether a click may be handled.
-    void OnIOTDevBeforeClick(bool &aisDo);
-    void OnIOTDevClick(int ItemIndex, int Tag);
+    void clickRequested(bool &aisDo);
+    void tagClicked(int ItemIndex, int Tag);
     // An established link of this session closed.
-    void OnIOTDevDisConnect(QObject *Sender);
+    void linkClosed(QObject *Sender);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -162,43 +164,43 @@ protected:
 
 private:
     void buildRow(bool removeMode);
-    TImageButton *removeButton();
-    TImageButton *urlButton();
+    ImageButton *removeButton();
+    ImageButton *urlButton();
     QVariantAnimation *turn();
     void rowClick();
     void askNewPassword();
     void fadeOut(std::function<void()> done);
     void slide(QWidget *part, int x, int ms);
-    void showLink();
+    void showLinkState();
     void showStateText();
-    void setNetImage(const QString &name);
-    void chooseDevImg();
+    void setLinkPicture(const QString &name);
+    void choosePicture();
     void takeReply(const QByteArray &payload);
     void takeNameReply(const QByteArray &payload);
 
-    TIOTSession *FSession;
-    TDevParam FDevParam;
-    bool FActivation = false;
-    Byte FDevType = 0;
-    Byte FCtrlByte = 0;
-    TBUF16 FNameBuf{};
-    TBUF6 FMACBuf{};
-    bool FClickState = false;
-    bool FisCustomImg = false;
-    QString FDevImgSource;
-    QString FNetImageName;
-    QPixmap FDevImg;
-    TREMOVESTATE FRemoveState = REMOVE_DEFAULT;
-    bool FImgAnimated = false;
-    int FItemIndex = -1;
+    DeviceSession *m_session;
+    PanelOptions m_panelOptions;
+    bool m_activated = false;
+    quint8 m_deviceType = 0;
+    quint8 m_capabilities = 0;
+    DeviceNameBytes m_nameBytes{};
+    MacBytes m_macBytes{};
+    bool m_selected = false;
+    bool m_customPicture = false;
+    QString m_pictureSource;
+    QString m_linkPictureName;
+    QPixmap m_picture;
+    RemoveStep m_removeStep = RemoveStep::None;
+    bool m_pictureTurned = false;
+    int m_listIndex = -1;
 
-    TImageButton *FImg_Remove = nullptr;
-    QLabel *FImg_Back;
-    TRoundPicture *Frctngl_img;
-    TImageButton *FImgBtn_URL = nullptr;
-    QVariantAnimation *FTurn = nullptr;
-    QLabel *FImg_Net;
-    QLabel *FLbl_Name;
-    QLabel *FLbl_MAC;
-    QLabel *FLbl_TCPState;
+    ImageButton *m_removeButton = nullptr;
+    QLabel *m_background;
+    RoundPicture *m_pictureView;
+    ImageButton *m_openUrlButton = nullptr;
+    QVariantAnimation *m_turn = nullptr;
+    QLabel *m_linkPicture;
+    QLabel *m_nameLabel;
+    QLabel *m_macLabel;
+    QLabel *m_stateLabel;
 };

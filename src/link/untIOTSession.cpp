@@ -1,167 +1,168 @@
 #include "untIOTSession.h"
 
+#include "DeviceRequest.h"
 #include "untTCPClient.h"
 
 namespace {
 const QString RemoteNone = QStringLiteral("0.0.0.0");
 }
 
-TIOTSession::TIOTSession(QObject *parent)
+DeviceSession::DeviceSession(QObject *parent)
     : QObject(parent)
-    , FTCPClnt(new TwwTCPClient(this))
+    , m_tcpClient(new TcpClient(this))
 {
-    connect(FTCPClnt, &TwwTCPClient::OnConnecting, this, [this] { setNetState(NET_CNNTING); });
-    connect(FTCPClnt, &TwwTCPClient::OnConnect, this, &TIOTSession::handleConnect);
-    connect(FTCPClnt, &TwwTCPClient::OnDisconnect, this, &TIOTSession::handleDisconnect);
-    connect(FTCPClnt, &TwwTCPClient::OnConnectError, this, &TIOTSession::handleConnectError);
-    connect(FTCPClnt, &TwwTCPClient::OnReceiveData, this, &TIOTSession::handleReceive);
+    connect(m_tcpClient, &TcpClient::connecting, this, [this] { setLinkState(LinkState::Connecting); });
+    connect(m_tcpClient, &TcpClient::connected, this, &DeviceSession::handleConnect);
+    connect(m_tcpClient, &TcpClient::disconnected, this, &DeviceSession::handleDisconnect);
+    connect(m_tcpClient, &TcpClient::errorOccurred, this, &DeviceSession::handleTcpError);
+    connect(m_tcpClient, &TcpClient::received, this, &DeviceSession::handleReceive);
 }
 
-TIOTSession::~TIOTSession()
+DeviceSession::~DeviceSession()
 {
     // Close while the session is whole, so its disconnect handling runs;
     // then the client must not call back into a half-destroyed owner.
-    FTCPClnt->Disconnect();
-    FTCPClnt->disconnect(this);
+    m_tcpClient->disconnectFromHost();
+    m_tcpClient->disconnect(this);
 }
 
-void TIOTSession::setNetStyle(TIOTNETSTYLE AStyle)
+void DeviceSession::setRoute(LinkRoute AStyle)
 {
-    FNetStyle = AStyle;
+    m_route = AStyle;
     switch (AStyle) {
-    case NET_LAN:
-        FTCPClnt->Connect(FDevIPStr, LanPort());
+    case LinkRoute::Lan:
+        m_tcpClient->connectToHost(m_lanAddress, lanPort());
         return;
-    case NET_REMOTE:
-        if (FNetIPStr != RemoteNone) {
-            FTCPClnt->Connect(FNetIPStr, FNetPort);
+    case LinkRoute::Relay:
+        if (m_relayHost != RemoteNone) {
+            m_tcpClient->connectToHost(m_relayHost, m_relayPort);
             return;
         }
         break;
-    case NET_DEFAULT:
+    case LinkRoute::None:
         break;
     }
-    FNetState = NET_DISCNNT;
-    FTCPClnt->Disconnect();
+    m_linkState = LinkState::Disconnected;
+    m_tcpClient->disconnectFromHost();
 }
 
-void TIOTSession::setNetState(TIOTNETSTATE AState)
+void DeviceSession::setLinkState(LinkState AState)
 {
-    FNetState = AState;
-    if (FNetStyle != NET_DEFAULT) {
-        if (AState == NET_CNNT) {
-            FTCPClnt->setKeepAlive(true);
-            TCPSend(FDevPassword);
-        } else if (AState == NET_PSDERR || (FNetStyle == NET_REMOTE && AState == NET_NOPER)) {
-            FTCPClnt->Disconnect();
+    m_linkState = AState;
+    if (m_route != LinkRoute::None) {
+        if (AState == LinkState::Unverified) {
+            m_tcpClient->setKeepAlive(true);
+            sendPasswordLine(m_password);
+        } else if (AState == LinkState::PasswordError || (m_route == LinkRoute::Relay && AState == LinkState::NotAvailable)) {
+            m_tcpClient->disconnectFromHost();
         }
     }
-    emit StateChanged(FNetStyle, FNetState);
+    emit linkStateChanged(m_route, m_linkState);
 }
 
-void TIOTSession::setDevPasswordStr(const QString &password)
+void DeviceSession::setPassword(const QString &password)
 {
-    FDevPassword = password;
-    FSealedPassword.clear();
-    FSealedKeyCheck.clear();
+    m_password = password;
+    m_sealedPassword.clear();
+    m_sealedKeyCheck.clear();
 }
 
-void TIOTSession::setSealedPassword(const QString &sealed, const QString &keyCheck)
+void DeviceSession::setSealedPassword(const QString &sealed, const QString &keyCheck)
 {
-    FSealedPassword = sealed;
-    FSealedKeyCheck = keyCheck;
+    m_sealedPassword = sealed;
+    m_sealedKeyCheck = keyCheck;
 }
 
-void TIOTSession::handleConnect()
+void DeviceSession::handleConnect()
 {
     dropReceived();
-    if (!FSealedPassword.isEmpty()) {
+    if (!m_sealedPassword.isEmpty()) {
         // Sending what this computer cannot read would be sending garbage.
-        setNetState(NET_PSDERR);
+        setLinkState(LinkState::PasswordError);
         return;
     }
-    setNetState(NET_CNNT);
-    if (FNetStyle == NET_LAN || FNetStyle == NET_REMOTE)
-        FPSDState.Start(true);
+    setLinkState(LinkState::Unverified);
+    if (m_route == LinkRoute::Lan || m_route == LinkRoute::Relay)
+        m_passwordWindow.start(true);
 }
 
-void TIOTSession::handleDisconnect()
+void DeviceSession::handleDisconnect()
 {
     dropReceived();
-    if (FNetStyle != NET_DEFAULT)
-        emit LinkClosed();
-    switch (FNetStyle) {
-    case NET_LAN:
-        FPSDState.Start(false);
-        if (FNetState != NET_PSDERR)
-            setNetState(FPSDState.State ? NET_DISCNNT : NET_PSDERR);
+    if (m_route != LinkRoute::None)
+        emit linkClosed();
+    switch (m_route) {
+    case LinkRoute::Lan:
+        m_passwordWindow.start(false);
+        if (m_linkState != LinkState::PasswordError)
+            setLinkState(m_passwordWindow.exceeded ? LinkState::Disconnected : LinkState::PasswordError);
         break;
-    case NET_REMOTE:
-        if (FNetState != NET_PSDERR && FNetState != NET_NOPER)
-            setNetState(NET_DISCNNT);
+    case LinkRoute::Relay:
+        if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable)
+            setLinkState(LinkState::Disconnected);
         break;
-    case NET_DEFAULT:
+    case LinkRoute::None:
         break;
     }
 }
 
-void TIOTSession::dropReceived()
+void DeviceSession::dropReceived()
 {
-    FRxStream.Clear();
-    FAnswerHead.clear();
+    m_replyStream.clear();
+    m_answerHead.clear();
 }
 
-void TIOTSession::handleConnectError(TTCPERRCODE ErrorCode)
+void DeviceSession::handleTcpError(TcpError ErrorCode)
 {
-    if (ErrorCode == ERR_INIT)
-        setNetState(NET_DISCNNT);
-    else if (ErrorCode == ERR_CNNTTIMEOUT)
-        setNetState(NET_CNNTFAILED);
+    if (ErrorCode == TcpError::SetupFailed)
+        setLinkState(LinkState::Disconnected);
+    else if (ErrorCode == TcpError::ConnectFailed)
+        setLinkState(LinkState::ConnectFailed);
 }
 
-void TIOTSession::handleReceive(const QByteArray &ABuf)
+void DeviceSession::handleReceive(const QByteArray &ABuf)
 {
-    QByteArray bytes = FAnswerHead.isEmpty() ? ABuf : std::exchange(FAnswerHead, {}) + ABuf;
+    QByteArray bytes = m_answerHead.isEmpty() ? ABuf : std::exchange(m_answerHead, {}) + ABuf;
     if (bytes == "NO") {
-        setNetState(NET_PSDERR);
+        setLinkState(LinkState::PasswordError);
         return;
     }
     if (bytes == "OK") {
-        setNetState(NET_OK);
+        setLinkState(LinkState::Online);
         return;
     }
-    if (FNetState == NET_CNNT) {
+    if (m_linkState == LinkState::Unverified) {
         // Until it has answered, the device's stream starts with the answer,
         // which a relay or the network may cut or join to the next frame.
         if (bytes == "O" || bytes == "N") {
-            FAnswerHead = bytes;
+            m_answerHead = bytes;
             return;
         }
         if (bytes.startsWith("NO")) {
-            setNetState(NET_PSDERR);
+            setLinkState(LinkState::PasswordError);
             return;
         }
         if (bytes.startsWith("OK")) {
-            setNetState(NET_OK);
+            setLinkState(LinkState::Online);
             bytes.remove(0, 2);
         }
     }
-    for (const QByteArray &payload : FRxStream.Feed(bytes))
-        emit Received(payload);
+    for (const QByteArray &payload : m_replyStream.feed(bytes))
+        emit replyReceived(payload);
 }
 
-bool TIOTSession::TCPSend(const QByteArray &Buf)
+bool DeviceSession::sendFrame(const QByteArray &Buf)
 {
-    if (FNetState != NET_CNNT && FNetState != NET_OK)
+    if (m_linkState != LinkState::Unverified && m_linkState != LinkState::Online)
         return false;
-    if (!FTCPClnt->Send(Buf))
+    if (!m_tcpClient->send(Buf))
         return false;
     if (Buf.size() > 5)
-        LastCMD = Byte(Buf[5]);
+        DeviceRequest::lastSentCode = quint8(Buf[5]);
     return true;
 }
 
-bool TIOTSession::TCPSend(const QString &SStr)
+bool DeviceSession::sendPasswordLine(const QString &SStr)
 {
-    return FNetState == NET_CNNT && FTCPClnt->Send(SStr);
+    return m_linkState == LinkState::Unverified && m_tcpClient->sendLine(SStr);
 }

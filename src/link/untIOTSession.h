@@ -3,7 +3,8 @@
 // relay), the password exchange, the link state and the reply frames. The
 // device list's rows show it; the command line drives it directly.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "Ports.h"
 #include "untTimeState.h"
 #include "zelIOTTCPProtocol.h"
 
@@ -11,10 +12,26 @@
 #include <QObject>
 #include <QString>
 
-class TwwTCPClient;
-enum TTCPERRCODE : quint8;
+class TcpClient;
+enum class TcpError : quint8;
 
-class TIOTSession : public QObject
+// How a session reaches its device: directly on the LAN or through the cloud relay.
+enum class LinkRoute : quint8 { Lan = 0, Relay = 1, None = 2 };
+
+// Ordinals are kept: they are compared and stored as numbers.
+enum class LinkState : quint8 {
+    Unverified = 0,
+    Connecting = 1,
+    Disconnected = 2,
+    PasswordError = 3,
+    TimedOut = 4,
+    Online = 5,
+    Offline = 6,
+    NotAvailable = 7,
+    ConnectFailed = 8,
+};
+
+class DeviceSession : public QObject
 {
     Q_OBJECT
 
@@ -22,70 +39,70 @@ public:
     // A LAN link that closes this soon after it stood means a refused password.
     static constexpr quint32 PasswordWindowMs = 1200;
 
-    explicit TIOTSession(QObject *parent = nullptr);
-    ~TIOTSession() override;
+    explicit DeviceSession(QObject *parent = nullptr);
+    ~DeviceSession() override;
 
     // Connects (LAN, remote) or disconnects (default). With no link to make
     // the state becomes NET_DISCNNT without a StateChanged.
-    void setNetStyle(TIOTNETSTYLE AStyle);
-    TIOTNETSTYLE NetStyle() const { return FNetStyle; }
-    TIOTNETSTATE NetState() const { return FNetState; }
-    void setNetState(TIOTNETSTATE AState);
+    void setRoute(LinkRoute AStyle);
+    LinkRoute route() const { return m_route; }
+    LinkState linkState() const { return m_linkState; }
+    void setLinkState(LinkState AState);
 
     // A request frame (FramePack); only in NET_CNNT or NET_OK. Records its
     // command code in LastCMD.
-    bool TCPSend(const QByteArray &Buf);
+    bool sendFrame(const QByteArray &Buf);
     // A text line; only in NET_CNNT (the password).
-    bool TCPSend(const QString &SStr);
+    bool sendPasswordLine(const QString &SStr);
 
     // The LAN address and port; the port is the program's LAN port unless set.
-    QString DevIPStr() const { return FDevIPStr; }
-    void setDevIPStr(const QString &ip) { FDevIPStr = ip; }
-    Word LanPort() const { return FLanPort ? FLanPort : TCPLANPort; }
-    void setLanPort(Word port) { FLanPort = port; }
+    QString lanAddress() const { return m_lanAddress; }
+    void setLanAddress(const QString &ip) { m_lanAddress = ip; }
+    quint16 lanPort() const { return m_lanPort ? m_lanPort : Ports::deviceTcp; }
+    void setLanPort(quint16 port) { m_lanPort = port; }
     // The relay's address and port.
-    QString NetIPStr() const { return FNetIPStr; }
-    void setNetIPStr(const QString &host) { FNetIPStr = host; }
-    Word NetPort() const { return FNetPort; }
-    void setNetPort(Word port) { FNetPort = port; }
+    QString relayHost() const { return m_relayHost; }
+    void setRelayHost(const QString &host) { m_relayHost = host; }
+    quint16 relayPort() const { return m_relayPort; }
+    void setRelayPort(quint16 port) { m_relayPort = port; }
 
-    QString DevPasswordStr() const { return FDevPassword; }
+    QString password() const { return m_password; }
     // A password given here replaces a sealed one.
-    void setDevPasswordStr(const QString &password);
+    void setPassword(const QString &password);
     // A stored password this computer cannot read: kept for the next save;
     // the session sends no password and reports NET_PSDERR instead.
     void setSealedPassword(const QString &sealed, const QString &keyCheck);
-    QString SealedPassword() const { return FSealedPassword; }
-    QString SealedKeyCheck() const { return FSealedKeyCheck; }
+    QString sealedPassword() const { return m_sealedPassword; }
+    QString sealedKeyCheck() const { return m_sealedKeyCheck; }
 
 signals:
     // After every state change, once the change's own steps are done.
-    void StateChanged(TIOTNETSTYLE AStyle, TIOTNETSTATE AState);
+    void linkStateChanged(LinkRoute AStyle, LinkState AState);
     // The payload of every reply frame; frames cut across TCP segments
     // arrive whole.
-    void Received(const QByteArray &APayload);
+    void replyReceived(const QByteArray &APayload);
     // An established link closed.
-    void LinkClosed();
+    void linkClosed();
 
 private:
     void handleConnect();
     void handleDisconnect();
-    void handleConnectError(TTCPERRCODE ErrorCode);
+    void handleTcpError(TcpError ErrorCode);
     void handleReceive(const QByteArray &ABuf);
     void dropReceived();
 
-    TwwTCPClient *FTCPClnt;
-    TTimeState FPSDState{PasswordWindowMs};
-    TIOTNETSTYLE FNetStyle = NET_DEFAULT;
-    TIOTNETSTATE FNetState = NET_DISCNNT;
-    zelIOTTCPProtocol::TReplyStream FRxStream;
+    TcpClient *m_tcpClient;
+    DurationCheck m_passwordWindow{PasswordWindowMs};
+    LinkRoute m_route = LinkRoute::None;
+    LinkState m_linkState = LinkState::Disconnected;
+    Framing::ReplyStream m_replyStream;
     // The first letter of a password answer cut from the second.
-    QByteArray FAnswerHead;
-    QString FDevPassword = DefDevPassword;
-    QString FSealedPassword;
-    QString FSealedKeyCheck;
-    QString FDevIPStr;
-    Word FLanPort = 0;
-    QString FNetIPStr;
-    Word FNetPort = 0;
+    QByteArray m_answerHead;
+    QString m_password = DefaultDevicePassword;
+    QString m_sealedPassword;
+    QString m_sealedKeyCheck;
+    QString m_lanAddress;
+    quint16 m_lanPort = 0;
+    QString m_relayHost;
+    quint16 m_relayPort = 0;
 };

@@ -1,6 +1,6 @@
 #include "untTCPClient.h"
 
-#include "untPublic.h"
+#include "Wire.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>
@@ -13,78 +13,78 @@
 
 Q_LOGGING_CATEGORY(lcTcp, "tavorin.tcp", QtWarningMsg)
 
-TwwTCPClient::TwwTCPClient(QObject *parent)
+TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
-    , FIdTCPClient(new QTcpSocket(this))
-    , FConnectTimer(new QTimer(this))
+    , m_socket(new QTcpSocket(this))
+    , m_connectTimer(new QTimer(this))
 {
-    FIdTCPClient->setReadBufferSize(ReadBufferSize);
+    m_socket->setReadBufferSize(ReadBufferSize);
     // Devices and the relay speak raw bytes, which a system proxy (set up
     // for the web) cannot carry; asking for one also blocks this thread on
     // the proxy library for every connection.
-    FIdTCPClient->setProxy(QNetworkProxy::NoProxy);
-    FConnectTimer->setSingleShot(true);
-    FConnectTimer->setInterval(ConnectTimeOutMs);
-    connect(FConnectTimer, &QTimer::timeout, this, &TwwTCPClient::failAttempt);
-    connect(FIdTCPClient, &QTcpSocket::connected, this, &TwwTCPClient::handleConnected);
-    connect(FIdTCPClient, &QTcpSocket::disconnected, this, &TwwTCPClient::handleDisconnected);
-    connect(FIdTCPClient, &QTcpSocket::errorOccurred, this, &TwwTCPClient::handleSocketError);
-    connect(FIdTCPClient, &QTcpSocket::readyRead, this, &TwwTCPClient::handleReadyRead);
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
+    connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::handleDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::handleReadyRead);
 }
 
-TwwTCPClient::~TwwTCPClient()
+TcpClient::~TcpClient()
 {
-    Disconnect();
+    disconnectFromHost();
     // The socket dies after this object's signals are gone; it must not call back.
-    FIdTCPClient->disconnect(this);
+    m_socket->disconnect(this);
 }
 
-bool TwwTCPClient::Connect(const QString &AHost, quint16 APort)
+bool TcpClient::connectToHost(const QString &AHost, quint16 APort)
 {
-    Disconnect();
+    disconnectFromHost();
     if (AHost.trimmed().isEmpty() || APort == 0) {
-        emit OnConnectError(ERR_INIT);
+        emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
-    emit OnConnecting();
-    FConnectTimer->start();
-    FIdTCPClient->connectToHost(AHost, APort);
+    emit connecting();
+    m_connectTimer->start();
+    m_socket->connectToHost(AHost, APort);
     return true;
 }
 
-void TwwTCPClient::Disconnect()
+void TcpClient::disconnectFromHost()
 {
-    FConnectTimer->stop();
-    if (FIdTCPClient->state() == QAbstractSocket::UnconnectedState)
+    m_connectTimer->stop();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     // Hand what is queued to the kernel, then close at once, so the close
     // report arrives before this call returns.
-    FIdTCPClient->flush();
-    FIdTCPClient->abort();
+    m_socket->flush();
+    m_socket->abort();
 }
 
-bool TwwTCPClient::Connected() const
+bool TcpClient::isConnected() const
 {
-    return FIdTCPClient->state() == QAbstractSocket::ConnectedState;
+    return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TwwTCPClient::Send(const QByteArray &ABuf)
+bool TcpClient::send(const QByteArray &ABuf)
 {
     return write(ABuf, false);
 }
 
-bool TwwTCPClient::Send(const QString &AStr)
+bool TcpClient::sendLine(const QString &AStr)
 {
-    return write(DevPasswordBytes(AStr) + "\r\n", true);
+    return write(Wire::passwordBytes(AStr) + "\r\n", true);
 }
 
-bool TwwTCPClient::write(const QByteArray &bytes, bool textLine)
+bool TcpClient::write(const QByteArray &bytes, bool textLine)
 {
-    if (!Connected())
+    if (!isConnected())
         return false;
-    if (FIdTCPClient->write(bytes) != bytes.size()) {
-        Disconnect();
-        emit OnConnectError(ERR_SEND);
+    if (m_socket->write(bytes) != bytes.size()) {
+        disconnectFromHost();
+        emit errorOccurred(TcpError::SendFailed);
         return false;
     }
     // The trace text is built only when the category is on.
@@ -94,22 +94,22 @@ bool TwwTCPClient::write(const QByteArray &bytes, bool textLine)
     return true;
 }
 
-void TwwTCPClient::setKeepAlive(bool on)
+void TcpClient::setKeepAlive(bool on)
 {
-    if (on == FisKeepAlive)
+    if (on == m_keepAlive)
         return;
-    FisKeepAlive = on;
+    m_keepAlive = on;
     applyKeepAlive();
 }
 
-void TwwTCPClient::applyKeepAlive()
+void TcpClient::applyKeepAlive()
 {
     // Failures are of no consequence to the link: the values are a hint.
-    const qintptr fd = FIdTCPClient->socketDescriptor();
+    const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0)
         return;
-    FIdTCPClient->setSocketOption(QAbstractSocket::KeepAliveOption, FisKeepAlive ? 1 : 0);
-    if (!FisKeepAlive)
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, m_keepAlive ? 1 : 0);
+    if (!m_keepAlive)
         return;
     const int idle = KeepAliveTimeSec;
     const int interval = KeepAliveIntervalSec;
@@ -117,35 +117,35 @@ void TwwTCPClient::applyKeepAlive()
     ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
 }
 
-void TwwTCPClient::handleConnected()
+void TcpClient::handleConnected()
 {
-    FConnectTimer->stop();
-    emit OnConnect();
+    m_connectTimer->stop();
+    emit connected();
 }
 
-void TwwTCPClient::handleDisconnected()
+void TcpClient::handleDisconnected()
 {
     setKeepAlive(false);
-    emit OnDisconnect();
+    emit disconnected();
 }
 
-void TwwTCPClient::handleSocketError()
+void TcpClient::handleSocketError()
 {
     // Errors of an open link end in `disconnected`; only a failed attempt is reported here.
-    if (FConnectTimer->isActive())
+    if (m_connectTimer->isActive())
         failAttempt();
 }
 
-void TwwTCPClient::failAttempt()
+void TcpClient::failAttempt()
 {
-    FConnectTimer->stop();
-    FIdTCPClient->abort();
-    emit OnConnectError(ERR_CNNTTIMEOUT);
+    m_connectTimer->stop();
+    m_socket->abort();
+    emit errorOccurred(TcpError::ConnectFailed);
 }
 
-void TwwTCPClient::handleReadyRead()
+void TcpClient::handleReadyRead()
 {
-    const QByteArray bytes = FIdTCPClient->readAll();
+    const QByteArray bytes = m_socket->readAll();
     if (!bytes.isEmpty())
-        emit OnReceiveData(bytes);
+        emit received(bytes);
 }

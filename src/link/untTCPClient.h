@@ -13,21 +13,21 @@ class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcTcp)
 
-enum TTCPERRCODE : quint8 {
-    ERR_INIT = 0,        // a connect attempt could not be set up
-    ERR_LISTEN = 1,      // kept for the numbering; never raised
-    ERR_SEND = 2,        // a write failed
-    ERR_CNNTTIMEOUT = 3, // the connect attempt failed or timed out
+enum class TcpError : quint8 {
+    SetupFailed = 0,        // a connect attempt could not be set up
+    ListenFailed = 1,      // kept for the numbering; never raised
+    SendFailed = 2,        // a write failed
+    ConnectFailed = 3, // the connect attempt failed or timed out
 };
 
-class TwwTCPClient : public QObject
+class TcpClient : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isKeepAlive READ isKeepAlive WRITE setKeepAlive)
-    Q_PROPERTY(bool Connected READ Connected)
+    Q_PROPERTY(bool keepAlive READ keepAlive WRITE setKeepAlive)
+    Q_PROPERTY(bool connected READ isConnected)
 
 public:
-    static constexpr int ConnectTimeOutMs = 1000;
+    static constexpr int ConnectTimeoutMs = 1000;
     // What the socket holds before a delivery: a device that floods the link
     // is slowed by TCP instead of filling the memory.
     static constexpr qint64 ReadBufferSize = 64 * 1024;
@@ -36,33 +36,33 @@ public:
     static constexpr int KeepAliveTimeSec = 3;
     static constexpr int KeepAliveIntervalSec = 1;
 
-    explicit TwwTCPClient(QObject *parent = nullptr);
-    ~TwwTCPClient() override;
+    explicit TcpClient(QObject *parent = nullptr);
+    ~TcpClient() override;
 
     // Starts an attempt and returns at once. An open connection is closed
     // first (OnDisconnect). False when the attempt cannot even be set up
     // (OnConnectError(ERR_INIT) has been raised).
-    bool Connect(const QString &AHost, quint16 APort);
+    bool connectToHost(const QString &AHost, quint16 APort);
     // Closes the link (OnDisconnect when it was open) and drops a pending
     // attempt without a report.
-    void Disconnect();
+    void disconnectFromHost();
 
-    bool Send(const QByteArray &ABuf);
+    bool send(const QByteArray &ABuf);
     // The text as DevPasswordBytes followed by CR LF.
-    bool Send(const QString &AStr);
+    bool sendLine(const QString &AStr);
 
-    bool isKeepAlive() const { return FisKeepAlive; }
+    bool keepAlive() const { return m_keepAlive; }
     void setKeepAlive(bool on);
 
-    bool Connected() const;
-    QTcpSocket *IdTCPClient() const { return FIdTCPClient; }
+    bool isConnected() const;
+    QTcpSocket *socket() const { return m_socket; }
 
 signals:
-    void OnConnecting();
-    void OnConnect();
-    void OnDisconnect();
-    void OnReceiveData(const QByteArray &ABuf);
-    void OnConnectError(TTCPERRCODE ErrorCode);
+    void connecting();
+    void connected();
+    void disconnected();
+    void received(const QByteArray &ABuf);
+    void errorOccurred(TcpError ErrorCode);
 
 private:
     void handleConnected();
@@ -74,7 +74,7 @@ private:
     bool write(const QByteArray &bytes, bool textLine);
     void applyKeepAlive();
 
-    bool FisKeepAlive = false;
-    QTcpSocket *FIdTCPClient;
-    QTimer *FConnectTimer;
+    bool m_keepAlive = false;
+    QTcpSocket *m_socket;
+    QTimer *m_connectTimer;
 };

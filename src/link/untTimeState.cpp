@@ -14,26 +14,26 @@ qint64 monotonicMs()
     return origin.elapsed();
 }
 
-TTimeState::Clock currentClock = monotonicMs;
+DurationCheck::Clock currentClock = monotonicMs;
 
 } // namespace
 
-TTimeState::TTimeState(quint32 AInterval)
-    : FInterval(AInterval)
+DurationCheck::DurationCheck(quint32 AInterval)
+    : m_intervalMs(AInterval)
 {
 }
 
-void TTimeState::Start(bool ABool)
+void DurationCheck::start(bool ABool)
 {
     if (ABool) {
-        State = true;
-        FT1 = currentClock();
+        exceeded = true;
+        m_startMs = currentClock();
         return;
     }
-    State = currentClock() - FT1 > qint64(FInterval);
+    exceeded = currentClock() - m_startMs > qint64(m_intervalMs);
 }
 
-void TTimeState::setClock(Clock clock)
+void DurationCheck::setClock(Clock clock)
 {
     currentClock = clock ? clock : monotonicMs;
 }

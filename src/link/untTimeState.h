@@ -5,24 +5,24 @@
 
 #include <QtGlobal>
 
-class TTimeState
+class DurationCheck
 {
 public:
     // Milliseconds on a monotonic clock; a wall-clock change never counts.
     using Clock = qint64 (*)();
 
-    explicit TTimeState(quint32 AInterval);
+    explicit DurationCheck(quint32 AInterval);
 
     // True marks the first moment; False marks the second and evaluates.
-    void Start(bool ABool);
+    void start(bool ABool);
 
-    bool State = true;
+    bool exceeded = true;
 
     // Points every TTimeState at another clock (tests); nullptr restores the
     // monotonic one.
     static void setClock(Clock clock);
 
 private:
-    qint64 FT1 = 0;
-    quint32 FInterval;
+    qint64 m_startMs = 0;
+    quint32 m_intervalMs;
 };

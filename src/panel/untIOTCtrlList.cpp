@@ -28,7 +28,7 @@ constexpr int LockTag = 9;
 using SkinColor::MidBlue;
 using SkinColor::DarkBlue;
 
-const char *headerText(TIOTYPE kind)
+const char *headerText(ChannelKind kind)
 {
     static const char *const texts[] = {
         QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Output"),
@@ -47,27 +47,27 @@ QString translated(const char *text)
 
 // A kind's heading in the list: centred, not clickable, translated again
 // whenever the language changes.
-class TCtrlListHeader : public QLabel {
+class KindHeader : public QLabel {
 public:
-    TCtrlListHeader(QWidget *AOwner, const char *text) : QLabel(AOwner), FText(text)
+    KindHeader(QWidget *AOwner, const char *text) : QLabel(AOwner), m_text(text)
     {
         setFixedHeight(HeaderHeight);
         setAlignment(Qt::AlignCenter);
-        setFont(UiFont(20, true));
-        SetWhiteText(this);
-        setText(translated(FText));
+        setFont(Platform::uiFont(20, true));
+        setWhiteText(this);
+        setText(translated(m_text));
     }
 
 protected:
     void changeEvent(QEvent *event) override
     {
         if (event->type() == QEvent::LanguageChange)
-            setText(translated(FText));
+            setText(translated(m_text));
         QLabel::changeEvent(event);
     }
 
 private:
-    const char *FText;
+    const char *m_text;
 };
 
 void fill(QWidget *widget, const QColor &colour)
@@ -80,9 +80,9 @@ void fill(QWidget *widget, const QColor &colour)
 
 } // namespace
 
-TZEL_IOTCtrlList::TZEL_IOTCtrlList(QWidget *AOwner)
-    : QWidget(AOwner), FLstbx(new QScrollArea(this)), Frctngl_Title(new QWidget(this)),
-      FSlide(new QPropertyAnimation(this, "pos", this))
+ControlPanel::ControlPanel(QWidget *AOwner)
+    : QWidget(AOwner), m_scrollArea(new QScrollArea(this)), m_titleBar(new QWidget(this)),
+      m_slide(new QPropertyAnimation(this, "pos", this))
 {
     setObjectName(QStringLiteral("IOTCtrlList"));
     fill(this, MidBlue);
@@ -91,333 +91,333 @@ TZEL_IOTCtrlList::TZEL_IOTCtrlList(QWidget *AOwner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     buildTitle();
-    layout->addWidget(Frctngl_Title);
+    layout->addWidget(m_titleBar);
 
-    FLstbx->setObjectName(QStringLiteral("Lstbx"));
-    FLstbx->setFrameShape(QFrame::NoFrame);
-    FLstbx->setWidgetResizable(true);
-    FLstbx->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FLstbx->viewport()->setAutoFillBackground(false);
+    m_scrollArea->setObjectName(QStringLiteral("Lstbx"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
     auto *content = new QWidget;
-    FRowLayout = new QVBoxLayout(content);
-    FRowLayout->setContentsMargins(0, 0, 0, 0);
-    FRowLayout->setSpacing(0);
-    FRowLayout->addStretch();
-    FLstbx->setWidget(content);
-    layout->addWidget(FLstbx);
+    m_rowLayout = new QVBoxLayout(content);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_rowLayout->addStretch();
+    m_scrollArea->setWidget(content);
+    layout->addWidget(m_scrollArea);
 
-    FSlide->setDuration(SlideMs);
-    FSlide->setEasingCurve(QEasingCurve::Linear);
+    m_slide->setDuration(SlideMs);
+    m_slide->setEasingCurve(QEasingCurve::Linear);
 
     resize(PanelWidth, PanelHeight);
-    CtrlListResize();
+    relayout();
 }
 
-void TZEL_IOTCtrlList::buildTitle()
+void ControlPanel::buildTitle()
 {
-    Frctngl_Title->setObjectName(QStringLiteral("rctngl_Title"));
-    Frctngl_Title->setFixedHeight(TitleHeight);
-    fill(Frctngl_Title, DarkBlue);
+    m_titleBar->setObjectName(QStringLiteral("rctngl_Title"));
+    m_titleBar->setFixedHeight(TitleHeight);
+    fill(m_titleBar, DarkBlue);
 
-    FImg_Light = new TImageButton(Frctngl_Title, QPixmap(), SkinPixmap(QStringLiteral("Light_N")),
-                                  SkinPixmap(QStringLiteral("Light_HL")), 300, 7, 40, 40);
-    FImg_Light->setObjectName(QStringLiteral("Img_Light"));
-    FImg_Edit = new TImageButton(Frctngl_Title, QPixmap(), SkinPixmap(QStringLiteral("Edit_N")),
-                                 SkinPixmap(QStringLiteral("Edit_HL")), 255, 7, 40, 40);
-    FImg_Edit->setObjectName(QStringLiteral("Img_Edit"));
-    for (auto [button, tag] : {std::pair{FImg_Light, LightTag}, std::pair{FImg_Edit, EditTag}}) {
+    m_menuButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Light_N")),
+                                  Skin::pixmap(QStringLiteral("Light_HL")), 300, 7, 40, 40);
+    m_menuButton->setObjectName(QStringLiteral("Img_Light"));
+    m_settingsButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Edit_N")),
+                                 Skin::pixmap(QStringLiteral("Edit_HL")), 255, 7, 40, 40);
+    m_settingsButton->setObjectName(QStringLiteral("Img_Edit"));
+    for (auto [button, tag] : {std::pair{m_menuButton, LightTag}, std::pair{m_settingsButton, EditTag}}) {
         button->setCursor(Qt::PointingHandCursor);
-        connect(button, &TImageButton::clicked, this,
-                [this, button, tag] { ctrlClick(button, -1, tag, IO_NIL); });
+        connect(button, &ImageButton::clicked, this,
+                [this, button, tag] { onRowClicked(button, -1, tag, ChannelNone); });
     }
 
-    FLbl_Name = new QLabel(translated(QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Control")), Frctngl_Title);
-    FLbl_Name->setObjectName(QStringLiteral("Lbl_Name"));
-    FLbl_Name->setGeometry((PanelWidth - 190) / 2, (TitleHeight - 37) / 2, 190, 37);
-    FLbl_Name->setAlignment(Qt::AlignCenter);
-    FLbl_Name->setFont(UiFont(30, true));
-    FLbl_Name->setWordWrap(false);
-    SetWhiteText(FLbl_Name);
+    m_titleLabel = new QLabel(translated(QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Control")), m_titleBar);
+    m_titleLabel->setObjectName(QStringLiteral("Lbl_Name"));
+    m_titleLabel->setGeometry((PanelWidth - 190) / 2, (TitleHeight - 37) / 2, 190, 37);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setFont(Platform::uiFont(30, true));
+    m_titleLabel->setWordWrap(false);
+    setWhiteText(m_titleLabel);
 }
 
-void TZEL_IOTCtrlList::changeEvent(QEvent *event)
+void ControlPanel::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
-        FLbl_Name->setText(translated("Control"));
+        m_titleLabel->setText(translated("Control"));
     QWidget::changeEvent(event);
 }
 
 // ---- rows ----
 
-void TZEL_IOTCtrlList::appendRow(QWidget *row)
+void ControlPanel::appendRow(QWidget *row)
 {
-    FRowLayout->insertWidget(FRowLayout->count() - 1, row);
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
     // Shown now rather than by the layout's queued show, so that one layout
     // pass places every row.
     row->show();
-    FRows.append(row);
+    m_rows.append(row);
 }
 
-void TZEL_IOTCtrlList::appendHeader(TIOTYPE kind)
+void ControlPanel::appendHeader(ChannelKind kind)
 {
-    appendRow(new TCtrlListHeader(FLstbx->widget(), headerText(kind)));
+    appendRow(new KindHeader(m_scrollArea->widget(), headerText(kind)));
 }
 
 // Rows leave the list at once but are freed later: a row may be removed by a
 // handler that runs inside its own click.
-void TZEL_IOTCtrlList::removeRow(int row)
+void ControlPanel::removeRow(int row)
 {
-    QWidget *widget = FRows.takeAt(row);
-    FRowLayout->removeWidget(widget);
+    QWidget *widget = m_rows.takeAt(row);
+    m_rowLayout->removeWidget(widget);
     widget->hide();
     widget->deleteLater();
 }
 
-void TZEL_IOTCtrlList::clearRows()
+void ControlPanel::clearRows()
 {
-    std::fill(std::begin(FCounts), std::end(FCounts), 0);
-    while (!FRows.isEmpty())
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    while (!m_rows.isEmpty())
         removeRow(rowCount() - 1);
 }
 
-TZEL_IOTRedCtrl *TZEL_IOTCtrlList::createRedRow(int index, bool studied)
+InfraredRow *ControlPanel::createInfraredRow(int index, bool studied)
 {
-    auto *row = new TZEL_IOTRedCtrl(FLstbx->widget());
-    row->setisStudied(studied);
+    auto *row = new InfraredRow(m_scrollArea->widget());
+    row->setLearned(studied);
     row->RedIndex = index;
-    connect(row, &TZEL_IOTRedCtrl::OnRedClick, this, &TZEL_IOTCtrlList::ctrlClick);
+    connect(row, &InfraredRow::clicked, this, &ControlPanel::onRowClicked);
     return row;
 }
 
-TIOTCtrlRow *TZEL_IOTCtrlList::createRow(TIOTYPE kind, int index)
+ChannelRow *ControlPanel::createRow(ChannelKind kind, int index)
 {
-    QWidget *parent = FLstbx->widget();
+    QWidget *parent = m_scrollArea->widget();
     switch (kind) {
-    case IO_OUT: {
-        auto *row = new TZEL_IOTOutCtrl(parent);
+    case ChannelOutput: {
+        auto *row = new OutputRow(parent);
         row->OutIndex = index;
-        row->setisLock(FDevParam.LockArr.value(index, false));
-        connect(row, &TZEL_IOTOutCtrl::OnOutClick, this, &TZEL_IOTCtrlList::ctrlClick);
-        connect(row, &TZEL_IOTOutCtrl::OnOutJogMode, this, &TZEL_IOTCtrlList::OnIOTJogMode);
+        row->setLocked(m_panelOptions.outputLocks.value(index, false));
+        connect(row, &OutputRow::clicked, this, &ControlPanel::onRowClicked);
+        connect(row, &OutputRow::jogChanged, this, &ControlPanel::jogChanged);
         return row;
     }
-    case IO_IN: {
-        auto *row = new TZEL_IOTInCtrl(parent);
+    case ChannelInput: {
+        auto *row = new InputRow(parent);
         row->InIndex = index;
-        connect(row, &TZEL_IOTInCtrl::OnInClick, this, &TZEL_IOTCtrlList::ctrlClick);
+        connect(row, &InputRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
-    case IO_PWM: {
-        auto *row = new TZEL_IOTPWMCtrl(parent);
+    case ChannelPwm: {
+        auto *row = new PwmRow(parent);
         row->PWMIndex = index;
-        connect(row, &TZEL_IOTPWMCtrl::OnPWMEvent, this, &TZEL_IOTCtrlList::ctrlClick);
+        connect(row, &PwmRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
-    case IO_REG: {
-        auto *row = new TZEL_IOTREGCtrl(parent);
+    case ChannelRegister: {
+        auto *row = new RegisterRow(parent);
         row->REGIndex = index;
-        connect(row, &TZEL_IOTREGCtrl::OnREGEvent, this, &TZEL_IOTCtrlList::ctrlClick);
+        connect(row, &RegisterRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
-    case IO_Red:
+    case ChannelInfrared:
         // Slots of a fresh panel count as learned until the names say otherwise.
-        return createRedRow(index, true);
-    case IO_NIL:
+        return createInfraredRow(index, true);
+    case ChannelNone:
         break;
     }
     return nullptr;
 }
 
-void TZEL_IOTCtrlList::appendKind(TIOTYPE kind)
+void ControlPanel::appendKind(ChannelKind kind)
 {
-    if (FCounts[kind] <= 0)
+    if (m_counts[kind] <= 0)
         return;
     appendHeader(kind);
-    for (int i = 0; i < FCounts[kind]; ++i)
+    for (int i = 0; i < m_counts[kind]; ++i)
         appendRow(createRow(kind, i));
 }
 
-void TZEL_IOTCtrlList::Add(int AOut, int AIn, int APWM, int AREG, int ARed)
+void ControlPanel::rebuild(int AOut, int AIn, int APWM, int AREG, int ARed)
 {
     clearRows();
     const int counts[KindCount] = {AOut, AIn, APWM, AREG, ARed};
     for (int kind = 0; kind < KindCount; ++kind)
-        FCounts[kind] = std::max(0, counts[kind]);
+        m_counts[kind] = std::max(0, counts[kind]);
 
-    QWidget *content = FLstbx->widget();
+    QWidget *content = m_scrollArea->widget();
     content->setUpdatesEnabled(false);
-    appendKind(IO_OUT);
+    appendKind(ChannelOutput);
     // The new outputs take the stored mode; in jog mode they all show off.
-    setDevParam(FDevParam);
-    for (int kind = IO_IN; kind < KindCount; ++kind)
-        appendKind(static_cast<TIOTYPE>(kind));
+    setPanelOptions(m_panelOptions);
+    for (int kind = ChannelInput; kind < KindCount; ++kind)
+        appendKind(static_cast<ChannelKind>(kind));
     content->setUpdatesEnabled(true);
 }
 
-void TZEL_IOTCtrlList::AddRed(Byte N)
+void ControlPanel::addInfraredSlot(quint8 N)
 {
     if (N == 0)
         return;
-    if (RedCount() == 0)
-        appendHeader(IO_Red);
-    ++FCounts[IO_Red];
-    appendRow(createRedRow(N - 1, false));
+    if (infraredCount() == 0)
+        appendHeader(ChannelInfrared);
+    ++m_counts[ChannelInfrared];
+    appendRow(createInfraredRow(N - 1, false));
 }
 
-void TZEL_IOTCtrlList::RemoveRed(Byte N)
+void ControlPanel::removeInfraredSlot(quint8 N)
 {
-    TZEL_IOTRedCtrl *gone = RedItems(N - 1);
+    InfraredRow *gone = infraredRow(N - 1);
     if (!gone)
         return;
-    removeRow(FRows.indexOf(gone));
-    --FCounts[IO_Red];
-    for (int k = 0; k < RedCount(); ++k)
-        RedItems(k)->RedIndex = k;
-    if (RedCount() == 0)
+    removeRow(m_rows.indexOf(gone));
+    --m_counts[ChannelInfrared];
+    for (int k = 0; k < infraredCount(); ++k)
+        infraredRow(k)->RedIndex = k;
+    if (infraredCount() == 0)
         removeRow(rowCount() - 1);
 }
 
-void TZEL_IOTCtrlList::OutAll(bool AisON)
+void ControlPanel::showAllOutputs(bool AisON)
 {
-    for (int i = 0; i < OutCount(); ++i)
-        OutItems(i)->setisOn(AisON);
+    for (int i = 0; i < outputCount(); ++i)
+        outputRow(i)->setOn(AisON);
 }
 
 // ---- lookups ----
 
 // Rows of a kind follow the rows (header and controls) of every earlier kind
 // that has any, and their own header.
-TIOTCtrlRow *TZEL_IOTCtrlList::Items(TIOTYPE kind, int Index) const
+ChannelRow *ControlPanel::row(ChannelKind kind, int Index) const
 {
-    if (Index < 0 || Index >= Count(kind))
+    if (Index < 0 || Index >= count(kind))
         return nullptr;
     int row = Index + 1;
     for (int earlier = 0; earlier < kind; ++earlier) {
-        if (FCounts[earlier] > 0)
-            row += FCounts[earlier] + 1;
+        if (m_counts[earlier] > 0)
+            row += m_counts[earlier] + 1;
     }
-    return static_cast<TIOTCtrlRow *>(FRows.value(row));
+    return static_cast<ChannelRow *>(m_rows.value(row));
 }
 
-TZEL_IOTOutCtrl *TZEL_IOTCtrlList::OutItems(int Index) const
+OutputRow *ControlPanel::outputRow(int Index) const
 {
-    return static_cast<TZEL_IOTOutCtrl *>(Items(IO_OUT, Index));
+    return static_cast<OutputRow *>(row(ChannelOutput, Index));
 }
 
-TZEL_IOTInCtrl *TZEL_IOTCtrlList::InItems(int Index) const
+InputRow *ControlPanel::inputRow(int Index) const
 {
-    return static_cast<TZEL_IOTInCtrl *>(Items(IO_IN, Index));
+    return static_cast<InputRow *>(row(ChannelInput, Index));
 }
 
-TZEL_IOTPWMCtrl *TZEL_IOTCtrlList::PWMItems(int Index) const
+PwmRow *ControlPanel::pwmRow(int Index) const
 {
-    return static_cast<TZEL_IOTPWMCtrl *>(Items(IO_PWM, Index));
+    return static_cast<PwmRow *>(row(ChannelPwm, Index));
 }
 
-TZEL_IOTREGCtrl *TZEL_IOTCtrlList::REGItems(int Index) const
+RegisterRow *ControlPanel::registerRow(int Index) const
 {
-    return static_cast<TZEL_IOTREGCtrl *>(Items(IO_REG, Index));
+    return static_cast<RegisterRow *>(row(ChannelRegister, Index));
 }
 
-TZEL_IOTRedCtrl *TZEL_IOTCtrlList::RedItems(int Index) const
+InfraredRow *ControlPanel::infraredRow(int Index) const
 {
-    return static_cast<TZEL_IOTRedCtrl *>(Items(IO_Red, Index));
+    return static_cast<InfraredRow *>(row(ChannelInfrared, Index));
 }
 
 // ---- panel options ----
 
-TDevParam TZEL_IOTCtrlList::DevParam() const
+PanelOptions ControlPanel::panelOptions() const
 {
-    TDevParam param;
-    param.TouchMode = FDevParam.TouchMode;
-    for (int i = 0; i < OutCount(); ++i)
-        param.LockArr.append(OutItems(i)->isLock());
+    PanelOptions param;
+    param.touchMode = m_panelOptions.touchMode;
+    for (int i = 0; i < outputCount(); ++i)
+        param.outputLocks.append(outputRow(i)->isLocked());
     return param;
 }
 
-void TZEL_IOTCtrlList::setDevParam(const TDevParam &value)
+void ControlPanel::setPanelOptions(const PanelOptions &value)
 {
-    FDevParam = value;
-    if (!FDevParam.TouchMode)
-        OutAll(false);
-    for (int i = 0; i < OutCount(); ++i)
-        OutItems(i)->setTouchMode(FDevParam.TouchMode);
+    m_panelOptions = value;
+    if (!m_panelOptions.touchMode)
+        showAllOutputs(false);
+    for (int i = 0; i < outputCount(); ++i)
+        outputRow(i)->setTouchMode(m_panelOptions.touchMode);
 }
 
 // The stored options follow the lock switches, so that the next Add (after
 // an IO change or a saved start-up state) keeps the locks the user set.
-void TZEL_IOTCtrlList::rememberLock(int index, bool locked)
+void ControlPanel::rememberLock(int index, bool locked)
 {
-    if (FDevParam.LockArr.size() <= index)
-        FDevParam.LockArr.resize(index + 1, false);
-    FDevParam.LockArr[index] = locked;
+    if (m_panelOptions.outputLocks.size() <= index)
+        m_panelOptions.outputLocks.resize(index + 1, false);
+    m_panelOptions.outputLocks[index] = locked;
 }
 
 // ---- clicks ----
 
-void TZEL_IOTCtrlList::ctrlClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType)
+void ControlPanel::onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType)
 {
     if (Tag == LockTag) {
-        if (TZEL_IOTOutCtrl *out = OutItems(Index)) {
-            out->setisLock(!out->isLock());
-            rememberLock(Index, out->isLock());
+        if (OutputRow *out = outputRow(Index)) {
+            out->setLocked(!out->isLocked());
+            rememberLock(Index, out->isLocked());
         }
     }
-    NowCtrl.IOType = AIOType;
-    NowCtrl.TypeIndex = static_cast<quint16>(Index);
-    emit OnIOTCtrlClick(Sender, Index, Tag, AIOType);
+    lastClicked.kind = AIOType;
+    lastClicked.index = static_cast<quint16>(Index);
+    emit channelClicked(Sender, Index, Tag, AIOType);
 }
 
 // ---- placement and slide ----
 
-int TZEL_IOTCtrlList::ownerWidth() const
+int ControlPanel::ownerWidth() const
 {
     return parentWidget() ? parentWidget()->width() : width();
 }
 
-int TZEL_IOTCtrlList::restingX(bool appeared) const
+int ControlPanel::restingX(bool appeared) const
 {
     return appeared ? ownerWidth() - width() : ownerWidth();
 }
 
-void TZEL_IOTCtrlList::ScrollToTop()
+void ControlPanel::scrollToTop()
 {
-    FLstbx->verticalScrollBar()->setValue(0);
+    m_scrollArea->verticalScrollBar()->setValue(0);
 }
 
-void TZEL_IOTCtrlList::CtrlListResize()
+void ControlPanel::relayout()
 {
-    FSlide->stop();
+    m_slide->stop();
     const int height = parentWidget() ? parentWidget()->height() : this->height();
-    setGeometry(restingX(FAppeared), 0, width(), height);
+    setGeometry(restingX(m_open), 0, width(), height);
 }
 
-void TZEL_IOTCtrlList::slideTo(bool appeared)
+void ControlPanel::slideTo(bool appeared)
 {
-    FAppeared = appeared;
-    FSlide->stop();
-    FSlide->setStartValue(pos());
-    FSlide->setEndValue(QPoint(restingX(appeared), y()));
-    FSlide->start();
+    m_open = appeared;
+    m_slide->stop();
+    m_slide->setStartValue(pos());
+    m_slide->setEndValue(QPoint(restingX(appeared), y()));
+    m_slide->start();
 }
 
-void TZEL_IOTCtrlList::setAppeared(bool value)
+void ControlPanel::setOpen(bool value)
 {
-    if (value != FAppeared)
+    if (value != m_open)
         slideTo(value);
 }
 
-void TZEL_IOTCtrlList::setAppearedWait(bool value, const QObject *context,
+void ControlPanel::setOpen(bool value, const QObject *context,
                                        std::function<void()> then)
 {
-    if (value == FAppeared) {
+    if (value == m_open) {
         then();
         return;
     }
     slideTo(value);
     // The next state change after the start is the stop: the slide's end or
     // a later slide taking it over.
-    connect(FSlide, &QAbstractAnimation::stateChanged, context,
+    connect(m_slide, &QAbstractAnimation::stateChanged, context,
             [then = std::move(then)](QAbstractAnimation::State) { then(); },
             Qt::SingleShotConnection);
 }

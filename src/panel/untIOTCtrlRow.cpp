@@ -22,7 +22,7 @@ QString channelPictureName(int index)
 
 } // namespace
 
-void SetWhiteText(QLabel *label)
+void setWhiteText(QLabel *label)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
@@ -31,44 +31,44 @@ void SetWhiteText(QLabel *label)
 
 // ---- TCtrlImage ----
 
-TCtrlImage::TCtrlImage(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName)
-    : QWidget(AOwner), FTag(ATag)
+TaggedPicture::TaggedPicture(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName)
+    : QWidget(AOwner), m_tag(ATag)
 {
     setGeometry(box);
     if (!skinName.isEmpty())
         setPicture(skinName);
 }
 
-void TCtrlImage::setPicture(const QString &skinName)
+void TaggedPicture::setPicture(const QString &skinName)
 {
-    setPicture(skinName, SkinPixmap(skinName));
+    setPicture(skinName, Skin::pixmap(skinName));
 }
 
-void TCtrlImage::setPicture(const QString &name, const QPixmap &picture)
+void TaggedPicture::setPicture(const QString &name, const QPixmap &picture)
 {
-    FPictureName = name;
-    FPicture = picture;
+    m_pictureName = name;
+    m_picture = picture;
     update();
 }
 
 // Every row shows the same few pictures at the same few sizes: each is scaled
 // once and shared, so painting a row is a plain copy.
-QPixmap TCtrlImage::scaledPicture() const
+QPixmap TaggedPicture::scaledPicture() const
 {
     static QHash<std::pair<qint64, QSize>, QPixmap> scaled;
-    const auto key = std::pair{FPicture.cacheKey(), size()};
+    const auto key = std::pair{m_picture.cacheKey(), size()};
     if (const auto found = scaled.constFind(key); found != scaled.constEnd())
         return *found;
-    const qreal ratio = FPicture.devicePixelRatio();
-    QPixmap picture = FPicture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const qreal ratio = m_picture.devicePixelRatio();
+    QPixmap picture = m_picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     picture.setDevicePixelRatio(ratio);
     scaled.insert(key, picture);
     return picture;
 }
 
-void TCtrlImage::paintEvent(QPaintEvent *)
+void TaggedPicture::paintEvent(QPaintEvent *)
 {
-    if (FPicture.isNull())
+    if (m_picture.isNull())
         return;
     QPainter painter(this);
     painter.drawPixmap(0, 0, scaledPicture());
@@ -76,26 +76,26 @@ void TCtrlImage::paintEvent(QPaintEvent *)
 
 // ---- TIOTCtrlRow ----
 
-TIOTCtrlRow::TIOTCtrlRow(QWidget *AOwner, int nameTop) : QWidget(AOwner)
+ChannelRow::ChannelRow(QWidget *AOwner, int nameTop) : QWidget(AOwner)
 {
     setFixedHeight(RowHeight);
-    FImg_Back = addImage(QRect(12, 0, 330, RowHeight), 0, QStringLiteral("ControlCell_BG"), true);
-    FImg_Back->setObjectName(QStringLiteral("Img_Back"));
-    FImg_Img = addImage(QRect(19, 12, 80, 80), PictureTag, QString(), true);
-    FImg_Img->setObjectName(QStringLiteral("Img_Img"));
-    FLbl_Name = new TUnderLineLbl(this);
-    FLbl_Name->setObjectName(QStringLiteral("Lbl_Name"));
-    FLbl_Name->setGeometry(115, nameTop, 110, 24);
-    FLbl_Name->setFont(UiFont(15, true));
-    FLbl_Name->setWordWrap(false);
-    FLbl_Name->installEventFilter(this);
+    m_background = addPicture(QRect(12, 0, 330, RowHeight), 0, QStringLiteral("ControlCell_BG"), true);
+    m_background->setObjectName(QStringLiteral("Img_Back"));
+    m_picture = addPicture(QRect(19, 12, 80, 80), PictureTag, QString(), true);
+    m_picture->setObjectName(QStringLiteral("Img_Img"));
+    m_nameLabel = new LinkLabel(this);
+    m_nameLabel->setObjectName(QStringLiteral("Lbl_Name"));
+    m_nameLabel->setGeometry(115, nameTop, 110, 24);
+    m_nameLabel->setFont(Platform::uiFont(15, true));
+    m_nameLabel->setWordWrap(false);
+    m_nameLabel->installEventFilter(this);
     refreshName();
     refreshPicture();
 }
 
-TCtrlImage *TIOTCtrlRow::addImage(const QRect &box, int tag, const QString &skinName, bool clickable)
+TaggedPicture *ChannelRow::addPicture(const QRect &box, int tag, const QString &skinName, bool clickable)
 {
-    auto *image = new TCtrlImage(this, box, tag, skinName);
+    auto *image = new TaggedPicture(this, box, tag, skinName);
     if (clickable) {
         if (tag != 0)
             image->setCursor(Qt::PointingHandCursor);
@@ -104,83 +104,83 @@ TCtrlImage *TIOTCtrlRow::addImage(const QRect &box, int tag, const QString &skin
     return image;
 }
 
-QLabel *TIOTCtrlRow::addBoxText(TCtrlImage *box, const QString &name, bool bold)
+QLabel *ChannelRow::addValueLabel(TaggedPicture *box, const QString &name, bool bold)
 {
     auto *text = new QLabel(box);
     text->setObjectName(name);
     text->setGeometry(box->rect());
-    text->setFont(UiFont(15, bold));
+    text->setFont(Platform::uiFont(15, bold));
     text->setAlignment(Qt::AlignCenter);
-    SetWhiteText(text);
+    setWhiteText(text);
     return text;
 }
 
-QString TIOTCtrlRow::CtrlName() const
+QString ChannelRow::displayName() const
 {
-    return FLbl_Name->text();
+    return m_nameLabel->text();
 }
 
-void TIOTCtrlRow::setCtrlName(const QString &)
+void ChannelRow::setCtrlName(const QString &)
 {
     refreshName();
 }
 
-void TIOTCtrlRow::setIOName(const TIOName &value)
+void ChannelRow::setChannelName(const ChannelName &value)
 {
-    FIOName = value;
+    m_channelName = value;
     refreshName();
     refreshPicture();
 }
 
-void TIOTCtrlRow::refreshName()
+void ChannelRow::refreshName()
 {
-    FLbl_Name->setText(FIOName.Name.isEmpty() ? LangTrans(QStringLiteral("No name")) : FIOName.Name);
+    m_nameLabel->setText(m_channelName.text.isEmpty() ? Language::lookup(QStringLiteral("No name")) : m_channelName.text);
 }
 
-void TIOTCtrlRow::refreshPicture()
+void ChannelRow::refreshPicture()
 {
-    const QList<QPixmap> &pictures = CtrlListImgs();
+    const QList<QPixmap> &pictures = Skin::channelPictures();
     constexpr int ChannelPictures = 12;
-    const int index = FIOName.CtrlType < ChannelPictures ? FIOName.CtrlType : 0;
-    FImg_Img->setPicture(channelPictureName(index), pictures.value(index));
+    const int index = m_channelName.pictureIndex < ChannelPictures ? m_channelName.pictureIndex : 0;
+    m_picture->setPicture(channelPictureName(index), pictures.value(index));
 }
 
-void TIOTCtrlRow::changeEvent(QEvent *event)
+void ChannelRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         refreshName();
     QWidget::changeEvent(event);
 }
 
-void TIOTCtrlRow::pointerLeft(QWidget *part)
+void ChannelRow::pointerLeft(QWidget *part)
 {
-    if (part != FImg_Back && part != FLbl_Name)
-        partLeave(static_cast<TCtrlImage *>(part));
+    if (part != m_background && part != m_nameLabel)
+        onPictureLeft(static_cast<TaggedPicture *>(part));
 }
 
 // Turns the mouse events of the watched parts into the design's handlers:
 // down, up, leave (for the pictures) and click (for every watched part).
 // Qt delivers Leave only after the release when the button is held, so a
 // move outside the pressed part counts as leaving it.
-bool TIOTCtrlRow::eventFilter(QObject *watched, QEvent *event)
+bool ChannelRow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *part = static_cast<QWidget *>(watched);
-    auto *image = part == FLbl_Name ? nullptr : static_cast<TCtrlImage *>(part);
-    const bool pointerPart = image && image != FImg_Back;
+    auto *image = part == m_nameLabel ? nullptr : static_cast<TaggedPicture *>(part);
+    const bool pointerPart = image && image != m_background;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         if (static_cast<QMouseEvent *>(event)->button() != Qt::LeftButton)
             return true;
-        FPressedPart = part;
-        FPressedLeft = false;
+        m_pressedPicture = part;
+        m_pressedLeft = false;
         if (pointerPart)
-            partDown(image);
+            onPicturePressed(image);
         return true;
     case QEvent::MouseMove:
-        if (part == FPressedPart && !FPressedLeft
+        if (part == m_pressedPicture && !m_pressedLeft
             && !part->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
-            FPressedLeft = true;
+            m_pressedLeft = true;
             pointerLeft(part);
         }
         return true;
@@ -191,12 +191,12 @@ bool TIOTCtrlRow::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         if (mouse->button() != Qt::LeftButton)
             return true;
-        const bool click = part == FPressedPart && part->rect().contains(mouse->position().toPoint());
-        FPressedPart = nullptr;
+        const bool click = part == m_pressedPicture && part->rect().contains(mouse->position().toPoint());
+        m_pressedPicture = nullptr;
         if (pointerPart)
-            partUp(image);
+            onPictureReleased(image);
         if (click)
-            partClick(part, image ? image->Tag() : NameTag);
+            onPictureClicked(part, image ? image->tag() : NameTag);
         return true;
     }
     default:

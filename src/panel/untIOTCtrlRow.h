@@ -3,7 +3,7 @@
 // channel picture chosen by CtrlType, the name label with its translated
 // "No name", and the tagged parts whose clicks the row reports.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -11,21 +11,21 @@
 #include <QWidget>
 
 class QLabel;
-class TUnderLineLbl;
+class LinkLabel;
 
 // White text on the panel's blue (a palette, cheaper than a style sheet).
-void SetWhiteText(QLabel *label);
+void setWhiteText(QLabel *label);
 
 // A skin picture drawn stretched over its box. The pixmap is shared with the
 // skin cache, never copied. Tag says which element this is (see the panel's
 // click vocabulary); PictureName names the picture shown now.
-class TCtrlImage : public QWidget {
+class TaggedPicture : public QWidget {
     Q_OBJECT
 public:
-    TCtrlImage(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName);
+    TaggedPicture(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName);
 
-    int Tag() const { return FTag; }
-    QString PictureName() const { return FPictureName; }
+    int tag() const { return m_tag; }
+    QString pictureName() const { return m_pictureName; }
     // Shows the skin picture of that name (an unknown name shows nothing).
     void setPicture(const QString &skinName);
     void setPicture(const QString &name, const QPixmap &picture);
@@ -36,39 +36,39 @@ protected:
 private:
     QPixmap scaledPicture() const;
 
-    int FTag;
-    QString FPictureName;
-    QPixmap FPicture;
+    int m_tag;
+    QString m_pictureName;
+    QPixmap m_picture;
 };
 
-class TIOTCtrlRow : public QWidget {
+class ChannelRow : public QWidget {
     Q_OBJECT
 public:
     static constexpr int RowHeight = 104;
 
     // The name label's text: the channel name, or "No name" when it is empty.
-    QString CtrlName() const;
+    QString displayName() const;
     // Refreshes the name label from IOName; the value itself is not used.
     void setCtrlName(const QString &value);
-    const TIOName &IOName() const { return FIOName; }
+    const ChannelName &channelName() const { return m_channelName; }
     // Stores the record and refreshes the name label and the picture.
-    void setIOName(const TIOName &value);
+    void setChannelName(const ChannelName &value);
 
 protected:
-    TIOTCtrlRow(QWidget *AOwner, int nameTop);
+    ChannelRow(QWidget *AOwner, int nameTop);
 
     // A picture part; `clickable` reports its clicks (hand cursor unless it
     // is the background-like tag 0) and passes it its pointer handlers.
-    TCtrlImage *addImage(const QRect &box, int tag, const QString &skinName, bool clickable);
+    TaggedPicture *addPicture(const QRect &box, int tag, const QString &skinName, bool clickable);
     // A centred white text over the whole of `box` (the PWM and register values).
-    QLabel *addBoxText(TCtrlImage *box, const QString &name, bool bold);
+    QLabel *addValueLabel(TaggedPicture *box, const QString &name, bool bold);
 
     // Pointer handlers of the clickable pictures other than the background.
-    virtual void partDown(TCtrlImage *) {}
-    virtual void partUp(TCtrlImage *) {}
-    virtual void partLeave(TCtrlImage *) {}
+    virtual void onPicturePressed(TaggedPicture *) {}
+    virtual void onPictureReleased(TaggedPicture *) {}
+    virtual void onPictureLeft(TaggedPicture *) {}
     // A press and release inside one clickable part (Sender, its tag).
-    virtual void partClick(QObject *part, int tag) = 0;
+    virtual void onPictureClicked(QObject *part, int tag) = 0;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -78,10 +78,10 @@ private:
     void refreshPicture();
     void pointerLeft(QWidget *part);
 
-    TIOName FIOName;
-    TCtrlImage *FImg_Back;
-    TCtrlImage *FImg_Img;
-    TUnderLineLbl *FLbl_Name;
-    QPointer<QWidget> FPressedPart;
-    bool FPressedLeft = false;
+    ChannelName m_channelName;
+    TaggedPicture *m_background;
+    TaggedPicture *m_picture;
+    LinkLabel *m_nameLabel;
+    QPointer<QWidget> m_pressedPicture;
+    bool m_pressedLeft = false;
 };

@@ -1,21 +1,21 @@
 #include "untIOTInCtrl.h"
 
-TZEL_IOTInCtrl::TZEL_IOTInCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 35)
+InputRow::InputRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
 {
     // Tagged like the output's power button, but it takes no clicks.
-    FImg_Signal = addImage(QRect(235, 9, 80, 80), 1, QStringLiteral("Signal_OFF"), false);
-    FImg_Signal->setObjectName(QStringLiteral("Img_Signal"));
+    m_levelPicture = addPicture(QRect(235, 9, 80, 80), 1, QStringLiteral("Signal_OFF"), false);
+    m_levelPicture->setObjectName(QStringLiteral("Img_Signal"));
 }
 
-void TZEL_IOTInCtrl::setisON(bool value)
+void InputRow::setOn(bool value)
 {
-    if (value == FisON)
+    if (value == m_on)
         return;
-    FisON = value;
-    FImg_Signal->setPicture(FisON ? QStringLiteral("Signal_ON") : QStringLiteral("Signal_OFF"));
+    m_on = value;
+    m_levelPicture->setPicture(m_on ? QStringLiteral("Signal_ON") : QStringLiteral("Signal_OFF"));
 }
 
-void TZEL_IOTInCtrl::partClick(QObject *part, int tag)
+void InputRow::onPictureClicked(QObject *part, int tag)
 {
-    emit OnInClick(part, InIndex, tag, IO_IN);
+    emit clicked(part, InIndex, tag, ChannelInput);
 }

@@ -4,25 +4,25 @@
 
 #include "untIOTCtrlRow.h"
 
-class TZEL_IOTInCtrl : public TIOTCtrlRow {
+class InputRow : public ChannelRow {
     Q_OBJECT
-    Q_PROPERTY(bool isON READ isON WRITE setisON)
+    Q_PROPERTY(bool on READ isOn WRITE setOn)
 public:
-    explicit TZEL_IOTInCtrl(QWidget *AOwner);
+    explicit InputRow(QWidget *AOwner);
 
-    bool isON() const { return FisON; }
+    bool isOn() const { return m_on; }
     // Shows "Signal_ON"/"Signal_OFF" when the level changes.
-    void setisON(bool value);
+    void setOn(bool value);
 
     int InIndex = 0;
 
 signals:
-    void OnInClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
+    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
 
 protected:
-    void partClick(QObject *part, int tag) override;
+    void onPictureClicked(QObject *part, int tag) override;
 
 private:
-    bool FisON = false;
-    TCtrlImage *FImg_Signal;
+    bool m_on = false;
+    TaggedPicture *m_levelPicture;
 };

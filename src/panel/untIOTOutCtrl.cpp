@@ -6,86 +6,86 @@ constexpr int TaskTag = 4;
 constexpr int LockTag = 9;
 } // namespace
 
-TZEL_IOTOutCtrl::TZEL_IOTOutCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 14)
+OutputRow::OutputRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
 {
-    FImg_Power = addImage(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
-    FImg_Power->setObjectName(QStringLiteral("Img_Power"));
-    FTmg_Task = addImage(QRect(116, 44, 40, 40), TaskTag, QStringLiteral("Clock_N"), true);
-    FTmg_Task->setObjectName(QStringLiteral("Tmg_Task"));
-    FTmg_Lock = addImage(QRect(170, 49, 30, 30), LockTag, QStringLiteral("Unlock"), true);
-    FTmg_Lock->setObjectName(QStringLiteral("Tmg_Lock"));
+    m_powerButton = addPicture(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
+    m_powerButton->setObjectName(QStringLiteral("Img_Power"));
+    m_tasksButton = addPicture(QRect(116, 44, 40, 40), TaskTag, QStringLiteral("Clock_N"), true);
+    m_tasksButton->setObjectName(QStringLiteral("Tmg_Task"));
+    m_lockButton = addPicture(QRect(170, 49, 30, 30), LockTag, QStringLiteral("Unlock"), true);
+    m_lockButton->setObjectName(QStringLiteral("Tmg_Lock"));
     // Made after the power button so that it lies above it and takes its clicks.
-    FImg_LockBlind = addImage(QRect(235, 9, 80, 80), 0, QStringLiteral("LockBlind"), true);
-    FImg_LockBlind->setObjectName(QStringLiteral("Img_LockBlind"));
-    FImg_LockBlind->hide();
+    m_lockCover = addPicture(QRect(235, 9, 80, 80), 0, QStringLiteral("LockBlind"), true);
+    m_lockCover->setObjectName(QStringLiteral("Img_LockBlind"));
+    m_lockCover->hide();
 }
 
-void TZEL_IOTOutCtrl::showPower(bool on)
+void OutputRow::showPower(bool on)
 {
-    FImg_Power->setPicture(on ? QStringLiteral("Power_ON") : QStringLiteral("Power_OFF"));
+    m_powerButton->setPicture(on ? QStringLiteral("Power_ON") : QStringLiteral("Power_OFF"));
 }
 
-void TZEL_IOTOutCtrl::setisOn(bool value)
+void OutputRow::setOn(bool value)
 {
-    if (value == FisON)
+    if (value == m_on)
         return;
-    FisON = value;
-    showPower(FisON);
+    m_on = value;
+    showPower(m_on);
 }
 
-void TZEL_IOTOutCtrl::setisLock(bool value)
+void OutputRow::setLocked(bool value)
 {
-    if (value == FisLock)
+    if (value == m_locked)
         return;
-    FisLock = value;
-    FTmg_Lock->setPicture(FisLock ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
-    FImg_LockBlind->setVisible(FisLock);
+    m_locked = value;
+    m_lockButton->setPicture(m_locked ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
+    m_lockCover->setVisible(m_locked);
 }
 
-void TZEL_IOTOutCtrl::partDown(TCtrlImage *part)
+void OutputRow::onPicturePressed(TaggedPicture *part)
 {
-    FDown = true;
-    if (part == FImg_Power) {
-        if (FTouchMode) {
-            FImg_Power->setPicture(QStringLiteral("Power_HL"));
+    m_pressed = true;
+    if (part == m_powerButton) {
+        if (m_touchMode) {
+            m_powerButton->setPicture(QStringLiteral("Power_HL"));
         } else {
             showPower(true);
-            emit OnOutJogMode(OutIndex, true);
+            emit jogChanged(OutIndex, true);
         }
-    } else if (part == FTmg_Task) {
-        FTmg_Task->setPicture(QStringLiteral("Clock_HL"));
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_HL"));
     }
 }
 
-void TZEL_IOTOutCtrl::partUp(TCtrlImage *part)
+void OutputRow::onPictureReleased(TaggedPicture *part)
 {
-    const bool wasDown = FDown;
-    FDown = false;
-    if (part == FImg_Power && !FTouchMode && wasDown) {
+    const bool wasDown = m_pressed;
+    m_pressed = false;
+    if (part == m_powerButton && !m_touchMode && wasDown) {
         showPower(false);
-        emit OnOutJogMode(OutIndex, false);
-    } else if (part == FTmg_Task) {
-        FTmg_Task->setPicture(QStringLiteral("Clock_N"));
+        emit jogChanged(OutIndex, false);
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_N"));
     }
 }
 
-void TZEL_IOTOutCtrl::partLeave(TCtrlImage *part)
+void OutputRow::onPictureLeft(TaggedPicture *part)
 {
-    const bool wasDown = FDown;
-    FDown = false;
-    if (part == FImg_Power) {
-        showPower(FTouchMode && FisON);
-        if (!FTouchMode && wasDown)
-            emit OnOutJogMode(OutIndex, false);
-    } else if (part == FTmg_Task) {
-        FTmg_Task->setPicture(QStringLiteral("Clock_N"));
+    const bool wasDown = m_pressed;
+    m_pressed = false;
+    if (part == m_powerButton) {
+        showPower(m_touchMode && m_on);
+        if (!m_touchMode && wasDown)
+            emit jogChanged(OutIndex, false);
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_N"));
     }
 }
 
-void TZEL_IOTOutCtrl::partClick(QObject *part, int tag)
+void OutputRow::onPictureClicked(QObject *part, int tag)
 {
     // Jog mode switches through press and release alone.
-    if (tag == PowerTag && !FTouchMode)
+    if (tag == PowerTag && !m_touchMode)
         return;
-    emit OnOutClick(part, OutIndex, tag, IO_OUT);
+    emit clicked(part, OutIndex, tag, ChannelOutput);
 }

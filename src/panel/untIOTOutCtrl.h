@@ -6,46 +6,46 @@
 
 #include "untIOTCtrlRow.h"
 
-class TZEL_IOTOutCtrl : public TIOTCtrlRow {
+class OutputRow : public ChannelRow {
     Q_OBJECT
-    Q_PROPERTY(bool isOn READ isOn WRITE setisOn)
-    Q_PROPERTY(bool isLock READ isLock WRITE setisLock)
-    Q_PROPERTY(bool TouchMode READ TouchMode WRITE setTouchMode)
+    Q_PROPERTY(bool on READ isOn WRITE setOn)
+    Q_PROPERTY(bool locked READ isLocked WRITE setLocked)
+    Q_PROPERTY(bool touchMode READ isTouchMode WRITE setTouchMode)
 public:
-    explicit TZEL_IOTOutCtrl(QWidget *AOwner);
+    explicit OutputRow(QWidget *AOwner);
 
-    bool isOn() const { return FisON; }
+    bool isOn() const { return m_on; }
     // Shows "Power_ON"/"Power_OFF" when the state changes; an equal value
     // leaves even a pressed look in place.
-    void setisOn(bool value);
-    bool isLock() const { return FisLock; }
+    void setOn(bool value);
+    bool isLocked() const { return m_locked; }
     // A locked output shows "Lock" and lays the cover over its power button.
-    void setisLock(bool value);
+    void setLocked(bool value);
     // true: a click switches the output; false: jog (on while held).
-    bool TouchMode() const { return FTouchMode; }
-    void setTouchMode(bool value) { FTouchMode = value; }
+    bool isTouchMode() const { return m_touchMode; }
+    void setTouchMode(bool value) { m_touchMode = value; }
 
     int OutIndex = 0;
 
 signals:
-    void OnOutClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
-    void OnOutJogMode(int Index, bool isOn);
+    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void jogChanged(int Index, bool isOn);
 
 protected:
-    void partDown(TCtrlImage *part) override;
-    void partUp(TCtrlImage *part) override;
-    void partLeave(TCtrlImage *part) override;
-    void partClick(QObject *part, int tag) override;
+    void onPicturePressed(TaggedPicture *part) override;
+    void onPictureReleased(TaggedPicture *part) override;
+    void onPictureLeft(TaggedPicture *part) override;
+    void onPictureClicked(QObject *part, int tag) override;
 
 private:
     void showPower(bool on);
 
-    bool FDown = false;
-    bool FTouchMode = false;
-    bool FisON = false;
-    bool FisLock = false;
-    TCtrlImage *FImg_Power;
-    TCtrlImage *FTmg_Task;
-    TCtrlImage *FTmg_Lock;
-    TCtrlImage *FImg_LockBlind;
+    bool m_pressed = false;
+    bool m_touchMode = false;
+    bool m_on = false;
+    bool m_locked = false;
+    TaggedPicture *m_powerButton;
+    TaggedPicture *m_tasksButton;
+    TaggedPicture *m_lockButton;
+    TaggedPicture *m_lockCover;
 };

@@ -11,7 +11,7 @@ constexpr int DutyTag = 8;
 
 // The wheel scrolls the panel over the slider as over the rest of the row;
 // only a drag or a click changes the duty that goes to the device.
-class TDutySlider : public QSlider {
+class DutySlider : public QSlider {
 public:
     using QSlider::QSlider;
 
@@ -20,58 +20,58 @@ protected:
 };
 } // namespace
 
-TZEL_IOTPWMCtrl::TZEL_IOTPWMCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 22)
+PwmRow::PwmRow(QWidget *AOwner) : ChannelRow(AOwner, 22)
 {
-    FImg_PWMText = addImage(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
-    FImg_PWMText->setObjectName(QStringLiteral("Img_PWMText"));
-    FLbl_PWMText = addBoxText(FImg_PWMText, QStringLiteral("Lbl_PWMText"), true);
+    m_frequencyBox = addPicture(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
+    m_frequencyBox->setObjectName(QStringLiteral("Img_PWMText"));
+    m_frequencyLabel = addValueLabel(m_frequencyBox, QStringLiteral("Lbl_PWMText"), true);
     // The text is part of the box: its clicks belong to the box.
-    FLbl_PWMText->setAttribute(Qt::WA_TransparentForMouseEvents);
-    setPinLv(FPinLv);
+    m_frequencyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFrequencyHz(m_frequencyHz);
 
-    FTrckbr_Duty = new TDutySlider(Qt::Horizontal, this);
-    FTrckbr_Duty->setObjectName(QStringLiteral("Trckbr_Duty"));
-    FTrckbr_Duty->setGeometry(142, 62, 170, 20);
-    FTrckbr_Duty->setRange(0, 100);
-    FLbl_PWM = new QLabel(QStringLiteral("0"), this);
-    FLbl_PWM->setObjectName(QStringLiteral("Lbl_PWM"));
-    FLbl_PWM->setGeometry(115, 60, 25, 24);
+    m_dutySlider = new DutySlider(Qt::Horizontal, this);
+    m_dutySlider->setObjectName(QStringLiteral("Trckbr_Duty"));
+    m_dutySlider->setGeometry(142, 62, 170, 20);
+    m_dutySlider->setRange(0, 100);
+    m_dutyLabel = new QLabel(QStringLiteral("0"), this);
+    m_dutyLabel->setObjectName(QStringLiteral("Lbl_PWM"));
+    m_dutyLabel->setGeometry(115, 60, 25, 24);
 
-    FDutyGate.setSingleShot(true);
-    FDutyGate.setInterval(DutyReportMs);
-    connect(&FDutyGate, &QTimer::timeout, this, &TZEL_IOTPWMCtrl::reportDuty);
-    connect(FTrckbr_Duty, &QSlider::valueChanged, this, [this] {
-        if (!FDutyGate.isActive())
-            FDutyGate.start();
+    m_dutyReportTimer.setSingleShot(true);
+    m_dutyReportTimer.setInterval(DutyReportMs);
+    connect(&m_dutyReportTimer, &QTimer::timeout, this, &PwmRow::reportDuty);
+    connect(m_dutySlider, &QSlider::valueChanged, this, [this] {
+        if (!m_dutyReportTimer.isActive())
+            m_dutyReportTimer.start();
     });
 }
 
-void TZEL_IOTPWMCtrl::setPinLv(qint64 value)
+void PwmRow::setFrequencyHz(qint64 value)
 {
-    FPinLv = value;
-    FLbl_PWMText->setText(QString::number(value) + QStringLiteral(" Hz"));
+    m_frequencyHz = value;
+    m_frequencyLabel->setText(QString::number(value) + QStringLiteral(" Hz"));
 }
 
-Byte TZEL_IOTPWMCtrl::Duty() const
+quint8 PwmRow::duty() const
 {
-    return static_cast<Byte>(FTrckbr_Duty->value());
+    return static_cast<quint8>(m_dutySlider->value());
 }
 
-void TZEL_IOTPWMCtrl::setDuty(Byte value)
+void PwmRow::setDuty(quint8 value)
 {
-    FLbl_PWM->setText(QString::number(value));
-    if (FDutyGate.isActive())
+    m_dutyLabel->setText(QString::number(value));
+    if (m_dutyReportTimer.isActive())
         return;
-    const QSignalBlocker quiet(FTrckbr_Duty);
-    FTrckbr_Duty->setValue(value);
+    const QSignalBlocker quiet(m_dutySlider);
+    m_dutySlider->setValue(value);
 }
 
-void TZEL_IOTPWMCtrl::reportDuty()
+void PwmRow::reportDuty()
 {
-    emit OnPWMEvent(FTrckbr_Duty, PWMIndex, DutyTag, IO_PWM);
+    emit clicked(m_dutySlider, PWMIndex, DutyTag, ChannelPwm);
 }
 
-void TZEL_IOTPWMCtrl::partClick(QObject *part, int tag)
+void PwmRow::onPictureClicked(QObject *part, int tag)
 {
-    emit OnPWMEvent(part, PWMIndex, tag, IO_PWM);
+    emit clicked(part, PWMIndex, tag, ChannelPwm);
 }

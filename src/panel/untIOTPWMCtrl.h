@@ -11,40 +11,40 @@
 class QLabel;
 class QSlider;
 
-class TZEL_IOTPWMCtrl : public TIOTCtrlRow {
+class PwmRow : public ChannelRow {
     Q_OBJECT
-    Q_PROPERTY(qint64 PinLv READ PinLv WRITE setPinLv)
-    Q_PROPERTY(Byte Duty READ Duty WRITE setDuty)
+    Q_PROPERTY(qint64 frequencyHz READ frequencyHz WRITE setFrequencyHz)
+    Q_PROPERTY(quint8 duty READ duty WRITE setDuty)
 public:
     static constexpr int DutyReportMs = 100;
 
-    explicit TZEL_IOTPWMCtrl(QWidget *AOwner);
+    explicit PwmRow(QWidget *AOwner);
 
     // The frequency in Hz shown in the box ("715 Hz" at first).
-    qint64 PinLv() const { return FPinLv; }
-    void setPinLv(qint64 value);
+    qint64 frequencyHz() const { return m_frequencyHz; }
+    void setFrequencyHz(qint64 value);
     // The slider position.
-    Byte Duty() const;
+    quint8 duty() const;
     // Shows the duty in the label and moves the slider without reporting it;
     // while a move of the user's waits to be reported the slider stays where
     // the user put it.
-    void setDuty(Byte value);
+    void setDuty(quint8 value);
 
     int PWMIndex = 0;
 
 signals:
-    void OnPWMEvent(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
+    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
 
 protected:
-    void partClick(QObject *part, int tag) override;
+    void onPictureClicked(QObject *part, int tag) override;
 
 private:
     void reportDuty();
 
-    qint64 FPinLv = 715;
-    TCtrlImage *FImg_PWMText;
-    QLabel *FLbl_PWMText;
-    QSlider *FTrckbr_Duty;
-    QLabel *FLbl_PWM;
-    QTimer FDutyGate;
+    qint64 m_frequencyHz = 715;
+    TaggedPicture *m_frequencyBox;
+    QLabel *m_frequencyLabel;
+    QSlider *m_dutySlider;
+    QLabel *m_dutyLabel;
+    QTimer m_dutyReportTimer;
 };

@@ -2,26 +2,26 @@
 
 #include <QLabel>
 
-TZEL_IOTREGCtrl::TZEL_IOTREGCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 35)
+RegisterRow::RegisterRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
 {
     // Tagged like the PWM frequency box, but it takes no clicks.
-    FImg_REGText = addImage(QRect(225, 35, 88, 30), 7, QStringLiteral("PWMText_N"), false);
-    FImg_REGText->setObjectName(QStringLiteral("Img_REGText"));
-    FLbl_REGText = addBoxText(FImg_REGText, QStringLiteral("Lbl_REGText"), false);
-    FLbl_REGText->setText(QStringLiteral("0"));
+    m_valueBox = addPicture(QRect(225, 35, 88, 30), 7, QStringLiteral("PWMText_N"), false);
+    m_valueBox->setObjectName(QStringLiteral("Img_REGText"));
+    m_valueLabel = addValueLabel(m_valueBox, QStringLiteral("Lbl_REGText"), false);
+    m_valueLabel->setText(QStringLiteral("0"));
 }
 
-float TZEL_IOTREGCtrl::REG() const
+float RegisterRow::value() const
 {
-    return FLbl_REGText->text().toFloat();
+    return m_valueLabel->text().toFloat();
 }
 
-void TZEL_IOTREGCtrl::setREG(float value)
+void RegisterRow::setValue(float value)
 {
-    FLbl_REGText->setText(QString::number(value, 'f', 1));
+    m_valueLabel->setText(QString::number(value, 'f', 1));
 }
 
-void TZEL_IOTREGCtrl::partClick(QObject *part, int tag)
+void RegisterRow::onPictureClicked(QObject *part, int tag)
 {
-    emit OnREGEvent(part, REGIndex, tag, IO_REG);
+    emit clicked(part, REGIndex, tag, ChannelRegister);
 }

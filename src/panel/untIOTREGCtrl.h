@@ -7,25 +7,25 @@
 
 class QLabel;
 
-class TZEL_IOTREGCtrl : public TIOTCtrlRow {
+class RegisterRow : public ChannelRow {
     Q_OBJECT
-    Q_PROPERTY(float REG READ REG WRITE setREG)
+    Q_PROPERTY(float value READ value WRITE setValue)
 public:
-    explicit TZEL_IOTREGCtrl(QWidget *AOwner);
+    explicit RegisterRow(QWidget *AOwner);
 
     // The value as shown (so 3.14159 reads back as 3.1).
-    float REG() const;
-    void setREG(float value);
+    float value() const;
+    void setValue(float value);
 
     int REGIndex = 0;
 
 signals:
-    void OnREGEvent(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
+    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
 
 protected:
-    void partClick(QObject *part, int tag) override;
+    void onPictureClicked(QObject *part, int tag) override;
 
 private:
-    TCtrlImage *FImg_REGText;
-    QLabel *FLbl_REGText;
+    TaggedPicture *m_valueBox;
+    QLabel *m_valueLabel;
 };

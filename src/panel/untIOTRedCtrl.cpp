@@ -1,48 +1,48 @@
 #include "untIOTRedCtrl.h"
 
-TZEL_IOTRedCtrl::TZEL_IOTRedCtrl(QWidget *AOwner) : TIOTCtrlRow(AOwner, 14)
+InfraredRow::InfraredRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
 {
-    FImg_Power = addImage(QRect(235, 9, 80, 80), 10, QStringLiteral("IR_UN"), true);
-    FImg_Power->setObjectName(QStringLiteral("Img_Power"));
-    FTmg_Edit = addImage(QRect(116, 44, 40, 40), 11, QStringLiteral("Edit_N"), true);
-    FTmg_Edit->setObjectName(QStringLiteral("Tmg_Edit"));
+    m_sendButton = addPicture(QRect(235, 9, 80, 80), 10, QStringLiteral("IR_UN"), true);
+    m_sendButton->setObjectName(QStringLiteral("Img_Power"));
+    m_editButton = addPicture(QRect(116, 44, 40, 40), 11, QStringLiteral("Edit_N"), true);
+    m_editButton->setObjectName(QStringLiteral("Tmg_Edit"));
 }
 
-void TZEL_IOTRedCtrl::setisStudied(bool value)
+void InfraredRow::setLearned(bool value)
 {
-    if (value == FStudied)
+    if (value == m_learned)
         return;
-    FStudied = value;
-    showRest(FImg_Power);
+    m_learned = value;
+    showRest(m_sendButton);
 }
 
-void TZEL_IOTRedCtrl::showRest(TCtrlImage *part)
+void InfraredRow::showRest(TaggedPicture *part)
 {
-    if (part == FImg_Power)
-        FImg_Power->setPicture(FStudied ? QStringLiteral("IR_N") : QStringLiteral("IR_UN"));
-    else if (part == FTmg_Edit)
-        FTmg_Edit->setPicture(QStringLiteral("Edit_N"));
+    if (part == m_sendButton)
+        m_sendButton->setPicture(m_learned ? QStringLiteral("IR_N") : QStringLiteral("IR_UN"));
+    else if (part == m_editButton)
+        m_editButton->setPicture(QStringLiteral("Edit_N"));
 }
 
-void TZEL_IOTRedCtrl::partDown(TCtrlImage *part)
+void InfraredRow::onPicturePressed(TaggedPicture *part)
 {
-    if (part == FImg_Power)
-        FImg_Power->setPicture(QStringLiteral("IR_HL"));
-    else if (part == FTmg_Edit)
-        FTmg_Edit->setPicture(QStringLiteral("Edit_HL2"));
+    if (part == m_sendButton)
+        m_sendButton->setPicture(QStringLiteral("IR_HL"));
+    else if (part == m_editButton)
+        m_editButton->setPicture(QStringLiteral("Edit_HL2"));
 }
 
-void TZEL_IOTRedCtrl::partUp(TCtrlImage *part)
-{
-    showRest(part);
-}
-
-void TZEL_IOTRedCtrl::partLeave(TCtrlImage *part)
+void InfraredRow::onPictureReleased(TaggedPicture *part)
 {
     showRest(part);
 }
 
-void TZEL_IOTRedCtrl::partClick(QObject *part, int tag)
+void InfraredRow::onPictureLeft(TaggedPicture *part)
 {
-    emit OnRedClick(part, RedIndex, tag, IO_Red);
+    showRest(part);
+}
+
+void InfraredRow::onPictureClicked(QObject *part, int tag)
+{
+    emit clicked(part, RedIndex, tag, ChannelInfrared);
 }

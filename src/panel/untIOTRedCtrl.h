@@ -5,31 +5,31 @@
 
 #include "untIOTCtrlRow.h"
 
-class TZEL_IOTRedCtrl : public TIOTCtrlRow {
+class InfraredRow : public ChannelRow {
     Q_OBJECT
-    Q_PROPERTY(bool isStudied READ isStudied WRITE setisStudied)
+    Q_PROPERTY(bool learned READ isLearned WRITE setLearned)
 public:
-    explicit TZEL_IOTRedCtrl(QWidget *AOwner);
+    explicit InfraredRow(QWidget *AOwner);
 
-    bool isStudied() const { return FStudied; }
+    bool isLearned() const { return m_learned; }
     // A learned slot shows "IR_N", one without a code "IR_UN".
-    void setisStudied(bool value);
+    void setLearned(bool value);
 
     int RedIndex = 0;
 
 signals:
-    void OnRedClick(QObject *Sender, int Index, int Tag, TIOTYPE AIOType);
+    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
 
 protected:
-    void partDown(TCtrlImage *part) override;
-    void partUp(TCtrlImage *part) override;
-    void partLeave(TCtrlImage *part) override;
-    void partClick(QObject *part, int tag) override;
+    void onPicturePressed(TaggedPicture *part) override;
+    void onPictureReleased(TaggedPicture *part) override;
+    void onPictureLeft(TaggedPicture *part) override;
+    void onPictureClicked(QObject *part, int tag) override;
 
 private:
-    void showRest(TCtrlImage *part);
+    void showRest(TaggedPicture *part);
 
-    bool FStudied = false;
-    TCtrlImage *FImg_Power;
-    TCtrlImage *FTmg_Edit;
+    bool m_learned = false;
+    TaggedPicture *m_sendButton;
+    TaggedPicture *m_editButton;
 };

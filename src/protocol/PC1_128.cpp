@@ -4,14 +4,13 @@
 
 namespace {
 
-using u16 = quint16;
 
 // The generator state of one encryption or decryption run. All arithmetic is
 // on 16-bit words; products keep their low 16 bits.
-class PC1Cipher
+class Pc1Generator
 {
 public:
-    explicit PC1Cipher(const QByteArray &keyText)
+    explicit Pc1Generator(const QByteArray &keyText)
     {
         for (int k = 0; k < 16 && k < keyText.size(); ++k)
             key[k] = quint8(keyText[k]);
@@ -32,14 +31,14 @@ public:
     }
 
 private:
-    static u16 mul(u16 a, u16 b) { return u16(quint32(a) * b); }
+    static quint16 mul(quint16 a, quint16 b) { return quint16(quint32(a) * b); }
 
     void code()
     {
-        u16 dx = u16(x1a2 + i);
-        u16 ax = x1a0[i];
-        u16 cx = 0x015A;
-        const u16 bx = 0x4E35;
+        quint16 dx = quint16(x1a2 + i);
+        quint16 ax = x1a0[i];
+        quint16 cx = 0x015A;
+        const quint16 bx = 0x4E35;
         std::swap(ax, si);
         std::swap(ax, dx);
         if (ax != 0)
@@ -47,19 +46,19 @@ private:
         std::swap(ax, cx);
         if (ax != 0) {
             ax = mul(ax, si);
-            cx = u16(ax + cx);
+            cx = quint16(ax + cx);
         }
         std::swap(ax, si);
         ax = mul(ax, bx);
-        dx = u16(cx + dx);
-        ax = u16(ax + 1);
+        dx = quint16(cx + dx);
+        ax = quint16(ax + 1);
         x1a2 = dx;
         x1a0[i] = ax;
         res = ax ^ dx;
         ++i;
     }
 
-    u16 keyWord(int j) const { return u16(key[2 * j] << 8 | key[2 * j + 1]); }
+    quint16 keyWord(int j) const { return quint16(key[2 * j] << 8 | key[2 * j + 1]); }
 
     void assemble()
     {
@@ -75,12 +74,12 @@ private:
     }
 
     std::array<quint8, 16> key{};
-    std::array<u16, 8> x1a0{};
-    u16 si = 0;
-    u16 x1a2 = 0;
-    u16 i = 0;
-    u16 res = 0;
-    u16 inter = 0;
+    std::array<quint16, 8> x1a0{};
+    quint16 si = 0;
+    quint16 x1a2 = 0;
+    quint16 i = 0;
+    quint16 res = 0;
+    quint16 inter = 0;
 };
 
 quint8 nibbleOf(char letter)
@@ -90,9 +89,11 @@ quint8 nibbleOf(char letter)
 
 } // namespace
 
-QByteArray PC1EncryptText(const QByteArray &key, const QByteArray &plain)
+namespace Pc1Cipher {
+
+QByteArray encryptToLetters(const QByteArray &key, const QByteArray &plain)
 {
-    PC1Cipher cipher(key);
+    Pc1Generator cipher(key);
     QByteArray letters;
     letters.reserve(plain.size() * 2);
     for (char ch : plain) {
@@ -106,9 +107,9 @@ QByteArray PC1EncryptText(const QByteArray &key, const QByteArray &plain)
     return letters;
 }
 
-QByteArray PC1DecryptText(const QByteArray &key, const QByteArray &letters)
+QByteArray decryptLetters(const QByteArray &key, const QByteArray &letters)
 {
-    PC1Cipher cipher(key);
+    Pc1Generator cipher(key);
     QByteArray plain;
     plain.reserve(letters.size() / 2);
     for (qsizetype p = 0; p + 1 < letters.size(); p += 2) {
@@ -121,3 +122,5 @@ QByteArray PC1DecryptText(const QByteArray &key, const QByteArray &letters)
     }
     return plain;
 }
+
+} // namespace Pc1Cipher

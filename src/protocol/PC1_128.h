@@ -4,8 +4,12 @@
 
 #include <QByteArray>
 
+namespace Pc1Cipher {
+
 // key: an 8-bit text, zero-padded (or cut) to 16 bytes.
-QByteArray PC1EncryptText(const QByteArray &key, const QByteArray &plain);
+QByteArray encryptToLetters(const QByteArray &key, const QByteArray &plain);
 // Letters outside 'b'..'p' count as nibble 0; an odd last letter is ignored;
 // the result ends before the first zero byte.
-QByteArray PC1DecryptText(const QByteArray &key, const QByteArray &letters);
+QByteArray decryptLetters(const QByteArray &key, const QByteArray &letters);
+
+} // namespace Pc1Cipher

@@ -18,9 +18,9 @@ std::optional<QByteArray> &keyOverride()
 }
 
 // Adapters with a hardware address, loopback left out.
-QList<TNetAdapter> hardwareAdapters()
+QList<SettingsCipher::NetworkAdapter> hardwareAdapters()
 {
-    QList<TNetAdapter> out;
+    QList<SettingsCipher::NetworkAdapter> out;
     for (const QNetworkInterface &adapter : QNetworkInterface::allInterfaces()) {
         if (adapter.flags().testFlag(QNetworkInterface::IsLoopBack))
             continue;
@@ -44,7 +44,9 @@ const QString KeyCheckPlain = QStringLiteral("TVRN");
 
 } // namespace
 
-QByteArray MachineKeyFrom(const QStringList &hardwareAddresses)
+namespace SettingsCipher {
+
+QByteArray machineKeyFrom(const QStringList &hardwareAddresses)
 {
     QByteArray key;
     if (!hardwareAddresses.isEmpty())
@@ -52,60 +54,62 @@ QByteArray MachineKeyFrom(const QStringList &hardwareAddresses)
     return key.leftJustified(16, '0', true);
 }
 
-QString KeyAdapterAddress(QList<TNetAdapter> adapters, const QString &sysNetDir)
+QString keyAdapterAddress(QList<SettingsCipher::NetworkAdapter> adapters, const QString &sysNetDir)
 {
-    std::sort(adapters.begin(), adapters.end(), [](const auto &a, const auto &b) { return a.Name < b.Name; });
-    for (const TNetAdapter &adapter : std::as_const(adapters)) {
-        if (hasPermanentAddress(sysNetDir, adapter.Name))
-            return adapter.HardwareAddress;
+    std::sort(adapters.begin(), adapters.end(), [](const auto &a, const auto &b) { return a.name < b.name; });
+    for (const SettingsCipher::NetworkAdapter &adapter : std::as_const(adapters)) {
+        if (hasPermanentAddress(sysNetDir, adapter.name))
+            return adapter.hardwareAddress;
     }
     const auto first = std::min_element(adapters.cbegin(), adapters.cend(),
-                                        [](const auto &a, const auto &b) { return a.Index < b.Index; });
-    return first == adapters.cend() ? QString() : first->HardwareAddress;
+                                        [](const auto &a, const auto &b) { return a.index < b.index; });
+    return first == adapters.cend() ? QString() : first->hardwareAddress;
 }
 
-QByteArray MachineKey()
+QByteArray machineKey()
 {
     if (!keyOverride()) {
-        const QString address = KeyAdapterAddress(hardwareAdapters());
-        keyOverride() = MachineKeyFrom(address.isEmpty() ? QStringList() : QStringList{address});
+        const QString address = SettingsCipher::keyAdapterAddress(hardwareAdapters());
+        keyOverride() = SettingsCipher::machineKeyFrom(address.isEmpty() ? QStringList() : QStringList{address});
     }
     return *keyOverride();
 }
 
-void SetMachineKey(const QByteArray &key)
+void setMachineKey(const QByteArray &key)
 {
     keyOverride() = key;
 }
 
-QString SettingsEncrypt(const QString &plain)
+QString encrypt(const QString &plain)
 {
-    return SettingsEncryptBytes(plain.toLocal8Bit());
+    return SettingsCipher::encryptBytes(plain.toLocal8Bit());
 }
 
-QString SettingsDecrypt(const QString &letters)
+QString decrypt(const QString &letters)
 {
-    return QString::fromLocal8Bit(SettingsDecryptBytes(letters));
+    return QString::fromLocal8Bit(SettingsCipher::decryptBytes(letters));
 }
 
-QString SettingsEncryptBytes(const QByteArray &plain)
+QString encryptBytes(const QByteArray &plain)
 {
     if (plain.isEmpty())
         return {};
-    return QString::fromLatin1(PC1EncryptText(MachineKey(), plain));
+    return QString::fromLatin1(Pc1Cipher::encryptToLetters(SettingsCipher::machineKey(), plain));
 }
 
-QByteArray SettingsDecryptBytes(const QString &letters)
+QByteArray decryptBytes(const QString &letters)
 {
-    return PC1DecryptText(MachineKey(), letters.toLatin1());
+    return Pc1Cipher::decryptLetters(SettingsCipher::machineKey(), letters.toLatin1());
 }
 
-QString SettingsKeyCheck()
+QString keyCheck()
 {
-    return SettingsEncrypt(KeyCheckPlain);
+    return SettingsCipher::encrypt(KeyCheckPlain);
 }
 
-bool SettingsKeyMatches(const QString &stored)
+bool keyMatches(const QString &stored)
 {
-    return stored.isEmpty() || stored == SettingsKeyCheck();
+    return stored.isEmpty() || stored == SettingsCipher::keyCheck();
 }
+
+} // namespace SettingsCipher

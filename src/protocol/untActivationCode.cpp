@@ -19,7 +19,9 @@ bool isHexDigit(QChar c)
 
 } // namespace
 
-QString ActivationMacForm(const QString &mac)
+namespace ActivationCode {
+
+QString normalizedMac(const QString &mac)
 {
     QString digits;
     digits.reserve(MacDigits);
@@ -33,12 +35,14 @@ QString ActivationMacForm(const QString &mac)
     return digits;
 }
 
-QString ActivationCode(const QString &mac)
+QString forMac(const QString &mac)
 {
-    const QString form = ActivationMacForm(mac);
+    const QString form = ActivationCode::normalizedMac(mac);
     if (form.isEmpty())
         return {};
     const QByteArray digest = QMessageAuthenticationCode::hash(
         form.toLatin1(), ActivationKey.toByteArray(), QCryptographicHash::Sha256);
     return QString::fromLatin1(digest.left(CodeBytes).toHex());
 }
+
+} // namespace ActivationCode

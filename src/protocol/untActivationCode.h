@@ -10,8 +10,12 @@
 
 #include <QString>
 
+namespace ActivationCode {
+
 // The 12-digit upper-case form, or an empty text when the input is not a MAC.
-QString ActivationMacForm(const QString &mac);
+QString normalizedMac(const QString &mac);
 
 // The 32-digit code, or an empty text when the input is not a MAC.
-QString ActivationCode(const QString &mac);
+QString forMac(const QString &mac);
+
+} // namespace ActivationCode

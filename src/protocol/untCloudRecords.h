@@ -6,142 +6,153 @@
 #include <QList>
 #include <QString>
 
-struct TJSInfoReturn {
+struct StatusReply {
     QString status = QStringLiteral("0");
     QString info;
     QString data; // never filled: these replies carry no data
-    friend bool operator==(const TJSInfoReturn &, const TJSInfoReturn &) = default;
+    friend bool operator==(const StatusReply &, const StatusReply &) = default;
 };
 
-struct TUserReadData {
+struct UserProfile {
     QString id;
     QString account;
     QString nickname;
     QString password;
-    QString bind_account;
-    QString last_login_time;
-    QString last_login_ip;
-    QString login_count;
+    QString bindAccount;
+    QString lastLoginTime;
+    QString lastLoginIP;
+    QString loginCount;
     QString verify;
     QString email;
     QString name;
-    QString tel;
+    QString phone;
     QString address;
     QString remark;
-    QString create_time;
-    QString update_time;
+    QString createTime;
+    QString updateTime;
     QString status;
-    QString type_id;
-    QString admininfo;
-    QString newscount;
-    QString newstime;
-    QString feedbackcount;
-    friend bool operator==(const TUserReadData &, const TUserReadData &) = default;
+    QString typeId;
+    QString adminInfo;
+    QString newsCount;
+    QString newsTime;
+    QString feedbackCount;
+    friend bool operator==(const UserProfile &, const UserProfile &) = default;
 };
 
-struct TUserRead {
+struct LoginReply {
     QString status = QStringLiteral("0");
     QString info;
-    TUserReadData data;
-    friend bool operator==(const TUserRead &, const TUserRead &) = default;
+    UserProfile data;
+    friend bool operator==(const LoginReply &, const LoginReply &) = default;
 };
 
-struct TDevActiveData {
+struct ActivatedDevice {
     QString id;
     QString mac;
     QString name;
-    QString pass;
+    QString password;
     QString func;
-    QString _type;
-    QString hardver;
-    QString softver;
+    QString type;
+    QString hardwareVersion;
+    QString firmwareVersion;
     QString status;
-    QString uid;
-    QString create_time;
-    friend bool operator==(const TDevActiveData &, const TDevActiveData &) = default;
+    QString userId;
+    QString createTime;
+    friend bool operator==(const ActivatedDevice &, const ActivatedDevice &) = default;
 };
 
-struct TDevActive {
+struct ActivationReply {
     QString status = QStringLiteral("0");
     QString info;
-    TDevActiveData data;
-    friend bool operator==(const TDevActive &, const TDevActive &) = default;
+    ActivatedDevice data;
+    friend bool operator==(const ActivationReply &, const ActivationReply &) = default;
 };
 
-struct TDevInfoData {
+struct AccountDevice {
     QString id;
     QString mac;
     QString name;
-    QString pass;
+    QString password;
     QString func;
-    QString _type;
-    QString hardver;
-    QString softver;
-    QString img; // address of the device picture
+    QString type;
+    QString hardwareVersion;
+    QString firmwareVersion;
+    QString picture; // address of the device picture
     QString status;
-    QString uid;
-    QString create_time;
-    friend bool operator==(const TDevInfoData &, const TDevInfoData &) = default;
+    QString userId;
+    QString createTime;
+    friend bool operator==(const AccountDevice &, const AccountDevice &) = default;
 };
 
-struct TCloudDevs {
+struct DeviceListReply {
     QString status = QStringLiteral("0");
     QString info;
-    QList<TDevInfoData> data;
-    friend bool operator==(const TCloudDevs &, const TCloudDevs &) = default;
+    QList<AccountDevice> data;
+    friend bool operator==(const DeviceListReply &, const DeviceListReply &) = default;
 };
 
-struct TNewsListData {
+struct NewsItem {
     QString id;
-    QString img;
+    QString picture;
     QString status;
     QString title;
-    QString create_time;
-    QString weburl;
-    friend bool operator==(const TNewsListData &, const TNewsListData &) = default;
+    QString createTime;
+    QString webUrl;
+    friend bool operator==(const NewsItem &, const NewsItem &) = default;
 };
 
-struct TNewsList {
+struct NewsListReply {
     QString status = QStringLiteral("0");
     QString info;
-    QList<TNewsListData> data;
-    friend bool operator==(const TNewsList &, const TNewsList &) = default;
+    QList<NewsItem> data;
+    friend bool operator==(const NewsListReply &, const NewsListReply &) = default;
 };
 
-struct TProduct {
+struct ProductItem {
     QString id;
-    QString sn;
+    QString serialNumber;
     QString name;
-    QString img;
-    QString create_time;
-    QString imgtime;
-    QString weburl;
-    friend bool operator==(const TProduct &, const TProduct &) = default;
+    QString picture;
+    QString createTime;
+    QString pictureTime;
+    QString webUrl;
+    friend bool operator==(const ProductItem &, const ProductItem &) = default;
 };
 
-struct TProductsList {
+struct ProductListReply {
     QString status = QStringLiteral("0");
     QString info;
-    QList<TProduct> data;
-    friend bool operator==(const TProductsList &, const TProductsList &) = default;
+    QList<ProductItem> data;
+    friend bool operator==(const ProductListReply &, const ProductListReply &) = default;
 };
 
-struct TFeedBackData {
+struct FeedbackItem {
     QString id;
-    QString uid;
+    QString userId;
     QString msg;
     QString contact;
-    QString System;
-    QString _type;
-    QString create_time;
-    QString read_time;
+    QString system;
+    QString type;
+    QString createTime;
+    QString readTime;
     QString status;
-    friend bool operator==(const TFeedBackData &, const TFeedBackData &) = default;
+    friend bool operator==(const FeedbackItem &, const FeedbackItem &) = default;
 };
 
-struct TFeedBackList {
+struct FeedbackListReply {
     QString status = QStringLiteral("0");
     QString info;
-    QList<TFeedBackData> data;
-    friend bool operator==(const TFeedBackList &, const TFeedBackList &) = default;
+    QList<FeedbackItem> data;
+    friend bool operator==(const FeedbackListReply &, const FeedbackListReply &) = default;
 };
+
+// One message of the feedback conversation as program.ini keeps it.
+struct FeedbackMessage {
+    bool fromOtherSide = false;
+    QString text;
+    bool operator==(const FeedbackMessage &) const = default;
+};
+using FeedbackMessages = QList<FeedbackMessage>;
+
+// "yyyy-MM-dd HH:mm:ss" (UTC) of a count of seconds sent as text; empty if it is not a number.
+QString unixSecondsText(const QString &unixSeconds);

@@ -9,7 +9,9 @@ constexpr int FirstYear = 1970;
 constexpr int LastYear = 2105;
 } // namespace
 
-std::optional<QDateTime> ReadTaskStartTime(const QString &text)
+namespace TaskInput {
+
+std::optional<QDateTime> readStartTime(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral(
         R"(^([0-9]{4})-([0-9]{1,2})-([0-9]{1,2}) +([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$)"));
@@ -24,14 +26,16 @@ std::optional<QDateTime> ReadTaskStartTime(const QString &text)
     return QDateTime(date, time, QTimeZone::utc());
 }
 
-TTaskRcd MakeTask(const QDateTime &start, const QByteArray &command, const TBools7 &week)
+TimedTask makeTask(const QDateTime &start, const QByteArray &command, const WeekDays &week)
 {
-    TTaskRcd task;
-    task.Enable = true;
-    task.StartTime = start;
-    task.CMD = command;
-    task.Week = week;
+    TimedTask task;
+    task.enabled = true;
+    task.startTime = start;
+    task.command = command;
+    task.weekDays = week;
     const bool anyDay = std::find(week.cbegin(), week.cend(), true) != week.cend();
-    task.LoopStyle = anyDay ? TASK_LOOP_DAY : TASK_LOOP_ONE;
+    task.repeat = anyDay ? TaskRepeat::Daily : TaskRepeat::Once;
     return task;
 }
+
+} // namespace TaskInput

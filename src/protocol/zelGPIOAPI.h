@@ -1,112 +1,83 @@
 #pragma once
-// The device codec: request payload builders and the reply decoder.
-// Builders are pure; ReceiveData decodes one reply payload and raises at most
+// The device's replies: decode() reads one reply payload and raises at most
 // one typed signal. Signals nobody connected are simply skipped.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "SearchReply.h"
 
 #include <QObject>
 
 // Device information carried by reply F0 (7 payload bytes):
 // b1 feature bits 0..6, b2 device type, b3.b4 hardware version, b5.b6 firmware version.
-struct TSysInfo {
-    bool isWeb = false;
-    bool isIOCount = false;
-    bool isWIFI = false;
-    bool isLAN = false;
-    bool isGPRS = false;
-    bool isSmartLink = false;
-    bool isTask = false;
-    TDEVTYPE DevType = DEV_IOT1;
-    QString HardVer;
-    QString SoftVer;
-    bool operator==(const TSysInfo &) const = default;
+struct DeviceInfo {
+    bool hasWeb = false;
+    bool hasIOCount = false;
+    bool hasWifi = false;
+    bool hasLan = false;
+    bool hasGprs = false;
+    bool hasSmartLink = false;
+    bool hasTasks = false;
+    DeviceModel model = DeviceModel::Iot1;
+    QString hardwareVersion;
+    QString firmwareVersion;
+    bool operator==(const DeviceInfo &) const = default;
 };
 
-class TZEL_GPIOAPI : public QObject
+class DeviceReplyDecoder : public QObject
 {
     Q_OBJECT
 public:
     using QObject::QObject;
 
-    // ---- requests: each returns a new payload (command code first) ----
-    static QByteArray Out_Set_OFF(Byte N);
-    static QByteArray Out_Set_ON(Byte N);
-    static QByteArray Out_Set_NOT(Byte N);
-    static QByteArray Out_Set_OFF_All();
-    static QByteArray Out_Set_ON_All();
-    static QByteArray Out_Get_All();
-    static QByteArray In_Get_All();
-    static QByteArray PWM_Duty_Set_One(Byte N, Byte ADuty);
-    static QByteArray PWM_Get_All();
-    static QByteArray Red_Create();
-    static QByteArray Red_Study(Byte N, Byte Num);
-    static QByteArray Red_Send(Byte N);
-    static QByteArray Red_Remove(Byte N);
-    static QByteArray PWM_HZ_Set_One(Byte N, Word AHZ);
-    static QByteArray REG_Get_All();
-    static QByteArray Task_Get_List(Byte N);
-    static QByteArray Task_Set_Add(const TTaskRcd &ATask);
-    static QByteArray Task_Set_State(Byte N, TTASKSTATE AState);
-    static QByteArray Task_Set_Time(const QDateTime &ATime);
-    static QByteArray Name_Set_One(TIOTYPE IOType, Byte N, const TIOName &Name);
-    static QByteArray Name_Get_All();
-    static QByteArray Sys_Set_IO(Byte x, Byte y, Byte z, Byte k);
-    static QByteArray Sys_Set_Password(const QString &Old, const QString &New);
-    static QByteArray Sys_Set_Name(const QString &Name);
-    static QByteArray Sys_Set_Save();
-    static QByteArray Sys_Get_IO();
-
-    // ---- replies ----
     // Decodes one payload. True when the reply code is known, even when its
     // length rule fails (then nothing is raised); false for an unknown code,
     // a code with bit 7 clear, an empty payload or a list reply with no element.
-    bool ReceiveData(QByteArrayView Buf);
+    bool decode(QByteArrayView Buf);
 
 signals:
-    void OnData_Incompatible(Byte CMD);
-    void OnOut_One(Byte CMD, Byte N, bool isON);
-    void OnOut_All(Byte CMD, bool isON);
-    void OnOut_Bools(Byte CMD, const TBools &Bools);
-    void OnIn_All(Byte CMD, const TBools &Bools);
-    void OnPWM_Duty_All(Byte CMD, const QByteArray &PADutys, Byte DutyCount);
-    void OnPWM_Duty_One(Byte CMD, Byte N, Byte ADuty);
-    void OnPWM_All(Byte CMD, const TPWMs &APWMs);
-    void OnPWM_HZ_All(Byte CMD, const THZs &AHZs);
-    void OnPWM_HZ_One(Byte CMD, Byte N, Word AHZ);
-    void OnRed_Create(Byte CMD, Byte aN);
-    void OnRed_Study(Byte CMD, Byte aN, Byte aM);
-    void OnRed_Send(Byte CMD, Byte aN, Byte aM);
-    void OnRed_Remove(Byte CMD, Byte aN, Byte aM);
-    void OnRed_Clear(Byte CMD, Byte aM);
-    void OnREG_All(Byte CMD, const TREGs &AREGs);
-    void OnREG_One(Byte CMD, Byte N, float AREG);
-    void OnREG_Part(Byte CMD, Byte S, Byte N, const TREGs &AREGs);
-    void OnTask_List(Byte CMD, Byte Count, const TTaskRcds &Tasks);
-    void OnTask_Add(Byte CMD, Byte ID, const TTaskRcd &ATask);
-    void OnTask_State(Byte CMD, Byte N, TTASKSTATE State);
-    void OnTask_GetTime(Byte CMD, const QDateTime &Time);
-    void OnTask_SetTime(Byte CMD, bool isOk, const QDateTime &Time);
-    void OnName_One(Byte CMD, TIOTYPE AIOType, Byte N, const TIOName &AName);
-    void OnName_All(Byte CMD, const TIONames &ANames);
-    void OnName_Type(Byte CMD, TIOTYPE AIOType, const TIONames &ANames);
-    void OnSys_IO(Byte CMD, Byte x, Byte y, Byte z, Byte k, Byte M);
-    void OnSys_PWM2IO(Byte CMD);
-    void OnSys_ID(Byte CMD, const TIDBuf &ID);
-    void OnSys_Save(Byte CMD);
-    void OnSys_Info(Byte CMD, const TSysInfo &Info);
-    void OnSys_Password(Byte CMD, bool isOk);
-    void OnSys_Name(Byte CMD, const QString &Name);
-    void OnSys_Port(Byte CMD);
+    void incompatibleReply(quint8 CMD);
+    void outputChanged(quint8 CMD, quint8 N, bool isON);
+    void allOutputsChanged(quint8 CMD, bool isON);
+    void outputStatesReceived(quint8 CMD, const BitList &Bools);
+    void inputStatesReceived(quint8 CMD, const BitList &Bools);
+    void pwmDutiesReceived(quint8 CMD, const QByteArray &PADutys, quint8 DutyCount);
+    void pwmDutyChanged(quint8 CMD, quint8 N, quint8 ADuty);
+    void pwmSettingsReceived(quint8 CMD, const PwmSettings &APWMs);
+    void pwmFrequenciesReceived(quint8 CMD, const PwmFrequencies &AHZs);
+    void pwmFrequencyChanged(quint8 CMD, quint8 N, quint16 AHZ);
+    void infraredSlotAdded(quint8 CMD, quint8 aN);
+    void infraredLearnReported(quint8 CMD, quint8 aN, quint8 aM);
+    void infraredSent(quint8 CMD, quint8 aN, quint8 aM);
+    void infraredSlotRemoved(quint8 CMD, quint8 aN, quint8 aM);
+    void infraredCleared(quint8 CMD, quint8 aM);
+    void registerValuesReceived(quint8 CMD, const RegisterValues &AREGs);
+    void registerValueReceived(quint8 CMD, quint8 N, float AREG);
+    void registerRangeReceived(quint8 CMD, quint8 S, quint8 N, const RegisterValues &AREGs);
+    void taskListReceived(quint8 CMD, quint8 Count, const TimedTasks &Tasks);
+    void taskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
+    void taskStateChanged(quint8 CMD, quint8 N, TaskState State);
+    void clockReceived(quint8 CMD, const QDateTime &Time);
+    void clockSet(quint8 CMD, bool isOk, const QDateTime &Time);
+    void channelNameChanged(quint8 CMD, ChannelKind AIOType, quint8 N, const ChannelName &AName);
+    void channelNamesReceived(quint8 CMD, const ChannelNames &ANames);
+    void channelNamesOfKindReceived(quint8 CMD, ChannelKind AIOType, const ChannelNames &ANames);
+    void ioCountsReceived(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M);
+    void pwmSwitchedToIO(quint8 CMD);
+    void deviceIdReceived(quint8 CMD, const DeviceIdBytes &ID);
+    void settingsSaved(quint8 CMD);
+    void deviceInfoReceived(quint8 CMD, const DeviceInfo &Info);
+    void passwordChanged(quint8 CMD, bool isOk);
+    void deviceNameChanged(quint8 CMD, const QString &Name);
+    void portChanged(quint8 CMD);
 
 private:
     bool decodeOutputs(QByteArrayView b);
-    bool decodePWMAndInfrared(QByteArrayView b);
-    void emitInfraredReport(Byte cmd, Byte aN, Byte aM);
+    bool decodePwmAndInfrared(QByteArrayView b);
+    void emitInfraredReport(quint8 cmd, quint8 aN, quint8 aM);
     bool decodeRegisters(QByteArrayView b);
     bool decodeTasks(QByteArrayView b);
     bool decodeNames(QByteArrayView b);
     bool decodeSystem(QByteArrayView b);
-    static TTaskRcds decodeTaskList(QByteArrayView b);
-    static TSysInfo decodeSysInfo(QByteArrayView b);
+    static TimedTasks decodeTaskList(QByteArrayView b);
+    static DeviceInfo decodeDeviceInfo(QByteArrayView b);
 };

@@ -1,77 +1,79 @@
 #include "zelIOTTCPProtocol.h"
 
+#include "Wire.h"
+
 #include <algorithm>
 #include <deque>
 #include <vector>
 
-namespace zelIOTTCPProtocol {
+namespace Framing {
 
 namespace {
 
-QByteArray pack(const Byte (&head)[2], QByteArrayView payload)
+QByteArray pack(const quint8 (&head)[2], QByteArrayView payload)
 {
-    const Word length = Word(payload.size() + 1);
+    const quint16 length = quint16(payload.size() + 1);
     QByteArray frame;
     frame.reserve(payload.size() + 6);
     frame.append(char(head[0]));
     frame.append(char(head[1]));
-    Wire::appendBE16(frame, length);
+    Wire::appendBigEndian16(frame, length);
     frame.append('\0');
     frame.append(payload);
-    frame.append(char(ByteSum(QByteArrayView(frame).sliced(2))));
+    frame.append(char(byteSum(QByteArrayView(frame).sliced(2))));
     return frame;
 }
 
 } // namespace
 
-Byte ByteSum(QByteArrayView bytes)
+quint8 byteSum(QByteArrayView bytes)
 {
-    Byte sum = 0;
+    quint8 sum = 0;
     for (char c : bytes)
-        sum = Byte(sum + Byte(c));
+        sum = quint8(sum + quint8(c));
     return sum;
 }
 
-QByteArray FramePack(QByteArrayView payload)
+QByteArray packRequest(QByteArrayView payload)
 {
     return pack(RequestHead, payload);
 }
 
-QByteArray ReplyFramePack(QByteArrayView payload)
+QByteArray packReply(QByteArrayView payload)
 {
     return pack(ReplyHead, payload);
 }
 
-struct TReplyStream::State {
+struct ReplyStream::State {
     // A frame head: where it starts and where its length says it ends.
-    struct Head {
+    struct FrameHead {
         qint64 start;
         qint64 end;
     };
 
     // Stream positions count every byte fed since the last Clear().
     QByteArray buf;          // the stream from `base` on
-    std::vector<Byte> sums;  // sums[k]: byte sum of the stream before base + k
+    std::vector<quint8> sums;  // sums[k]: byte sum of the stream before base + k
     qint64 base = 0;
     qint64 scan = 0;         // where the search for frame heads goes on
     qint64 taken = 0;        // end of the last frame taken
-    std::deque<Head> heads;  // heads not yet decided, in order of start
+    std::deque<FrameHead> heads;  // heads not yet decided, in order of start
 
     qint64 end() const { return base + buf.size(); }
-    Byte at(qint64 pos) const { return Byte(buf[qsizetype(pos - base)]); }
+    quint8 at(qint64 pos) const { return quint8(buf[qsizetype(pos - base)]); }
 
     void append(QByteArrayView chunk)
     {
         buf.append(chunk);
         sums.reserve(std::size_t(buf.size()) + 1);
         for (char c : chunk)
-            sums.push_back(Byte(sums.back() + Byte(c)));
+            sums.push_back(quint8(sums.back() + quint8(c)));
     }
 
-    bool checksumOK(const Head &h) const
+    bool checksumOK(const FrameHead &h) const
     {
         // Length, flag and payload add up to the last byte.
-        const Byte sum = Byte(sums[std::size_t(h.end - 1 - base)] - sums[std::size_t(h.start + 2 - base)]);
+        const quint8 sum = quint8(sums[std::size_t(h.end - 1 - base)] - sums[std::size_t(h.start + 2 - base)]);
         return sum == at(h.end - 1);
     }
 
@@ -98,7 +100,7 @@ struct TReplyStream::State {
     void decide(QList<QByteArray> &out, bool endOfData)
     {
         while (!heads.empty() && (endOfData || heads.front().end <= end())) {
-            const Head h = heads.front();
+            const FrameHead h = heads.front();
             heads.pop_front();
             if (h.start < taken || h.end > end() || !checksumOK(h))
                 continue;
@@ -112,7 +114,7 @@ struct TReplyStream::State {
     qint64 keptFrom() const
     {
         qint64 from = scan;
-        for (const Head &h : heads) {
+        for (const FrameHead &h : heads) {
             if (h.start >= taken) {
                 from = std::min(from, h.start);
                 break;
@@ -138,20 +140,20 @@ struct TReplyStream::State {
     }
 };
 
-TReplyStream::TReplyStream() : d(std::make_unique<State>())
+ReplyStream::ReplyStream() : d(std::make_unique<State>())
 {
-    Clear();
+    clear();
 }
 
-TReplyStream::~TReplyStream() = default;
+ReplyStream::~ReplyStream() = default;
 
-void TReplyStream::Clear()
+void ReplyStream::clear()
 {
     *d = State();
     d->sums.push_back(0);
 }
 
-QList<QByteArray> TReplyStream::Feed(QByteArrayView chunk)
+QList<QByteArray> ReplyStream::feed(QByteArrayView chunk)
 {
     QList<QByteArray> out;
     d->append(chunk);
@@ -161,53 +163,53 @@ QList<QByteArray> TReplyStream::Feed(QByteArrayView chunk)
     return out;
 }
 
-QList<QByteArray> TReplyStream::Finish()
+QList<QByteArray> ReplyStream::finish()
 {
     QList<QByteArray> out;
     d->decide(out, true);
-    Clear();
+    clear();
     return out;
 }
 
-qsizetype TReplyStream::Pending() const
+qsizetype ReplyStream::pendingSize() const
 {
     return qsizetype(d->end() - d->keptFrom());
 }
 
-TReplyScan ScanReplyStream(QByteArrayView bytes)
+ScanResult scanReplies(QByteArrayView bytes)
 {
-    TReplyStream stream;
-    TReplyScan scan;
-    scan.Payloads = stream.Feed(bytes);
-    scan.TailStart = bytes.size() - stream.Pending();
+    ReplyStream stream;
+    ScanResult scan;
+    scan.payloads = stream.feed(bytes);
+    scan.tailStart = bytes.size() - stream.pendingSize();
     return scan;
 }
 
-QList<QByteArray> ScanReplyFrames(QByteArrayView chunk)
+QList<QByteArray> replyPayloads(QByteArrayView chunk)
 {
-    TReplyStream stream;
-    QList<QByteArray> payloads = stream.Feed(chunk);
-    payloads += stream.Finish();
+    ReplyStream stream;
+    QList<QByteArray> payloads = stream.feed(chunk);
+    payloads += stream.finish();
     return payloads;
 }
 
-QByteArray RouterFramePack(QByteArrayView payload)
+QByteArray packRouter(QByteArrayView payload)
 {
     QByteArray frame(1, char(0xFF));
-    Wire::appendBE16(frame, Word(payload.size()));
+    Wire::appendBigEndian16(frame, quint16(payload.size()));
     frame.append(payload);
-    frame.append(char(ByteSum(QByteArrayView(frame).sliced(1))));
+    frame.append(char(byteSum(QByteArrayView(frame).sliced(1))));
     return frame;
 }
 
-std::optional<QByteArray> RouterFramePayload(QByteArrayView datagram)
+std::optional<QByteArray> routerPayload(QByteArrayView datagram)
 {
-    if (datagram.size() < 5 || Byte(datagram[0]) != 0xFF)
+    if (datagram.size() < 5 || quint8(datagram[0]) != 0xFF)
         return std::nullopt;
-    const qsizetype length = Wire::readBE16(datagram, 1);
+    const qsizetype length = Wire::readBigEndian16(datagram, 1);
     if (datagram.size() != length + 4)
         return std::nullopt;
-    if (ByteSum(datagram.sliced(1, length + 2)) != Byte(datagram.back()))
+    if (byteSum(datagram.sliced(1, length + 2)) != quint8(datagram.back()))
         return std::nullopt;
     return datagram.sliced(3, length).toByteArray();
 }

@@ -4,32 +4,31 @@
 //   reply:   AA 55, the same layout
 // The checksum is the low 8 bits of the sum of the length, flag and payload bytes.
 
-#include "untPublic.h"
 
 #include <QList>
 
 #include <memory>
 #include <optional>
 
-namespace zelIOTTCPProtocol {
+namespace Framing {
 
-constexpr Byte RequestHead[2] = {0x55, 0xAA};
-constexpr Byte ReplyHead[2] = {0xAA, 0x55};
+constexpr quint8 RequestHead[2] = {0x55, 0xAA};
+constexpr quint8 ReplyHead[2] = {0xAA, 0x55};
 
-Byte ByteSum(QByteArrayView bytes);
-QByteArray FramePack(QByteArrayView payload);
+quint8 byteSum(QByteArrayView bytes);
+QByteArray packRequest(QByteArrayView payload);
 // The device side of the same framing (the simulator and tests use it).
-QByteArray ReplyFramePack(QByteArrayView payload);
+QByteArray packReply(QByteArrayView payload);
 
 // The largest reply frame: a 16-bit length field plus head, length and checksum.
-constexpr qsizetype MaxReplyFrame = 0xFFFF + 5;
+constexpr qsizetype MaxReplySize = 0xFFFF + 5;
 
 // What a scan of received bytes found: the payloads of the whole reply frames,
 // in order, and where the bytes kept for an unfinished frame start
 // (bytes.size() when none are kept).
-struct TReplyScan {
-    QList<QByteArray> Payloads;
-    qsizetype TailStart = 0;
+struct ScanResult {
+    QList<QByteArray> payloads;
+    qsizetype tailStart = 0;
 };
 
 // The reply frames of one connection, whatever segments they arrive in: the
@@ -40,19 +39,19 @@ struct TReplyScan {
 // bytes fed. Only what may still be a frame is kept for the next chunk: junk
 // before a frame head is dropped at once, and the kept tail is shorter than
 // MaxReplyFrame.
-class TReplyStream
+class ReplyStream
 {
 public:
-    TReplyStream();
-    ~TReplyStream();
+    ReplyStream();
+    ~ReplyStream();
     // The payloads completed by this chunk, in order.
-    QList<QByteArray> Feed(QByteArrayView chunk);
+    QList<QByteArray> feed(QByteArrayView chunk);
     // Ends the data here: unfinished frames are skipped and what follows
     // them is read. The stream is empty afterwards.
-    QList<QByteArray> Finish();
+    QList<QByteArray> finish();
     // Bytes kept for frames that may still complete.
-    qsizetype Pending() const;
-    void Clear();
+    qsizetype pendingSize() const;
+    void clear();
 
 private:
     struct State;
@@ -61,14 +60,14 @@ private:
 
 // One chunk taken alone: the payloads a stream gives for it, and where the
 // bytes it would keep for the next chunk start (bytes.size() when none).
-TReplyScan ScanReplyStream(QByteArrayView bytes);
+ScanResult scanReplies(QByteArrayView bytes);
 // One chunk taken alone, a frame cut by its end skipped.
-QList<QByteArray> ScanReplyFrames(QByteArrayView chunk);
+QList<QByteArray> replyPayloads(QByteArrayView chunk);
 
 // Router-join datagrams (UDP, both directions): FF, payload length
 // big-endian, payload (command first), 8-bit sum of the length and payload.
-QByteArray RouterFramePack(QByteArrayView payload);
+QByteArray packRouter(QByteArrayView payload);
 // The payload of a well-formed router datagram, or nothing.
-std::optional<QByteArray> RouterFramePayload(QByteArrayView datagram);
+std::optional<QByteArray> routerPayload(QByteArrayView datagram);
 
 } // namespace zelIOTTCPProtocol

@@ -1,8 +1,13 @@
 #include "untIni.h"
 
+#include "CloudLogin.h"
+#include "DeviceRecords.h"
 #include "PC1_128_Text.h"
+#include "Ports.h"
+#include "StoredDevice.h"
 #include "untIniValue.h"
 #include "untPaths.h"
+#include "Wire.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,7 +24,7 @@
 #include <limits>
 #include <string>
 
-Q_LOGGING_CATEGORY(lcIni, "tavorin.settings")
+Q_LOGGING_CATEGORY(lcSettings, "tavorin.settings")
 
 namespace {
 
@@ -68,21 +73,21 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
         || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
-        qCWarning(lcIni) << "could not write" << path << file.errorString();
+        qCWarning(lcSettings) << "could not write" << path << file.errorString();
         return false;
     }
     return true;
 }
 
-Word portOr(int value, Word def)
+quint16 portOr(int value, quint16 def)
 {
-    return value >= 1 && value <= 0xFFFF ? Word(value) : def;
+    return value >= 1 && value <= 0xFFFF ? quint16(value) : def;
 }
 
 // The bytes of an account field, without its zero padding.
-QByteArray accountBytes(const TAccountBuf &buf)
+QByteArray accountBytes(const CloudLogin::Field &buf)
 {
-    const QByteArrayView bytes = bytesOf(buf);
+    const QByteArrayView bytes = Wire::bytesOf(buf);
     const qsizetype end = bytes.indexOf('\0');
     return (end < 0 ? bytes : bytes.first(end)).toByteArray();
 }
@@ -95,27 +100,27 @@ std::string boolValue(bool value)
 // A device section's keys in the documented order.
 const char *const KeyCheckKey = "KeyCheck";
 
-std::vector<std::pair<std::string, std::string>> deviceEntries(const TIniDev &dev)
+std::vector<std::pair<std::string, std::string>> deviceEntries(const StoredDevice &dev)
 {
-    const QString password = dev.DevPassword.isEmpty() ? DefDevPassword : dev.DevPassword;
-    const bool sealed = !dev.SealedPassword.isEmpty();
-    const TBools &locks = dev.DevParam.LockArr;
+    const QString password = dev.password.isEmpty() ? DefaultDevicePassword : dev.password;
+    const bool sealed = !dev.sealedPassword.isEmpty();
+    const BitList &locks = dev.panelOptions.outputLocks;
     std::vector<std::pair<std::string, std::string>> entries{
-        {"Name", IniValue::Encode(dev.Name)},
-        {"MAC", IniValue::Encode(dev.MAC)},
-        {"IP", IniValue::Encode(dev.IP)},
-        {"Port", std::to_string(dev.Port)},
-        {"DevPassword", IniValue::Encode(sealed ? dev.SealedPassword : SettingsEncrypt(password))},
-        {"Type", std::to_string(dev.DevType)},
-        {"CtrlByte", std::to_string(dev.CtrlByte)},
-        {"Activation", boolValue(dev.Activation)},
+        {"Name", IniValue::encode(dev.name)},
+        {"MAC", IniValue::encode(dev.macText)},
+        {"IP", IniValue::encode(dev.host)},
+        {"Port", std::to_string(dev.port)},
+        {"DevPassword", IniValue::encode(sealed ? dev.sealedPassword : SettingsCipher::encrypt(password))},
+        {"Type", std::to_string(dev.deviceType)},
+        {"CtrlByte", std::to_string(dev.capabilities)},
+        {"Activation", boolValue(dev.activated)},
         {"OutCount", std::to_string(locks.size())},
     };
     for (int i = 0; i < locks.size(); ++i)
         entries.emplace_back(outLockKey(i), boolValue(locks.at(i)));
-    entries.emplace_back("TouchMode", boolValue(dev.DevParam.TouchMode));
+    entries.emplace_back("TouchMode", boolValue(dev.panelOptions.touchMode));
     // Which key the password is under (last, so older readers ignore it).
-    entries.emplace_back(KeyCheckKey, IniValue::Encode(sealed ? dev.SealedKeyCheck : SettingsKeyCheck()));
+    entries.emplace_back(KeyCheckKey, IniValue::encode(sealed ? dev.sealedKeyCheck : SettingsCipher::keyCheck()));
     return entries;
 }
 
@@ -137,8 +142,8 @@ void keepTopCommentWithItsEntry(std::string &text)
 
 } // namespace
 
-struct TIniFile::Doc {
-    Doc() { ini.SetSpaces(false); }
+struct SettingsFile::Contents {
+    Contents() { ini.SetSpaces(false); }
 
     // The library keeps a copy of every value ever set until a reset, and
     // searches those copies on each delete. Unchanged values are therefore
@@ -198,7 +203,7 @@ struct TIniFile::Doc {
         ini.Reset();
         copies = 0;
         if (ini.LoadData(text) < 0)
-            qCWarning(lcIni) << "could not parse the settings";
+            qCWarning(lcSettings) << "could not parse the settings";
         mendBrokenSections();
         restoreBlockValues();
     }
@@ -221,49 +226,49 @@ struct TIniFile::Doc {
     int copies = 0;
 };
 
-QString TIniFile::DefaultPath()
+QString SettingsFile::defaultPath()
 {
-    return AppDataDir() + QStringLiteral("/program.ini");
+    return AppPaths::dataDir() + QStringLiteral("/program.ini");
 }
 
-QString TIniFile::DefaultCloudURL()
+QString SettingsFile::defaultCloudUrl()
 {
     return QStringLiteral("http://127.0.0.1:8080");
 }
 
-TIniFile::TIniFile(QString path) : m_path(std::move(path)), m_doc(std::make_unique<Doc>())
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)), m_doc(std::make_unique<Contents>())
 {
-    m_cloudURL = DefaultCloudURL();
+    m_cloudUrl = defaultCloudUrl();
 }
 
-TIniFile::~TIniFile() = default;
+SettingsFile::~SettingsFile() = default;
 
-void TIniFile::Load()
+void SettingsFile::load()
 {
-    (void)MachineKey();
-    DevImgDir();
+    (void)SettingsCipher::machineKey();
+    AppPaths::devicePictureDir();
     openDocument();
     readSystem();
     readLogin();
     readDevices();
-    readFeedMsgs();
+    readFeedbackMessages();
 }
 
-TIniFile::Doc &TIniFile::doc() const
+SettingsFile::Contents &SettingsFile::doc() const
 {
     if (!m_opened)
         openDocument();
     return *m_doc;
 }
 
-void TIniFile::openDocument() const
+void SettingsFile::openDocument() const
 {
     QFile file(m_path);
     m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
     m_opened = true;
 }
 
-bool TIniFile::Doc::unnamedSectionHasComment() const
+bool SettingsFile::Contents::unnamedSectionHasComment() const
 {
     CSimpleIniA::TNamesDepend sections;
     ini.GetAllSections(sections);
@@ -275,7 +280,7 @@ bool TIniFile::Doc::unnamedSectionHasComment() const
 // A "[" line without "]" makes the library read the lines after it into a
 // section named by all of them, and each save adds a line to that name.
 // Such a section is read as the one its first line names.
-void TIniFile::Doc::mendBrokenSections()
+void SettingsFile::Contents::mendBrokenSections()
 {
     CSimpleIniA::TNamesDepend sections;
     ini.GetAllSections(sections);
@@ -307,7 +312,7 @@ void TIniFile::Doc::mendBrokenSections()
 // A block ("<<<" up to its end tag) is written back as a block that ends at
 // the first line equal to END_OF_TEXT in any case, which may come earlier.
 // Every block value is stored again in the one-line form.
-void TIniFile::Doc::restoreBlockValues()
+void SettingsFile::Contents::restoreBlockValues()
 {
     CSimpleIniA::TNamesDepend sections;
     ini.GetAllSections(sections);
@@ -315,111 +320,111 @@ void TIniFile::Doc::restoreBlockValues()
         const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.pItem);
         std::vector<std::pair<std::string, std::string>> restored;
         for (const auto &[key, value] : *keys) {
-            if (!IniValue::IsOneLine(value))
-                restored.emplace_back(key.pItem, IniValue::Encode(IniValue::Decode(value)));
+            if (!IniValue::isOneLine(value))
+                restored.emplace_back(key.pItem, IniValue::encode(IniValue::decode(value)));
         }
         for (const auto &[key, value] : restored)
             ini.SetValue(section.pItem, key.c_str(), value.c_str());
     }
 }
 
-void TIniFile::readSystem()
+void SettingsFile::readSystem()
 {
-    m_langFlag = readBool(SystemSection, "Language", true);
-    TCPLANPort = portOr(readInt(SystemSection, "TCPLANPort", TCPLANPort), TCPLANPort);
-    TCPRemotePort = portOr(readInt(SystemSection, "TCPRemotePort", TCPRemotePort), TCPRemotePort);
-    UDPSCanPort = portOr(readInt(SystemSection, "UDPSCanPort", UDPSCanPort), UDPSCanPort);
-    m_cloudURL = readString(SystemSection, "CloudURL", DefaultCloudURL());
-    if (m_cloudURL.trimmed().isEmpty())
-        m_cloudURL = DefaultCloudURL();
+    m_chinese = readBool(SystemSection, "Language", true);
+    Ports::deviceTcp = portOr(readInt(SystemSection, "TCPLANPort", Ports::deviceTcp), Ports::deviceTcp);
+    Ports::relayTcp = portOr(readInt(SystemSection, "TCPRemotePort", Ports::relayTcp), Ports::relayTcp);
+    Ports::searchUdp = portOr(readInt(SystemSection, "UDPSCanPort", Ports::searchUdp), Ports::searchUdp);
+    m_cloudUrl = readString(SystemSection, "CloudURL", defaultCloudUrl());
+    if (m_cloudUrl.trimmed().isEmpty())
+        m_cloudUrl = defaultCloudUrl();
     m_cloud = readBool(SystemSection, "Cloud", false);
 }
 
-void TIniFile::readLogin()
+void SettingsFile::readLogin()
 {
     m_login = {};
     m_loginSealed = false;
-    m_login.RemPss = readBool(SystemSection, "RemPss", false);
-    m_login.AutoLog = readBool(SystemSection, "AutoLog", false);
-    if (!m_login.RemPss && !m_login.AutoLog)
+    m_login.rememberPassword = readBool(SystemSection, "RemPss", false);
+    m_login.autoLogin = readBool(SystemSection, "AutoLog", false);
+    if (!m_login.rememberPassword && !m_login.autoLogin)
         return;
     // Written under another key: the account is unknown here (and stays in
     // the file until the user logs in again).
-    m_loginSealed = !SettingsKeyMatches(readString(SystemSection, KeyCheckKey));
+    m_loginSealed = !SettingsCipher::keyMatches(readString(SystemSection, KeyCheckKey));
     if (m_loginSealed)
         return;
     // The bytes go back into the account fields as they were saved.
-    const QByteArray account = SettingsDecryptBytes(readString(SystemSection, "UserName"));
-    const QByteArray password = SettingsDecryptBytes(readString(SystemSection, "Password"));
-    m_login.Account = QString::fromLocal8Bit(account);
-    m_login.Password = QString::fromLocal8Bit(password);
-    SetAccountBufs(account, password);
+    const QByteArray account = SettingsCipher::decryptBytes(readString(SystemSection, "UserName"));
+    const QByteArray password = SettingsCipher::decryptBytes(readString(SystemSection, "Password"));
+    m_login.account = QString::fromLocal8Bit(account);
+    m_login.password = QString::fromLocal8Bit(password);
+    CloudLogin::setFields(account, password);
 }
 
-int TIniFile::readListCount(const char *key) const
+int SettingsFile::readListCount(const char *key) const
 {
     return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
 }
 
-void TIniFile::readDevices()
+void SettingsFile::readDevices()
 {
-    m_devs.clear();
+    m_devices.clear();
     const int count = readListCount("DevListCount");
-    m_devs.reserve(count);
+    m_devices.reserve(count);
     for (int n = 0; n < count; ++n)
-        m_devs.append(readDevice(deviceSection(n)));
+        m_devices.append(readDevice(deviceSection(n)));
 }
 
-TIniDev TIniFile::readDevice(const QByteArray &section) const
+StoredDevice SettingsFile::readDevice(const QByteArray &section) const
 {
-    TIniDev dev;
-    dev.Name = readString(section, "Name");
-    dev.MAC = readString(section, "MAC", QStringLiteral("FF FF FF FF FF FF"));
-    dev.IP = readString(section, "IP", QStringLiteral("0.0.0.0"));
+    StoredDevice dev;
+    dev.name = readString(section, "Name");
+    dev.macText = readString(section, "MAC", QStringLiteral("FF FF FF FF FF FF"));
+    dev.host = readString(section, "IP", QStringLiteral("0.0.0.0"));
     const int port = readInt(section, "Port", LanPortDefault);
-    dev.Port = port >= 0 && port <= 0xFFFF ? Word(port) : Word(LanPortDefault);
+    dev.port = port >= 0 && port <= 0xFFFF ? quint16(port) : quint16(LanPortDefault);
     const char *password = doc().ini.GetValue(section.constData(), "DevPassword", nullptr);
     const QString keyCheck = readString(section, KeyCheckKey);
-    if (password && !SettingsKeyMatches(keyCheck)) {
+    if (password && !SettingsCipher::keyMatches(keyCheck)) {
         // Deciphered under this key it would be garbage: keep it sealed.
-        dev.SealedPassword = IniValue::Decode(password);
-        dev.SealedKeyCheck = keyCheck;
+        dev.sealedPassword = IniValue::decode(password);
+        dev.sealedKeyCheck = keyCheck;
     } else {
-        dev.DevPassword = password ? SettingsDecrypt(IniValue::Decode(password)) : DefDevPassword;
+        dev.password = password ? SettingsCipher::decrypt(IniValue::decode(password)) : DefaultDevicePassword;
     }
-    dev.DevType = Byte(readInt(section, "Type", 0) & 0xFF);
-    dev.CtrlByte = Byte(readInt(section, "CtrlByte", 0) & 0xFF);
-    dev.Activation = readBool(section, "Activation", false);
-    const int outCount = std::clamp(readInt(section, "OutCount", 0), 0, MaxOutCount);
-    dev.DevParam.LockArr.reserve(outCount);
+    dev.deviceType = quint8(readInt(section, "Type", 0) & 0xFF);
+    dev.capabilities = quint8(readInt(section, "CtrlByte", 0) & 0xFF);
+    dev.activated = readBool(section, "Activation", false);
+    const int outCount = std::clamp(readInt(section, "OutCount", 0), 0, MaxOutputCount);
+    dev.panelOptions.outputLocks.reserve(outCount);
     for (int i = 0; i < outCount; ++i)
-        dev.DevParam.LockArr.append(readBool(section, outLockKey(i).c_str(), false));
-    dev.DevParam.TouchMode = readBool(section, "TouchMode", true);
+        dev.panelOptions.outputLocks.append(readBool(section, outLockKey(i).c_str(), false));
+    dev.panelOptions.touchMode = readBool(section, "TouchMode", true);
     return dev;
 }
 
-void TIniFile::readFeedMsgs()
+void SettingsFile::readFeedbackMessages()
 {
-    m_feedMsgs.clear();
+    m_feedbackMessages.clear();
     const int count = readListCount("FeedListCount");
-    m_feedMsgs.reserve(count);
+    m_feedbackMessages.reserve(count);
     for (int n = 0; n < count; ++n) {
         const QByteArray section = feedSection(n);
-        TFeedMsg msg;
-        msg.Msg = readString(section, "Text");
-        msg._Type = readBool(section, "Type", false);
-        m_feedMsgs.append(msg);
+        FeedbackMessage msg;
+        msg.text = readString(section, "Text");
+        msg.fromOtherSide = readBool(section, "Type", false);
+        m_feedbackMessages.append(msg);
     }
 }
 
-QString TIniFile::ReadLockPassword() const
+QString SettingsFile::lockPassword() const
 {
     return readString(SystemSection, "Lock");
 }
 
-bool TIniFile::WriteLockPassword(const QString &password)
+bool SettingsFile::saveLockPassword(const QString &password)
 {
-    const QString previous = ReadLockPassword();
+    const QString previous = lockPassword();
     writeString(SystemSection, "Lock", password);
     if (commit())
         return true;
@@ -428,13 +433,13 @@ bool TIniFile::WriteLockPassword(const QString &password)
     return false;
 }
 
-bool TIniFile::SaveLanguage(bool chinese)
+bool SettingsFile::saveLanguage(bool chinese)
 {
     writeBool(SystemSection, "Language", chinese);
     return commit();
 }
 
-bool TIniFile::SaveDevices(const TIniDevs &devs)
+bool SettingsFile::saveDevices(const StoredDevices &devs)
 {
     writeInt(SystemSection, "DevListCount", int(devs.size()));
     for (int n = 0; n < devs.size(); ++n)
@@ -442,78 +447,78 @@ bool TIniFile::SaveDevices(const TIniDevs &devs)
     return commit();
 }
 
-bool TIniFile::SaveLogin(bool remPss, bool autoLog)
+bool SettingsFile::saveLogin(bool remPss, bool autoLog)
 {
     const bool remember = remPss || autoLog;
     // A login sealed under another key stays as it is until a new one is made.
-    const bool keepSealed = remember && m_loginSealed && accountBytes(LoginAccount).isEmpty();
+    const bool keepSealed = remember && m_loginSealed && accountBytes(CloudLogin::account).isEmpty();
     if (!keepSealed) {
-        writeString(SystemSection, "UserName", remember ? SettingsEncryptBytes(accountBytes(LoginAccount)) : QString());
-        writeString(SystemSection, "Password", remember ? SettingsEncryptBytes(accountBytes(LoginPassword)) : QString());
-        writeString(SystemSection, KeyCheckKey, SettingsKeyCheck());
+        writeString(SystemSection, "UserName", remember ? SettingsCipher::encryptBytes(accountBytes(CloudLogin::account)) : QString());
+        writeString(SystemSection, "Password", remember ? SettingsCipher::encryptBytes(accountBytes(CloudLogin::password)) : QString());
+        writeString(SystemSection, KeyCheckKey, SettingsCipher::keyCheck());
     }
     writeBool(SystemSection, "RemPss", remPss);
     writeBool(SystemSection, "AutoLog", autoLog);
     return commit();
 }
 
-bool TIniFile::SaveFeedback(const TFeedMsgs &msgs)
+bool SettingsFile::saveFeedback(const FeedbackMessages &msgs)
 {
     if (msgs.isEmpty())
         return true;
     writeInt(SystemSection, "FeedListCount", int(msgs.size()));
     for (int n = 0; n < msgs.size(); ++n) {
-        writeSection(feedSection(n), {{"Text", IniValue::Encode(msgs.at(n).Msg)},
-                                      {"Type", boolValue(msgs.at(n)._Type)}});
+        writeSection(feedSection(n), {{"Text", IniValue::encode(msgs.at(n).text)},
+                                      {"Type", boolValue(msgs.at(n).fromOtherSide)}});
     }
     return commit();
 }
 
-bool TIniFile::SaveDevImage(const QString &name, const QByteArray &jpeg)
+bool SettingsFile::saveDevicePicture(const QString &name, const QByteArray &jpeg)
 {
     const bool safeName = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\')
         && name != QStringLiteral(".") && name != QStringLiteral("..");
     if (!safeName) {
-        qCWarning(lcIni) << "refused device image name" << name;
+        qCWarning(lcSettings) << "refused device image name" << name;
         return false;
     }
-    return writeWholeFile(DevImgFile(name), jpeg);
+    return writeWholeFile(AppPaths::devicePictureFile(name), jpeg);
 }
 
-QString TIniFile::readString(const QByteArray &section, const char *key, const QString &def) const
+QString SettingsFile::readString(const QByteArray &section, const char *key, const QString &def) const
 {
     const char *stored = doc().ini.GetValue(section.constData(), key, nullptr);
-    return stored ? IniValue::Decode(stored) : def;
+    return stored ? IniValue::decode(stored) : def;
 }
 
-int TIniFile::readInt(const QByteArray &section, const char *key, int def) const
+int SettingsFile::readInt(const QByteArray &section, const char *key, int def) const
 {
     bool ok = false;
     const int value = readString(section, key).trimmed().toInt(&ok, 10);
     return ok ? value : def;
 }
 
-bool TIniFile::readBool(const QByteArray &section, const char *key, bool def) const
+bool SettingsFile::readBool(const QByteArray &section, const char *key, bool def) const
 {
     return readInt(section, key, def ? 1 : 0) != 0;
 }
 
-void TIniFile::writeString(const QByteArray &section, const char *key, const QString &value)
+void SettingsFile::writeString(const QByteArray &section, const char *key, const QString &value)
 {
-    doc().set(section.constData(), key, IniValue::Encode(value));
+    doc().set(section.constData(), key, IniValue::encode(value));
 }
 
-void TIniFile::writeInt(const QByteArray &section, const char *key, int value)
+void SettingsFile::writeInt(const QByteArray &section, const char *key, int value)
 {
     doc().set(section.constData(), key, std::to_string(value));
 }
 
-void TIniFile::writeBool(const QByteArray &section, const char *key, bool value)
+void SettingsFile::writeBool(const QByteArray &section, const char *key, bool value)
 {
     doc().set(section.constData(), key, boolValue(value));
 }
 
-void TIniFile::clearSection(const QByteArray &section)
+void SettingsFile::clearSection(const QByteArray &section)
 {
     CSimpleIniA::TNamesDepend keys;
     doc().ini.GetAllKeys(section.constData(), keys);
@@ -526,7 +531,7 @@ void TIniFile::clearSection(const QByteArray &section)
         doc().ini.Delete(section.constData(), name.c_str(), false);
 }
 
-bool TIniFile::Doc::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries)
+bool SettingsFile::Contents::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries)
 {
     if (!keys || keys->size() != entries.size())
         return false;
@@ -540,26 +545,26 @@ bool TIniFile::Doc::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entri
     return true;
 }
 
-void TIniFile::writeSection(const QByteArray &section, const Entries &entries)
+void SettingsFile::writeSection(const QByteArray &section, const Entries &entries)
 {
     // Saving the same list again (the usual case) only replaces values.
     const CSimpleIniA::TKeyVal *keys = doc().ini.GetSection(section.constData());
-    if (!Doc::hasKeysInOrder(keys, entries)) {
+    if (!Contents::hasKeysInOrder(keys, entries)) {
         clearSection(section);
         keys = doc().ini.GetSection(section.constData());
     }
     for (const auto &[key, value] : entries) {
-        const auto *found = Doc::find(keys, key);
+        const auto *found = Contents::find(keys, key);
         doc().setUnlessEqual(section.constData(), key.c_str(), value, found ? found->second : nullptr);
     }
 }
 
-bool TIniFile::commit()
+bool SettingsFile::commit()
 {
     std::string text;
     if (!doc().save(text))
         return false;
-    ForceDir(QFileInfo(m_path).absolutePath());
+    AppPaths::ensureDir(QFileInfo(m_path).absolutePath());
     const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
     doc().compact(text);
     return written;

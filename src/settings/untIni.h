@@ -4,7 +4,8 @@
 // every save writes the whole file once, atomically (QSaveFile), so a crash,
 // a full disk or a read-only folder never leaves a broken file behind.
 
-#include "untPublic.h"
+#include "StoredDevice.h"
+#include "untCloudRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,80 +16,80 @@
 #include <vector>
 
 // What the login form starts with.
-struct TIniLogin {
-    bool RemPss = false;
-    bool AutoLog = false;
+struct RememberedLogin {
+    bool rememberPassword = false;
+    bool autoLogin = false;
     // Deciphered; read only when RemPss or AutoLog is set.
-    QString Account;
-    QString Password;
+    QString account;
+    QString password;
 };
 
-class TIniFile
+class SettingsFile
 {
 public:
     // Where program.ini lives: AppDataDir()/program.ini.
-    static QString DefaultPath();
+    static QString defaultPath();
     // Cloud server used when program.ini names none.
-    static QString DefaultCloudURL();
+    static QString defaultCloudUrl();
     // Bounds on the list counts read from the file, so that a damaged or
     // hostile count cannot make the program build millions of records.
     static constexpr int MaxListCount = 65536;
-    static constexpr int MaxOutCount = 256;
+    static constexpr int MaxOutputCount = 256;
 
     // The file is read at the first call that needs it (a missing file is an
     // empty one), so building the object costs nothing; Load() reads it again.
-    explicit TIniFile(QString path = DefaultPath());
-    ~TIniFile();
-    TIniFile(const TIniFile &) = delete;
-    TIniFile &operator=(const TIniFile &) = delete;
+    explicit SettingsFile(QString path = defaultPath());
+    ~SettingsFile();
+    SettingsFile(const SettingsFile &) = delete;
+    SettingsFile &operator=(const SettingsFile &) = delete;
 
-    QString FilePath() const { return m_path; }
+    QString filePath() const { return m_path; }
 
     // Builds the cipher key, ensures devimg/, reads the whole file (a missing
     // or unreadable file reads as empty; a file that is not UTF-8 is read as
     // GB18030), applies the three ports to TCPLANPort, TCPRemotePort and
     // UDPSCanPort, and hands a remembered account to SetAccountBufs.
-    void Load();
+    void load();
 
-    bool LangFlag() const { return m_langFlag; }
-    TIniDevs LoadedDevs() const { return m_devs; }
-    TFeedMsgs LoadedFeedMsgs() const { return m_feedMsgs; }
-    TIniLogin LoadedLogin() const { return m_login; }
-    QString CloudURL() const { return m_cloudURL; }
+    bool isChinese() const { return m_chinese; }
+    StoredDevices devices() const { return m_devices; }
+    FeedbackMessages feedbackMessages() const { return m_feedbackMessages; }
+    RememberedLogin rememberedLogin() const { return m_login; }
+    QString cloudUrl() const { return m_cloudUrl; }
     // [System] Cloud=1 (read only) or the command line shows the cloud pages.
-    bool Cloud() const { return m_cloud || m_cloudForced; }
-    void setCloudForced(bool on) { m_cloudForced = on; }
+    bool showsCloudPages() const { return m_cloud || m_cloudForced; }
+    void setCloudPagesForced(bool on) { m_cloudForced = on; }
 
     // The lock-screen password as the document holds it now; empty: no lock.
-    QString ReadLockPassword() const;
+    QString lockPassword() const;
 
     // Each save returns false when the file could not be written; the file on
     // disk then keeps its previous contents (and ReadLockPassword the
     // password the file holds).
-    bool WriteLockPassword(const QString &password);
-    bool SaveLanguage(bool chinese);
+    bool saveLockPassword(const QString &password);
+    bool saveLanguage(bool chinese);
     // An empty list writes DevListCount = 0, so removed devices stay removed.
-    bool SaveDevices(const TIniDevs &devs);
+    bool saveDevices(const StoredDevices &devs);
     // Takes the account from LoginAccount/LoginPassword; writes it enciphered
     // when either option is set, otherwise writes it empty.
-    bool SaveLogin(bool remPss, bool autoLog);
+    bool saveLogin(bool remPss, bool autoLog);
     // An empty list writes nothing (the file keeps its previous messages).
-    bool SaveFeedback(const TFeedMsgs &msgs);
+    bool saveFeedback(const FeedbackMessages &msgs);
     // Writes `jpeg` as devimg/<name>.jpg. A name that would leave devimg/ is
     // refused.
-    bool SaveDevImage(const QString &name, const QByteArray &jpeg);
+    bool saveDevicePicture(const QString &name, const QByteArray &jpeg);
 
 private:
-    struct Doc;
+    struct Contents;
 
     // The document, read from the file at first use.
-    Doc &doc() const;
+    Contents &doc() const;
     void openDocument() const;
     void readSystem();
     void readLogin();
     void readDevices();
-    void readFeedMsgs();
-    TIniDev readDevice(const QByteArray &section) const;
+    void readFeedbackMessages();
+    StoredDevice readDevice(const QByteArray &section) const;
     int readListCount(const char *key) const;
 
     QString readString(const QByteArray &section, const char *key, const QString &def = {}) const;
@@ -107,14 +108,14 @@ private:
     bool commit();
 
     QString m_path;
-    std::unique_ptr<Doc> m_doc;
+    std::unique_ptr<Contents> m_doc;
     mutable bool m_opened = false;
-    bool m_langFlag = true;
-    TIniDevs m_devs;
-    TFeedMsgs m_feedMsgs;
-    TIniLogin m_login;
+    bool m_chinese = true;
+    StoredDevices m_devices;
+    FeedbackMessages m_feedbackMessages;
+    RememberedLogin m_login;
     bool m_loginSealed = false; // the remembered login is under another key
-    QString m_cloudURL;
+    QString m_cloudUrl;
     bool m_cloud = false;
     bool m_cloudForced = false;
 };

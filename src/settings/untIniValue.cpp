@@ -147,7 +147,7 @@ bool isBlank(char c)
 
 namespace IniValue {
 
-std::string Encode(const QString &value)
+std::string encode(const QString &value)
 {
     if (needsEscapes(value))
         return (u'"' + escapeBody(value) + u'"').toStdString();
@@ -156,7 +156,7 @@ std::string Encode(const QString &value)
     return value.toStdString();
 }
 
-QString Decode(const char *stored)
+QString decode(const char *stored)
 {
     const QString text = QString::fromUtf8(stored);
     if (!isQuoted(text))
@@ -168,7 +168,7 @@ QString Decode(const char *stored)
     return unescapeBody(body);
 }
 
-bool IsOneLine(const char *stored)
+bool isOneLine(const char *stored)
 {
     const std::size_t size = std::strlen(stored);
     if (size == 0)

@@ -23,11 +23,11 @@
 namespace IniValue {
 
 // The text to store for `value`: one line, as the reader will give it back.
-std::string Encode(const QString &value);
+std::string encode(const QString &value);
 // The value of a stored text as the reader gave it (a block's text included).
-QString Decode(const char *stored);
+QString decode(const char *stored);
 // False for a stored text that the reader would not give back unchanged from
 // one line (it came from a block): it has to be stored again in its own form.
-bool IsOneLine(const char *stored);
+bool isOneLine(const char *stored);
 
 } // namespace IniValue

@@ -8,38 +8,40 @@
 
 #include <memory>
 
-TLangTranslator::TLangTranslator(QHash<QString, QString> table, QObject *parent)
+TableTranslator::TableTranslator(QHash<QString, QString> table, QObject *parent)
     : QTranslator(parent), m_table(std::move(table))
 {
 }
 
-QString TLangTranslator::translate(const char *, const char *sourceText, const char *, int) const
+QString TableTranslator::translate(const char *, const char *sourceText, const char *, int) const
 {
     if (!sourceText)
         return {};
     return m_table.value(QString::fromUtf8(sourceText));
 }
 
-bool TLangTranslator::isEmpty() const
+bool TableTranslator::isEmpty() const
 {
     return m_table.isEmpty();
 }
+
+namespace Language {
 
 namespace {
 
 // The program's one language component: the registered languages, the
 // Chinese table, the current language and the translators it installs.
-class LangState
+class LanguageState
 {
 public:
     void init()
     {
         select(QString());
-        m_languages = {LangEn, LangCn};
+        m_languages = {Language::English, Language::Chinese};
         m_cn.clear();
-        for (const TLangEntry &e : LangTableAssignments())
-            m_cn.insert(e.Key, e.Value);
-        m_tableTranslator = std::make_unique<TLangTranslator>(m_cn);
+        for (const Language::Entry &e : Language::tableEntries())
+            m_cn.insert(e.english, e.chinese);
+        m_tableTranslator = std::make_unique<TableTranslator>(m_cn);
         m_qtTranslator = std::make_unique<QTranslator>();
         // Missing Qt translations leave Qt's dialog buttons in English.
         (void)m_qtTranslator->load(QStringLiteral("qtbase_zh_CN"),
@@ -69,7 +71,7 @@ public:
     }
 
 private:
-    bool isChinese() const { return m_current == LangCn && m_languages.contains(LangCn); }
+    bool isChinese() const { return m_current == Language::Chinese && m_languages.contains(Language::Chinese); }
 
     void installTranslators(bool install)
     {
@@ -91,40 +93,42 @@ private:
     QStringList m_languages;
     QHash<QString, QString> m_cn;
     QString m_current;
-    std::unique_ptr<TLangTranslator> m_tableTranslator;
+    std::unique_ptr<TableTranslator> m_tableTranslator;
     std::unique_ptr<QTranslator> m_qtTranslator;
     bool m_installed = false;
 };
 
-LangState &state()
+LanguageState &state()
 {
-    static LangState s;
+    static LanguageState s;
     return s;
 }
 
 } // namespace
 
-void LangInit()
+void init()
 {
     state().init();
 }
 
-void LangSelect(const QString &lang)
+void select(const QString &lang)
 {
     state().select(lang);
 }
 
-QString LangCurrent()
+QString current()
 {
     return state().current();
 }
 
-QString LangTrans(const QString &text)
+QString lookup(const QString &text)
 {
     return state().trans(text);
 }
 
-QString LangAuto(const QString &text)
+QString translate(const QString &text)
 {
     return state().autoTrans(text);
 }
+
+} // namespace Language

@@ -10,30 +10,34 @@
 #include <QList>
 #include <QString>
 
-inline const QString LangEn = QStringLiteral("en");
-inline const QString LangCn = QStringLiteral("cn");
+namespace Language {
 
-struct TLangEntry {
-    QString Key;   // the exact English text
-    QString Value; // its Chinese text
+inline const QString English = QStringLiteral("en");
+inline const QString Chinese = QStringLiteral("cn");
+
+struct Entry {
+    QString english;   // the exact English text
+    QString chinese; // its Chinese text
 };
 
 // Registers the languages "en" and "cn" and fills "cn" from the table. The
 // current language is unset until LangSelect (LangTrans then returns its
 // argument).
-void LangInit();
+void init();
 // Makes "cn" or "en" current and installs or removes the translators on the
 // running application. Any other name leaves LangTrans returning its argument
 // and the windows in English.
-void LangSelect(const QString &lang);
-QString LangCurrent();
+void select(const QString &lang);
+QString current();
 
 // Text the program puts on screen at run time: in "cn" the table's value, or
 // an empty text when `text` is not a key; otherwise `text` itself.
-QString LangTrans(const QString &text);
+QString lookup(const QString &text);
 // The windows' own translation: in "cn" the table's value when `text` is a
 // key, otherwise `text` unchanged (for message and input boxes).
-QString LangAuto(const QString &text);
+QString translate(const QString &text);
 
 // The table's assignments in their order (a key assigned twice appears twice).
-const QList<TLangEntry> &LangTableAssignments();
+const QList<Language::Entry> &tableEntries();
+
+} // namespace Language

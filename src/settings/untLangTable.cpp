@@ -250,10 +250,12 @@ constexpr RawEntry Table[] = {
 
 } // namespace
 
-const QList<TLangEntry> &LangTableAssignments()
+namespace Language {
+
+const QList<Language::Entry> &tableEntries()
 {
-    static const QList<TLangEntry> entries = [] {
-        QList<TLangEntry> list;
+    static const QList<Language::Entry> entries = [] {
+        QList<Language::Entry> list;
         list.reserve(std::size(Table));
         for (const RawEntry &e : Table)
             list.append({QString::fromUtf16(e.key), QString::fromUtf16(e.value)});
@@ -261,3 +263,5 @@ const QList<TLangEntry> &LangTableAssignments()
     }();
     return entries;
 }
+
+} // namespace Language

@@ -6,11 +6,11 @@
 #include <QString>
 #include <QTranslator>
 
-class TLangTranslator : public QTranslator
+class TableTranslator : public QTranslator
 {
     Q_OBJECT
 public:
-    explicit TLangTranslator(QHash<QString, QString> table, QObject *parent = nullptr);
+    explicit TableTranslator(QHash<QString, QString> table, QObject *parent = nullptr);
 
     // The table's value for a key; an empty text (no translation: the caller
     // shows the source text) for anything else.

@@ -36,20 +36,22 @@ bool isInstalledLayout(const QString &exeDir)
 
 QString ruleDir()
 {
-    return ChooseAppDataDir(QCoreApplication::applicationDirPath(),
+    return AppPaths::chooseDataDir(QCoreApplication::applicationDirPath(),
                             QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 } // namespace
 
-QString ChooseAppDataDir(const QString &exeDir, const QString &fallback)
+namespace AppPaths {
+
+QString chooseDataDir(const QString &exeDir, const QString &fallback)
 {
     if (!isInstalledLayout(exeDir) && canCreateFileIn(exeDir))
         return QDir::cleanPath(exeDir);
-    return ForceDir(QDir::cleanPath(fallback));
+    return AppPaths::ensureDir(QDir::cleanPath(fallback));
 }
 
-QString AppDataDir()
+QString dataDir()
 {
     if (!overriddenDir().isEmpty())
         return overriddenDir();
@@ -60,28 +62,30 @@ QString AppDataDir()
     return dir;
 }
 
-void SetAppDataDir(const QString &dir)
+void setDataDir(const QString &dir)
 {
     overriddenDir() = dir.isEmpty() ? QString() : QDir::cleanPath(dir);
 }
 
-QString DevImgDir()
+QString devicePictureDir()
 {
-    return ForceDir(AppDataDir() + QStringLiteral("/devimg"));
+    return AppPaths::ensureDir(AppPaths::dataDir() + QStringLiteral("/devimg"));
 }
 
-QString DevImgFile(const QString &name)
+QString devicePictureFile(const QString &name)
 {
-    return DevImgDir() + u'/' + name + QStringLiteral(".jpg");
+    return AppPaths::devicePictureDir() + u'/' + name + QStringLiteral(".jpg");
 }
 
-QString ForceDir(const QString &path)
+QString ensureDir(const QString &path)
 {
     QDir().mkpath(path);
     return path;
 }
 
-QString ExistingFile(const QString &fileName)
+QString existingFile(const QString &fileName)
 {
     return QFileInfo(fileName).isFile() ? fileName : QString();
 }
+
+} // namespace AppPaths

@@ -4,25 +4,29 @@
 
 #include <QString>
 
+namespace AppPaths {
+
 // The folder that holds program.ini and devimg/: the executable's folder when
 // a file can be created there and the program is not an installed copy (the
 // portable layout), otherwise the user's configuration folder (~/.config/Tavorin).
 // An installed copy is <prefix>/bin/tavorin with
 // <prefix>/share/applications/org.tavorin.Tavorin.desktop beside it. Decided once per run (after the application object
 // exists; before it, the current folder); one answer for the whole program.
-QString AppDataDir();
+QString dataDir();
 // Points AppDataDir() at `dir` (tests, a second profile); an empty text
 // restores the rule above.
-void SetAppDataDir(const QString &dir);
+void setDataDir(const QString &dir);
 // The rule itself: `exeDir` when a file can be created in it and it is not an
 // installed copy's bin folder, else `fallback` (created if missing).
-QString ChooseAppDataDir(const QString &exeDir, const QString &fallback);
+QString chooseDataDir(const QString &exeDir, const QString &fallback);
 
 // The folder "devimg" inside AppDataDir(), created if missing.
-QString DevImgDir();
+QString devicePictureDir();
 // The picture file of one device: DevImgDir()/name.jpg.
-QString DevImgFile(const QString &name);
+QString devicePictureFile(const QString &name);
 // Creates the folder and its parents if missing; returns the path.
-QString ForceDir(const QString &path);
+QString ensureDir(const QString &path);
 // The name when it names an existing file, else an empty text.
-QString ExistingFile(const QString &fileName);
+QString existingFile(const QString &fileName);
+
+} // namespace AppPaths

@@ -1,5 +1,6 @@
 #include "untTaskAddForm.h"
 
+#include "DeviceRequest.h"
 #include "untImgSwitch.h"
 #include "untPlatform.h"
 #include "untSkin.h"
@@ -49,157 +50,157 @@ bool isWeekend(int day)
 }
 } // namespace
 
-TTaskAddForm::TTaskAddForm(QWidget *AOwner) : QWidget(AOwner)
+NewTaskForm::NewTaskForm(QWidget *AOwner) : QWidget(AOwner)
 {
     setObjectName(QStringLiteral("frm_PopTaskAdd"));
-    FillOwner(AOwner, this);
+    TaskUi::fillOwner(AOwner, this);
     buildStartTime();
     buildWeek();
     buildControl();
     retranslate();
 }
 
-QLabel *TTaskAddForm::fieldLabel(const QString &name, int top)
+QLabel *NewTaskForm::fieldLabel(const QString &name, int top)
 {
     auto *label = new QLabel(this);
     label->setObjectName(name);
     label->setGeometry(0, top, LabelWidth, RowHeight);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    label->setFont(UiFont(14));
+    label->setFont(Platform::uiFont(14));
     return label;
 }
 
-void TTaskAddForm::buildStartTime()
+void NewTaskForm::buildStartTime()
 {
-    FLabels[0] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_DateTime"), 20);
-    FEdt_DateTime = new QLineEdit(this);
-    FEdt_DateTime->setObjectName(QStringLiteral("edt_PopTaskAdd_DateTime"));
-    FEdt_DateTime->setGeometry(FieldLeft, 20, 196, RowHeight);
+    m_fieldLabels[0] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_DateTime"), 20);
+    m_timeEdit = new QLineEdit(this);
+    m_timeEdit->setObjectName(QStringLiteral("edt_PopTaskAdd_DateTime"));
+    m_timeEdit->setGeometry(FieldLeft, 20, 196, RowHeight);
 
-    FBtn_DropDown = new QToolButton(this);
-    FBtn_DropDown->setObjectName(QStringLiteral("DDEdtBtn_PopTaskAdd_DateTime"));
-    FBtn_DropDown->setGeometry(FieldLeft + 196, 20, RowHeight, RowHeight);
-    FBtn_DropDown->setArrowType(Qt::DownArrow);
+    m_calendarButton = new QToolButton(this);
+    m_calendarButton->setObjectName(QStringLiteral("DDEdtBtn_PopTaskAdd_DateTime"));
+    m_calendarButton->setGeometry(FieldLeft + 196, 20, RowHeight, RowHeight);
+    m_calendarButton->setArrowType(Qt::DownArrow);
 
     // A real popup: it closes by itself on a click elsewhere.
-    FPop_DateTime = new QFrame(this, Qt::Popup);
-    FPop_DateTime->setObjectName(QStringLiteral("Pop_PopTaskAdd_DateTime"));
-    FPop_DateTime->setFrameShape(QFrame::StyledPanel);
-    FCal_DateTime = new QCalendarWidget(FPop_DateTime);
-    FCal_DateTime->setObjectName(QStringLiteral("cal_PopTaskAdd_DateTime"));
-    auto *layout = new QVBoxLayout(FPop_DateTime);
+    m_calendarPopup = new QFrame(this, Qt::Popup);
+    m_calendarPopup->setObjectName(QStringLiteral("Pop_PopTaskAdd_DateTime"));
+    m_calendarPopup->setFrameShape(QFrame::StyledPanel);
+    m_calendar = new QCalendarWidget(m_calendarPopup);
+    m_calendar->setObjectName(QStringLiteral("cal_PopTaskAdd_DateTime"));
+    auto *layout = new QVBoxLayout(m_calendarPopup);
     layout->setContentsMargins(1, 1, 1, 1);
-    layout->addWidget(FCal_DateTime);
+    layout->addWidget(m_calendar);
 
-    connect(FBtn_DropDown, &QToolButton::clicked, this, &TTaskAddForm::showCalendar);
-    connect(FCal_DateTime, &QCalendarWidget::clicked, this, &TTaskAddForm::pickDate);
-    connect(FCal_DateTime, &QCalendarWidget::activated, this, &TTaskAddForm::pickDate);
+    connect(m_calendarButton, &QToolButton::clicked, this, &NewTaskForm::showCalendar);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &NewTaskForm::pickDate);
+    connect(m_calendar, &QCalendarWidget::activated, this, &NewTaskForm::pickDate);
 }
 
-void TTaskAddForm::buildWeek()
+void NewTaskForm::buildWeek()
 {
-    FLabels[1] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Week"), 70);
-    FCbb_WeekStyle = new QComboBox(this);
-    FCbb_WeekStyle->setObjectName(QStringLiteral("cbb_PopTaskAdd_WeekStyle"));
-    FCbb_WeekStyle->setGeometry(FieldLeft, 70, 226, RowHeight);
+    m_fieldLabels[1] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Week"), 70);
+    m_scheduleCombo = new QComboBox(this);
+    m_scheduleCombo->setObjectName(QStringLiteral("cbb_PopTaskAdd_WeekStyle"));
+    m_scheduleCombo->setGeometry(FieldLeft, 70, 226, RowHeight);
     for (std::size_t i = 0; i < WeekStyleTexts.size(); ++i)
-        FCbb_WeekStyle->addItem(QString());
-    FCbb_WeekStyle->setCurrentIndex(Everyday);
+        m_scheduleCombo->addItem(QString());
+    m_scheduleCombo->setCurrentIndex(Everyday);
 
     for (int d = 0; d < 7; ++d) {
-        auto *day = new TImageSwitch(this, SkinPixmap(QStringLiteral("TaskWeek_N")),
-                                     SkinPixmap(QStringLiteral("TaskWeek_HL")),
-                                     SkinPixmap(QStringLiteral("Transparent")),
-                                     FieldLeft + TaskDayStep * d, DayTop, TaskDayWidth,
-                                     TaskDayHeight);
+        auto *day = new ImageSwitch(this, Skin::pixmap(QStringLiteral("TaskWeek_N")),
+                                     Skin::pixmap(QStringLiteral("TaskWeek_HL")),
+                                     Skin::pixmap(QStringLiteral("Transparent")),
+                                     FieldLeft + TaskUi::DayStep * d, DayTop, TaskUi::DayWidth,
+                                     TaskUi::DayHeight);
         day->setObjectName(QStringLiteral("swh_PopTaskAdd_Week%1").arg(d));
-        day->setisON(true);
-        connect(day, &TImageSwitch::OnSwhClick, this, &TTaskAddForm::followDaySwitches);
-        FDays.at(static_cast<std::size_t>(d)) = day;
+        day->setOn(true);
+        connect(day, &ImageSwitch::clicked, this, &NewTaskForm::followDaySwitches);
+        m_daySwitches.at(static_cast<std::size_t>(d)) = day;
     }
-    connect(FCbb_WeekStyle, &QComboBox::currentIndexChanged, this, &TTaskAddForm::applyWeekStyle);
+    connect(m_scheduleCombo, &QComboBox::currentIndexChanged, this, &NewTaskForm::applySchedule);
 }
 
-void TTaskAddForm::buildControl()
+void NewTaskForm::buildControl()
 {
-    FLabels[2] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Ctrl"), 150);
-    for (std::size_t i = 0; i < FRb_Ctrl.size(); ++i) {
+    m_fieldLabels[2] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Ctrl"), 150);
+    for (std::size_t i = 0; i < m_commandRadios.size(); ++i) {
         auto *radio = new QRadioButton(this);
         radio->setObjectName(QStringLiteral("rb_PopTaskAdd_Ctrl%1").arg(i + 1));
         radio->setGeometry(FieldLeft, 150 + 30 * static_cast<int>(i), 226, 26);
-        radio->setFont(UiFont(14));
-        FRb_Ctrl.at(i) = radio;
+        radio->setFont(Platform::uiFont(14));
+        m_commandRadios.at(i) = radio;
     }
-    FRb_Ctrl[0]->setChecked(true);
+    m_commandRadios[0]->setChecked(true);
 }
 
-void TTaskAddForm::ResetStartTime()
+void NewTaskForm::resetStartTime()
 {
-    FEdt_DateTime->setText(
-        QDateTime::currentDateTime().addSecs(StartLeadSeconds).toString(TaskTimeFormat));
+    m_timeEdit->setText(
+        QDateTime::currentDateTime().addSecs(StartLeadSeconds).toString(TaskInput::TimeFormat));
 }
 
-std::optional<QDateTime> TTaskAddForm::StartTime() const
+std::optional<QDateTime> NewTaskForm::startTime() const
 {
-    return ReadTaskStartTime(FEdt_DateTime->text());
+    return TaskInput::readStartTime(m_timeEdit->text());
 }
 
-TBools7 TTaskAddForm::Week() const
+WeekDays NewTaskForm::weekDays() const
 {
-    TBools7 week{};
-    for (std::size_t d = 0; d < FDays.size(); ++d)
-        week.at(d) = FDays.at(d)->isON();
+    WeekDays week{};
+    for (std::size_t d = 0; d < m_daySwitches.size(); ++d)
+        week.at(d) = m_daySwitches.at(d)->isOn();
     return week;
 }
 
-QByteArray TTaskAddForm::Command(Word ANowCtrlNum) const
+QByteArray NewTaskForm::command(quint16 ANowCtrlNum) const
 {
-    const auto channel = static_cast<Byte>(ANowCtrlNum);
-    if (FRb_Ctrl[0]->isChecked())
-        return TZEL_GPIOAPI::Out_Set_ON(channel);
-    if (FRb_Ctrl[1]->isChecked())
-        return TZEL_GPIOAPI::Out_Set_OFF(channel);
-    return TZEL_GPIOAPI::Out_Set_NOT(channel);
+    const auto channel = static_cast<quint8>(ANowCtrlNum);
+    if (m_commandRadios[0]->isChecked())
+        return DeviceRequest::outputOn(channel);
+    if (m_commandRadios[1]->isChecked())
+        return DeviceRequest::outputOff(channel);
+    return DeviceRequest::outputToggle(channel);
 }
 
 // The calendar opens on the date in the box (today when it cannot be read).
-void TTaskAddForm::showCalendar()
+void NewTaskForm::showCalendar()
 {
-    const std::optional<QDateTime> start = StartTime();
-    FCal_DateTime->setSelectedDate(start ? start->date() : QDate::currentDate());
-    FPop_DateTime->adjustSize();
-    FPop_DateTime->move(FEdt_DateTime->mapToGlobal(QPoint(0, FEdt_DateTime->height())));
-    FPop_DateTime->show();
+    const std::optional<QDateTime> start = startTime();
+    m_calendar->setSelectedDate(start ? start->date() : QDate::currentDate());
+    m_calendarPopup->adjustSize();
+    m_calendarPopup->move(m_timeEdit->mapToGlobal(QPoint(0, m_timeEdit->height())));
+    m_calendarPopup->show();
 }
 
 // The picked day at midnight, plus the usual lead of 120 s.
-void TTaskAddForm::pickDate(QDate date)
+void NewTaskForm::pickDate(QDate date)
 {
-    FEdt_DateTime->setText(QDateTime(date, QTime(0, 0), QTimeZone::utc())
+    m_timeEdit->setText(QDateTime(date, QTime(0, 0), QTimeZone::utc())
                                .addSecs(StartLeadSeconds)
-                               .toString(TaskTimeFormat));
-    FPop_DateTime->hide();
+                               .toString(TaskInput::TimeFormat));
+    m_calendarPopup->hide();
 }
 
-void TTaskAddForm::applyWeekStyle(int style)
+void NewTaskForm::applySchedule(int style)
 {
     if (style == Custom)
         return;
-    for (std::size_t d = 0; d < FDays.size(); ++d) {
+    for (std::size_t d = 0; d < m_daySwitches.size(); ++d) {
         const bool weekend = isWeekend(static_cast<int>(d));
         const bool on = style == Everyday || (style == Weekdays && !weekend)
                         || (style == Weekends && weekend);
-        FDays.at(d)->setisON(on);
+        m_daySwitches.at(d)->setOn(on);
     }
 }
 
 // The style that names the switches as they are; the switches are left alone.
-void TTaskAddForm::followDaySwitches()
+void NewTaskForm::followDaySwitches()
 {
     int work = 0;
     int weekend = 0;
-    for (std::size_t d = 0; d < FDays.size(); ++d) {
-        if (FDays.at(d)->isON())
+    for (std::size_t d = 0; d < m_daySwitches.size(); ++d) {
+        if (m_daySwitches.at(d)->isOn())
             ++(isWeekend(static_cast<int>(d)) ? weekend : work);
     }
     int style = Custom;
@@ -211,24 +212,24 @@ void TTaskAddForm::followDaySwitches()
         style = Weekdays;
     else if (work == 0 && weekend == 2)
         style = Weekends;
-    const QSignalBlocker blocker(FCbb_WeekStyle);
-    FCbb_WeekStyle->setCurrentIndex(style);
+    const QSignalBlocker blocker(m_scheduleCombo);
+    m_scheduleCombo->setCurrentIndex(style);
 }
 
-void TTaskAddForm::changeEvent(QEvent *event)
+void NewTaskForm::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QWidget::changeEvent(event);
 }
 
-void TTaskAddForm::retranslate()
+void NewTaskForm::retranslate()
 {
-    for (std::size_t i = 0; i < FLabels.size(); ++i)
-        FLabels.at(i)->setText(TaskTr(LabelTexts.at(i)));
+    for (std::size_t i = 0; i < m_fieldLabels.size(); ++i)
+        m_fieldLabels.at(i)->setText(TaskUi::translate(LabelTexts.at(i)));
     for (std::size_t i = 0; i < WeekStyleTexts.size(); ++i)
-        FCbb_WeekStyle->setItemText(static_cast<int>(i), TaskTr(WeekStyleTexts.at(i)));
-    SetDayCaptions(FDays);
-    for (std::size_t i = 0; i < FRb_Ctrl.size(); ++i)
-        FRb_Ctrl.at(i)->setText(TaskTr(ControlTexts.at(i)));
+        m_scheduleCombo->setItemText(static_cast<int>(i), TaskUi::translate(WeekStyleTexts.at(i)));
+    TaskUi::setDayCaptions(m_daySwitches);
+    for (std::size_t i = 0; i < m_commandRadios.size(); ++i)
+        m_commandRadios.at(i)->setText(TaskUi::translate(ControlTexts.at(i)));
 }

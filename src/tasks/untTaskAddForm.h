@@ -4,7 +4,7 @@
 // step both ways, and the three commands. Its choices stay between openings;
 // only ResetStartTime, called at each opening, changes the start time.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QWidget>
 #include <array>
@@ -17,28 +17,28 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
-class TImageSwitch;
+class ImageSwitch;
 
-class TTaskAddForm : public QWidget {
+class NewTaskForm : public QWidget {
     Q_OBJECT
 public:
-    enum WeekStyle { Everyday = 0, Once = 1, Weekdays = 2, Weekends = 3, Custom = 4 };
+    enum Schedule { Everyday = 0, Once = 1, Weekdays = 2, Weekends = 3, Custom = 4 };
     // The start time proposed at each opening and after a calendar pick.
     static constexpr int StartLeadSeconds = 120;
 
     // Fills AOwner (which must have no layout yet).
-    explicit TTaskAddForm(QWidget *AOwner);
+    explicit NewTaskForm(QWidget *AOwner);
 
     // Sets the start time to now + 120 s.
-    void ResetStartTime();
+    void resetStartTime();
 
     // The start time as typed; empty when ReadTaskStartTime cannot read it.
-    std::optional<QDateTime> StartTime() const;
-    TBools7 Week() const;
+    std::optional<QDateTime> startTime() const;
+    WeekDays weekDays() const;
     // The payload of the chosen output command for output ANowCtrlNum (from 1).
-    QByteArray Command(Word ANowCtrlNum) const;
+    QByteArray command(quint16 ANowCtrlNum) const;
 
-    TImageSwitch *DaySwitch(int day) const { return FDays.at(static_cast<std::size_t>(day)); }
+    ImageSwitch *daySwitch(int day) const { return m_daySwitches.at(static_cast<std::size_t>(day)); }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -52,15 +52,15 @@ private:
 
     void showCalendar();
     void pickDate(QDate date);
-    void applyWeekStyle(int style);
+    void applySchedule(int style);
     void followDaySwitches();
 
-    QLineEdit *FEdt_DateTime;
-    QToolButton *FBtn_DropDown;
-    QFrame *FPop_DateTime;
-    QCalendarWidget *FCal_DateTime;
-    QComboBox *FCbb_WeekStyle;
-    std::array<TImageSwitch *, 7> FDays{};
-    std::array<QRadioButton *, 3> FRb_Ctrl{};
-    std::array<QLabel *, 3> FLabels{};
+    QLineEdit *m_timeEdit;
+    QToolButton *m_calendarButton;
+    QFrame *m_calendarPopup;
+    QCalendarWidget *m_calendar;
+    QComboBox *m_scheduleCombo;
+    std::array<ImageSwitch *, 7> m_daySwitches{};
+    std::array<QRadioButton *, 3> m_commandRadios{};
+    std::array<QLabel *, 3> m_fieldLabels{};
 };

@@ -15,125 +15,125 @@ constexpr int DayTop = 33;
 const QColor CommandGrey(128, 128, 128);
 } // namespace
 
-TZEL_IOTTaskCell::TZEL_IOTTaskCell(QWidget *AOwner, Byte AID, int AIndex, int ATop)
+TaskCell::TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop)
     : QLabel(AOwner),
-      FLbl_Datetime(new QLabel(this)),
-      FLbl_CMD(new QLabel(this)),
-      FImgSwh_State(new TImageSwitch(this, SkinPixmap(QStringLiteral("Alarm_ON")),
-                                     SkinPixmap(QStringLiteral("Alarm_HL")),
-                                     SkinPixmap(QStringLiteral("Alarm_OFF")), 15, 16, 50, 50)),
-      FImgBtn_DeL(new TImageButton(this, QPixmap(), SkinPixmap(QStringLiteral("Del_N")),
-                                   SkinPixmap(QStringLiteral("Del_HL")), 334, 18, 45, 45)),
-      FTaskID(AID),
-      FIndex(AIndex)
+      m_timeLabel(new QLabel(this)),
+      m_commandLabel(new QLabel(this)),
+      m_onSwitch(new ImageSwitch(this, Skin::pixmap(QStringLiteral("Alarm_ON")),
+                                     Skin::pixmap(QStringLiteral("Alarm_HL")),
+                                     Skin::pixmap(QStringLiteral("Alarm_OFF")), 15, 16, 50, 50)),
+      m_deleteButton(new ImageButton(this, QPixmap(), Skin::pixmap(QStringLiteral("Del_N")),
+                                   Skin::pixmap(QStringLiteral("Del_HL")), 334, 18, 45, 45)),
+      m_taskId(AID),
+      m_index(AIndex)
 {
-    setPixmap(SkinPixmap(QStringLiteral("MsgCell_BG")));
+    setPixmap(Skin::pixmap(QStringLiteral("MsgCell_BG")));
     setScaledContents(true);
     setGeometry(CellLeft, ATop, CellWidth, CellHeight);
 
-    FImgSwh_State->setObjectName(QStringLiteral("swh_TaskCell_State"));
-    FImgSwh_State->setisClickChange(false);
+    m_onSwitch->setObjectName(QStringLiteral("swh_TaskCell_State"));
+    m_onSwitch->setFlipsOnClick(false);
     // The cell takes the switch's click over, so the switch never redraws
     // or switches itself on release: only setisON changes it.
-    FImgSwh_State->installEventFilter(this);
+    m_onSwitch->installEventFilter(this);
 
-    FLbl_Datetime->setObjectName(QStringLiteral("lbl_TaskCell_DateTime"));
-    FLbl_Datetime->setGeometry(86, 10, 220, 24);
-    FLbl_Datetime->setFont(UiFont(20));
-    FLbl_Datetime->setWordWrap(false);
+    m_timeLabel->setObjectName(QStringLiteral("lbl_TaskCell_DateTime"));
+    m_timeLabel->setGeometry(86, 10, 220, 24);
+    m_timeLabel->setFont(Platform::uiFont(20));
+    m_timeLabel->setWordWrap(false);
 
-    FLbl_CMD->setObjectName(QStringLiteral("lbl_TaskCell_CMD"));
-    FLbl_CMD->setGeometry(89, 52, 220, 20);
-    FLbl_CMD->setFont(UiFont(13));
-    QPalette grey = FLbl_CMD->palette();
+    m_commandLabel->setObjectName(QStringLiteral("lbl_TaskCell_CMD"));
+    m_commandLabel->setGeometry(89, 52, 220, 20);
+    m_commandLabel->setFont(Platform::uiFont(13));
+    QPalette grey = m_commandLabel->palette();
     grey.setColor(QPalette::WindowText, CommandGrey);
-    FLbl_CMD->setPalette(grey);
+    m_commandLabel->setPalette(grey);
 
-    FImgBtn_DeL->setObjectName(QStringLiteral("btn_TaskCell_Del"));
-    connect(FImgBtn_DeL, &TImageButton::clicked, this, [this] { emit OnClick(this, TagDelete); });
+    m_deleteButton->setObjectName(QStringLiteral("btn_TaskCell_Del"));
+    connect(m_deleteButton, &ImageButton::clicked, this, [this] { emit clicked(this, TagDelete); });
 
     buildDays();
     retranslate();
 }
 
-void TZEL_IOTTaskCell::buildDays()
+void TaskCell::buildDays()
 {
     for (int d = 0; d < 7; ++d) {
-        auto *day = new TImageSwitch(this, SkinPixmap(QStringLiteral("TaskWeek_N")), QPixmap(),
-                                     SkinPixmap(QStringLiteral("Transparent")),
-                                     DayLeft + TaskDayStep * d, DayTop, TaskDayWidth,
-                                     TaskDayHeight);
+        auto *day = new ImageSwitch(this, Skin::pixmap(QStringLiteral("TaskWeek_N")), QPixmap(),
+                                     Skin::pixmap(QStringLiteral("Transparent")),
+                                     DayLeft + TaskUi::DayStep * d, DayTop, TaskUi::DayWidth,
+                                     TaskUi::DayHeight);
         day->setObjectName(QStringLiteral("swh_TaskCell_Week%1").arg(d));
-        day->setisCanClick(false);
-        day->setisON(false);
-        FImgSwhArr.at(static_cast<std::size_t>(d)) = day;
+        day->setClickable(false);
+        day->setOn(false);
+        m_daySwitches.at(static_cast<std::size_t>(d)) = day;
     }
 }
 
-bool TZEL_IOTTaskCell::isON() const
+bool TaskCell::isTaskOn() const
 {
-    return FImgSwh_State->isON();
+    return m_onSwitch->isOn();
 }
 
-void TZEL_IOTTaskCell::setisON(bool value)
+void TaskCell::setTaskOn(bool value)
 {
-    FImgSwh_State->setisON(value);
+    m_onSwitch->setOn(value);
 }
 
-void TZEL_IOTTaskCell::setDateTime(const QDateTime &value)
+void TaskCell::setStartTime(const QDateTime &value)
 {
-    FDateTime = value;
-    FLbl_Datetime->setText(value.toString(TaskTimeFormat));
+    m_startTime = value;
+    m_timeLabel->setText(value.toString(TaskInput::TimeFormat));
 }
 
-void TZEL_IOTTaskCell::setWeek(const TBools7 &value)
+void TaskCell::setWeekDays(const WeekDays &value)
 {
-    FWeek = value;
-    for (std::size_t d = 0; d < FImgSwhArr.size(); ++d)
-        FImgSwhArr.at(d)->setisON(value.at(d));
+    m_weekDays = value;
+    for (std::size_t d = 0; d < m_daySwitches.size(); ++d)
+        m_daySwitches.at(d)->setOn(value.at(d));
 }
 
-void TZEL_IOTTaskCell::setCMD(const QByteArray &value)
+void TaskCell::setCommand(const QByteArray &value)
 {
-    FCMD = value;
-    if (const char *caption = CommandCaption(value)) {
-        FCmdCaption = caption;
-        FLbl_CMD->setText(TaskTr(caption));
+    m_command = value;
+    if (const char *caption = TaskUi::commandCaption(value)) {
+        m_commandCaption = caption;
+        m_commandLabel->setText(TaskUi::translate(caption));
     }
 }
 
 // Press shows the switch's pressed picture (the switch does that itself);
 // a completed click is reported instead of being handed to the switch, so
 // the pressed picture stays until the pointer leaves or the state is set.
-bool TZEL_IOTTaskCell::eventFilter(QObject *watched, QEvent *event)
+bool TaskCell::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != FImgSwh_State)
+    if (watched != m_onSwitch)
         return QLabel::eventFilter(watched, event);
     if (event->type() == QEvent::MouseButtonPress) {
-        FStatePressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        m_switchPressed = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
         return false;
     }
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
     const auto *mouse = static_cast<QMouseEvent *>(event);
-    const bool click = FStatePressed && mouse->button() == Qt::LeftButton
-                       && FImgSwh_State->rect().contains(mouse->position().toPoint());
-    FStatePressed = false;
+    const bool click = m_switchPressed && mouse->button() == Qt::LeftButton
+                       && m_onSwitch->rect().contains(mouse->position().toPoint());
+    m_switchPressed = false;
     if (click)
-        emit OnClick(this, TagState);
+        emit clicked(this, TagSwitch);
     return true;
 }
 
-void TZEL_IOTTaskCell::changeEvent(QEvent *event)
+void TaskCell::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
     QLabel::changeEvent(event);
 }
 
-void TZEL_IOTTaskCell::retranslate()
+void TaskCell::retranslate()
 {
-    SetDayCaptions(FImgSwhArr);
-    if (FCmdCaption)
-        FLbl_CMD->setText(TaskTr(FCmdCaption));
+    TaskUi::setDayCaptions(m_daySwitches);
+    if (m_commandCaption)
+        m_commandLabel->setText(TaskUi::translate(m_commandCaption));
 }

@@ -4,46 +4,46 @@
 // and the delete button. The cell changes only when its owner sets it from
 // a device reply; its two clicks are reported through OnClick.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QLabel>
 #include <array>
 
-class TImageButton;
-class TImageSwitch;
+class ImageButton;
+class ImageSwitch;
 
-class TZEL_IOTTaskCell : public QLabel {
+class TaskCell : public QLabel {
     Q_OBJECT
 public:
     static constexpr int CellLeft = 29;
     static constexpr int CellWidth = 400;
     static constexpr int CellHeight = 80;
     // The tags OnClick reports.
-    static constexpr int TagState = 1;
+    static constexpr int TagSwitch = 1;
     static constexpr int TagDelete = 3;
 
-    TZEL_IOTTaskCell(QWidget *AOwner, Byte AID, int AIndex, int ATop);
+    TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop);
 
-    Byte TaskID() const { return FTaskID; }
-    int Index() const { return FIndex; }
-    void setIndex(int AIndex) { FIndex = AIndex; }
+    quint8 taskId() const { return m_taskId; }
+    int index() const { return m_index; }
+    void setIndex(int AIndex) { m_index = AIndex; }
 
-    bool isON() const;
-    void setisON(bool value);
+    bool isTaskOn() const;
+    void setTaskOn(bool value);
 
-    QDateTime DateTime() const { return FDateTime; }
-    void setDateTime(const QDateTime &value);
+    QDateTime startTime() const { return m_startTime; }
+    void setStartTime(const QDateTime &value);
 
-    TBools7 Week() const { return FWeek; }
-    void setWeek(const TBools7 &value);
+    WeekDays weekDays() const { return m_weekDays; }
+    void setWeekDays(const WeekDays &value);
 
-    QByteArray CMD() const { return FCMD; }
+    QByteArray command() const { return m_command; }
     // Names the command by its first byte; another byte leaves the text.
-    void setCMD(const QByteArray &value);
+    void setCommand(const QByteArray &value);
 
 signals:
     // ATag is TagState (the enable switch) or TagDelete (the delete button).
-    void OnClick(TZEL_IOTTaskCell *Sender, int ATag);
+    void clicked(TaskCell *Sender, int ATag);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -53,16 +53,16 @@ private:
     void buildDays();
     void retranslate();
 
-    QByteArray FCMD;
-    TBools7 FWeek{};
-    QDateTime FDateTime;
-    QLabel *FLbl_Datetime;
-    QLabel *FLbl_CMD;
-    TImageSwitch *FImgSwh_State;
-    std::array<TImageSwitch *, 7> FImgSwhArr{};
-    TImageButton *FImgBtn_DeL;
-    const char *FCmdCaption = nullptr;
-    Byte FTaskID;
-    int FIndex;
-    bool FStatePressed = false;
+    QByteArray m_command;
+    WeekDays m_weekDays{};
+    QDateTime m_startTime;
+    QLabel *m_timeLabel;
+    QLabel *m_commandLabel;
+    ImageSwitch *m_onSwitch;
+    std::array<ImageSwitch *, 7> m_daySwitches{};
+    ImageButton *m_deleteButton;
+    const char *m_commandCaption = nullptr;
+    quint8 m_taskId;
+    int m_index;
+    bool m_switchPressed = false;
 };

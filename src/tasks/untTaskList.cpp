@@ -1,5 +1,6 @@
 #include "untTaskList.h"
 
+#include "DeviceRequest.h"
 #include "Dialogs.h"
 #include "untTaskAddForm.h"
 #include "untTaskCell.h"
@@ -8,112 +9,112 @@
 
 #include <algorithm>
 
-TZEL_IOTTaskList::TZEL_IOTTaskList(QWidget *AOwner, QWidget *AAddFormHost)
-    : QScrollArea(AOwner), FBox(new QWidget), FAddForm(new TTaskAddForm(AAddFormHost))
+TaskList::TaskList(QWidget *AOwner, QWidget *AAddFormHost)
+    : QScrollArea(AOwner), m_box(new QWidget), m_newTaskForm(new NewTaskForm(AAddFormHost))
 {
     setObjectName(QStringLiteral("TaskList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FBox->setObjectName(QStringLiteral("TaskList_Box"));
-    FBox->resize(TZEL_IOTTaskCell::CellLeft + TZEL_IOTTaskCell::CellWidth, 0);
-    setWidget(FBox);
+    m_box->setObjectName(QStringLiteral("TaskList_Box"));
+    m_box->resize(TaskCell::CellLeft + TaskCell::CellWidth, 0);
+    setWidget(m_box);
     // The popup's background picture shows through the list.
     viewport()->setAutoFillBackground(false);
-    FBox->setAutoFillBackground(false);
-    FillOwner(AOwner, this);
+    m_box->setAutoFillBackground(false);
+    TaskUi::fillOwner(AOwner, this);
 }
 
-void TZEL_IOTTaskList::Init()
+void TaskList::clear()
 {
-    while (!FTaskList.isEmpty())
-        Delete(Count() - 1);
+    while (!m_cells.isEmpty())
+        removeCell(count() - 1);
 }
 
-TZEL_IOTTaskCell *TZEL_IOTTaskList::AddCell(const TTaskRcd &ATask)
+TaskCell *TaskList::appendTask(const TimedTask &ATask)
 {
-    auto *cell = new TZEL_IOTTaskCell(FBox, ATask.ID, Count(),
-                                      TZEL_IOTTaskCell::CellHeight * Count());
-    cell->setisON(ATask.Enable);
-    cell->setDateTime(ATask.StartTime);
-    cell->setWeek(ATask.Week);
-    cell->setCMD(ATask.CMD);
-    connect(cell, &TZEL_IOTTaskCell::OnClick, this, &TZEL_IOTTaskList::OnCellClick);
-    FTaskList.append(cell);
+    auto *cell = new TaskCell(m_box, ATask.id, count(),
+                                      TaskCell::CellHeight * count());
+    cell->setTaskOn(ATask.enabled);
+    cell->setStartTime(ATask.startTime);
+    cell->setWeekDays(ATask.weekDays);
+    cell->setCommand(ATask.command);
+    connect(cell, &TaskCell::clicked, this, &TaskList::onCellClicked);
+    m_cells.append(cell);
     placeCells();
     cell->show();
     return cell;
 }
 
-void TZEL_IOTTaskList::LoadTasks(Byte Count, const TTaskRcds &Tasks)
+void TaskList::showTasks(quint8 Count, const TimedTasks &Tasks)
 {
     if (Count == 0 || Tasks.isEmpty())
         return;
-    Init();
-    for (const TTaskRcd &task : Tasks.first(std::min<qsizetype>(Count, Tasks.size())))
-        AddCell(task);
+    clear();
+    for (const TimedTask &task : Tasks.first(std::min<qsizetype>(Count, Tasks.size())))
+        appendTask(task);
 }
 
 // The cell may be on the call stack (a reply handled inside its click), so
 // it goes once control returns to the event loop.
-void TZEL_IOTTaskList::Delete(int AIndex)
+void TaskList::removeCell(int AIndex)
 {
-    if (AIndex < 0 || AIndex >= Count())
+    if (AIndex < 0 || AIndex >= count())
         return;
-    TZEL_IOTTaskCell *cell = FTaskList.takeAt(AIndex);
+    TaskCell *cell = m_cells.takeAt(AIndex);
     cell->hide();
     cell->disconnect(this);
     cell->deleteLater();
     placeCells();
 }
 
-void TZEL_IOTTaskList::placeCells()
+void TaskList::placeCells()
 {
-    for (int p = 0; p < Count(); ++p) {
-        TZEL_IOTTaskCell *cell = FTaskList.at(p);
+    for (int p = 0; p < count(); ++p) {
+        TaskCell *cell = m_cells.at(p);
         cell->setIndex(p);
-        cell->move(TZEL_IOTTaskCell::CellLeft, TZEL_IOTTaskCell::CellHeight * p);
+        cell->move(TaskCell::CellLeft, TaskCell::CellHeight * p);
     }
-    FBox->resize(FBox->width(), TZEL_IOTTaskCell::CellHeight * Count());
+    m_box->resize(m_box->width(), TaskCell::CellHeight * count());
 }
 
-void TZEL_IOTTaskList::TaskIDState(Byte AID, TTASKSTATE AState)
+void TaskList::applyTaskState(quint8 AID, TaskState AState)
 {
-    const auto it = std::find_if(FTaskList.cbegin(), FTaskList.cend(),
-                                 [AID](const TZEL_IOTTaskCell *cell) { return cell->TaskID() == AID; });
-    if (it == FTaskList.cend())
+    const auto it = std::find_if(m_cells.cbegin(), m_cells.cend(),
+                                 [AID](const TaskCell *cell) { return cell->taskId() == AID; });
+    if (it == m_cells.cend())
         return;
     switch (AState) {
-    case TASK_STATE_DEL: Delete(static_cast<int>(it - FTaskList.cbegin())); break;
-    case TASK_STATE_ON: (*it)->setisON(true); break;
-    case TASK_STATE_OFF: (*it)->setisON(false); break;
+    case TaskState::Deleted: removeCell(static_cast<int>(it - m_cells.cbegin())); break;
+    case TaskState::On: (*it)->setTaskOn(true); break;
+    case TaskState::Off: (*it)->setTaskOn(false); break;
     }
 }
 
-std::optional<TTaskRcd> TZEL_IOTTaskList::AddTask(Word ANowCtrlNum, TTaskRcd ATask) const
+std::optional<TimedTask> TaskList::taskFromForm(quint16 ANowCtrlNum, TimedTask ATask) const
 {
-    const std::optional<QDateTime> start = FAddForm->StartTime();
+    const std::optional<QDateTime> start = m_newTaskForm->startTime();
     if (!start) {
-        dialogs().Message(QStringLiteral("Inpu time is not a valid data and time!"));
+        dialogs().message(QStringLiteral("Inpu time is not a valid data and time!"));
         return std::nullopt;
     }
-    TTaskRcd task = MakeTask(*start, FAddForm->Command(ANowCtrlNum), FAddForm->Week());
-    task.ID = ATask.ID;
+    TimedTask task = TaskInput::makeTask(*start, m_newTaskForm->command(ANowCtrlNum), m_newTaskForm->weekDays());
+    task.id = ATask.id;
     return task;
 }
 
-TZEL_IOTTaskCell *TZEL_IOTTaskList::CellItems(int AIndex) const
+TaskCell *TaskList::cell(int AIndex) const
 {
-    return AIndex >= 0 && AIndex < Count() ? FTaskList.at(AIndex) : nullptr;
+    return AIndex >= 0 && AIndex < count() ? m_cells.at(AIndex) : nullptr;
 }
 
 // The values are read before the question: the cell may go while it is open.
-void TZEL_IOTTaskList::OnCellClick(TZEL_IOTTaskCell *cell, int ATag)
+void TaskList::onCellClicked(TaskCell *cell, int ATag)
 {
-    const Byte id = cell->TaskID();
-    if (ATag == TZEL_IOTTaskCell::TagState) {
-        emit SendRequest(TZEL_GPIOAPI::Task_Set_State(id, cell->isON() ? TASK_STATE_OFF : TASK_STATE_ON));
-    } else if (ATag == TZEL_IOTTaskCell::TagDelete) {
-        if (dialogs().Question(QStringLiteral("Are you sure to remove?")))
-            emit SendRequest(TZEL_GPIOAPI::Task_Set_State(id, TASK_STATE_DEL));
+    const quint8 id = cell->taskId();
+    if (ATag == TaskCell::TagSwitch) {
+        emit requestReady(DeviceRequest::setTaskState(id, cell->isTaskOn() ? TaskState::Off : TaskState::On));
+    } else if (ATag == TaskCell::TagDelete) {
+        if (dialogs().question(QStringLiteral("Are you sure to remove?")))
+            emit requestReady(DeviceRequest::setTaskState(id, TaskState::Deleted));
     }
 }

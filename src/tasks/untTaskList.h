@@ -9,54 +9,54 @@
 // through SendRequest (the owner passes them to the device); the cells change
 // only when the owner applies the device's replies (AddCell, TaskIDState).
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QList>
 #include <QScrollArea>
 #include <optional>
 
-class TTaskAddForm;
-class TZEL_IOTTaskCell;
+class NewTaskForm;
+class TaskCell;
 
-class TZEL_IOTTaskList : public QScrollArea {
+class TaskList : public QScrollArea {
     Q_OBJECT
 public:
     // Fills AOwner with the list and AAddFormHost with the task-add form
     // (neither owner may have a layout yet).
-    TZEL_IOTTaskList(QWidget *AOwner, QWidget *AAddFormHost);
+    TaskList(QWidget *AOwner, QWidget *AAddFormHost);
 
     // Removes every cell.
-    void Init();
+    void clear();
     // Appends a cell for ATask below the last one.
-    TZEL_IOTTaskCell *AddCell(const TTaskRcd &ATask);
+    TaskCell *appendTask(const TimedTask &ATask);
     // A task-list reply: when it carries tasks, the list shows the first
     // Count of them (never more than it carries); otherwise it is unchanged.
-    void LoadTasks(Byte Count, const TTaskRcds &Tasks);
+    void showTasks(quint8 Count, const TimedTasks &Tasks);
     // Removes the cell at AIndex, if any, and closes the gap.
-    void Delete(int AIndex);
+    void removeCell(int AIndex);
     // Applies a state reply to the first cell showing task AID, if any.
-    void TaskIDState(Byte AID, TTASKSTATE AState);
+    void applyTaskState(quint8 AID, TaskState AState);
 
     // ATask filled from the task-add form for output ANowCtrlNum (from 1);
     // fields the form does not set keep their values. Empty (after the
     // message "Inpu time is not a valid data and time!") when the start
     // time cannot be read: such a task would run at once or never.
-    std::optional<TTaskRcd> AddTask(Word ANowCtrlNum, TTaskRcd ATask = {}) const;
+    std::optional<TimedTask> taskFromForm(quint16 ANowCtrlNum, TimedTask ATask = {}) const;
 
     // The cell at AIndex; nullptr at or past the end.
-    TZEL_IOTTaskCell *CellItems(int AIndex) const;
-    int Count() const { return static_cast<int>(FTaskList.size()); }
-    TTaskAddForm *AddForm() const { return FAddForm; }
+    TaskCell *cell(int AIndex) const;
+    int count() const { return static_cast<int>(m_cells.size()); }
+    NewTaskForm *newTaskForm() const { return m_newTaskForm; }
 
 signals:
     // A request payload for the selected device (Task_Set_State).
-    void SendRequest(const QByteArray &payload);
+    void requestReady(const QByteArray &payload);
 
 private:
-    void OnCellClick(TZEL_IOTTaskCell *cell, int ATag);
+    void onCellClicked(TaskCell *cell, int ATag);
     void placeCells();
 
-    QWidget *FBox;
-    TTaskAddForm *FAddForm;
-    QList<TZEL_IOTTaskCell *> FTaskList;
+    QWidget *m_box;
+    NewTaskForm *m_newTaskForm;
+    QList<TaskCell *> m_cells;
 };

@@ -9,12 +9,14 @@
 
 #include <array>
 
-QString TaskTr(const char *english)
+namespace TaskUi {
+
+QString translate(const char *english)
 {
     return QCoreApplication::translate("Tavorin", english);
 }
 
-void SetDayCaptions(const std::array<TImageSwitch *, 7> &days)
+void setDayCaptions(const std::array<ImageSwitch *, 7> &days)
 {
     static constexpr std::array<const char *, 7> captions = {
         QT_TRANSLATE_NOOP("Tavorin", " SU"), QT_TRANSLATE_NOOP("Tavorin", " MO"),
@@ -23,14 +25,14 @@ void SetDayCaptions(const std::array<TImageSwitch *, 7> &days)
         QT_TRANSLATE_NOOP("Tavorin", " SA"),
     };
     for (std::size_t d = 0; d < days.size(); ++d)
-        days.at(d)->LabelText()->setText(TaskTr(captions.at(d)));
+        days.at(d)->captionLabel()->setText(TaskUi::translate(captions.at(d)));
 }
 
-const char *CommandCaption(const QByteArray &cmd)
+const char *commandCaption(const QByteArray &cmd)
 {
     if (cmd.isEmpty())
         return nullptr;
-    switch (static_cast<Byte>(cmd.at(0))) {
+    switch (static_cast<quint8>(cmd.at(0))) {
     case 1: return QT_TRANSLATE_NOOP("Tavorin", "Turn OFF");
     case 2: return QT_TRANSLATE_NOOP("Tavorin", "Turn ON");
     case 3: return QT_TRANSLATE_NOOP("Tavorin", "Turn Reverse");
@@ -38,10 +40,12 @@ const char *CommandCaption(const QByteArray &cmd)
     }
 }
 
-void FillOwner(QWidget *owner, QWidget *child)
+void fillOwner(QWidget *owner, QWidget *child)
 {
     auto *layout = new QVBoxLayout(owner);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(child);
 }
+
+} // namespace TaskUi

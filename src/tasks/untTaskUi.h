@@ -2,32 +2,35 @@
 // Pieces shared by the task list, its cells and the task-add form: the
 // translated texts, the day captions and the command names.
 
-#include "untPublic.h"
 #include "untTaskTime.h"
 
 #include <QString>
 #include <array>
 
 class QWidget;
-class TImageSwitch;
+class ImageSwitch;
+
+namespace TaskUi {
 
 // The week-day switches of the form and of the cells: their size and the
 // distance from one to the next.
-inline constexpr int TaskDayStep = 28;
-inline constexpr int TaskDayWidth = 26;
-inline constexpr int TaskDayHeight = 18;
+inline constexpr int DayStep = 28;
+inline constexpr int DayWidth = 26;
+inline constexpr int DayHeight = 18;
 
 // `english` in the current language (the installed translator answers
 // from the Chinese table; without one the English text itself).
-QString TaskTr(const char *english);
+QString translate(const char *english);
 
 // Captions the seven day switches (Sunday first) " SU" .. " SA" in the
 // current language.
-void SetDayCaptions(const std::array<TImageSwitch *, 7> &days);
+void setDayCaptions(const std::array<ImageSwitch *, 7> &days);
 
 // The name of a task command by its first byte ("Turn OFF", "Turn ON",
 // "Turn Reverse" for 1, 2, 3); nullptr for an empty command or another byte.
-const char *CommandCaption(const QByteArray &cmd);
+const char *commandCaption(const QByteArray &cmd);
 
 // Makes `child` fill `owner` and follow its size.
-void FillOwner(QWidget *owner, QWidget *child);
+void fillOwner(QWidget *owner, QWidget *child);
+
+} // namespace TaskUi

@@ -12,21 +12,21 @@ QString shown(const QString &english)
     return QCoreApplication::translate("Tavorin", english.toUtf8().constData());
 }
 
-class QtDialogs final : public Dialogs {
+class MessageBoxDialogs final : public Dialogs {
 public:
-    void Message(const QString &text) override
+    void message(const QString &text) override
     {
         QMessageBox::information(parent(), QCoreApplication::applicationName(), shown(text));
     }
 
-    bool Question(const QString &text) override
+    bool question(const QString &text) override
     {
         return QMessageBox::question(parent(), QCoreApplication::applicationName(), shown(text),
                                      QMessageBox::Yes | QMessageBox::No)
                == QMessageBox::Yes;
     }
 
-    std::optional<QString> Input(const QString &caption, const QString &prompt,
+    std::optional<QString> getText(const QString &caption, const QString &prompt,
                                  const QString &value) override
     {
         bool ok = false;
@@ -37,9 +37,9 @@ public:
         return text;
     }
 
-    QString OpenFile(const QString &filter) override
+    QString getOpenFileName(const QString &filter) override
     {
-        return QFileDialog::getOpenFileName(parent(), QString(), QString(), QtFileFilter(filter));
+        return QFileDialog::getOpenFileName(parent(), QString(), QString(), toQtFileFilter(filter));
     }
 
 private:
@@ -56,7 +56,7 @@ Dialogs *&installed()
 
 Dialogs &dialogs()
 {
-    static QtDialogs qtDialogs;
+    static MessageBoxDialogs qtDialogs;
     Dialogs *service = installed();
     return service ? *service : qtDialogs;
 }
@@ -66,7 +66,7 @@ void setDialogs(Dialogs *service)
     installed() = service;
 }
 
-QString QtFileFilter(const QString &filter)
+QString toQtFileFilter(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList filters;

@@ -9,15 +9,15 @@
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
-    virtual void Message(const QString &text) = 0;                 // modal box with OK
-    virtual bool Question(const QString &text) = 0;                // Yes/No
-    virtual std::optional<QString> Input(const QString &caption, const QString &prompt,
+    virtual void message(const QString &text) = 0;                 // modal box with OK
+    virtual bool question(const QString &text) = 0;                // Yes/No
+    virtual std::optional<QString> getText(const QString &caption, const QString &prompt,
                                          const QString &value) = 0;  // nullopt = cancelled
-    virtual QString OpenFile(const QString &filter) = 0;           // empty = cancelled
+    virtual QString getOpenFileName(const QString &filter) = 0;           // empty = cancelled
 };
 
 Dialogs &dialogs();                 // the program's current service (Qt's by default)
 void setDialogs(Dialogs *service);  // tests install their fake; nullptr restores Qt's
 
 // "Image Files|*.jpg;*.png|All|*.*" -> "Image Files (*.jpg *.png);;All (*.*)"
-QString QtFileFilter(const QString &filter);
+QString toQtFileFilter(const QString &filter);

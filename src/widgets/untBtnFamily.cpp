@@ -9,19 +9,19 @@ namespace {
 
 class MouseFacesFilter : public QObject {
 public:
-    MouseFacesFilter(QLabel *control, const TMouseFaces &faces) : QObject(control), FFaces(faces)
+    MouseFacesFilter(QLabel *control, const MouseFaces &faces) : QObject(control), m_faces(faces)
     {
         setObjectName(QStringLiteral("MouseFaces"));
         control->installEventFilter(this);
     }
-    void setFaces(const TMouseFaces &faces) { FFaces = faces; }
+    void setFaces(const MouseFaces &faces) { m_faces = faces; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         const QString name = faceFor(event->type());
         if (!name.isEmpty())
-            LoadResImage(static_cast<QLabel *>(watched), name);
+            Skin::showPicture(static_cast<QLabel *>(watched), name);
         return false;
     }
 
@@ -29,58 +29,58 @@ private:
     QString faceFor(QEvent::Type type) const
     {
         switch (type) {
-        case QEvent::MouseButtonPress: return FFaces.Down;
-        case QEvent::MouseButtonRelease: return FFaces.Up;
-        case QEvent::Leave: return FFaces.Leave;
-        case QEvent::Enter: return FFaces.Enter;
+        case QEvent::MouseButtonPress: return m_faces.down;
+        case QEvent::MouseButtonRelease: return m_faces.up;
+        case QEvent::Leave: return m_faces.leave;
+        case QEvent::Enter: return m_faces.enter;
         default: return {};
         }
     }
 
-    TMouseFaces FFaces;
+    MouseFaces m_faces;
 };
 
 } // namespace
 
 namespace ButtonFamily {
 
-const TMouseFaces &Popup()
+const MouseFaces &popup()
 {
-    static const TMouseFaces faces{QStringLiteral("Button_HL"), QStringLiteral("Button_N"),
+    static const MouseFaces faces{QStringLiteral("Button_HL"), QStringLiteral("Button_N"),
                                    QStringLiteral("Button_N"), {}};
     return faces;
 }
 
-const TMouseFaces &List()
+const MouseFaces &list()
 {
-    static const TMouseFaces faces{QStringLiteral("ListButton_HL"), QStringLiteral("ListButton_N"),
+    static const MouseFaces faces{QStringLiteral("ListButton_HL"), QStringLiteral("ListButton_N"),
                                    QStringLiteral("ListButton_N"), {}};
     return faces;
 }
 
-const TMouseFaces &Close()
+const MouseFaces &close()
 {
-    static const TMouseFaces faces{QStringLiteral("Close_HL"), QStringLiteral("Close_E"),
+    static const MouseFaces faces{QStringLiteral("Close_HL"), QStringLiteral("Close_E"),
                                    QStringLiteral("Close_N"), QStringLiteral("Close_E")};
     return faces;
 }
 
-const TMouseFaces &Login()
+const MouseFaces &login()
 {
-    static const TMouseFaces faces{QStringLiteral("LoginBtn_HL"), QStringLiteral("LoginBtn_N"),
+    static const MouseFaces faces{QStringLiteral("LoginBtn_HL"), QStringLiteral("LoginBtn_N"),
                                    QStringLiteral("LoginBtn_N"), {}};
     return faces;
 }
 
-const TMouseFaces &Refresh()
+const MouseFaces &refresh()
 {
-    static const TMouseFaces faces{QStringLiteral("Refresh_HL"), {}, QStringLiteral("Refresh_N"), {}};
+    static const MouseFaces faces{QStringLiteral("Refresh_HL"), {}, QStringLiteral("Refresh_N"), {}};
     return faces;
 }
 
 } // namespace ButtonFamily
 
-void SetMouseFaces(QLabel *control, const TMouseFaces &faces)
+void setMouseFaces(QLabel *control, const MouseFaces &faces)
 {
     auto *existing = dynamic_cast<MouseFacesFilter *>(
         control->findChild<QObject *>(QStringLiteral("MouseFaces"), Qt::FindDirectChildrenOnly));

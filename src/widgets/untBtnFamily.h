@@ -7,22 +7,22 @@
 
 class QLabel;
 
-struct TMouseFaces {
-    QString Down;
-    QString Up;
-    QString Leave;
-    QString Enter;
+struct MouseFaces {
+    QString down;
+    QString up;
+    QString leave;
+    QString enter;
 };
 
 namespace ButtonFamily {
-const TMouseFaces &Popup();    // Button_HL / Button_N / Button_N / -
-const TMouseFaces &List();     // ListButton_HL / ListButton_N / ListButton_N / -
-const TMouseFaces &Close();    // Close_HL / Close_E / Close_N / Close_E
-const TMouseFaces &Login();    // LoginBtn_HL / LoginBtn_N / LoginBtn_N / -
-const TMouseFaces &Refresh();  // Refresh_HL / - / Refresh_N / -
+const MouseFaces &popup();    // Button_HL / Button_N / Button_N / -
+const MouseFaces &list();     // ListButton_HL / ListButton_N / ListButton_N / -
+const MouseFaces &close();    // Close_HL / Close_E / Close_N / Close_E
+const MouseFaces &login();    // LoginBtn_HL / LoginBtn_N / LoginBtn_N / -
+const MouseFaces &refresh();  // Refresh_HL / - / Refresh_N / -
 }
 
 // Makes `control` follow `faces` under the mouse (an event filter owned by the
 // control; setting new faces replaces the old ones). The control's own mouse
 // handling and click signals are untouched.
-void SetMouseFaces(QLabel *control, const TMouseFaces &faces);
+void setMouseFaces(QLabel *control, const MouseFaces &faces);

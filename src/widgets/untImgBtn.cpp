@@ -4,42 +4,42 @@
 
 #include <QMouseEvent>
 
-TImageButton::TImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
+ImageButton::ImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
                            const QPixmap &ABit_HL, int ALeft, int ATop, int AWidth, int AHeight)
-    : QLabel(AOwner), FBit_E(ABit_E), FBit_N(ABit_N), FBit_HL(ABit_HL), FLbl_Text(new QLabel(this))
+    : QLabel(AOwner), m_hoverPicture(ABit_E), m_normalPicture(ABit_N), m_pressedPicture(ABit_HL), m_caption(new QLabel(this))
 {
     setScaledContents(true);
-    setPixmap(FBit_N);
+    setPixmap(m_normalPicture);
     setGeometry(ALeft, ATop, AWidth, AHeight);
 
-    FLbl_Text->setGeometry(5, 0, AWidth - 10, AHeight);
-    FLbl_Text->setFont(QFont(UiFontFamily));
-    FLbl_Text->setAlignment(Qt::AlignCenter);
-    FLbl_Text->setWordWrap(false);
+    m_caption->setGeometry(5, 0, AWidth - 10, AHeight);
+    m_caption->setFont(QFont(Platform::UiFontFamily));
+    m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setWordWrap(false);
     // The caption is part of the button: clicks on it belong to the button.
-    FLbl_Text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void TImageButton::mousePressEvent(QMouseEvent *event)
+void ImageButton::mousePressEvent(QMouseEvent *event)
 {
-    setPixmap(FBit_HL);
+    setPixmap(m_pressedPicture);
     event->accept();
 }
 
-void TImageButton::mouseReleaseEvent(QMouseEvent *event)
+void ImageButton::mouseReleaseEvent(QMouseEvent *event)
 {
-    setPixmap(FBit_N);
+    setPixmap(m_normalPicture);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
 }
 
-void TImageButton::enterEvent(QEnterEvent *)
+void ImageButton::enterEvent(QEnterEvent *)
 {
-    if (!FBit_E.isNull())
-        setPixmap(FBit_HL);
+    if (!m_hoverPicture.isNull())
+        setPixmap(m_pressedPicture);
 }
 
-void TImageButton::leaveEvent(QEvent *)
+void ImageButton::leaveEvent(QEvent *)
 {
-    setPixmap(FBit_N);
+    setPixmap(m_normalPicture);
 }

@@ -7,14 +7,14 @@
 #include <QLabel>
 #include <QPixmap>
 
-class TImageButton : public QLabel {
+class ImageButton : public QLabel {
     Q_OBJECT
 public:
-    TImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
+    ImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
                  const QPixmap &ABit_HL, int ALeft, int ATop, int AWidth, int AHeight);
 
     // The caption, centred on the button, one line, empty at first.
-    QLabel *LabelText() const { return FLbl_Text; }
+    QLabel *captionLabel() const { return m_caption; }
 
 signals:
     // A press and release of the left button inside the control.
@@ -27,8 +27,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    QPixmap FBit_E;
-    QPixmap FBit_N;
-    QPixmap FBit_HL;
-    QLabel *FLbl_Text;
+    QPixmap m_hoverPicture;
+    QPixmap m_normalPicture;
+    QPixmap m_pressedPicture;
+    QLabel *m_caption;
 };

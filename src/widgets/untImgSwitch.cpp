@@ -6,88 +6,88 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-TImageSwitch::TImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
+ImageSwitch::ImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
                            const QPixmap &ABit_OFF, int ALeft, int ATop, int AWidth, int AHeight)
-    : QWidget(AOwner), FBit_ON(ABit_ON), FBit_HL(ABit_HL), FBit_OFF(ABit_OFF),
-      FLbl_Text(new QLabel(this))
+    : QWidget(AOwner), m_onPicture(ABit_ON), m_pressedPicture(ABit_HL), m_offPicture(ABit_OFF),
+      m_captionLabel(new QLabel(this))
 {
-    showPicture(FBit_OFF);
+    showPicture(m_offPicture);
     setGeometry(ALeft, ATop, AWidth, AHeight);
     setCursor(Qt::PointingHandCursor);
 
-    QFont font(UiFontFamily);
+    QFont font(Platform::UiFontFamily);
     font.setBold(true);
-    FLbl_Text->setFont(font);
-    FLbl_Text->setGeometry(0, 0, AWidth, AHeight);
-    FLbl_Text->setAlignment(Qt::AlignCenter);
-    FLbl_Text->setWordWrap(false);
-    FLbl_Text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_captionLabel->setFont(font);
+    m_captionLabel->setGeometry(0, 0, AWidth, AHeight);
+    m_captionLabel->setAlignment(Qt::AlignCenter);
+    m_captionLabel->setWordWrap(false);
+    m_captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-const QPixmap &TImageSwitch::statePicture() const
+const QPixmap &ImageSwitch::statePicture() const
 {
-    return FisON ? FBit_ON : FBit_OFF;
+    return m_on ? m_onPicture : m_offPicture;
 }
 
-void TImageSwitch::showPicture(const QPixmap &picture)
+void ImageSwitch::showPicture(const QPixmap &picture)
 {
-    FShown = picture;
+    m_shown = picture;
     update();
 }
 
-void TImageSwitch::setisON(bool value)
+void ImageSwitch::setOn(bool value)
 {
-    FisON = value;
+    m_on = value;
     if (statePicture().isNull())
         return;
     showPicture(statePicture());
-    QPalette palette = FLbl_Text->palette();
-    palette.setColor(QPalette::WindowText, FisON ? Qt::white : Qt::black);
-    FLbl_Text->setPalette(palette);
+    QPalette palette = m_captionLabel->palette();
+    palette.setColor(QPalette::WindowText, m_on ? Qt::white : Qt::black);
+    m_captionLabel->setPalette(palette);
 }
 
-void TImageSwitch::setisCanClick(bool value)
+void ImageSwitch::setClickable(bool value)
 {
-    if (value == FisCanClick)
+    if (value == m_clickable)
         return;
-    FisCanClick = value;
-    if (FisCanClick)
+    m_clickable = value;
+    if (m_clickable)
         setCursor(Qt::PointingHandCursor);
     else
         unsetCursor();
 }
 
-void TImageSwitch::paintEvent(QPaintEvent *)
+void ImageSwitch::paintEvent(QPaintEvent *)
 {
-    if (FShown.isNull())
+    if (m_shown.isNull())
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), FShown);
+    painter.drawPixmap(rect(), m_shown);
 }
 
-void TImageSwitch::mousePressEvent(QMouseEvent *event)
+void ImageSwitch::mousePressEvent(QMouseEvent *event)
 {
-    FPressed = event->button() == Qt::LeftButton;
-    if (FisCanClick && !FBit_HL.isNull())
-        showPicture(FBit_HL);
+    m_pressed = event->button() == Qt::LeftButton;
+    if (m_clickable && !m_pressedPicture.isNull())
+        showPicture(m_pressedPicture);
 }
 
 // Releasing the button changes no picture by itself; only a completed click
 // (press and release inside the control) does, through isON.
-void TImageSwitch::mouseReleaseEvent(QMouseEvent *event)
+void ImageSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = FPressed && event->button() == Qt::LeftButton
+    const bool click = m_pressed && event->button() == Qt::LeftButton
                        && rect().contains(event->position().toPoint());
-    FPressed = false;
-    if (!click || !FisCanClick)
+    m_pressed = false;
+    if (!click || !m_clickable)
         return;
-    setisON(FisClickChange ? !FisON : FisON);
-    emit OnSwhClick(this);
+    setOn(m_flipsOnClick ? !m_on : m_on);
+    emit clicked(this);
 }
 
-void TImageSwitch::leaveEvent(QEvent *)
+void ImageSwitch::leaveEvent(QEvent *)
 {
-    if (FisCanClick && !statePicture().isNull())
+    if (m_clickable && !statePicture().isNull())
         showPicture(statePicture());
 }

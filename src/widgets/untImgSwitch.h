@@ -8,32 +8,32 @@
 
 class QLabel;
 
-class TImageSwitch : public QWidget {
+class ImageSwitch : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(bool isON READ isON WRITE setisON)
-    Q_PROPERTY(bool isClickChange READ isClickChange WRITE setisClickChange)
-    Q_PROPERTY(bool isCanClick READ isCanClick WRITE setisCanClick)
+    Q_PROPERTY(bool on READ isOn WRITE setOn)
+    Q_PROPERTY(bool flipsOnClick READ flipsOnClick WRITE setFlipsOnClick)
+    Q_PROPERTY(bool clickable READ isClickable WRITE setClickable)
 public:
-    TImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
+    ImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
                  const QPixmap &ABit_OFF, int ALeft, int ATop, int AWidth, int AHeight);
 
-    bool isON() const { return FisON; }
+    bool isOn() const { return m_on; }
     // Stores the state; shows its picture and sets the caption white (on) or
     // black (off) when that picture exists, else leaves both unchanged.
-    void setisON(bool value);
+    void setOn(bool value);
 
-    bool isClickChange() const { return FisClickChange; }
-    void setisClickChange(bool value) { FisClickChange = value; }
+    bool flipsOnClick() const { return m_flipsOnClick; }
+    void setFlipsOnClick(bool value) { m_flipsOnClick = value; }
 
-    bool isCanClick() const { return FisCanClick; }
-    void setisCanClick(bool value);
+    bool isClickable() const { return m_clickable; }
+    void setClickable(bool value);
 
-    QLabel *LabelText() const { return FLbl_Text; }
+    QLabel *captionLabel() const { return m_captionLabel; }
     // The picture shown now, drawn stretched over the control.
-    const QPixmap &Picture() const { return FShown; }
+    const QPixmap &picture() const { return m_shown; }
 
 signals:
-    void OnSwhClick(QObject *Sender);
+    void clicked(QObject *Sender);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,13 +45,13 @@ private:
     void showPicture(const QPixmap &picture);
     const QPixmap &statePicture() const;
 
-    QPixmap FBit_ON;
-    QPixmap FBit_HL;
-    QPixmap FBit_OFF;
-    QPixmap FShown;
-    QLabel *FLbl_Text;
-    bool FisON = false;
-    bool FisClickChange = true;
-    bool FisCanClick = true;
-    bool FPressed = false;
+    QPixmap m_onPicture;
+    QPixmap m_pressedPicture;
+    QPixmap m_offPicture;
+    QPixmap m_shown;
+    QLabel *m_captionLabel;
+    bool m_on = false;
+    bool m_flipsOnClick = true;
+    bool m_clickable = true;
+    bool m_pressed = false;
 };

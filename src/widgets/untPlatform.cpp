@@ -13,7 +13,9 @@ std::function<void(const QUrl &)> &urlOpener()
 
 } // namespace
 
-QUrl UrlForOpen(const QString &urlOrFile)
+namespace Platform {
+
+QUrl urlForOpen(const QString &urlOrFile)
 {
     const QString text = urlOrFile.trimmed();
     if (text.isEmpty())
@@ -25,9 +27,9 @@ QUrl UrlForOpen(const QString &urlOrFile)
     return QUrl::fromUserInput(text);
 }
 
-void OpenURL(const QString &urlOrFile)
+void openUrl(const QString &urlOrFile)
 {
-    const QUrl url = UrlForOpen(urlOrFile);
+    const QUrl url = Platform::urlForOpen(urlOrFile);
     if (!url.isValid())
         return;
     if (urlOpener())
@@ -36,22 +38,24 @@ void OpenURL(const QString &urlOrFile)
         QDesktopServices::openUrl(url);
 }
 
-void SetUrlOpener(std::function<void(const QUrl &)> opener)
+void setUrlOpener(std::function<void(const QUrl &)> opener)
 {
     urlOpener() = std::move(opener);
 }
 
-QFont UiFont(int pixelSize, bool bold)
+QFont uiFont(int pixelSize, bool bold)
 {
-    QFont font(UiFontFamily);
+    QFont font(Platform::UiFontFamily);
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
 }
 
-void InstallFontSubstitutions()
+void installFontSubstitutions()
 {
     const QString chineseUiFont = QStringLiteral("WenQuanYi Micro Hei");
-    QFont::insertSubstitution(UiFontFamily, chineseUiFont);
+    QFont::insertSubstitution(Platform::UiFontFamily, chineseUiFont);
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), chineseUiFont);
 }
+
+} // namespace Platform

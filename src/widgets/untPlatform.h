@@ -9,18 +9,22 @@
 #include <QUrl>
 #include <functional>
 
+namespace Platform {
+
 // Opens a web address (any letter case in the scheme, e.g. "Http://10.77.0.5")
 // or a local file in the desktop shell; failures are ignored.
-void OpenURL(const QString &urlOrFile);
+void openUrl(const QString &urlOrFile);
 // Tests route OpenURL to `opener`; an empty function restores the desktop.
-void SetUrlOpener(std::function<void(const QUrl &)> opener);
+void setUrlOpener(std::function<void(const QUrl &)> opener);
 // The URL OpenURL hands to the opener ("" gives an invalid URL, not opened).
-QUrl UrlForOpen(const QString &urlOrFile);
+QUrl urlForOpen(const QString &urlOrFile);
 
 // The design's UI font family.
 inline const QString UiFontFamily = QStringLiteral("微软雅黑");
 // The UI font at a pixel size.
-QFont UiFont(int pixelSize, bool bold = false);
+QFont uiFont(int pixelSize, bool bold = false);
 
 // UiFontFamily is drawn with WenQuanYi Micro Hei.
-void InstallFontSubstitutions();
+void installFontSubstitutions();
+
+} // namespace Platform

@@ -7,57 +7,57 @@
 #include <QPainter>
 #include <QPainterPath>
 
-TImageItem::TImageItem(QWidget *AOwner, const QPixmap &ABit) : QLabel(AOwner)
+PictureChooserItem::PictureChooserItem(QWidget *AOwner, const QPixmap &ABit) : QLabel(AOwner)
 {
     setScaledContents(true);
     setPixmap(ABit);
     setCursor(Qt::PointingHandCursor);
 }
 
-void TImageItem::mouseReleaseEvent(QMouseEvent *event)
+void PictureChooserItem::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit OnImgClick(this);
+        emit clicked(this);
 }
 
 namespace {
 
-using TPlacement = TPopImageList::TPlacement;
-constexpr int L = TPopImageList::CalloutLength;
+using Placement = PictureChooser::Placement;
+constexpr int L = PictureChooser::CalloutLength;
 constexpr int CalloutOffset = 30;  // from the popup's edge to the callout, when not centred
 constexpr int CalloutBase = 2 * L;
 
-bool isVertical(TPlacement placement)
+bool isVertical(Placement placement)
 {
-    return placement == TPlacement::LeftCenter || placement == TPlacement::RightCenter;
+    return placement == Placement::LeftCenter || placement == Placement::RightCenter;
 }
 
-bool isCentred(TPlacement placement)
+bool isCentred(Placement placement)
 {
-    return placement != TPlacement::Bottom && placement != TPlacement::Top;
+    return placement != Placement::Bottom && placement != Placement::Top;
 }
 
 // The side of the popup the callout sticks out of: the side facing the anchor.
-Qt::Edge calloutEdge(TPlacement placement)
+Qt::Edge calloutEdge(Placement placement)
 {
     switch (placement) {
-    case TPlacement::Bottom:
-    case TPlacement::BottomCenter: return Qt::TopEdge;
-    case TPlacement::Top:
-    case TPlacement::TopCenter: return Qt::BottomEdge;
-    case TPlacement::LeftCenter: return Qt::RightEdge;
-    case TPlacement::RightCenter: return Qt::LeftEdge;
+    case Placement::Bottom:
+    case Placement::BottomCenter: return Qt::TopEdge;
+    case Placement::Top:
+    case Placement::TopCenter: return Qt::BottomEdge;
+    case Placement::LeftCenter: return Qt::RightEdge;
+    case Placement::RightCenter: return Qt::LeftEdge;
     }
     return Qt::TopEdge;
 }
 
 // Start of the callout's base along its edge.
-int calloutStart(TPlacement placement, int edgeLength)
+int calloutStart(Placement placement, int edgeLength)
 {
     return isCentred(placement) ? (edgeLength - CalloutBase) / 2 : CalloutOffset;
 }
 
-QPainterPath calloutShape(TPlacement placement, const QSize &size)
+QPainterPath calloutShape(Placement placement, const QSize &size)
 {
     const Qt::Edge edge = calloutEdge(placement);
     const bool horizontalEdge = edge == Qt::TopEdge || edge == Qt::BottomEdge;
@@ -94,138 +94,138 @@ QPainterPath calloutShape(TPlacement placement, const QSize &size)
 
 } // namespace
 
-TPopImageList::TPopImageList(QWidget *AOwner)
-    : QFrame(AOwner, Qt::Popup | Qt::FramelessWindowHint), FLstbx(new QListWidget(this))
+PictureChooser::PictureChooser(QWidget *AOwner)
+    : QFrame(AOwner, Qt::Popup | Qt::FramelessWindowHint), m_list(new QListWidget(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // The transparent list style: the callout shows through the list.
-    FLstbx->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
-    FLstbx->setFrameShape(QFrame::NoFrame);
-    FLstbx->setSelectionMode(QAbstractItemView::NoSelection);
-    FLstbx->setFocusPolicy(Qt::NoFocus);
-    FLstbx->setWrapping(false);
-    FLstbx->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    FLstbx->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setPlacement(FPlacement);
+    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; border: none; }"));
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setWrapping(false);
+    m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setPlacement(m_placement);
 }
 
-void TPopImageList::setPlacement(TPlacement placement)
+void PictureChooser::setPlacement(Placement placement)
 {
-    FPlacement = placement;
-    FLstbx->setFlow(isVertical(placement) ? QListView::TopToBottom : QListView::LeftToRight);
-    setClientSquare(FClientSquare);
+    m_placement = placement;
+    m_list->setFlow(isVertical(placement) ? QListView::TopToBottom : QListView::LeftToRight);
+    setCellSide(m_cellSide);
 }
 
-void TPopImageList::setClientSquare(qreal side)
+void PictureChooser::setCellSide(qreal side)
 {
-    FClientSquare = side;
+    m_cellSide = side;
     const int extent = qRound(side) + L + 20;
-    if (isVertical(FPlacement))
+    if (isVertical(m_placement))
         resize(extent, height());
     else
         resize(width(), extent);
     placeList();
     const QSize cell = cellSize();
-    for (int i = 0; i < FLstbx->count(); ++i) {
-        QListWidgetItem *item = FLstbx->item(i);
+    for (int i = 0; i < m_list->count(); ++i) {
+        QListWidgetItem *item = m_list->item(i);
         item->setSizeHint(cell);
-        if (QWidget *picture = FLstbx->itemWidget(item))
+        if (QWidget *picture = m_list->itemWidget(item))
             picture->resize(cell);
     }
 }
 
-void TPopImageList::placeList()
+void PictureChooser::placeList()
 {
-    switch (calloutEdge(FPlacement)) {
-    case Qt::TopEdge: FLstbx->setGeometry(1, L + 1, width() - 2, height() - L - 2); break;
-    case Qt::BottomEdge: FLstbx->setGeometry(1, 1, width() - 2, height() - L - 2); break;
-    case Qt::RightEdge: FLstbx->setGeometry(1, 1, width() - L - 2, height() - 2); break;
-    case Qt::LeftEdge: FLstbx->setGeometry(L + 1, 1, width() - L - 2, height() - 2); break;
+    switch (calloutEdge(m_placement)) {
+    case Qt::TopEdge: m_list->setGeometry(1, L + 1, width() - 2, height() - L - 2); break;
+    case Qt::BottomEdge: m_list->setGeometry(1, 1, width() - 2, height() - L - 2); break;
+    case Qt::RightEdge: m_list->setGeometry(1, 1, width() - L - 2, height() - 2); break;
+    case Qt::LeftEdge: m_list->setGeometry(L + 1, 1, width() - L - 2, height() - 2); break;
     }
 }
 
-QSize TPopImageList::cellSize() const
+QSize PictureChooser::cellSize() const
 {
-    return {qRound(FClientSquare), qRound(FClientSquare)};
+    return {qRound(m_cellSide), qRound(m_cellSide)};
 }
 
-int TPopImageList::Count() const
+int PictureChooser::count() const
 {
-    return FLstbx->count();
+    return m_list->count();
 }
 
-void TPopImageList::AddImg(const QPixmap &AImg)
+void PictureChooser::addPicture(const QPixmap &AImg)
 {
     const QSize cell = cellSize();
-    auto *item = new QListWidgetItem(FLstbx);
+    auto *item = new QListWidgetItem(m_list);
     item->setSizeHint(cell);
-    auto *picture = new TImageItem(nullptr, AImg);
+    auto *picture = new PictureChooserItem(nullptr, AImg);
     picture->resize(cell);
-    FLstbx->setItemWidget(item, picture);
-    connect(picture, &TImageItem::OnImgClick, this, &TPopImageList::itemClicked);
+    m_list->setItemWidget(item, picture);
+    connect(picture, &PictureChooserItem::clicked, this, &PictureChooser::itemClicked);
 }
 
-void TPopImageList::itemClicked(QObject *picture)
+void PictureChooser::itemClicked(QObject *picture)
 {
-    for (int i = 0; i < FLstbx->count(); ++i) {
-        if (FLstbx->itemWidget(FLstbx->item(i)) == picture) {
-            emit OnImgClick(this, quint16(i));
+    for (int i = 0; i < m_list->count(); ++i) {
+        if (m_list->itemWidget(m_list->item(i)) == picture) {
+            emit pictureChosen(this, quint16(i));
             break;
         }
     }
-    ClosePopup();
+    dismiss();
 }
 
-QPoint TPopImageList::anchoredPosition(const QWidget *anchor) const
+QPoint PictureChooser::anchoredPosition(const QWidget *anchor) const
 {
     const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
     const QPoint centre = a.center();
     // Left end of the popup so that the callout's tip is over the anchor's centre.
-    const int alongX = isCentred(FPlacement) ? centre.x() - width() / 2
+    const int alongX = isCentred(m_placement) ? centre.x() - width() / 2
                                              : centre.x() - CalloutOffset - L;
     const int alongY = centre.y() - height() / 2;
-    switch (FPlacement) {
-    case TPlacement::Bottom:
-    case TPlacement::BottomCenter: return {alongX, a.bottom() + 1};
-    case TPlacement::Top:
-    case TPlacement::TopCenter: return {alongX, a.top() - height()};
-    case TPlacement::LeftCenter: return {a.left() - width(), alongY};
-    case TPlacement::RightCenter: return {a.right() + 1, alongY};
+    switch (m_placement) {
+    case Placement::Bottom:
+    case Placement::BottomCenter: return {alongX, a.bottom() + 1};
+    case Placement::Top:
+    case Placement::TopCenter: return {alongX, a.top() - height()};
+    case Placement::LeftCenter: return {a.left() - width(), alongY};
+    case Placement::RightCenter: return {a.right() + 1, alongY};
     }
     return a.bottomLeft();
 }
 
-void TPopImageList::ShowAt(QWidget *anchor)
+void PictureChooser::showAt(QWidget *anchor)
 {
     move(anchoredPosition(anchor));
     show();
     raise();
 }
 
-void TPopImageList::ClosePopup()
+void PictureChooser::dismiss()
 {
     hide();
 }
 
-void TPopImageList::hideEvent(QHideEvent *event)
+void PictureChooser::hideEvent(QHideEvent *event)
 {
     // The list widget hands its item widgets to deleteLater, so a picture
     // whose click closed the popup is not deleted under its own handler.
-    FLstbx->clear();
+    m_list->clear();
     QFrame::hideEvent(event);
 }
 
-void TPopImageList::resizeEvent(QResizeEvent *event)
+void PictureChooser::resizeEvent(QResizeEvent *event)
 {
     placeList();
     QFrame::resizeEvent(event);
 }
 
-void TPopImageList::paintEvent(QPaintEvent *)
+void PictureChooser::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(SkinColor::MidBlue, 1));
     painter.setBrush(Qt::white);
-    painter.drawPath(calloutShape(FPlacement, size()));
+    painter.drawPath(calloutShape(m_placement, size()));
 }

@@ -12,46 +12,46 @@
 
 class QListWidget;
 
-class TImageItem : public QLabel {
+class PictureChooserItem : public QLabel {
     Q_OBJECT
 public:
-    TImageItem(QWidget *AOwner, const QPixmap &ABit);
+    PictureChooserItem(QWidget *AOwner, const QPixmap &ABit);
 
 signals:
-    void OnImgClick(QObject *Sender);
+    void clicked(QObject *Sender);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 };
 
-class TPopImageList : public QFrame {
+class PictureChooser : public QFrame {
     Q_OBJECT
 public:
-    enum class TPlacement { Bottom, Top, BottomCenter, TopCenter, LeftCenter, RightCenter };
+    enum class Placement { Bottom, Top, BottomCenter, TopCenter, LeftCenter, RightCenter };
 
-    explicit TPopImageList(QWidget *AOwner);
+    explicit PictureChooser(QWidget *AOwner);
 
-    TPlacement Placement() const { return FPlacement; }
-    void setPlacement(TPlacement placement);
+    Placement placement() const { return m_placement; }
+    void setPlacement(Placement placement);
 
     // The side of one picture cell; writing it lays the popup out by its
     // placement and resizes every item present.
-    qreal ClientSquare() const { return FClientSquare; }
-    void setClientSquare(qreal side);
+    qreal cellSide() const { return m_cellSide; }
+    void setCellSide(qreal side);
 
-    QListWidget *ListBox() const { return FLstbx; }
-    int Count() const;
-    void AddImg(const QPixmap &AImg);
+    QListWidget *listWidget() const { return m_list; }
+    int count() const;
+    void addPicture(const QPixmap &AImg);
 
     // Opens the chooser beside `anchor`, the callout pointing at it.
-    void ShowAt(QWidget *anchor);
+    void showAt(QWidget *anchor);
     // Closes the chooser (and so empties it).
-    void ClosePopup();
+    void dismiss();
 
     static constexpr int CalloutLength = 11;
 
 signals:
-    void OnImgClick(QObject *Sender, quint16 AIndex);
+    void pictureChosen(QObject *Sender, quint16 AIndex);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -64,7 +64,7 @@ private:
     void itemClicked(QObject *item);
     QPoint anchoredPosition(const QWidget *anchor) const;
 
-    TPlacement FPlacement = TPlacement::TopCenter;
-    qreal FClientSquare = 60;
-    QListWidget *FLstbx;
+    Placement m_placement = Placement::TopCenter;
+    qreal m_cellSide = 60;
+    QListWidget *m_list;
 };

@@ -55,14 +55,14 @@ QPixmap renderSvg(const QString &path)
 }
 
 // Paints a picture stretched over its widget before the widget paints itself.
-class SkinFill : public QObject {
+class PictureFill : public QObject {
 public:
-    SkinFill(QWidget *target, const QPixmap &picture) : QObject(target), FPicture(picture)
+    PictureFill(QWidget *target, const QPixmap &picture) : QObject(target), m_picture(picture)
     {
         setObjectName(QStringLiteral("SkinFill"));
         target->installEventFilter(this);
     }
-    void setPicture(const QPixmap &picture) { FPicture = picture; }
+    void setPicture(const QPixmap &picture) { m_picture = picture; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -71,13 +71,13 @@ protected:
             auto *widget = static_cast<QWidget *>(watched);
             QPainter painter(widget);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.drawPixmap(widget->rect(), FPicture);
+            painter.drawPixmap(widget->rect(), m_picture);
         }
         return false;
     }
 
 private:
-    QPixmap FPicture;
+    QPixmap m_picture;
 };
 
 const QStringList &sharedPictureNames()
@@ -101,7 +101,9 @@ constexpr int ChannelPictureCount = 12;
 
 } // namespace
 
-QPixmap SkinPixmap(const QString &name)
+namespace Skin {
+
+QPixmap pixmap(const QString &name)
 {
     const QString key = name.toLower();
     QHash<QString, QPixmap> &cache = pictureCache();
@@ -115,30 +117,30 @@ QPixmap SkinPixmap(const QString &name)
     return picture;
 }
 
-void SkinLoad()
+void load()
 {
     for (const QString &name : sharedPictureNames())
-        SkinPixmap(name);
+        Skin::pixmap(name);
     QList<QPixmap> &channels = ctrlListStore();
     channels.clear();
     for (int i = 0; i < ChannelPictureCount; ++i)
-        channels.append(SkinPixmap(QStringLiteral("Device_img%1").arg(i)));
+        channels.append(Skin::pixmap(QStringLiteral("Device_img%1").arg(i)));
 }
 
-void SkinFree()
+void unload()
 {
     ctrlListStore().clear();
     pictureCache().clear();
 }
 
-const QList<QPixmap> &CtrlListImgs()
+const QList<QPixmap> &channelPictures()
 {
     return ctrlListStore();
 }
 
-void LoadResImage(QLabel *control, const QString &name)
+void showPicture(QLabel *control, const QString &name)
 {
-    const QPixmap picture = SkinPixmap(name);
+    const QPixmap picture = Skin::pixmap(name);
     if (picture.isNull()) {
         control->clear();
         return;
@@ -147,26 +149,26 @@ void LoadResImage(QLabel *control, const QString &name)
     control->setPixmap(picture);
 }
 
-void LoadResFill(QWidget *rect, const QString &name)
+void fillWithPicture(QWidget *rect, const QString &name)
 {
-    const QPixmap picture = SkinPixmap(name);
-    auto *fill = dynamic_cast<SkinFill *>(
+    const QPixmap picture = Skin::pixmap(name);
+    auto *fill = dynamic_cast<PictureFill *>(
         rect->findChild<QObject *>(QStringLiteral("SkinFill"), Qt::FindDirectChildrenOnly));
     if (picture.isNull())
         delete fill;
     else if (fill)
         fill->setPicture(picture);
     else
-        new SkinFill(rect, picture);
+        new PictureFill(rect, picture);
     rect->update();
 }
 
-QPixmap ResBitmap(const QString &name)
+QPixmap loadPixmap(const QString &name)
 {
-    return SkinPixmap(name);
+    return Skin::pixmap(name);
 }
 
-void FillColor(QWidget *widget, const QColor &colour)
+void fillColor(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, colour);
@@ -174,17 +176,19 @@ void FillColor(QWidget *widget, const QColor &colour)
     widget->setAutoFillBackground(true);
 }
 
-void TextColor(QWidget *widget, const QColor &colour)
+void setTextColor(QWidget *widget, const QColor &colour)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, colour);
     widget->setPalette(palette);
 }
 
-void MakeTransparentList(QScrollArea *list)
+void makeTransparentList(QScrollArea *list)
 {
     list->setFrameShape(QFrame::NoFrame);
     list->viewport()->setAutoFillBackground(false);
     if (QWidget *rows = list->widget())
         rows->setAutoFillBackground(false);
 }
+
+} // namespace Skin

@@ -21,32 +21,36 @@ inline const QColor Orange(250, 104, 6);     // badges, state texts
 inline const QColor Cream(250, 237, 227);    // the message list
 } // namespace SkinColor
 
+namespace Skin {
+
 // Solid colours through the palette rather than style sheets: under a style
 // sheet every widget is slow to create and to repaint, which a list of a
 // thousand rows shows.
-void FillColor(QWidget *widget, const QColor &colour);
-void TextColor(QWidget *widget, const QColor &colour);
+void fillColor(QWidget *widget, const QColor &colour);
+void setTextColor(QWidget *widget, const QColor &colour);
 // A scroll area without a frame that shows its rows on its parent's background.
-void MakeTransparentList(QScrollArea *list);
+void makeTransparentList(QScrollArea *list);
 
 // The skin picture called `name` (cached after the first use); an empty
 // pixmap when the skin has no such picture.
-QPixmap SkinPixmap(const QString &name);
+QPixmap pixmap(const QString &name);
 
 // Creates the shared pictures once at start-up (the close crosses, the twelve
 // channel pictures, the button, tab, task and device-cell pictures) and frees
 // them at shutdown. SkinPixmap keeps working after SkinFree (it loads again).
-void SkinLoad();
-void SkinFree();
+void load();
+void unload();
 
 // The twelve channel pictures "Device_img0".."Device_img11" in order; empty
 // before SkinLoad and after SkinFree.
-const QList<QPixmap> &CtrlListImgs();
+const QList<QPixmap> &channelPictures();
 
 // Shows the picture stretched over the label; a missing picture clears it.
-void LoadResImage(QLabel *control, const QString &name);
+void showPicture(QLabel *control, const QString &name);
 // Fills the widget's background with the picture, stretched to its size
 // (also after later resizes); a missing picture leaves the fill empty.
-void LoadResFill(QWidget *rect, const QString &name);
+void fillWithPicture(QWidget *rect, const QString &name);
 // A new picture; empty (null) when the name is missing.
-QPixmap ResBitmap(const QString &name);
+QPixmap loadPixmap(const QString &name);
+
+} // namespace Skin

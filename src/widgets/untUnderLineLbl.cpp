@@ -1,11 +1,11 @@
 #include "untUnderLineLbl.h"
 
-TUnderLineLbl::TUnderLineLbl(QWidget *AOwner) : QLabel(AOwner)
+LinkLabel::LinkLabel(QWidget *AOwner) : QLabel(AOwner)
 {
     setCursor(Qt::PointingHandCursor);
 }
 
-void TUnderLineLbl::setLook(const QColor &colour, bool underline)
+void LinkLabel::setLook(const QColor &colour, bool underline)
 {
     QPalette palette = this->palette();
     palette.setColor(QPalette::WindowText, colour);
@@ -16,12 +16,12 @@ void TUnderLineLbl::setLook(const QColor &colour, bool underline)
     setFont(font);
 }
 
-void TUnderLineLbl::enterEvent(QEnterEvent *)
+void LinkLabel::enterEvent(QEnterEvent *)
 {
     setLook(QColor::fromRgba(0xFF87CEEB), true);
 }
 
-void TUnderLineLbl::leaveEvent(QEvent *)
+void LinkLabel::leaveEvent(QEvent *)
 {
     setLook(Qt::black, false);
 }

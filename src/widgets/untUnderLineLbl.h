@@ -4,10 +4,10 @@
 
 #include <QLabel>
 
-class TUnderLineLbl : public QLabel {
+class LinkLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit TUnderLineLbl(QWidget *AOwner);
+    explicit LinkLabel(QWidget *AOwner);
 
 protected:
     void enterEvent(QEnterEvent *event) override;

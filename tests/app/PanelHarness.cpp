@@ -1,5 +1,6 @@
 #include "PanelHarness.h"
 
+#include "DeviceRequest.h"
 #include "NetTestUtil.h"
 
 #include "SimDevice.h"
@@ -20,11 +21,11 @@ namespace {
 constexpr int LinkTimeoutMs = 5000;
 
 // The part of a device row whose click selects the device.
-QWidget *rowBackground(const TZEL_IOTDev *dev)
+QWidget *rowBackground(const DeviceRow *dev)
 {
     const auto parts = dev->findChildren<QWidget *>();
     for (QWidget *part : parts) {
-        if (part->property("tag").toInt() == TZEL_IOTDev::TagRow)
+        if (part->property("tag").toInt() == DeviceRow::TagRow)
             return part;
     }
     return nullptr;
@@ -34,7 +35,7 @@ QWidget *rowBackground(const TZEL_IOTDev *dev)
 
 PanelHarness::PanelHarness(const SimDeviceConfig &config) : m_server(std::make_unique<SimServer>())
 {
-    SetAppDataDir(m_dir.path());
+    AppPaths::setDataDir(m_dir.path());
     m_device = m_server->addDevice(config);
     QObject::connect(m_device, &SimDevice::requestReceived,
                      [this](const QByteArray &payload) { m_requests.append(payload); });
@@ -49,18 +50,18 @@ PanelHarness::~PanelHarness()
 {
     m_window.reset();
     m_ini.reset();
-    SetAppDataDir({});
+    AppPaths::setDataDir({});
 }
 
 void PanelHarness::openWindow()
 {
     m_window.reset();
-    m_ini = std::make_unique<TIniFile>(m_dir.filePath(QStringLiteral("program.ini")));
-    m_window = std::make_unique<Tfrm_Main>(*m_ini, QStringLiteral("127.0.0.1"));
+    m_ini = std::make_unique<SettingsFile>(m_dir.filePath(QStringLiteral("program.ini")));
+    m_window = std::make_unique<MainWindow>(*m_ini, QStringLiteral("127.0.0.1"));
     m_window->show();
     // Nobody answers the start-up search on loopback: end it now rather than
     // after its 3 s, so that its overlay does not cover the tests' own.
-    if (QTimer *searchEnd = m_window->searcher()->findChild<QTimer *>())
+    if (QTimer *searchEnd = m_window->lanSearch()->findChild<QTimer *>())
         searchEnd->setInterval(0);
     const bool searchEnded =
         QTest::qWaitFor([this] { return named(QStringLiteral("img_Searching_back"))->isHidden(); });
@@ -74,22 +75,22 @@ void PanelHarness::closeWindow()
     m_ini.reset();
 }
 
-TZEL_IOTCtrlList &PanelHarness::panel() const
+ControlPanel &PanelHarness::panel() const
 {
-    return *m_window->findChild<TZEL_IOTCtrlList *>();
+    return *m_window->findChild<ControlPanel *>();
 }
 
-TZEL_IOTDevList &PanelHarness::devList() const
+DeviceListView &PanelHarness::devList() const
 {
-    return *m_window->findChild<TZEL_IOTDevList *>();
+    return *m_window->findChild<DeviceListView *>();
 }
 
-TZEL_IOTDev *PanelHarness::session() const
+DeviceRow *PanelHarness::session() const
 {
-    const QString mac = MACBufToStr(m_device->config().mac);
-    for (int i = 0; i < devList().DevCount(); ++i) {
-        TZEL_IOTDev *dev = devList().FGetIOTDev(i);
-        if (dev->DevMACStr() == mac)
+    const QString mac = MacAddress::toText(m_device->config().mac);
+    for (int i = 0; i < devList().count(); ++i) {
+        DeviceRow *dev = devList().row(i);
+        if (dev->macText() == mac)
             return dev;
     }
     return nullptr;
@@ -98,7 +99,7 @@ TZEL_IOTDev *PanelHarness::session() const
 bool PanelHarness::selectDevice()
 {
     if (!m_added) {
-        const bool added = devList().Addmini(MACBufToStr(m_device->config().mac),
+        const bool added = devList().addByHand(MacAddress::toText(m_device->config().mac),
                                              QStringLiteral("127.0.0.1"),
                                              QString::number(m_server->tcpPort(0)),
                                              m_device->password());
@@ -108,27 +109,27 @@ bool PanelHarness::selectDevice()
         }
         m_added = true;
     }
-    TZEL_IOTDev *dev = session();
+    DeviceRow *dev = session();
     if (!dev)
         return false;
     // A device added by hand learns its type and capabilities from a search.
-    dev->setDevType(m_device->config().type);
-    dev->setCtrlByte(m_device->config().ctrlByte);
-    if (dev->NetStyle() != NET_REMOTE)
-        dev->setNetStyle(NET_REMOTE);
-    if (!QTest::qWaitFor([dev] { return dev->NetState() == NET_OK; }, LinkTimeoutMs)) {
-        qWarning("no link to the device: state %d", int(dev->NetState()));
+    dev->setDeviceType(m_device->config().type);
+    dev->setCapabilities(m_device->config().ctrlByte);
+    if (dev->route() != LinkRoute::Relay)
+        dev->setRoute(LinkRoute::Relay);
+    if (!QTest::qWaitFor([dev] { return dev->linkState() == LinkState::Online; }, LinkTimeoutMs)) {
+        qWarning("no link to the device: state %d", int(dev->linkState()));
         return false;
     }
     click(rowBackground(dev));
-    TZEL_IOTCtrlList &list = panel();
+    ControlPanel &list = panel();
     const auto readDone = [&list] {
-        const bool empty = list.OutCount() + list.InCount() + list.PWMCount() + list.REGCount()
-                + list.RedCount() == 0;
-        return list.Appeared() && (empty || LastCMD == 0);
+        const bool empty = list.outputCount() + list.inputCount() + list.pwmCount() + list.registerCount()
+                + list.infraredCount() == 0;
+        return list.isOpen() && (empty || DeviceRequest::lastSentCode == 0);
     };
     if (!QTest::qWaitFor(readDone, LinkTimeoutMs)) {
-        qWarning("the read sequence did not end: LastCMD %02x, %lld requests", LastCMD,
+        qWarning("the read sequence did not end: LastCMD %02x, %lld requests", DeviceRequest::lastSentCode,
                  qlonglong(m_requests.size()));
         return false;
     }
@@ -155,7 +156,7 @@ void PanelHarness::click(QWidget *target)
     QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
 }
 
-QWidget *PanelHarness::part(const TIOTCtrlRow *row, const char *name)
+QWidget *PanelHarness::part(const ChannelRow *row, const char *name)
 {
     return row ? row->findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
 }

@@ -15,12 +15,12 @@
 class QWidget;
 class SimDevice;
 class SimServer;
-class TIniFile;
-class TIOTCtrlRow;
-class TZEL_IOTCtrlList;
-class TZEL_IOTDev;
-class TZEL_IOTDevList;
-class Tfrm_Main;
+class SettingsFile;
+class ChannelRow;
+class ControlPanel;
+class DeviceRow;
+class DeviceListView;
+class MainWindow;
 
 class PanelHarness
 {
@@ -39,12 +39,12 @@ public:
     // the read sequence (or, without channels, for the panel alone).
     bool selectDevice();
 
-    Tfrm_Main &window() const { return *m_window; }
+    MainWindow &window() const { return *m_window; }
     SimDevice &device() const { return *m_device; }
     FakeDialogs &dialogs() { return m_dialogs; }
-    TZEL_IOTCtrlList &panel() const;
-    TZEL_IOTDevList &devList() const;
-    TZEL_IOTDev *session() const;
+    ControlPanel &panel() const;
+    DeviceListView &devList() const;
+    DeviceRow *session() const;
 
     // The device's requests since the last clear.
     const QByteArrayList &requests() const { return m_requests; }
@@ -57,15 +57,15 @@ public:
     // A left click in the middle of `target`.
     static void click(QWidget *target);
     // The named part ("Img_Power", "Tmg_Lock", ...) of a panel row.
-    static QWidget *part(const TIOTCtrlRow *row, const char *name);
+    static QWidget *part(const ChannelRow *row, const char *name);
 
 private:
     QTemporaryDir m_dir;
     FakeDialogs m_dialogs;
     std::unique_ptr<SimServer> m_server;
     SimDevice *m_device = nullptr;
-    std::unique_ptr<TIniFile> m_ini;
-    std::unique_ptr<Tfrm_Main> m_window;
+    std::unique_ptr<SettingsFile> m_ini;
+    std::unique_ptr<MainWindow> m_window;
     QByteArrayList m_requests;
     bool m_added = false;
 };

@@ -22,12 +22,12 @@
 #include <QUdpSocket>
 
 namespace {
-QWidget *named(Tfrm_Main &window, const char *name)
+QWidget *named(MainWindow &window, const char *name)
 {
     return window.findChild<QWidget *>(QString::fromLatin1(name));
 }
 
-void clickNamed(Tfrm_Main &window, const char *name)
+void clickNamed(MainWindow &window, const char *name)
 {
     QWidget *target = named(window, name);
     const QPointF at = target->rect().center();
@@ -40,7 +40,7 @@ void clickNamed(Tfrm_Main &window, const char *name)
 }
 
 // Lets the exchange, the pictures and the page slide finish.
-void settle(Tfrm_Main &window)
+void settle(MainWindow &window)
 {
     QWidget *content = named(window, "wdgt_Main_Content");
     QDeadlineTimer deadline(5000);
@@ -49,7 +49,7 @@ void settle(Tfrm_Main &window)
     QTest::qWait(700);
 }
 
-bool save(Tfrm_Main &window, const QDir &dir, const QString &name)
+bool save(MainWindow &window, const QDir &dir, const QString &name)
 {
     const QString path = dir.filePath(name + QStringLiteral(".png"));
     const bool ok = window.grab().save(path);
@@ -61,7 +61,7 @@ bool save(Tfrm_Main &window, const QDir &dir, const QString &name)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     if (argc != 2) {
         qWarning("usage: tavorin-cloudshots DIR");
         return 2;
@@ -69,13 +69,13 @@ int main(int argc, char *argv[])
     const QDir out(QString::fromLocal8Bit(argv[1]));
     QDir().mkpath(out.path());
 
-    TCloudServer server;
+    CloudServer server;
     if (!server.listen(QHostAddress::LocalHost, 0) || !server.seedDemo()) {
         qWarning("tavorin-cloud: %s", qPrintable(server.errorString()));
         return 1;
     }
     QTemporaryDir data;
-    SetAppDataDir(data.path());
+    AppPaths::setDataDir(data.path());
     QUdpSocket probe;
     probe.bind(QHostAddress::LocalHost, 0);
     QFile ini(data.filePath(QStringLiteral("program.ini")));
@@ -89,10 +89,10 @@ int main(int argc, char *argv[])
 
     FakeDialogs dialogs;
     dialogs.setFailOnUnexpected(false);
-    TIniFile settings(ini.fileName());
-    Tfrm_Main window(settings, QStringLiteral("127.0.0.1"));
+    SettingsFile settings(ini.fileName());
+    MainWindow window(settings, QStringLiteral("127.0.0.1"));
     window.show();
-    window.ShowSearchOverlay(false);
+    window.showSearchOverlay(false);
 
     clickNamed(window, "img_Setting");
     settle(window);
@@ -107,7 +107,7 @@ int main(int argc, char *argv[])
         ->setText(QStringLiteral("Can I reach my devices from outside?"));
     clickNamed(window, "img_Pop_FeedList_Send");
     settle(window);
-    window.CloseAllPopups();
+    window.closeAllPopups();
 
     bool ok = true;
     const struct {
@@ -123,11 +123,11 @@ int main(int argc, char *argv[])
         clickNamed(window, "img_User_CloudDev");
         settle(window);
         ok &= save(window, out, QStringLiteral("clouddevices") + suffix);
-        window.CloseAllPopups();
-        window.ShowPopup(Tfrm_Main::PopFeedList);
+        window.closeAllPopups();
+        window.showPopup(MainWindow::PopupFeedback);
         settle(window);
         ok &= save(window, out, QStringLiteral("conversation") + suffix);
-        window.CloseAllPopups();
+        window.closeAllPopups();
         clickNamed(window, "img_Info");
         settle(window);
         ok &= save(window, out, QStringLiteral("messages") + suffix);

@@ -3,6 +3,7 @@
 // the timed tasks of an output and the More page.
 //   tavorin-guide-shots DIR
 
+#include "DeviceRequest.h"
 #include "PanelHarness.h"
 
 #include "SimDevice.h"
@@ -34,27 +35,27 @@ bool save(QWidget &window, const QDir &dir, const char *name)
     return ok;
 }
 
-bool allOnline(const TZEL_IOTDevList &list)
+bool allOnline(const DeviceListView &list)
 {
-    for (int i = 0; i < list.DevCount(); ++i) {
-        if (list.FGetIOTDev(i)->NetState() != NET_OK)
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.row(i)->linkState() != LinkState::Online)
             return false;
     }
     return true;
 }
 
 // A few more devices, added by hand as the manual add dialog does.
-bool addNeighbours(SimServer &server, TZEL_IOTDevList &list)
+bool addNeighbours(SimServer &server, DeviceListView &list)
 {
     const char *names[] = {"Garden pump", "Workshop", "Aquarium"};
     for (int i = 0; i < 3; ++i) {
         SimDeviceConfig config;
         config.name = QString::fromUtf8(names[i]);
         config.tcpPort = 0;
-        config.mac = {0x02, 0x54, 0x56, 0x00, 0x01, Byte(i + 1)};
+        config.mac = {0x02, 0x54, 0x56, 0x00, 0x01, quint8(i + 1)};
         if (!server.addDevice(config))
             return false;
-        if (!list.Addmini(MACBufToStr(config.mac), QStringLiteral("127.0.0.1"),
+        if (!list.addByHand(MacAddress::toText(config.mac), QStringLiteral("127.0.0.1"),
                           QString::number(server.tcpPort(i)), config.password))
             return false;
     }
@@ -65,13 +66,13 @@ void storeTasks(SimDevice &device)
 {
     const QDateTime base(QDate(2026, 12, 24), QTime(7, 30));
     for (int i = 0; i < 3; ++i) {
-        TTaskRcd task;
-        task.Enable = i != 2;
-        task.LoopStyle = TASK_LOOP_DAY;
-        task.StartTime = base.addSecs(3600 * 5 * i);
-        task.CMD = i % 2 ? TZEL_GPIOAPI::Out_Set_OFF(1) : TZEL_GPIOAPI::Out_Set_ON(1);
-        task.Week = {true, true, true, true, true, false, false};
-        device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
+        TimedTask task;
+        task.enabled = i != 2;
+        task.repeat = TaskRepeat::Daily;
+        task.startTime = base.addSecs(3600 * 5 * i);
+        task.command = i % 2 ? DeviceRequest::outputOff(1) : DeviceRequest::outputOn(1);
+        task.weekDays = {true, true, true, true, true, false, false};
+        device.handleRequest(DeviceRequest::addTask(task));
     }
 }
 
@@ -80,7 +81,7 @@ void storeTasks(SimDevice &device)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     if (argc != 2) {
         qWarning("usage: tavorin-guide-shots DIR");
         return 2;
@@ -105,15 +106,15 @@ int main(int argc, char *argv[])
     }
     ok &= save(h.window(), out, "panel");
 
-    PanelHarness::click(PanelHarness::part(h.panel().OutItems(0), "Tmg_Task"));
-    const TZEL_IOTTaskList &tasks = *h.window().findChild<TZEL_IOTTaskList *>();
-    if (!QTest::qWaitFor([&tasks] { return tasks.Count() == 3; }, WaitMs)) {
+    PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "Tmg_Task"));
+    const TaskList &tasks = *h.window().findChild<TaskList *>();
+    if (!QTest::qWaitFor([&tasks] { return tasks.count() == 3; }, WaitMs)) {
         qWarning("the task list did not load");
         return 1;
     }
     ok &= save(h.window(), out, "tasks");
 
-    h.window().CloseAllPopups();
+    h.window().closeAllPopups();
     PanelHarness::click(h.named(QStringLiteral("img_Other")));
     ok &= save(h.window(), out, "more");
     return ok ? 0 : 1;

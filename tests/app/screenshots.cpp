@@ -4,6 +4,7 @@
 // task list and the task editor.
 //   tavorin-screenshots DIR
 
+#include "DeviceRequest.h"
 #include "FakeDialogs.h"
 #include "PanelHarness.h"
 #include "SimDevice.h"
@@ -55,33 +56,33 @@ bool shootPanelAndTasks(const QDir &out)
     splitting.splitReplies = true;
     PanelHarness h(splitting);
     SimDevice &device = h.device();
-    device.handleRequest(TZEL_GPIOAPI::Out_Set_ON(2));
+    device.handleRequest(DeviceRequest::outputOn(2));
     device.setInput(1, true);
-    device.handleRequest(TZEL_GPIOAPI::Name_Set_One(IO_OUT, 1, TIOName{2, 0, QStringLiteral("Lamp")}));
+    device.handleRequest(DeviceRequest::setChannelName(ChannelOutput, 1, ChannelName{2, 0, QStringLiteral("Lamp")}));
     const QDateTime base(QDate(2026, 12, 24), QTime(7, 30));
     for (int i = 0; i < 3; ++i) {
-        TTaskRcd task;
-        task.Enable = true;
-        task.LoopStyle = TASK_LOOP_DAY;
-        task.StartTime = base.addSecs(3600 * i);
-        task.CMD = i % 2 ? TZEL_GPIOAPI::Out_Set_OFF(1) : TZEL_GPIOAPI::Out_Set_ON(1);
-        device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
+        TimedTask task;
+        task.enabled = true;
+        task.repeat = TaskRepeat::Daily;
+        task.startTime = base.addSecs(3600 * i);
+        task.command = i % 2 ? DeviceRequest::outputOff(1) : DeviceRequest::outputOn(1);
+        device.handleRequest(DeviceRequest::addTask(task));
     }
     if (!h.selectDevice())
         return false;
-    QTest::qWait(TZEL_IOTCtrlList::SlideMs + 100);
-    const auto &tasks = *h.window().findChild<TZEL_IOTTaskList *>();
+    QTest::qWait(ControlPanel::SlideMs + 100);
+    const auto &tasks = *h.window().findChild<TaskList *>();
     bool ok = true;
     for (const auto &[button, suffix] : Languages) {
         clickNamed(h.window(), button);
         ok &= save(h.window(), out, QStringLiteral("panel") + suffix);
-        PanelHarness::click(PanelHarness::part(h.panel().OutItems(0), "Tmg_Task"));
-        ok &= QTest::qWaitFor([&tasks] { return tasks.Count() == 3; }, WaitMs);
+        PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "Tmg_Task"));
+        ok &= QTest::qWaitFor([&tasks] { return tasks.count() == 3; }, WaitMs);
         ok &= save(h.window(), out, QStringLiteral("tasklist") + suffix);
         clickNamed(h.window(), "img_PopTask_Add");
         qobject_cast<QComboBox *>(h.named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(2);
         ok &= save(h.window(), out, QStringLiteral("taskadd") + suffix);
-        h.window().CloseAllPopups();
+        h.window().closeAllPopups();
     }
     return ok;
 }
@@ -90,7 +91,7 @@ bool shootPanelAndTasks(const QDir &out)
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     if (argc != 2) {
         qWarning("usage: tavorin-screenshots DIR");
         return 2;
@@ -99,7 +100,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(out.path());
 
     QTemporaryDir data;
-    SetAppDataDir(data.path());
+    AppPaths::setDataDir(data.path());
     QUdpSocket probe;
     probe.bind(QHostAddress::AnyIPv4, 0);
     QFile ini(data.filePath(QStringLiteral("program.ini")));
@@ -109,10 +110,10 @@ int main(int argc, char *argv[])
     probe.close();
 
     FakeDialogs dialogs;
-    TIniFile settings(ini.fileName());
-    Tfrm_Main window(settings, QStringLiteral("127.0.0.1"));
+    SettingsFile settings(ini.fileName());
+    MainWindow window(settings, QStringLiteral("127.0.0.1"));
     window.show();
-    window.ShowSearchOverlay(false);
+    window.showSearchOverlay(false);
 
     // The page slides in; the picture is taken once it is in place.
     const auto pageInPlace = [&window](const char *name) {
@@ -125,23 +126,23 @@ int main(int argc, char *argv[])
     for (const auto &[button, suffix] : Languages) {
         clickNamed(window, button);
         // Every popup over the dimmed window, with the buttons of its bars.
-        for (const Tfrm_Main::Popup popup :
-             {Tfrm_Main::PopTask, Tfrm_Main::PopTaskAdd, Tfrm_Main::PopPassword, Tfrm_Main::PopRegister,
-              Tfrm_Main::PopDevInfo, Tfrm_Main::PopCloudDev, Tfrm_Main::PopReName, Tfrm_Main::PopFeedList,
-              Tfrm_Main::PopRedStudy, Tfrm_Main::PopAddmini}) {
-            window.ShowPopup(popup);
+        for (const MainWindow::Popup popup :
+             {MainWindow::PopupTasks, MainWindow::PopupNewTask, MainWindow::PopupPassword, MainWindow::PopupRegister,
+              MainWindow::PopupDeviceSettings, MainWindow::PopupCloudDevices, MainWindow::PopupRename, MainWindow::PopupFeedback,
+              MainWindow::PopupInfraredLearn, MainWindow::PopupAddDevice}) {
+            window.showPopup(popup);
             ok &= save(window, out, QStringLiteral("popup%1").arg(int(popup), 2, 10, QLatin1Char('0')) + suffix);
-            window.CloseAllPopups();
+            window.closeAllPopups();
         }
         clickNamed(window, "img_Other");
         ok &= pageInPlace("rctngl_More_Back");
         ok &= save(window, out, QStringLiteral("more") + suffix);
-        window.ShowPopup(Tfrm_Main::PopDevInfo);
+        window.showPopup(MainWindow::PopupDeviceSettings);
         ok &= save(window, out, QStringLiteral("devsettings") + suffix);
-        window.CloseAllPopups();
-        window.LockScreen(true);
+        window.closeAllPopups();
+        window.setScreenLocked(true);
         ok &= save(window, out, QStringLiteral("lock") + suffix);
-        window.LockScreen(false);
+        window.setScreenLocked(false);
         clickNamed(window, "img_Dev");
         ok &= pageInPlace("rctngl_Dev_Back");
     }

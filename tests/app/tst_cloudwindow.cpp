@@ -68,7 +68,7 @@ private:
 };
 } // namespace
 
-class TestCloudWindow : public QObject
+class tst_MainWindowCloud : public QObject
 {
     Q_OBJECT
 
@@ -76,14 +76,14 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        SetAppDataDir(m_dir.path());
+        AppPaths::setDataDir(m_dir.path());
         m_dialogs = std::make_unique<FakeDialogs>();
-        m_server = std::make_unique<TCloudServer>();
+        m_server = std::make_unique<CloudServer>();
         QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
         QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, 0));
         m_aliceId = m_server->addAccount(Alice, AlicePw);
         QVERIFY(m_aliceId > 0);
-        TUser::ClearLogin();
+        UserAccount::clearLogin();
     }
     void cleanup()
     {
@@ -93,9 +93,9 @@ private slots:
         m_server.reset();
         m_dialogs.reset();
         QFile::remove(iniPath());
-        QDir(DevImgDir()).removeRecursively();
-        TCPRemotePort = 8900;
-        SetUrlOpener({});
+        QDir(AppPaths::devicePictureDir()).removeRecursively();
+        Ports::relayTcp = 8900;
+        Platform::setUrlOpener({});
     }
 
     void cloudPagesOnlyOnRequest_data()
@@ -113,10 +113,10 @@ private slots:
         QFETCH(bool, forced);
         QFETCH(bool, shown);
         writeIni(setting);
-        m_ini = std::make_unique<TIniFile>(iniPath());
-        m_ini->setCloudForced(forced);
-        RouterUDPPort = freeUdpPort();
-        m_window = std::make_unique<Tfrm_Main>(*m_ini, u"127.0.0.1"_s);
+        m_ini = std::make_unique<SettingsFile>(iniPath());
+        m_ini->setCloudPagesForced(forced);
+        Ports::routerUdp = freeUdpPort();
+        m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
         for (const char *name : {"img_Setting", "img_Info", "img_Pop_DevInfo_ACT", "Label58"})
             QVERIFY2(w(name)->isHidden() != shown, name);
         // Four entries in their own places, or More moved up into the gap.
@@ -172,20 +172,20 @@ private slots:
         QCOMPARE(label("lbl_User_Feedlist_Count")->text(), u" 1"_s);
         // Not remembered: the boxes empty, the login state still holds both.
         QVERIFY(edit("edt_User_Login_Account")->text().isEmpty());
-        QCOMPARE(TUser::LoginAccountText(), Alice);
-        QCOMPARE(TUser::LoginPasswordText(), AlicePw);
+        QCOMPARE(UserAccount::loginAccount(), Alice);
+        QCOMPARE(UserAccount::loginPassword(), AlicePw);
 
         m_dialogs->answerQuestion(true);
         click("img_User_logoff");
         QCOMPARE(m_dialogs->questions(), QStringList{u"Are you sure you want to log off?"_s});
         QCOMPARE(title(), u"Unlogged"_s);
-        QVERIFY(TUser::LoginAccountText().isEmpty());
+        QVERIFY(UserAccount::loginAccount().isEmpty());
         QVERIFY(!remember->isChecked() && !autoLogin->isChecked());
         QVERIFY(!w("rctngl_User_LoginBack")->isHidden());
         m_window.reset();
-        const TIniLogin stored = storedLogin();
-        QVERIFY(!stored.RemPss && !stored.AutoLog);
-        QVERIFY(stored.Account.isEmpty() && stored.Password.isEmpty());
+        const RememberedLogin stored = storedLogin();
+        QVERIFY(!stored.rememberPassword && !stored.autoLogin);
+        QVERIFY(stored.account.isEmpty() && stored.password.isEmpty());
     }
 
     void automaticLoginAtStartIsSilent_data()
@@ -203,14 +203,14 @@ private slots:
         m_window->findChild<QCheckBox *>(u"chk_User_Login_AutoLog"_s)->setChecked(true);
         login(Alice, AlicePw);
         if (changedMeanwhile)
-            QVERIFY(m_server->store().setPasswordDigest(m_aliceId, PasswordDigest(u"changed"_s), 0));
+            QVERIFY(m_server->store().setPasswordDigest(m_aliceId, Cloud::passwordDigest(u"changed"_s), 0));
         m_dialogs->clearShown();
         m_window.reset();
-        const TIniLogin stored = storedLogin();
-        QVERIFY(stored.RemPss && stored.AutoLog);
-        QCOMPARE(stored.Account, Alice);
+        const RememberedLogin stored = storedLogin();
+        QVERIFY(stored.rememberPassword && stored.autoLogin);
+        QCOMPARE(stored.account, Alice);
 
-        TUser::ClearLogin();
+        UserAccount::clearLogin();
         m_server->clearSeenRequests();
         open();
         QTRY_COMPARE(m_server->seenRequests().size(), 1);
@@ -218,7 +218,7 @@ private slots:
         QTRY_VERIFY(content()->isEnabled());
         QVERIFY(m_dialogs->shown().isEmpty());
         // The remembered account is the login state either way.
-        QCOMPARE(TUser::LoginAccountText(), Alice);
+        QCOMPARE(UserAccount::loginAccount(), Alice);
     }
 
     void registerChangeInformationAndPassword()
@@ -260,8 +260,8 @@ private slots:
         QCOMPARE(lastMessage(), u"User password change ok!"_s);
         QVERIFY(!popupShown("rctngl_Pop_Password"));
         QVERIFY(edit("edt_PopPassword_NewPassword")->text().isEmpty());
-        QCOMPARE(TUser::LoginPasswordText(), u"pw9"_s);
-        QCOMPARE(serverAccount(u"bob"_s).digest, PasswordDigest(u"pw9"_s));
+        QCOMPARE(UserAccount::loginPassword(), u"pw9"_s);
+        QCOMPARE(serverAccount(u"bob"_s).digest, Cloud::passwordDigest(u"pw9"_s));
     }
 
     void activationReasons_data()
@@ -269,13 +269,13 @@ private slots:
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("lang");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << LangEn
+        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English
                                  << u"Device is not in the cloud server!"_s;
-        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << LangEn
+        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English
                                      << u"Device has been activated by: carol"_s;
-        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << LangCn
+        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese
                                      << u"设备已被账号：carol 激活"_s;
-        QTest::newRow("free") << u"02-54-56-00-00-20"_s << LangEn
+        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English
                               << u"Device activation successful!"_s;
     }
     void activationReasons()
@@ -289,20 +289,20 @@ private slots:
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-21"_s, u"carol"_s));
         writeIni(u"Cloud=1\n"_s + storedDevice(mac), 1);
         open();
-        LangSelect(lang);
-        TUser::WriteLogin(Alice, AlicePw);
-        devList()->ListClick(0, TZEL_IOTDevList::TagSelect);
+        Language::select(lang);
+        UserAccount::setLogin(Alice, AlicePw);
+        devList()->handleClick(0, DeviceListView::TagSelect);
         click("img_Pop_DevInfo_ACT");
         waitIdle();
-        LangSelect(LangEn);
+        Language::select(Language::English);
         QCOMPARE(lastMessage(), message);
     }
 
     void activationCodeOutsideTheTableShowsNothing()
     {
-        QCOMPARE(TCloudDevices::ActivationMessage(u"7,x"_s, LangEn), std::nullopt);
-        QCOMPARE(TCloudDevices::ActivationMessage(u"text"_s, LangEn), std::nullopt);
-        QCOMPARE(TCloudDevices::SplitCommaText(u"2,\"a b\" c"_s),
+        QCOMPARE(AccountDevices::activationMessage(u"7,x"_s, Language::English), std::nullopt);
+        QCOMPARE(AccountDevices::activationMessage(u"text"_s, Language::English), std::nullopt);
+        QCOMPARE(AccountDevices::splitCommaText(u"2,\"a b\" c"_s),
                  QStringList({u"2"_s, u"a b"_s, u"c"_s}));
     }
 
@@ -317,7 +317,7 @@ private slots:
         QVERIFY(popupShown("rctngl_Pop_CloudDev"));
         auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
         QCOMPARE(list->count(), 2);
-        QCOMPARE(cell(list, 1)->CellMAC(), u"02-54-56-00-00-11"_s);
+        QCOMPARE(cell(list, 1)->macText(), u"02-54-56-00-00-11"_s);
         QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-00-00-10"_s);
         QCOMPARE(edit("edt_Pop_CloudDev_Name")->text(), u"First"_s);
 
@@ -326,7 +326,7 @@ private slots:
         click("img_Pop_CloudDev_Change");
         waitIdle();
         QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
-        QCOMPARE(cell(list, 0)->CellName(), u"Renamed"_s);
+        QCOMPARE(cell(list, 0)->name(), u"Renamed"_s);
         QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).name, u"Renamed"_s);
 
         // New picture, then upload: stored on the server and shown in the cell.
@@ -398,9 +398,9 @@ private slots:
         QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
 
         QTRY_VERIFY(cell(list, Count - 1));
-        QCOMPARE(cell(list, Count - 1)->CellName(), u"Renamed"_s);
+        QCOMPARE(cell(list, Count - 1)->name(), u"Renamed"_s);
         QVERIFY(!cell(list, Count - 1)->picture().isNull());
-        QCOMPARE(cell(list, Count - 2)->CellName(), u"Device 298"_s);
+        QCOMPARE(cell(list, Count - 2)->name(), u"Device 298"_s);
         QVERIFY(cell(list, Count - 2)->picture().isNull());
     }
 
@@ -416,13 +416,13 @@ private slots:
         click("img_User_Down");
         waitIdle();
         QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
-        QCOMPARE(devList()->DevCount(), 1);
-        TZEL_IOTDev *dev = devList()->FGetIOTDev(0);
-        QCOMPARE(dev->DevNameStr(), u"Remote one"_s);
-        QCOMPARE(dev->NetStyle(), NET_REMOTE);
-        QCOMPARE(dev->NetIPStr(), u"127.0.0.1"_s);
-        QCOMPARE(dev->NetPort(), m_server->relayPort());
-        QTRY_COMPARE(dev->NetState(), NET_OK);
+        QCOMPARE(devList()->count(), 1);
+        DeviceRow *dev = devList()->row(0);
+        QCOMPARE(dev->name(), u"Remote one"_s);
+        QCOMPARE(dev->route(), LinkRoute::Relay);
+        QCOMPARE(dev->relayHost(), u"127.0.0.1"_s);
+        QCOMPARE(dev->relayPort(), m_server->relayPort());
+        QTRY_COMPARE(dev->linkState(), LinkState::Online);
     }
 
     void synchronisedToCloud_data()
@@ -452,7 +452,7 @@ private slots:
             devices += storedDevice(localMacs.at(i), i, u"Local %1"_s.arg(i));
         writeIni(u"Cloud=1\n"_s + devices, int(localMacs.size()));
         open();
-        TUser::WriteLogin(Alice, AlicePw);
+        UserAccount::setLogin(Alice, AlicePw);
         m_server->clearSeenRequests();
         click("img_User_Up");
         waitIdle();
@@ -474,13 +474,13 @@ private slots:
         m_server->setFault(u"/api.php/Index/productlist"_s, *CloudFault::parse(u"refuse:no"_s));
         open();
         QList<QUrl> opened;
-        SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
         click("img_Info");
         waitIdle();
         auto *list = m_window->findChild<QListWidget *>(u"lst_Msg_Newslist"_s);
         QVERIFY(list->count() > 1);
         QCOMPARE(list->item(0)->text(), u"News"_s);
-        auto *news = qobject_cast<TMsgCell *>(list->itemWidget(list->item(1)));
+        auto *news = qobject_cast<MessageCell *>(list->itemWidget(list->item(1)));
         QVERIFY(news);
         press(news->readButton());
         QCOMPARE(opened.size(), 1);
@@ -494,7 +494,7 @@ private slots:
         QCOMPARE(list->item(0)->text(), u"Products"_s);
         // The loaded lists follow a change of language.
         click("rctngl_MainSetting_CN");
-        QCOMPARE(list->item(0)->text(), LangAuto(u"Products"_s));
+        QCOMPARE(list->item(0)->text(), Language::translate(u"Products"_s));
         QVERIFY(list->item(0)->text() != u"Products"_s);
         click("rctngl_MainSetting_EN");
         const int before = productListRequests();
@@ -519,9 +519,9 @@ private slots:
         QFETCH(QSize, label);
         QFETCH(QSize, bubble);
         QFETCH(int, item);
-        const TChatGeometry left = TChatItem::Layout(textWidth, MODE_LEFT, 500);
-        const TChatGeometry right = TChatItem::Layout(textWidth, MODE_RIGET, 500);
-        for (const TChatGeometry &g : {left, right}) {
+        const BubbleGeometry left = FeedbackBubble::layoutFor(textWidth, BubbleSide::Left, 500);
+        const BubbleGeometry right = FeedbackBubble::layoutFor(textWidth, BubbleSide::Right, 500);
+        for (const BubbleGeometry &g : {left, right}) {
             QCOMPARE(g.label.size(), label);
             QCOMPARE(g.bubble.size(), bubble);
             QCOMPARE(g.itemHeight, item);
@@ -531,9 +531,9 @@ private slots:
         QCOMPARE(right.bubble.topLeft(), QPoint(500 - bubble.width() - 33, 18));
         QCOMPARE(right.label.x(), 18);
         // A real bubble measures its own text.
-        const TChatItem real(nullptr, u"x"_s.repeated(80), MODE_RIGET, 500);
-        QCOMPARE(real.geometryOfParts().label.width(), 250);
-        QCOMPARE(real.height(), real.geometryOfParts().itemHeight);
+        const FeedbackBubble real(nullptr, u"x"_s.repeated(80), BubbleSide::Right, 500);
+        QCOMPARE(real.bubbleGeometry().label.width(), 250);
+        QCOMPARE(real.height(), real.bubbleGeometry().itemHeight);
     }
 
     void conversationIsStoredAndRestored()
@@ -553,14 +553,14 @@ private slots:
         const qsizetype requests = m_server->seenRequests().size();
         click("img_Pop_FeedList_Send");
         QCOMPARE(m_server->seenRequests().size(), requests);
-        QCOMPARE(bubbles(), (QList<std::pair<QString, TCELLMODE>>{
-                                {u"Hello from the maker"_s, MODE_LEFT}, {u"My question"_s, MODE_RIGET}}));
+        QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
+                                {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
         QCOMPARE(m_server->store().feedbackOf(m_aliceId).last().msg, u"My question"_s);
         m_window.reset();
 
         open();
-        QCOMPARE(bubbles(), (QList<std::pair<QString, TCELLMODE>>{
-                                {u"Hello from the maker"_s, MODE_LEFT}, {u"My question"_s, MODE_RIGET}}));
+        QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
+                                {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
     }
 
     void anonymousFeedback()
@@ -603,7 +603,7 @@ private slots:
 private:
     CloudDevice serverDevice(const QString &mac) const
     {
-        return m_server->store().device(CompactMACStr(mac)).value_or(CloudDevice{});
+        return m_server->store().device(MacAddress::compact(mac)).value_or(CloudDevice{});
     }
     CloudAccount serverAccount(const QString &account) const
     {
@@ -638,9 +638,9 @@ private:
     {
         if (!QFile::exists(iniPath()))
             writeIni();
-        m_ini = std::make_unique<TIniFile>(iniPath());
-        RouterUDPPort = freeUdpPort();
-        m_window = std::make_unique<Tfrm_Main>(*m_ini, u"127.0.0.1"_s);
+        m_ini = std::make_unique<SettingsFile>(iniPath());
+        Ports::routerUdp = freeUdpPort();
+        m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
         m_window->show();
         m_dialogs->clearShown();
     }
@@ -659,25 +659,25 @@ private:
             waitIdle();
     }
     void waitIdle() { QTRY_VERIFY(content()->isEnabled()); }
-    TIniLogin storedLogin() const
+    RememberedLogin storedLogin() const
     {
-        TIniFile ini(iniPath());
-        ini.Load();
-        return ini.LoadedLogin();
+        SettingsFile ini(iniPath());
+        ini.load();
+        return ini.rememberedLogin();
     }
-    QList<std::pair<QString, TCELLMODE>> bubbles() const
+    QList<std::pair<QString, BubbleSide>> bubbles() const
     {
         auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_FeedList_Back"_s);
-        QList<std::pair<QString, TCELLMODE>> out;
+        QList<std::pair<QString, BubbleSide>> out;
         for (int i = 0; i < list->count(); ++i) {
-            auto *bubble = qobject_cast<TChatItem *>(list->itemWidget(list->item(i)));
-            out.append({bubble->Text(), bubble->Mode()});
+            auto *bubble = qobject_cast<FeedbackBubble *>(list->itemWidget(list->item(i)));
+            out.append({bubble->text(), bubble->side()});
         }
         return out;
     }
-    static TCloudDevsCell *cell(QListWidget *list, int i)
+    static AccountDeviceCell *cell(QListWidget *list, int i)
     {
-        return qobject_cast<TCloudDevsCell *>(list->itemWidget(list->item(i)));
+        return qobject_cast<AccountDeviceCell *>(list->itemWidget(list->item(i)));
     }
     bool popupShown(const char *name) const { return !w(name)->isHidden(); }
     QString lastMessage() const
@@ -687,7 +687,7 @@ private:
     }
     QString title() const { return label("lbl_MainSetting_Title_Info")->text(); }
     QWidget *content() const { return w("wdgt_Main_Content"); }
-    TZEL_IOTDevList *devList() const { return m_window->findChild<TZEL_IOTDevList *>(); }
+    DeviceListView *devList() const { return m_window->findChild<DeviceListView *>(); }
     QWidget *w(const char *name) const { return m_window->findChild<QWidget *>(QLatin1String(name)); }
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
     QLineEdit *edit(const char *name) const
@@ -724,11 +724,11 @@ private:
     QTemporaryDir m_dir;
     qint64 m_aliceId = 0;
     std::unique_ptr<FakeDialogs> m_dialogs;
-    std::unique_ptr<TCloudServer> m_server;
+    std::unique_ptr<CloudServer> m_server;
     std::unique_ptr<SimServer> m_sim;
-    std::unique_ptr<TIniFile> m_ini;
-    std::unique_ptr<Tfrm_Main> m_window;
+    std::unique_ptr<SettingsFile> m_ini;
+    std::unique_ptr<MainWindow> m_window;
 };
 
-QTEST_MAIN(TestCloudWindow)
+QTEST_MAIN(tst_MainWindowCloud)
 #include "tst_cloudwindow.moc"

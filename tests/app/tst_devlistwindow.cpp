@@ -3,10 +3,15 @@
 // the first click closing an open panel, the manual add popup, opening a
 // device and the router search of the device settings popup.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "FakeDialogs.h"
 #include "NetTestUtil.h"
+#include "Ports.h"
+#include "SearchReply.h"
 #include "SimServer.h"
 #include "frmMain.h"
+#include "StoredDevice.h"
 #include "untIOTCtrlList.h"
 #include "untIOTDev.h"
 #include "untIOTDevList.h"
@@ -14,6 +19,7 @@
 #include "untImgBtn.h"
 #include "untIni.h"
 #include "untPaths.h"
+#include "Wire.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QComboBox>
@@ -27,16 +33,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-TUDPRcvRcd reply(Byte last, const QByteArray &name)
+SearchReply reply(quint8 last, const QByteArray &name)
 {
-    TUDPRcvRcd rcd;
-    rcd.Head = {0xFF, 0x24, 0x01};
-    rcd.DevType = 1;
-    rcd.DevID = 0x06;
-    rcd.DevIP = {127, 0, 0, 1};
-    rcd.DevMAC = {0x02, 0x54, 0x56, 0x00, 0x00, last};
-    std::copy(name.begin(), name.end(), rcd.DevName.begin());
-    rcd.CHK = CheckSumOf(rcd.toBytes().first(TUDPRcvRcd::Size - 1));
+    SearchReply rcd;
+    rcd.header = {0xFF, 0x24, 0x01};
+    rcd.deviceType = 1;
+    rcd.deviceId = 0x06;
+    rcd.ipv4 = {127, 0, 0, 1};
+    rcd.mac = {0x02, 0x54, 0x56, 0x00, 0x00, last};
+    std::copy(name.begin(), name.end(), rcd.name.begin());
+    rcd.checksum = Wire::checksumOf(rcd.toBytes().first(SearchReply::Size - 1));
     return rcd;
 }
 
@@ -47,7 +53,7 @@ QString storedDevice(int n, const QString &name, const QString &mac)
 
 } // namespace
 
-class TestDevListWindow : public QObject
+class tst_MainWindowDeviceList : public QObject
 {
     Q_OBJECT
 
@@ -55,15 +61,15 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        SetAppDataDir(m_dir.path());
-        m_keepPorts = {std::make_shared<ScopedGlobal<Word>>(UDPSCanPort),
-                       std::make_shared<ScopedGlobal<Word>>(RouterUDPPort)};
+        AppPaths::setDataDir(m_dir.path());
+        m_keepPorts = {std::make_shared<ScopedGlobal<quint16>>(Ports::searchUdp),
+                       std::make_shared<ScopedGlobal<quint16>>(Ports::routerUdp)};
         m_dialogs = std::make_unique<FakeDialogs>();
         m_sim = std::make_unique<SimServer>();
         SimDeviceConfig config;
         config.mac = {0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
         QVERIFY(m_sim->addDevice(config));
-        TCPLANPort = m_sim->tcpPort(0);
+        Ports::deviceTcp = m_sim->tcpPort(0);
     }
     void cleanup()
     {
@@ -72,7 +78,7 @@ private slots:
         m_sim.reset();
         m_dialogs.reset();
         QFile::remove(iniPath());
-        TCPLANPort = 8899;
+        Ports::deviceTcp = 8899;
         m_keepPorts.clear();
     }
 
@@ -80,8 +86,8 @@ private slots:
     {
         open();
         // Three replies handled together: nothing written yet, then one file with all.
-        for (Byte last : {Byte(1), Byte(2), Byte(3)})
-            emit m_window->searcher()->OnUDPReceive(reply(last, "Dev"));
+        for (quint8 last : {quint8(1), quint8(2), quint8(3)})
+            emit m_window->lanSearch()->replyReceived(reply(last, "Dev"));
         QCOMPARE(savedDevs().size(), 0);
         QTRY_COMPARE(savedDevs().size(), 3);
         // No second write follows.
@@ -91,21 +97,21 @@ private slots:
 
         // A single datagram is saved right after it.
         QUdpSocket device;
-        device.writeDatagram(reply(4, "Late").toBytes(), QHostAddress::LocalHost, UDPSCanPort);
+        device.writeDatagram(reply(4, "Late").toBytes(), QHostAddress::LocalHost, Ports::searchUdp);
         QTRY_COMPARE(savedDevs().size(), 4);
-        QCOMPARE(savedDevs().at(3).Name, u"Late"_s);
-        QCOMPARE(devList()->DevCount(), 4);
+        QCOMPARE(savedDevs().at(3).name, u"Late"_s);
+        QCOMPARE(devList()->count(), 4);
     }
 
     void firstClickOnlyClosesTheOpenPanel()
     {
         open();
-        ctrlList()->setAppeared(true);
+        ctrlList()->setOpen(true);
         clickTitle("FImg_DevList_Del");
-        QVERIFY(!ctrlList()->Appeared());
-        QVERIFY(!devList()->RemoveState());
+        QVERIFY(!ctrlList()->isOpen());
+        QVERIFY(!devList()->isRemoveMode());
         clickTitle("FImg_DevList_Del");
-        QVERIFY(devList()->RemoveState());
+        QVERIFY(devList()->isRemoveMode());
     }
 
     void removalSavesAtOnce()
@@ -113,20 +119,20 @@ private slots:
         writeIni(storedDevice(0, u"Kitchen"_s, u"02-54-56-00-00-05"_s)
                  + storedDevice(1, u"Garden"_s, u"02-54-56-00-00-06"_s), 2);
         open();
-        QCOMPARE(devList()->DevCount(), 2);
+        QCOMPARE(devList()->count(), 2);
         clickTitle("FImg_DevList_Del");
-        TImageButton *remove = devList()->FGetIOTDev(0)->Img_Remove();
+        ImageButton *remove = devList()->row(0)->Img_Remove();
         QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
-        QTRY_COMPARE(devList()->DevCount(), 1);
-        const TIniDevs saved = savedDevs();
+        QTRY_COMPARE(devList()->count(), 1);
+        const StoredDevices saved = savedDevs();
         QCOMPARE(saved.size(), 1);
-        QCOMPARE(saved.at(0).Name, u"Garden"_s);
+        QCOMPARE(saved.at(0).name, u"Garden"_s);
     }
 
     void manualAddPopup()
     {
         open();
-        devList()->Add(reply(1, "Found"));
+        devList()->addSearchReply(reply(1, "Found"));
         clickTitle("FImg_DevList_Add");
         QVERIFY(!w("rctngl_Pop_Addmini")->isHidden());
         QCOMPARE(edit("edt_PopAddmini_MAC")->text(), u"5E8A1C"_s);
@@ -135,7 +141,7 @@ private slots:
 
         edit("edt_PopAddmini_MAC")->setText(u"02 54 56 00 00 01"_s.toLower());
         edit("edt_PopAddmini_IP")->setText(u"127.0.0.1"_s);
-        edit("edt_PopAddmini_PSD")->setText(DefDevPassword);
+        edit("edt_PopAddmini_PSD")->setText(DefaultDevicePassword);
         edit("edt_PopAddmini_Port")->setText(u"80a"_s);
         click("img_Pop_Addmini_Add");
         QCOMPARE(m_dialogs->messages(), QStringList({u"Input error!"_s}));
@@ -144,19 +150,19 @@ private slots:
         edit("edt_PopAddmini_Port")->setText(QString::number(m_sim->tcpPort(0)));
         click("img_Pop_Addmini_Add");
         QTRY_VERIFY(w("rctngl_Pop_Addmini")->isHidden());
-        QCOMPARE(devList()->DevCount(), 1);
-        TZEL_IOTDev *row = devList()->FGetIOTDev(0);
-        QCOMPARE(row->NetStyle(), NET_REMOTE);
-        QTRY_COMPARE(row->NetState(), NET_OK);
+        QCOMPARE(devList()->count(), 1);
+        DeviceRow *row = devList()->row(0);
+        QCOMPARE(row->route(), LinkRoute::Relay);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
 
         // A restart keeps it; the file held no device before.
         m_window.reset();
         m_ini.reset();
         open();
         bool kept = false;
-        for (int i = 0; i < devList()->DevCount(); ++i) {
-            const TZEL_IOTDev *dev = devList()->FGetIOTDev(i);
-            kept = kept || (dev->DevMACStr() == u"02-54-56-00-00-01"_s && dev->NetIPStr() == u"127.0.0.1"_s);
+        for (int i = 0; i < devList()->count(); ++i) {
+            const DeviceRow *dev = devList()->row(i);
+            kept = kept || (dev->macText() == u"02-54-56-00-00-01"_s && dev->relayHost() == u"127.0.0.1"_s);
         }
         QVERIFY(kept);
     }
@@ -164,14 +170,14 @@ private slots:
     void clickingAnOnlineDeviceAsksForItsIO()
     {
         open();
-        devList()->Add(reply(1, "Found"));
-        TZEL_IOTDev *row = devList()->FGetIOTDev(0);
-        QTRY_COMPARE(row->NetState(), NET_OK);
-        LastCMD = 0;
+        devList()->addSearchReply(reply(1, "Found"));
+        DeviceRow *row = devList()->row(0);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
+        DeviceRequest::lastSentCode = 0;
         QWidget *name = row->findChild<QWidget *>(u"FLbl_Name"_s);
         QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
-        QCOMPARE(m_window->nowDev(), row);
-        QCOMPARE(LastCMD, Byte(TZEL_GPIOAPI::Sys_Get_IO().at(0)));
+        QCOMPARE(m_window->selectedRow(), row);
+        QCOMPARE(DeviceRequest::lastSentCode, quint8(DeviceRequest::readIOCounts().at(0)));
         QVERIFY(m_dialogs->messages().isEmpty());
     }
 
@@ -182,36 +188,36 @@ private slots:
         config.closeAfterMs = 1500;
         QVERIFY(m_sim->addDevice(config));
         open();
-        QVERIFY(devList()->Addmini(u"02-54-56-00-00-01"_s, u"127.0.0.1"_s,
-                                   QString::number(m_sim->tcpPort(0)), DefDevPassword));
-        QVERIFY(devList()->Addmini(u"02-54-56-00-00-02"_s, u"127.0.0.1"_s,
-                                   QString::number(m_sim->tcpPort(1)), DefDevPassword));
-        TZEL_IOTDev *steady = devList()->FGetIOTDev(0);
-        TZEL_IOTDev *closing = devList()->FGetIOTDev(1);
-        QTRY_COMPARE(steady->NetState(), NET_OK);
-        QTRY_COMPARE(closing->NetState(), NET_OK);
+        QVERIFY(devList()->addByHand(u"02-54-56-00-00-01"_s, u"127.0.0.1"_s,
+                                   QString::number(m_sim->tcpPort(0)), DefaultDevicePassword));
+        QVERIFY(devList()->addByHand(u"02-54-56-00-00-02"_s, u"127.0.0.1"_s,
+                                   QString::number(m_sim->tcpPort(1)), DefaultDevicePassword));
+        DeviceRow *steady = devList()->row(0);
+        DeviceRow *closing = devList()->row(1);
+        QTRY_COMPARE(steady->linkState(), LinkState::Online);
+        QTRY_COMPARE(closing->linkState(), LinkState::Online);
 
-        devList()->ListClick(0, TZEL_IOTDevList::TagSelect);
+        devList()->handleClick(0, DeviceListView::TagSelect);
         click("img_Other");
-        QCOMPARE(m_window->nowDev(), nullptr);
-        QVERIFY(!steady->ClickState());
+        QCOMPARE(m_window->selectedRow(), nullptr);
+        QVERIFY(!steady->isSelected());
         click("img_Dev");
 
         // Another device's drop leaves the open panel; the open device's drop closes it.
-        devList()->ListClick(0, TZEL_IOTDevList::TagSelect);
-        ctrlList()->setAppeared(true);
-        QTRY_COMPARE(closing->NetState(), NET_DISCNNT);
-        QVERIFY(ctrlList()->Appeared());
+        devList()->handleClick(0, DeviceListView::TagSelect);
+        ctrlList()->setOpen(true);
+        QTRY_COMPARE(closing->linkState(), LinkState::Disconnected);
+        QVERIFY(ctrlList()->isOpen());
 
-        ctrlList()->setAppeared(false);
-        QVERIFY(devList()->Addmini(u"02-54-56-00-00-02"_s, u"127.0.0.1"_s,
-                                   QString::number(m_sim->tcpPort(1)), DefDevPassword));
-        QTRY_COMPARE(closing->NetState(), NET_OK);
-        devList()->ListClick(1, TZEL_IOTDevList::TagSelect);
-        QCOMPARE(m_window->nowDev(), closing);
-        ctrlList()->setAppeared(true);
-        QTRY_COMPARE(closing->NetState(), NET_DISCNNT);
-        QVERIFY(!ctrlList()->Appeared());
+        ctrlList()->setOpen(false);
+        QVERIFY(devList()->addByHand(u"02-54-56-00-00-02"_s, u"127.0.0.1"_s,
+                                   QString::number(m_sim->tcpPort(1)), DefaultDevicePassword));
+        QTRY_COMPARE(closing->linkState(), LinkState::Online);
+        devList()->handleClick(1, DeviceListView::TagSelect);
+        QCOMPARE(m_window->selectedRow(), closing);
+        ctrlList()->setOpen(true);
+        QTRY_COMPARE(closing->linkState(), LinkState::Disconnected);
+        QVERIFY(!ctrlList()->isOpen());
     }
 
     void routerSearchFillsTheSsidBox()
@@ -223,11 +229,11 @@ private slots:
         click("img_Pop_DevInfo_RouterSearch");
         QTRY_VERIFY(device.hasPendingDatagrams());
         const QNetworkDatagram request = device.receiveDatagram();
-        QCOMPARE(request.data(), zelIOTTCPProtocol::RouterFramePack(QByteArray(1, '\x01')));
+        QCOMPARE(request.data(), Framing::packRouter(QByteArray(1, '\x01')));
         QByteArray list = QByteArray::fromHex("8100");
         for (const QByteArray &ssid : {QByteArray("Home"), QByteArray("Shop")})
             list += ssid + '\0' + char(70) + "\r\n";
-        device.writeDatagram(zelIOTTCPProtocol::RouterFramePack(list), request.senderAddress(),
+        device.writeDatagram(Framing::packRouter(list), request.senderAddress(),
                              request.senderPort());
         auto *box = m_window->findChild<QComboBox *>(u"edt_Pop_DevInfo_RouterSearch"_s);
         QTRY_COMPARE(box->count(), 3);
@@ -252,20 +258,20 @@ private:
     {
         if (!QFile::exists(iniPath()))
             writeIni();
-        m_ini = std::make_unique<TIniFile>(iniPath());
-        RouterUDPPort = freeUdpPort();
-        m_window = std::make_unique<Tfrm_Main>(*m_ini, u"127.0.0.1"_s);
+        m_ini = std::make_unique<SettingsFile>(iniPath());
+        Ports::routerUdp = freeUdpPort();
+        m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
         m_window->show();
         m_dialogs->clearShown();
     }
-    TIniDevs savedDevs() const
+    StoredDevices savedDevs() const
     {
-        TIniFile ini(iniPath());
-        ini.Load();
-        return ini.LoadedDevs();
+        SettingsFile ini(iniPath());
+        ini.load();
+        return ini.devices();
     }
-    TZEL_IOTDevList *devList() const { return m_window->findChild<TZEL_IOTDevList *>(); }
-    TZEL_IOTCtrlList *ctrlList() const { return m_window->findChild<TZEL_IOTCtrlList *>(); }
+    DeviceListView *devList() const { return m_window->findChild<DeviceListView *>(); }
+    ControlPanel *ctrlList() const { return m_window->findChild<ControlPanel *>(); }
     QWidget *w(const char *name) const { return m_window->findChild<QWidget *>(QLatin1String(name)); }
     QLineEdit *edit(const char *name) const
     {
@@ -283,10 +289,10 @@ private:
     quint16 m_searchPort = 0;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<SimServer> m_sim;
-    std::unique_ptr<TIniFile> m_ini;
-    std::unique_ptr<Tfrm_Main> m_window;
-    QList<std::shared_ptr<ScopedGlobal<Word>>> m_keepPorts;
+    std::unique_ptr<SettingsFile> m_ini;
+    std::unique_ptr<MainWindow> m_window;
+    QList<std::shared_ptr<ScopedGlobal<quint16>>> m_keepPorts;
 };
 
-QTEST_MAIN(TestDevListWindow)
+QTEST_MAIN(tst_MainWindowDeviceList)
 #include "tst_devlistwindow.moc"

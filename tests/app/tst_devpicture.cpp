@@ -56,7 +56,7 @@ QString writeRedBluePng(const QTemporaryDir &dir)
 
 } // namespace
 
-class tst_DevPicture : public QObject
+class tst_MainWindowDeviceSettings : public QObject
 {
     Q_OBJECT
 
@@ -65,7 +65,7 @@ private slots:
     void changePicture();
 };
 
-void tst_DevPicture::changePicture_data()
+void tst_MainWindowDeviceSettings::changePicture_data()
 {
     QTest::addColumn<bool>("folderInTheWay");
     QTest::addColumn<QString>("message");
@@ -74,16 +74,16 @@ void tst_DevPicture::changePicture_data()
     QTest::newRow("cannot be written") << true << u"Failed to save the picture!"_s;
 }
 
-void tst_DevPicture::changePicture()
+void tst_MainWindowDeviceSettings::changePicture()
 {
     QFETCH(bool, folderInTheWay);
     QFETCH(QString, message);
     PanelHarness h;
     QVERIFY(h.selectDevice());
-    TZEL_IOTDev *dev = h.session();
-    const QImage typePicture = dev->DevImg().toImage();
+    DeviceRow *dev = h.session();
+    const QImage typePicture = dev->picture().toImage();
     QVERIFY(!showsRedBlue(typePicture));
-    const QString file = DevImgFile(dev->DevMACStr());
+    const QString file = AppPaths::devicePictureFile(dev->macText());
     QVERIFY(!QFile::exists(file));
     if (folderInTheWay)
         QVERIFY(QDir().mkpath(file));
@@ -101,8 +101,8 @@ void tst_DevPicture::changePicture()
 
     if (folderInTheWay) {
         QVERIFY(QFileInfo(file).isDir());
-        QCOMPARE(dev->DevImg().toImage(), typePicture);
-        QVERIFY(!dev->isCustomImg());
+        QCOMPARE(dev->picture().toImage(), typePicture);
+        QVERIFY(!dev->hasCustomPicture());
         return;
     }
     QFile jpeg(file);
@@ -111,16 +111,16 @@ void tst_DevPicture::changePicture()
     const QImage stored(file, "JPG");
     QCOMPARE(stored.size(), QSize(200, 200));
     QVERIFY(showsRedBlue(stored));
-    QVERIFY(showsRedBlue(dev->DevImg().toImage()));
-    QVERIFY(dev->isCustomImg());
+    QVERIFY(showsRedBlue(dev->picture().toImage()));
+    QVERIFY(dev->hasCustomPicture());
 
     // The next start shows the device with its own picture, from the file.
     h.closeWindow();
     h.openWindow();
     QVERIFY(h.session());
-    QVERIFY(showsRedBlue(h.session()->DevImg().toImage()));
-    QVERIFY(h.session()->isCustomImg());
+    QVERIFY(showsRedBlue(h.session()->picture().toImage()));
+    QVERIFY(h.session()->hasCustomPicture());
 }
 
-QTEST_MAIN(tst_DevPicture)
+QTEST_MAIN(tst_MainWindowDeviceSettings)
 #include "tst_devpicture.moc"

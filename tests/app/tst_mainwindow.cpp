@@ -114,16 +114,16 @@ private slots:
     void exit_savesLanguageAndKeepsDevices();
 
 private:
-    Tfrm_Main *open(const QString &systemExtra = {}, bool chinese = false,
-                    Tfrm_Main::Start start = Tfrm_Main::Start::Now);
+    MainWindow *open(const QString &systemExtra = {}, bool chinese = false,
+                    MainWindow::Start start = MainWindow::Start::Now);
     void click(const QString &name);
     QWidget *w(const QString &name) const { return m_window->findChild<QWidget *>(name); }
     QString iniPath() const { return m_dir->filePath(QStringLiteral("program.ini")); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<FakeDialogs> m_dialogs;
-    std::unique_ptr<TIniFile> m_ini;
-    std::unique_ptr<Tfrm_Main> m_window;
+    std::unique_ptr<SettingsFile> m_ini;
+    std::unique_ptr<MainWindow> m_window;
     quint16 m_port = 0;
 };
 
@@ -131,7 +131,7 @@ void tst_MainWindow::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    SetAppDataDir(m_dir->path());
+    AppPaths::setDataDir(m_dir->path());
     m_dialogs = std::make_unique<FakeDialogs>();
     m_port = freeUdpPort();
 }
@@ -141,12 +141,12 @@ void tst_MainWindow::cleanup()
     m_window.reset();
     m_ini.reset();
     m_dialogs.reset();
-    SetUrlOpener({});
-    SetAppDataDir({});
+    Platform::setUrlOpener({});
+    AppPaths::setDataDir({});
     m_dir.reset();
 }
 
-Tfrm_Main *tst_MainWindow::open(const QString &systemExtra, bool chinese, Tfrm_Main::Start start)
+MainWindow *tst_MainWindow::open(const QString &systemExtra, bool chinese, MainWindow::Start start)
 {
     QFile file(iniPath());
     if (!file.exists()) {
@@ -159,8 +159,8 @@ Tfrm_Main *tst_MainWindow::open(const QString &systemExtra, bool chinese, Tfrm_M
         file.close();
     }
     m_window.reset();
-    m_ini = std::make_unique<TIniFile>(iniPath());
-    m_window = std::make_unique<Tfrm_Main>(*m_ini, QStringLiteral("127.0.0.1"), nullptr, start);
+    m_ini = std::make_unique<SettingsFile>(iniPath());
+    m_window = std::make_unique<MainWindow>(*m_ini, QStringLiteral("127.0.0.1"), nullptr, start);
     m_window->show();
     return m_window.get();
 }
@@ -188,7 +188,7 @@ QStringList shownControls(const QWidget *window)
 void tst_MainWindow::startup_afterFirstFrameBuildsTheSameWindow()
 {
     const QStringList builtAtOnce = shownControls(open());
-    QVERIFY(m_window->IsBuilt());
+    QVERIFY(m_window->isBuilt());
     m_window.reset();
     QFile file(iniPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -197,17 +197,17 @@ void tst_MainWindow::startup_afterFirstFrameBuildsTheSameWindow()
 
     {
         // Closed before its first frame: it read nothing and writes nothing.
-        Tfrm_Main unshown(*m_ini, u"127.0.0.1"_s, nullptr, Tfrm_Main::Start::AfterFirstFrame);
+        MainWindow unshown(*m_ini, u"127.0.0.1"_s, nullptr, MainWindow::Start::AfterFirstFrame);
         QCOMPARE(unshown.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
         QVERIFY(unshown.findChild<QWidget *>(u"rctngl_Startup"_s));
-        QVERIFY(!unshown.IsBuilt());
+        QVERIFY(!unshown.isBuilt());
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), saved);
     file.close();
 
-    open({}, false, Tfrm_Main::Start::AfterFirstFrame);
-    QTRY_VERIFY(m_window->IsBuilt());
+    open({}, false, MainWindow::Start::AfterFirstFrame);
+    QTRY_VERIFY(m_window->isBuilt());
     QCOMPARE(shownControls(m_window.get()), builtAtOnce);
 }
 
@@ -224,11 +224,11 @@ void tst_MainWindow::startup_buildsTheTrimmedWindow()
     QCOMPARE(w(QStringLiteral("img_Other"))->y(), 140);
     for (const char *hidden : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
         QVERIFY2(!shown(w(QString::fromLatin1(hidden))), hidden);
-    QCOMPARE(m_window->NowMainPage(), 1);
-    QVERIFY(!m_window->isLocked());
+    QCOMPARE(m_window->currentPage(), 1);
+    QVERIFY(!m_window->isScreenLocked());
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_MainSetting_Title_Info"))->text(),
              QStringLiteral("Tavorin"));
-    QVERIFY(m_window->searcher() && m_window->searcher()->Active());
+    QVERIFY(m_window->lanSearch() && m_window->lanSearch()->isListening());
     QVERIFY(m_dialogs->messages().isEmpty());
 }
 
@@ -302,7 +302,7 @@ void tst_MainWindow::startup_searchPortHeld()
     open();
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("1901 search port is occupied!")});
     QVERIFY(!shown(w(QStringLiteral("img_Searching_back"))));
-    QVERIFY(m_window->searcher());
+    QVERIFY(m_window->lanSearch());
     QVERIFY(!shown(w(QStringLiteral("rctngl_Startup"))));
 }
 
@@ -320,7 +320,7 @@ void tst_MainWindow::startup_lockText()
     QFETCH(QString, line);
     QFETCH(bool, locked);
     open(line);
-    QCOMPARE(m_window->isLocked(), locked);
+    QCOMPARE(m_window->isScreenLocked(), locked);
     QCOMPARE(shown(w(QStringLiteral("rctngl_Lock"))), locked);
     // Nothing under the lock takes the keyboard.
     QCOMPARE(w(QStringLiteral("edt_More_Contact"))->isEnabled(), !locked);
@@ -335,25 +335,25 @@ void tst_MainWindow::searchOverlay_endsWithTheTimeOut()
              QStringLiteral("Search for devices ..."));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips2"))->text(),
              QStringLiteral("Tip: Login to control remote devices"));
-    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay), UDPTimeOut + 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay), SearchTimeoutMs + 2000);
 }
 
 void tst_MainWindow::overlays_secondShowWinsAndTheyAreIndependent()
 {
     open();
-    m_window->ShowSearchOverlay(true, QStringLiteral("one"), QStringLiteral("two"));
-    m_window->ShowSearchOverlay(true, QStringLiteral("Infrared studying ..."), QStringLiteral("x"));
+    m_window->showSearchOverlay(true, QStringLiteral("one"), QStringLiteral("two"));
+    m_window->showSearchOverlay(true, QStringLiteral("Infrared studying ..."), QStringLiteral("x"));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips1"))->text(),
              QStringLiteral("Infrared studying ..."));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips2"))->text(),
              QStringLiteral("x"));
-    m_window->ShowLoadingOverlay(true);
-    m_window->ShowPopup(Tfrm_Main::PopFeedList);
-    m_window->ShowSearchOverlay(false);
+    m_window->showLoadingOverlay(true);
+    m_window->showPopup(MainWindow::PopupFeedback);
+    m_window->showSearchOverlay(false);
     QVERIFY(!shown(w(QStringLiteral("img_Searching_back"))));
     QVERIFY(shown(w(QStringLiteral("img_Msging_back"))));
     QVERIFY(shown(w(QStringLiteral("rctngl_Pop_FeedList"))));
-    m_window->ShowLoadingOverlay(false);
+    m_window->showLoadingOverlay(false);
     QVERIFY(!shown(w(QStringLiteral("img_Msging_back"))));
     QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Back"))));
 }
@@ -362,8 +362,8 @@ void tst_MainWindow::pageSwitch_currentTabDoesNothing()
 {
     open();
     click(QStringLiteral("img_Other"));
-    QCOMPARE(m_window->NowMainPage(), 4);
-    QCOMPARE(m_window->LastMainPage(), 1);
+    QCOMPARE(m_window->currentPage(), 4);
+    QCOMPARE(m_window->previousPage(), 1);
     QWidget *more = w(QStringLiteral("rctngl_More_Back"));
     QVERIFY(shown(more));
     QTRY_COMPARE(more->pos(), QPoint(230, 0));
@@ -372,11 +372,11 @@ void tst_MainWindow::pageSwitch_currentTabDoesNothing()
     QVERIFY(!w(QStringLiteral("img_Dev"))->property("selected").toBool());
 
     click(QStringLiteral("img_Other"));
-    QCOMPARE(m_window->LastMainPage(), 1); // a second click was not taken as a switch
+    QCOMPARE(m_window->previousPage(), 1); // a second click was not taken as a switch
 
     click(QStringLiteral("img_Dev"));
-    QCOMPARE(m_window->NowMainPage(), 1);
-    QCOMPARE(m_window->LastMainPage(), 4);
+    QCOMPARE(m_window->currentPage(), 1);
+    QCOMPARE(m_window->previousPage(), 4);
     QVERIFY(shown(w(QStringLiteral("rctngl_Dev_Back"))));
     QTRY_VERIFY(!shown(more));
 }
@@ -417,23 +417,23 @@ void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage()
 void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
 {
     open();
-    auto *langSwitch = m_window->findChild<TImageSwitch *>(QStringLiteral("swh_Msg_Lang_State"));
+    auto *langSwitch = m_window->findChild<ImageSwitch *>(QStringLiteral("swh_Msg_Lang_State"));
     click(QStringLiteral("rctngl_MainSetting_CN"));
-    QVERIFY(langSwitch->isON());
-    QCOMPARE(LangCurrent(), LangCn);
+    QVERIFY(langSwitch->isOn());
+    QCOMPARE(Language::current(), Language::Chinese);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin for Windows V1.2.2"));
-    QCOMPARE(m_window->LastMainPage(), 1);
+    QCOMPARE(m_window->previousPage(), 1);
     click(QStringLiteral("rctngl_MainSetting_CN"));
-    QCOMPARE(m_window->LastMainPage(), 1); // selected once only
+    QCOMPARE(m_window->previousPage(), 1); // selected once only
 
     // English chosen with the More page's switch: "CN" must act again.
     click(QStringLiteral("img_Other"));
     click(QStringLiteral("swh_Msg_Lang_State"));
-    QVERIFY(!langSwitch->isON());
-    QCOMPARE(LangCurrent(), LangEn);
+    QVERIFY(!langSwitch->isOn());
+    QCOMPARE(Language::current(), Language::English);
     click(QStringLiteral("rctngl_MainSetting_CN"));
-    QVERIFY(langSwitch->isON());
-    QCOMPARE(LangCurrent(), LangCn);
+    QVERIFY(langSwitch->isOn());
+    QCOMPARE(Language::current(), Language::Chinese);
     click(QStringLiteral("rctngl_MainSetting_EN"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin mini for Windows V1.2.2"));
 }
@@ -445,8 +445,8 @@ void tst_MainWindow::language_retranslatesEveryTextAndBack()
     click(QStringLiteral("rctngl_MainSetting_CN"));
 
     QHash<QString, QString> table;
-    for (const TLangEntry &e : LangTableAssignments())
-        table.insert(e.Key, e.Value);
+    for (const Language::Entry &e : Language::tableEntries())
+        table.insert(e.english, e.chinese);
     int translated = 0;
     for (const QWidget *control : m_window->findChildren<QWidget *>()) {
         const QVariant source = control->property("tavorinSourceText");
@@ -470,7 +470,7 @@ void tst_MainWindow::language_retranslatesEveryTextAndBack()
 void tst_MainWindow::popups_taskAddReturnsToTaskList()
 {
     open();
-    m_window->ShowPopup(Tfrm_Main::PopTask);
+    m_window->showPopup(MainWindow::PopupTasks);
     const QDateTime before = QDateTime::currentDateTime();
     click(QStringLiteral("img_PopTask_Add"));
     QVERIFY(shown(w(QStringLiteral("rctngl_Pop_TaskAdd"))));
@@ -507,10 +507,10 @@ void tst_MainWindow::popups_textPopupsTakeTheKeyboard_data()
 {
     QTest::addColumn<int>("popup");
     QTest::addColumn<QString>("box");
-    QTest::newRow("rename") << int(Tfrm_Main::PopReName) << u"edt_Pop_Input_Text"_s;
-    QTest::newRow("new password") << int(Tfrm_Main::PopPassword) << u"edt_PopPassword_OldPassword"_s;
-    QTest::newRow("manual add") << int(Tfrm_Main::PopAddmini) << u"edt_PopAddmini_MAC"_s;
-    QTest::newRow("register") << int(Tfrm_Main::PopRegister) << u"edt_Register_Account"_s;
+    QTest::newRow("rename") << int(MainWindow::PopupRename) << u"edt_Pop_Input_Text"_s;
+    QTest::newRow("new password") << int(MainWindow::PopupPassword) << u"edt_PopPassword_OldPassword"_s;
+    QTest::newRow("manual add") << int(MainWindow::PopupAddDevice) << u"edt_PopAddmini_MAC"_s;
+    QTest::newRow("register") << int(MainWindow::PopupRegister) << u"edt_Register_Account"_s;
 }
 
 void tst_MainWindow::popups_textPopupsTakeTheKeyboard()
@@ -520,7 +520,7 @@ void tst_MainWindow::popups_textPopupsTakeTheKeyboard()
     open();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->ShowPopup(popup);
+    m_window->showPopup(popup);
     QCOMPARE(QApplication::focusWidget(), w(box));
     // What is typed at once lands in the box.
     auto *edit = qobject_cast<QLineEdit *>(w(box));
@@ -533,8 +533,8 @@ void tst_MainWindow::popups_escapeClosesAll()
 {
     open();
     QTest::keyClick(m_window.get(), Qt::Key_Escape); // nothing open: no harm
-    m_window->ShowPopup(Tfrm_Main::PopTask);
-    m_window->ShowPopup(Tfrm_Main::PopTaskAdd);
+    m_window->showPopup(MainWindow::PopupTasks);
+    m_window->showPopup(MainWindow::PopupNewTask);
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
     for (const char *name : {"rctngl_Pop_Task", "rctngl_Pop_TaskAdd", "rctngl_Pop_Back"})
         QVERIFY2(!shown(w(QString::fromLatin1(name))), name);
@@ -543,7 +543,7 @@ void tst_MainWindow::popups_escapeClosesAll()
 void tst_MainWindow::popups_dimmerClickCloses()
 {
     open();
-    m_window->ShowPopup(Tfrm_Main::PopAddmini);
+    m_window->showPopup(MainWindow::PopupAddDevice);
     QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Back"))));
     QWidget *dimmer = w(QStringLiteral("rctngl_Pop_Back"));
     QTest::mouseClick(dimmer, Qt::LeftButton, {}, QPoint(5, 5));
@@ -554,7 +554,7 @@ void tst_MainWindow::popups_dimmerClickCloses()
 void tst_MainWindow::popups_otherCloseHidesDimmer()
 {
     open();
-    m_window->ShowPopup(Tfrm_Main::PopDevInfo);
+    m_window->showPopup(MainWindow::PopupDeviceSettings);
     click(QStringLiteral("img_Pop_DevInfo_Close"));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_DevInfo"))));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Back"))));
@@ -569,20 +569,20 @@ void tst_MainWindow::lock_asksStoresAndUnlocks()
     QCOMPARE(m_dialogs->shown().first().text, QStringLiteral("Lock password"));
     QCOMPARE(m_dialogs->messages(),
              QStringList{QStringLiteral("Please remember to lock screen password:pw 1")});
-    QVERIFY(m_window->isLocked());
-    QCOMPARE(TIniFile(iniPath()).ReadLockPassword(), QStringLiteral("pw 1"));
+    QVERIFY(m_window->isScreenLocked());
+    QCOMPARE(SettingsFile(iniPath()).lockPassword(), QStringLiteral("pw 1"));
 
     auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("edt_Lock_Unlock"));
     m_dialogs->clearShown();
     box->setText(QStringLiteral("pw 1 ")); // blanks count
     QTest::keyClick(box, Qt::Key_Return);
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Input lock screen password error!")});
-    QVERIFY(m_window->isLocked());
+    QVERIFY(m_window->isScreenLocked());
     QVERIFY(box->text().isEmpty());
 
     box->setText(QStringLiteral("pw 1"));
     click(QStringLiteral("img_Lock_Unlock"));
-    QVERIFY(!m_window->isLocked());
+    QVERIFY(!m_window->isScreenLocked());
     QVERIFY(box->text().isEmpty());
     QVERIFY(w(QStringLiteral("edt_More_Contact"))->isEnabled());
 }
@@ -590,9 +590,9 @@ void tst_MainWindow::lock_asksStoresAndUnlocks()
 void tst_MainWindow::lock_storedPasswordLocksAtOnce()
 {
     open();
-    QVERIFY(m_ini->WriteLockPassword(QStringLiteral("abc")));
+    QVERIFY(m_ini->saveLockPassword(QStringLiteral("abc")));
     click(QStringLiteral("img_More_Lock"));
-    QVERIFY(m_window->isLocked());
+    QVERIFY(m_window->isScreenLocked());
     QVERIFY(m_dialogs->shown().isEmpty()); // no question asked
 }
 
@@ -602,14 +602,14 @@ void tst_MainWindow::lock_emptyOrCancelledEntry()
     m_dialogs->answerInput(QString());
     click(QStringLiteral("img_More_Lock"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Please enter the lock screen password!")});
-    QVERIFY(!m_window->isLocked());
+    QVERIFY(!m_window->isScreenLocked());
 
     m_dialogs->clearShown();
     m_dialogs->answerInput(std::nullopt);
     click(QStringLiteral("img_More_Lock"));
     QVERIFY(m_dialogs->messages().isEmpty());
-    QVERIFY(!m_window->isLocked());
-    QVERIFY(TIniFile(iniPath()).ReadLockPassword().isEmpty());
+    QVERIFY(!m_window->isScreenLocked());
+    QVERIFY(SettingsFile(iniPath()).lockPassword().isEmpty());
 }
 
 void tst_MainWindow::lock_reminderInChinese()
@@ -625,27 +625,27 @@ void tst_MainWindow::lock_reminderInChinese()
 void tst_MainWindow::lock_failedSaveIsReported()
 {
     open();
-    QVERIFY(m_ini->WriteLockPassword(u"abc"_s));
+    QVERIFY(m_ini->saveLockPassword(u"abc"_s));
     QVERIFY(QFile::remove(iniPath()));
     QVERIFY(QDir().mkdir(iniPath()));
 
     m_dialogs->answerInput(u"abc"_s);
     click(u"img_More_Unlock"_s);
     QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
-    QCOMPARE(m_ini->ReadLockPassword(), u"abc"_s);
+    QCOMPARE(m_ini->lockPassword(), u"abc"_s);
 
     // With the stored one gone from the file's copy in memory the lock asks
     // for a new one; that one cannot be kept either, so nothing locks.
     QVERIFY(QDir().rmdir(iniPath()));
-    QVERIFY(m_ini->WriteLockPassword({}));
+    QVERIFY(m_ini->saveLockPassword({}));
     QVERIFY(QFile::remove(iniPath()));
     QVERIFY(QDir().mkdir(iniPath()));
     m_dialogs->clearShown();
     m_dialogs->answerInput(u"pw 2"_s);
     click(u"img_More_Lock"_s);
     QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
-    QVERIFY(!m_window->isLocked());
-    QCOMPARE(m_ini->ReadLockPassword(), QString());
+    QVERIFY(!m_window->isScreenLocked());
+    QCOMPARE(m_ini->lockPassword(), QString());
 }
 
 void tst_MainWindow::unlockScreen_removesStoredPassword()
@@ -655,24 +655,24 @@ void tst_MainWindow::unlockScreen_removesStoredPassword()
     QCOMPARE(m_dialogs->messages(),
              QStringList{QStringLiteral("The lock screen password function has been canceled!")});
 
-    QVERIFY(m_ini->WriteLockPassword(QStringLiteral("abc")));
+    QVERIFY(m_ini->saveLockPassword(QStringLiteral("abc")));
     m_dialogs->clearShown();
     m_dialogs->answerInput(QStringLiteral("abd"));
     click(QStringLiteral("img_More_Unlock"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Please enter the lock screen password!")});
-    QCOMPARE(m_ini->ReadLockPassword(), QStringLiteral("abc"));
+    QCOMPARE(m_ini->lockPassword(), QStringLiteral("abc"));
 
     m_dialogs->clearShown();
     m_dialogs->answerInput(QStringLiteral("abc"));
     click(QStringLiteral("img_More_Unlock"));
     QCOMPARE(m_dialogs->messages(),
              QStringList{QStringLiteral("The lock screen password function has been canceled!")});
-    QVERIFY(!m_window->isLocked());
+    QVERIFY(!m_window->isScreenLocked());
 
     // The next start is not locked.
     m_window.reset();
     open();
-    QVERIFY(!m_window->isLocked());
+    QVERIFY(!m_window->isScreenLocked());
 }
 
 void tst_MainWindow::ioSplit_data()
@@ -698,8 +698,8 @@ void tst_MainWindow::ioSplit()
     m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_Out"))->setValue(out);
     m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_In"))->setValue(in);
     m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_PWM"))->setValue(pwm);
-    QCOMPARE(m_window->CheckIOSplit(), ok);
-    m_window->ShowPopup(Tfrm_Main::PopDevInfo);
+    QCOMPARE(m_window->isIOSplitValid(), ok);
+    m_window->showPopup(MainWindow::PopupDeviceSettings);
     click(QStringLiteral("img_Pop_DevInfo_IO"));
     const QStringList refusal = {QStringLiteral(
         "Input error:\rInput and output sum can not greater than 24;PWM number can not greater than 2.")};
@@ -711,7 +711,7 @@ void tst_MainWindow::ioSplit_notANumberFails()
     open();
     auto *spin = m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_In"));
     spin->findChild<QLineEdit *>()->setText(QString());
-    QVERIFY(!m_window->CheckIOSplit());
+    QVERIFY(!m_window->isIOSplitValid());
 }
 
 void tst_MainWindow::devName_data()
@@ -732,7 +732,7 @@ void tst_MainWindow::devName()
 {
     QFETCH(QString, name);
     QFETCH(bool, ok);
-    QCOMPARE(Tfrm_Main::DevNameOK(name), ok);
+    QCOMPARE(MainWindow::isValidDeviceName(name), ok);
 }
 
 void tst_MainWindow::devPassword_data()
@@ -760,13 +760,13 @@ void tst_MainWindow::devPassword()
     QFETCH(QString, newPwd);
     QFETCH(QString, retype);
     QFETCH(QString, error);
-    QCOMPARE(Tfrm_Main::DevPasswordError(oldPwd, newPwd, retype), error);
+    QCOMPARE(MainWindow::devicePasswordError(oldPwd, newPwd, retype), error);
 }
 
 void tst_MainWindow::devSettings_changeButtonsShowTheRule()
 {
     open();
-    m_window->ShowPopup(Tfrm_Main::PopDevInfo);
+    m_window->showPopup(MainWindow::PopupDeviceSettings);
     m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_DevInfo_DevName"))
         ->setText(QStringLiteral("客厅的灯光组"));
     click(QStringLiteral("img_Pop_DevInfo_DevName"));
@@ -780,7 +780,7 @@ void tst_MainWindow::devSettings_changeButtonsShowTheRule()
                           QStringLiteral("Input SSID name first!")}));
     QVERIFY(shown(w(QStringLiteral("rctngl_Pop_DevInfo"))));
 
-    m_window->FillDevSettings(); // the password boxes start empty each time
+    m_window->fillDeviceSettings(); // the password boxes start empty each time
     for (const char *box : {"edt_Pop_DevInfo_Old", "edt_Pop_DevInfo_New", "edt_Pop_DevInfo_Retype"})
         QVERIFY(m_window->findChild<QLineEdit *>(QString::fromLatin1(box))->text().isEmpty());
 }
@@ -788,7 +788,7 @@ void tst_MainWindow::devSettings_changeButtonsShowTheRule()
 void tst_MainWindow::devSettings_noBandWhereTheActivationRowIsHidden()
 {
     open();
-    m_window->ShowPopup(Tfrm_Main::PopDevInfo);
+    m_window->showPopup(MainWindow::PopupDeviceSettings);
     QWidget *popup = w(u"rctngl_Pop_DevInfo"_s);
     QWidget *password = w(u"img_Pop_DevInfo_PSD"_s);
     QWidget *activation = w(u"img_Pop_DevInfo_ACT"_s);
@@ -821,12 +821,12 @@ void tst_MainWindow::devSettings_noBandWhereTheActivationRowIsHidden()
 void tst_MainWindow::rename_takesTheTypedName()
 {
     open();
-    m_window->TmpIOName = TIOName{7, 1, QStringLiteral("old")};
-    m_window->ShowPopup(Tfrm_Main::PopReName);
+    m_window->m_renameName = ChannelName{7, 1, QStringLiteral("old")};
+    m_window->showPopup(MainWindow::PopupRename);
     auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_Input_Text"));
     box->setText(QStringLiteral("Pump"));
     click(QStringLiteral("img_Pop_ReName_OK"));
-    QCOMPARE(m_window->TmpIOName, (TIOName{7, 1, QStringLiteral("Pump")}));
+    QCOMPARE(m_window->m_renameName, (ChannelName{7, 1, QStringLiteral("Pump")}));
     QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_ReName"))));
 }
 
@@ -836,13 +836,13 @@ void tst_MainWindow::enterKey_data()
     QTest::addColumn<int>("popup");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("device name") << "edt_Pop_DevInfo_DevName" << int(Tfrm_Main::PopDevInfo)
+    QTest::newRow("device name") << "edt_Pop_DevInfo_DevName" << int(MainWindow::PopupDeviceSettings)
                                  << "Device name length requires 1 to 16 bytes!" << true;
-    QTest::newRow("router password") << "edt_Pop_DevInfo_RouterPWD" << int(Tfrm_Main::PopDevInfo)
+    QTest::newRow("router password") << "edt_Pop_DevInfo_RouterPWD" << int(MainWindow::PopupDeviceSettings)
                                      << "Input SSID name first!" << true;
-    QTest::newRow("rename") << "edt_Pop_Input_Text" << int(Tfrm_Main::PopReName) << QString()
+    QTest::newRow("rename") << "edt_Pop_Input_Text" << int(MainWindow::PopupRename) << QString()
                             << false;
-    QTest::newRow("other device box") << "edt_Pop_DevInfo_Old" << int(Tfrm_Main::PopDevInfo)
+    QTest::newRow("other device box") << "edt_Pop_DevInfo_Old" << int(MainWindow::PopupDeviceSettings)
                                       << QString() << true;
 }
 
@@ -853,7 +853,7 @@ void tst_MainWindow::enterKey()
     QFETCH(QString, message);
     QFETCH(bool, staysOpen);
     open();
-    m_window->ShowPopup(popup);
+    m_window->showPopup(popup);
     QTest::keyClick(w(edit), Qt::Key_Return);
     QCOMPARE(m_dialogs->messages(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(shown(w(QStringLiteral("rctngl_Pop_Back"))), staysOpen);
@@ -871,7 +871,7 @@ void tst_MainWindow::pickPicture_drawsOnWhite()
     QVERIFY(source.save(path));
     m_dialogs->answerOpenFile(path);
     auto *target = m_window->findChild<QLabel *>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
-    m_window->PickPicture(target);
+    m_window->pickPicture(target);
     QCOMPARE(m_dialogs->shown().first().text,
              QStringLiteral("Image Files|*.jpg;*.jpeg;*.bmp;*.png;*.gif"));
     const QImage drawn = target->pixmap().toImage();
@@ -888,21 +888,21 @@ void tst_MainWindow::pickPicture_cancelOrUnreadableChangesNothing()
     before.fill(Qt::green);
     target->setPixmap(before);
     m_dialogs->answerOpenFile(QString());
-    m_window->PickPicture(target);
+    m_window->pickPicture(target);
     const QString junk = m_dir->filePath(QStringLiteral("junk.png"));
     QFile file(junk);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
     m_dialogs->answerOpenFile(junk);
-    m_window->PickPicture(target);
+    m_window->pickPicture(target);
     QCOMPARE(target->pixmap().size(), QSize(10, 10));
 }
 
 void tst_MainWindow::aboutUs_opensTheCloudPage()
 {
     QList<QUrl> opened;
-    SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
     open(QStringLiteral("CloudURL=http://10.77.0.9:8080"));
     click(QStringLiteral("img_More_AboutUs"));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://10.77.0.9:8080/index.php/Page/detail/item/about"))});
@@ -921,11 +921,11 @@ void tst_MainWindow::exit_savesLanguageAndKeepsDevices()
     click(QStringLiteral("rctngl_MainSetting_CN"));
     m_window.reset(); // closing the window saves
 
-    TIniFile saved(iniPath());
-    saved.Load();
-    QVERIFY(saved.LangFlag());
-    QCOMPARE(saved.LoadedDevs().size(), 1);
-    QCOMPARE(saved.LoadedDevs().first().Name, QStringLiteral("Hall"));
+    SettingsFile saved(iniPath());
+    saved.load();
+    QVERIFY(saved.isChinese());
+    QCOMPARE(saved.devices().size(), 1);
+    QCOMPARE(saved.devices().first().name, QStringLiteral("Hall"));
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -2,6 +2,8 @@
 // whole window: the read sequence, outputs, jog, locks, the light menu,
 // names and pictures, PWM, the device settings replies and the infrared flow.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "PanelHarness.h"
 
 #include "SimDevice.h"
@@ -20,6 +22,7 @@
 #include "untPopImgLst.h"
 #include "untShellTags.h"
 #include "untShellUi.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 
 #include <QApplication>
@@ -38,7 +41,7 @@
 
 #include <memory>
 
-using Api = TZEL_GPIOAPI;
+using Api = DeviceReplyDecoder;
 Q_DECLARE_METATYPE(SimDeviceConfig)
 
 namespace {
@@ -73,7 +76,7 @@ QString labelText(const QWidget *w)
 }
 } // namespace
 
-class tst_PanelWiring : public QObject
+class tst_MainWindowPanel : public QObject
 {
     Q_OBJECT
 
@@ -122,125 +125,125 @@ private:
     std::unique_ptr<PanelHarness> h;
 };
 
-void tst_PanelWiring::cleanup()
+void tst_MainWindowPanel::cleanup()
 {
     h.reset();
 }
 
-PanelHarness &tst_PanelWiring::open(const SimDeviceConfig &config)
+PanelHarness &tst_MainWindowPanel::open(const SimDeviceConfig &config)
 {
     h = std::make_unique<PanelHarness>(config);
     return *h;
 }
 
-void tst_PanelWiring::openLightMenu()
+void tst_MainWindowPanel::openLightMenu()
 {
-    PanelHarness::click(h->panel().Img_Light());
+    PanelHarness::click(h->panel().menuButton());
     QVERIFY(shown(h->named(QStringLiteral("Pop_DevCtrl_Light"))));
 }
 
-QString tst_PanelWiring::overlayText() const
+QString tst_MainWindowPanel::overlayText() const
 {
     return labelText(h->named(QStringLiteral("lbl_Searching_Tips1")));
 }
 
-bool tst_PanelWiring::overlayShown() const
+bool tst_MainWindowPanel::overlayShown() const
 {
     return shown(h->named(QStringLiteral("img_Searching_back")));
 }
 
 // ---- read sequence ----
 
-void tst_PanelWiring::readSequence_data()
+void tst_MainWindowPanel::readSequence_data()
 {
     QTest::addColumn<SimDeviceConfig>("config");
     QTest::addColumn<QByteArrayList>("expected");
     QTest::newRow("inputs only") << split(0, 2, 0, 0, 0)
-                                 << QByteArrayList{Api::Sys_Get_IO(), Api::In_Get_All(), Api::Name_Get_All()};
+                                 << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readInputs(), DeviceRequest::readChannelNames()};
     QTest::newRow("registers only") << split(0, 0, 0, 3, 0)
-                                    << QByteArrayList{Api::Sys_Get_IO(), Api::REG_Get_All(), Api::Name_Get_All()};
+                                    << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()};
     QTest::newRow("outputs and PWM") << split(3, 0, 1, 0, 0)
-                                     << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(),
-                                                       Api::PWM_Get_All(), Api::Name_Get_All()};
-    QTest::newRow("nothing") << split(0, 0, 0, 0, 0) << QByteArrayList{Api::Sys_Get_IO()};
+                                     << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readOutputs(),
+                                                       DeviceRequest::readPwm(), DeviceRequest::readChannelNames()};
+    QTest::newRow("nothing") << split(0, 0, 0, 0, 0) << QByteArrayList{DeviceRequest::readIOCounts()};
     // The names say which slots hold a code.
     QTest::newRow("infrared only") << split(0, 0, 0, 0, 2)
-                                   << QByteArrayList{Api::Sys_Get_IO(), Api::Name_Get_All()};
+                                   << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readChannelNames()};
     QTest::newRow("full device") << split(4, 4, 2, 4, 2)
-                                 << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
-                                                   Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
+                                 << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readOutputs(), DeviceRequest::readInputs(),
+                                                   DeviceRequest::readPwm(), DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()};
     // Replies cut across TCP segments or led by junk read the same.
     SimDeviceConfig cut = split(4, 4, 2, 4, 2);
     cut.splitReplies = true;
     QTest::newRow("full device, split replies")
-        << cut << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
-                                 Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
+        << cut << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readOutputs(), DeviceRequest::readInputs(),
+                                 DeviceRequest::readPwm(), DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()};
     SimDeviceConfig junk = cut;
     junk.junkPrefix = 7;
     QTest::newRow("full device, split replies after junk")
-        << junk << QByteArrayList{Api::Sys_Get_IO(), Api::Out_Get_All(), Api::In_Get_All(),
-                                  Api::PWM_Get_All(), Api::REG_Get_All(), Api::Name_Get_All()};
+        << junk << QByteArrayList{DeviceRequest::readIOCounts(), DeviceRequest::readOutputs(), DeviceRequest::readInputs(),
+                                  DeviceRequest::readPwm(), DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()};
 }
 
-void tst_PanelWiring::readSequence()
+void tst_MainWindowPanel::readSequence()
 {
     QFETCH(SimDeviceConfig, config);
     QFETCH(QByteArrayList, expected);
     open(config);
     QVERIFY(h->selectDevice());
-    TZEL_IOTCtrlList &panel = h->panel();
-    QVERIFY(panel.Appeared());
-    QVERIFY(h->devList().Animated());
-    QCOMPARE(panel.OutCount(), config.outputs);
-    QCOMPARE(panel.InCount(), config.inputs);
-    QCOMPARE(panel.PWMCount(), config.pwm);
-    QCOMPARE(panel.REGCount(), config.registers);
-    QCOMPARE(panel.RedCount(), config.infrared);
+    ControlPanel &panel = h->panel();
+    QVERIFY(panel.isOpen());
+    QVERIFY(h->devList().isBesidePanel());
+    QCOMPARE(panel.outputCount(), config.outputs);
+    QCOMPARE(panel.inputCount(), config.inputs);
+    QCOMPARE(panel.pwmCount(), config.pwm);
+    QCOMPARE(panel.registerCount(), config.registers);
+    QCOMPARE(panel.infraredCount(), config.infrared);
     // Nothing more follows the last reply.
     QTest::qWait(100);
     QCOMPARE(h->requests(), expected);
 }
 
-void tst_PanelWiring::readSequence_showsTheDeviceState()
+void tst_MainWindowPanel::readSequence_showsTheDeviceState()
 {
     SimDevice &device = open().device();
-    device.handleRequest(Api::Out_Set_ON(2));
+    device.handleRequest(DeviceRequest::outputOn(2));
     device.setInput(2, true);
-    device.handleRequest(Api::PWM_HZ_Set_One(2, 1200));
-    device.handleRequest(Api::PWM_Duty_Set_One(2, 40));
+    device.handleRequest(DeviceRequest::setPwmFrequency(2, 1200));
+    device.handleRequest(DeviceRequest::setPwmDuty(2, 40));
     device.setRegister(1, 12.5f);
-    device.handleRequest(Api::Name_Set_One(IO_IN, 1, TIOName{5, 0, QStringLiteral("Door")}));
+    device.handleRequest(DeviceRequest::setChannelName(ChannelInput, 1, ChannelName{5, 0, QStringLiteral("Door")}));
     QVERIFY(h->selectDevice());
 
-    TZEL_IOTCtrlList &panel = h->panel();
-    QCOMPARE(panel.OutItems(1)->isOn(), true);
-    QCOMPARE(panel.OutItems(0)->isOn(), false);
-    QCOMPARE(panel.InItems(2)->isON(), true);
-    QCOMPARE(panel.PWMItems(1)->PinLv(), 1200);
-    QCOMPARE(panel.PWMItems(1)->Duty(), Byte(40));
-    QCOMPARE(panel.REGItems(1)->REG(), 12.5f);
-    QCOMPARE(panel.InItems(0)->IOName().Name, QStringLiteral("Door"));
-    QCOMPARE(panel.InItems(0)->IOName().CtrlType, Byte(5));
+    ControlPanel &panel = h->panel();
+    QCOMPARE(panel.outputRow(1)->isOn(), true);
+    QCOMPARE(panel.outputRow(0)->isOn(), false);
+    QCOMPARE(panel.inputRow(2)->isOn(), true);
+    QCOMPARE(panel.pwmRow(1)->frequencyHz(), 1200);
+    QCOMPARE(panel.pwmRow(1)->duty(), quint8(40));
+    QCOMPARE(panel.registerRow(1)->value(), 12.5f);
+    QCOMPARE(panel.inputRow(0)->channelName().text, QStringLiteral("Door"));
+    QCOMPARE(panel.inputRow(0)->channelName().pictureIndex, quint8(5));
     // Fresh slots count as learned until the names say they hold no code.
-    QCOMPARE(panel.RedItems(0)->isStudied(), false);
-    QCOMPARE(panel.RedItems(1)->isStudied(), false);
+    QCOMPARE(panel.infraredRow(0)->isLearned(), false);
+    QCOMPARE(panel.infraredRow(1)->isLearned(), false);
 }
 
-void tst_PanelWiring::readSequence_lateAnswerAfterLeavingThePage()
+void tst_MainWindowPanel::readSequence_lateAnswerAfterLeavingThePage()
 {
     open();
     QVERIFY(h->selectDevice());
     PanelHarness::click(h->named(QStringLiteral("img_Other")));
-    QVERIFY(!h->panel().Appeared());
+    QVERIFY(!h->panel().isOpen());
     h->clearRequests();
-    LastCMD = 0x7E;
-    h->window().codec()->ReceiveData(bytes({0xFE, 4, 4, 2, 4, 2}));
-    QVERIFY(!h->panel().Appeared());
+    DeviceRequest::lastSentCode = 0x7E;
+    h->window().replyDecoder()->decode(bytes({0xFE, 4, 4, 2, 4, 2}));
+    QVERIFY(!h->panel().isOpen());
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
 }
 
-void tst_PanelWiring::selectDevice_showsThePanelFromTheTop()
+void tst_MainWindowPanel::selectDevice_showsThePanelFromTheTop()
 {
     open(split(24, 0, 2, 4, 0));
     QVERIFY(h->selectDevice());
@@ -248,18 +251,18 @@ void tst_PanelWiring::selectDevice_showsThePanelFromTheTop()
     QVERIFY(bar->maximum() > 0);
     bar->setValue(bar->maximum());
     // The device list opens a device (this one again): its first outputs show.
-    emit h->devList().OnIOTListClick(0, TZEL_IOTDevList::TagSelect);
-    QTRY_VERIFY(h->panel().Appeared() && LastCMD == 0);
+    emit h->devList().clicked(0, DeviceListView::TagSelect);
+    QTRY_VERIFY(h->panel().isOpen() && DeviceRequest::lastSentCode == 0);
     QCOMPARE(bar->value(), 0);
 }
 
-void tst_PanelWiring::pwmWheel_scrollsThePanelNotTheDuty()
+void tst_MainWindowPanel::pwmWheel_scrollsThePanelNotTheDuty()
 {
     open(split(2, 0, 2, 0, 0));
     QVERIFY(h->selectDevice());
-    auto *slider = h->panel().PWMItems(0)->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
+    auto *slider = h->panel().pwmRow(0)->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
     QVERIFY(slider);
-    h->panel().PWMItems(0)->setDuty(50); // room to move either way
+    h->panel().pwmRow(0)->setDuty(50); // room to move either way
     const int duty = slider->value();
     h->clearRequests();
     const QPointF at = QRectF(slider->rect()).center();
@@ -269,92 +272,92 @@ void tst_PanelWiring::pwmWheel_scrollsThePanelNotTheDuty()
     // Left to the widgets beneath, which scroll the panel.
     QVERIFY(!wheel.isAccepted());
     QCOMPARE(slider->value(), duty);
-    QTest::qWait(3 * TZEL_IOTPWMCtrl::DutyReportMs);
+    QTest::qWait(3 * PwmRow::DutyReportMs);
     QVERIFY(h->requests().isEmpty());
 }
 
-void tst_PanelWiring::replies_missingChannelsAreIgnored()
+void tst_MainWindowPanel::replies_missingChannelsAreIgnored()
 {
     open(split(2, 0, 1, 2, 0));
     QVERIFY(h->selectDevice());
-    TZEL_IOTCtrlList &panel = h->panel();
-    TZEL_GPIOAPI *codec = h->window().codec();
-    codec->ReceiveData(bytes({0x82, 0, 1}));
-    codec->ReceiveData(bytes({0x82, 3, 1}));
-    QCOMPARE(panel.OutItems(0)->isOn(), false);
-    QCOMPARE(panel.OutItems(1)->isOn(), false);
-    codec->ReceiveData(bytes({0x82, 2, 1}));
-    QCOMPARE(panel.OutItems(1)->isOn(), true);
+    ControlPanel &panel = h->panel();
+    DeviceReplyDecoder *codec = h->window().replyDecoder();
+    codec->decode(bytes({0x82, 0, 1}));
+    codec->decode(bytes({0x82, 3, 1}));
+    QCOMPARE(panel.outputRow(0)->isOn(), false);
+    QCOMPARE(panel.outputRow(1)->isOn(), false);
+    codec->decode(bytes({0x82, 2, 1}));
+    QCOMPARE(panel.outputRow(1)->isOn(), true);
     // Registers count from 0 in this reply, PWM channels from 1.
-    codec->ReceiveData(bytes({0xC1, 0, 0x00, 0x7B}));
-    QCOMPARE(panel.REGItems(0)->REG(), 12.3f);
-    const float second = panel.REGItems(1)->REG();
-    codec->ReceiveData(bytes({0xC1, 2, 0x00, 0x01}));
-    QCOMPARE(panel.REGItems(1)->REG(), second);
-    codec->ReceiveData(bytes({0xB2, 1, 0x03, 0xE8}));
-    QCOMPARE(panel.PWMItems(0)->PinLv(), 1000);
+    codec->decode(bytes({0xC1, 0, 0x00, 0x7B}));
+    QCOMPARE(panel.registerRow(0)->value(), 12.3f);
+    const float second = panel.registerRow(1)->value();
+    codec->decode(bytes({0xC1, 2, 0x00, 0x01}));
+    QCOMPARE(panel.registerRow(1)->value(), second);
+    codec->decode(bytes({0xB2, 1, 0x03, 0xE8}));
+    QCOMPARE(panel.pwmRow(0)->frequencyHz(), 1000);
     // A run of registers stops at the panel's last one.
-    codec->ReceiveData(bytes({0xC3, 1, 4, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E}));
-    QCOMPARE(panel.REGItems(1)->REG(), 1.0f);
+    codec->decode(bytes({0xC3, 1, 4, 0x00, 0x0A, 0x00, 0x14, 0x00, 0x1E}));
+    QCOMPARE(panel.registerRow(1)->value(), 1.0f);
 }
 
 // ---- outputs ----
 
-void tst_PanelWiring::output_clickSwitchesOnTheReply()
+void tst_MainWindowPanel::output_clickSwitchesOnTheReply()
 {
     open();
     QVERIFY(h->selectDevice());
-    TZEL_IOTOutCtrl *out = h->panel().OutItems(2);
+    OutputRow *out = h->panel().outputRow(2);
     PanelHarness::click(PanelHarness::part(out, "Img_Power"));
     // Sent, but the row waits for the device's answer.
     QCOMPARE(out->isOn(), false);
-    QVERIFY(h->waitForRequest(Api::Out_Set_ON(3)));
+    QVERIFY(h->waitForRequest(DeviceRequest::outputOn(3)));
     QTRY_VERIFY(out->isOn());
     QCOMPARE(h->device().outputs().at(2), true);
 
     PanelHarness::click(PanelHarness::part(out, "Img_Power"));
     QVERIFY(out->isOn());
-    QVERIFY(h->waitForRequest(Api::Out_Set_OFF(3)));
+    QVERIFY(h->waitForRequest(DeviceRequest::outputOff(3)));
     QTRY_VERIFY(!out->isOn());
     QCOMPARE(h->device().outputs().at(2), false);
 }
 
-void tst_PanelWiring::lightMenu_allOnAllOffStartMode()
+void tst_MainWindowPanel::lightMenu_allOnAllOffStartMode()
 {
     open();
     QVERIFY(h->selectDevice());
-    TZEL_IOTCtrlList &panel = h->panel();
+    ControlPanel &panel = h->panel();
     openLightMenu();
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn1")));
-    QTRY_VERIFY(panel.OutItems(0)->isOn() && panel.OutItems(3)->isOn());
-    QCOMPARE(h->device().outputs(), TBools(4, true));
+    QTRY_VERIFY(panel.outputRow(0)->isOn() && panel.outputRow(3)->isOn());
+    QCOMPARE(h->device().outputs(), BitList(4, true));
 
     // "Start mode" keeps the outputs as the start-up state and reads again.
     h->clearRequests();
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn4")));
-    QVERIFY(h->waitForRequest(Api::Name_Get_All()));
-    QCOMPARE(h->device().startupOutputs(), TBools(4, true));
+    QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
+    QCOMPARE(h->device().startupOutputs(), BitList(4, true));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Device status has been saved!")});
-    QCOMPARE(h->requests().first(), Api::Sys_Set_Save());
-    QCOMPARE(h->requests().at(1), Api::Out_Get_All());
+    QCOMPARE(h->requests().first(), DeviceRequest::saveSettings());
+    QCOMPARE(h->requests().at(1), DeviceRequest::readOutputs());
 
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn2")));
-    QTRY_VERIFY(!panel.OutItems(0)->isOn() && !panel.OutItems(3)->isOn());
-    QCOMPARE(h->device().outputs(), TBools(4, false));
+    QTRY_VERIFY(!panel.outputRow(0)->isOn() && !panel.outputRow(3)->isOn());
+    QCOMPARE(h->device().outputs(), BitList(4, false));
 
     // A press outside the menu closes it.
     QTest::mousePress(h->named(QStringLiteral("rctngl_MainSetting_Back")), Qt::LeftButton);
     QVERIFY(!shown(h->named(QStringLiteral("Pop_DevCtrl_Light"))));
 }
 
-void tst_PanelWiring::modeSwitch_jogPressReleaseLeaveAndBack()
+void tst_MainWindowPanel::modeSwitch_jogPressReleaseLeaveAndBack()
 {
     open();
     SimDevice &device = h->device();
-    device.handleRequest(Api::Out_Set_ON(1));
+    device.handleRequest(DeviceRequest::outputOn(1));
     QVERIFY(h->selectDevice());
-    TZEL_IOTCtrlList &panel = h->panel();
-    QVERIFY(panel.OutItems(0)->isOn());
+    ControlPanel &panel = h->panel();
+    QVERIFY(panel.outputRow(0)->isOn());
     auto *modeLabel = qobject_cast<QLabel *>(h->named(QStringLiteral("lbl_DevCtrl_PopBtn3")));
 
     openLightMenu();
@@ -362,76 +365,76 @@ void tst_PanelWiring::modeSwitch_jogPressReleaseLeaveAndBack()
     h->clearRequests();
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn3")));
     QCOMPARE(modeLabel->text(), QStringLiteral("Jog mode"));
-    QVERIFY(!panel.DevParam().TouchMode);
-    QVERIFY(!h->session()->DevParam().TouchMode);
-    QVERIFY(h->waitForRequest(Api::Out_Set_OFF_All()));
-    QTRY_COMPARE(device.outputs(), TBools(4, false));
-    QVERIFY(!panel.OutItems(0)->isOn());
+    QVERIFY(!panel.panelOptions().touchMode);
+    QVERIFY(!h->session()->panelOptions().touchMode);
+    QVERIFY(h->waitForRequest(DeviceRequest::allOutputsOff()));
+    QTRY_COMPARE(device.outputs(), BitList(4, false));
+    QVERIFY(!panel.outputRow(0)->isOn());
 
     // Held: on; released: off; leaving the button while held: off.
-    QWidget *power = PanelHarness::part(panel.OutItems(1), "Img_Power");
+    QWidget *power = PanelHarness::part(panel.outputRow(1), "Img_Power");
     QTest::mousePress(power, Qt::LeftButton, {}, power->rect().center());
-    QVERIFY(h->waitForRequest(Api::Out_Set_ON(2)));
+    QVERIFY(h->waitForRequest(DeviceRequest::outputOn(2)));
     QTRY_VERIFY(device.outputs().at(1));
-    QVERIFY2(!panel.OutItems(1)->isOn(), "jog mode shows no device state");
+    QVERIFY2(!panel.outputRow(1)->isOn(), "jog mode shows no device state");
     QTest::mouseRelease(power, Qt::LeftButton, {}, power->rect().center());
-    QVERIFY(h->waitForRequest(Api::Out_Set_OFF(2)));
+    QVERIFY(h->waitForRequest(DeviceRequest::outputOff(2)));
     QTRY_VERIFY(!device.outputs().at(1));
 
     h->clearRequests();
     QTest::mousePress(power, Qt::LeftButton, {}, power->rect().center());
     QTRY_VERIFY(device.outputs().at(1));
     QTest::mouseMove(power, QPoint(-20, -20));
-    QVERIFY(h->waitForRequest(Api::Out_Set_OFF(2)));
+    QVERIFY(h->waitForRequest(DeviceRequest::outputOff(2)));
     QTRY_VERIFY(!device.outputs().at(1));
     QTest::mouseRelease(power, Qt::LeftButton, {}, QPoint(-20, -20));
 
     // Back to touch: the outputs and the rest are read again.
-    device.handleRequest(Api::Out_Set_ON(4));
+    device.handleRequest(DeviceRequest::outputOn(4));
     h->clearRequests();
     openLightMenu();
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn3")));
     QCOMPARE(modeLabel->text(), QStringLiteral("Touch mode"));
-    QVERIFY(h->waitForRequest(Api::Name_Get_All()));
-    QCOMPARE(h->requests(), (QByteArrayList{Api::Out_Get_All(), Api::In_Get_All(), Api::PWM_Get_All(),
-                                            Api::REG_Get_All(), Api::Name_Get_All()}));
-    QTRY_VERIFY(panel.OutItems(3)->isOn());
+    QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
+    QCOMPARE(h->requests(), (QByteArrayList{DeviceRequest::readOutputs(), DeviceRequest::readInputs(), DeviceRequest::readPwm(),
+                                            DeviceRequest::readRegisters(), DeviceRequest::readChannelNames()}));
+    QTRY_VERIFY(panel.outputRow(3)->isOn());
 }
 
-void tst_PanelWiring::lock_survivesARestart()
+void tst_MainWindowPanel::lock_survivesARestart()
 {
     open();
     QVERIFY(h->selectDevice());
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(h->panel().OutItems(1), "Tmg_Lock"));
-    QVERIFY(h->panel().OutItems(1)->isLock());
-    QCOMPARE(h->session()->DevParam().LockArr.value(1), true);
+    PanelHarness::click(PanelHarness::part(h->panel().outputRow(1), "Tmg_Lock"));
+    QVERIFY(h->panel().outputRow(1)->isLocked());
+    QCOMPARE(h->session()->panelOptions().outputLocks.value(1), true);
     QTest::qWait(50);
     QVERIFY2(h->requests().isEmpty(), "a lock is the panel's own option");
     // Saved at once, not only by the save at shutdown.
     const auto savedLock = [] {
-        TIniFile file(TIniFile::DefaultPath());
-        file.Load();
-        return file.LoadedDevs().value(0).DevParam.LockArr.value(1);
+        SettingsFile file(SettingsFile::defaultPath());
+        file.load();
+        return file.devices().value(0).panelOptions.outputLocks.value(1);
     };
     QTRY_VERIFY(savedLock());
 
     h->closeWindow();
     h->openWindow();
     QVERIFY(h->selectDevice());
-    QVERIFY(h->panel().OutItems(1)->isLock());
-    QVERIFY(!h->panel().OutItems(0)->isLock());
+    QVERIFY(h->panel().outputRow(1)->isLocked());
+    QVERIFY(!h->panel().outputRow(0)->isLocked());
 }
 
 // ---- names and pictures ----
 
-void tst_PanelWiring::rename_andPictureReachTheDeviceAndComeBack()
+void tst_MainWindowPanel::rename_andPictureReachTheDeviceAndComeBack()
 {
     SimDevice &device = open().device();
-    device.handleRequest(Api::Name_Set_One(IO_PWM, 2, TIOName{7, 0, QStringLiteral("Fan")}));
+    device.handleRequest(DeviceRequest::setChannelName(ChannelPwm, 2, ChannelName{7, 0, QStringLiteral("Fan")}));
     QVERIFY(h->selectDevice());
-    TZEL_IOTPWMCtrl *pwm = h->panel().PWMItems(1);
-    QCOMPARE(pwm->CtrlName(), QStringLiteral("Fan"));
+    PwmRow *pwm = h->panel().pwmRow(1);
+    QCOMPARE(pwm->displayName(), QStringLiteral("Fan"));
 
     PanelHarness::click(PanelHarness::part(pwm, "Lbl_Name"));
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_ReName"))));
@@ -440,62 +443,62 @@ void tst_PanelWiring::rename_andPictureReachTheDeviceAndComeBack()
     edit->setText(QStringLiteral("Blower"));
     PanelHarness::click(h->named(QStringLiteral("img_Pop_ReName_OK")));
     QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_ReName"))));
-    QCOMPARE(pwm->CtrlName(), QStringLiteral("Fan"));
-    QTRY_COMPARE(pwm->CtrlName(), QStringLiteral("Blower"));
+    QCOMPARE(pwm->displayName(), QStringLiteral("Fan"));
+    QTRY_COMPARE(pwm->displayName(), QStringLiteral("Blower"));
     // The picture number travels unchanged with the new name.
-    QCOMPARE(device.names(IO_PWM).at(1), (TIOName{7, 0, QStringLiteral("Blower")}));
+    QCOMPARE(device.names(ChannelPwm).at(1), (ChannelName{7, 0, QStringLiteral("Blower")}));
 
-    auto *chooser = h->window().findChild<TPopImageList *>();
+    auto *chooser = h->window().findChild<PictureChooser *>();
     PanelHarness::click(PanelHarness::part(pwm, "Img_Img"));
     QVERIFY(chooser->isVisible());
-    QCOMPARE(chooser->Count(), 12);
-    const auto items = chooser->findChildren<TImageItem *>();
+    QCOMPARE(chooser->count(), 12);
+    const auto items = chooser->findChildren<PictureChooserItem *>();
     QCOMPARE(items.size(), 12);
     PanelHarness::click(items.at(10));
-    QTRY_COMPARE(pwm->IOName().CtrlType, Byte(10));
-    QCOMPARE(device.names(IO_PWM).at(1), (TIOName{10, 0, QStringLiteral("Blower")}));
+    QTRY_COMPARE(pwm->channelName().pictureIndex, quint8(10));
+    QCOMPARE(device.names(ChannelPwm).at(1), (ChannelName{10, 0, QStringLiteral("Blower")}));
 }
 
 // A name with stray bytes shows U+FFFD; a picture change must not write that
 // text back (it is longer and would be cut): the device keeps its bytes.
-void tst_PanelWiring::picture_keepsTheNameBytesOfTheDevice()
+void tst_MainWindowPanel::picture_keepsTheNameBytesOfTheDevice()
 {
     SimDevice &device = open().device();
     const QByteArray lamp = QStringLiteral("灯").toUtf8();
     const QByteArray field = lamp + "\xFF" + lamp + "\xFF" + lamp + QByteArray(1, '\0');
     device.handleRequest(QByteArray::fromHex("6002020700") + field);
     QVERIFY(h->selectDevice());
-    TZEL_IOTPWMCtrl *pwm = h->panel().PWMItems(1);
-    QCOMPARE(pwm->CtrlName(), UTF8BufToStr(field));
+    PwmRow *pwm = h->panel().pwmRow(1);
+    QCOMPARE(pwm->displayName(), Wire::textFromField(field));
 
     PanelHarness::click(PanelHarness::part(pwm, "Img_Img"));
-    const auto items = h->window().findChild<TPopImageList *>()->findChildren<TImageItem *>();
+    const auto items = h->window().findChild<PictureChooser *>()->findChildren<PictureChooserItem *>();
     QCOMPARE(items.size(), 12);
     PanelHarness::click(items.at(4));
-    QTRY_COMPARE(pwm->IOName().CtrlType, Byte(4));
-    QCOMPARE(device.names(IO_PWM).at(1).NameBytes, field);
-    QCOMPARE(pwm->CtrlName(), UTF8BufToStr(field));
+    QTRY_COMPARE(pwm->channelName().pictureIndex, quint8(4));
+    QCOMPARE(device.names(ChannelPwm).at(1).wireBytes, field);
+    QCOMPARE(pwm->displayName(), Wire::textFromField(field));
 }
 
 // ---- PWM ----
 
-void tst_PanelWiring::pwmDuty_throughTheSliderGate()
+void tst_MainWindowPanel::pwmDuty_throughTheSliderGate()
 {
     open();
     QVERIFY(h->selectDevice());
-    TZEL_IOTPWMCtrl *pwm = h->panel().PWMItems(0);
+    PwmRow *pwm = h->panel().pwmRow(0);
     auto *slider = pwm->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
     h->clearRequests();
     slider->setValue(10);
     slider->setValue(35);
     slider->setValue(60);
-    QTRY_COMPARE(h->device().pwm().at(0).Duty, Byte(60));
+    QTRY_COMPARE(h->device().pwm().at(0).duty, quint8(60));
     // One report for the whole move, with where the slider came to rest.
-    QCOMPARE(h->requests(), QByteArrayList{Api::PWM_Duty_Set_One(1, 60)});
+    QCOMPARE(h->requests(), QByteArrayList{DeviceRequest::setPwmDuty(1, 60)});
     QTRY_COMPARE(pwm->findChild<QLabel *>(QStringLiteral("Lbl_PWM"))->text(), QStringLiteral("60"));
 }
 
-void tst_PanelWiring::pwmFrequency_data()
+void tst_MainWindowPanel::pwmFrequency_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("message");
@@ -510,21 +513,21 @@ void tst_PanelWiring::pwmFrequency_data()
                                   << QStringLiteral("'12k' is not a valid integer value") << -1;
 }
 
-void tst_PanelWiring::pwmFrequency()
+void tst_MainWindowPanel::pwmFrequency()
 {
     QFETCH(QString, typed);
     QFETCH(QString, message);
     QFETCH(int, sent);
     open();
     QVERIFY(h->selectDevice());
-    TZEL_IOTPWMCtrl *pwm = h->panel().PWMItems(1);
+    PwmRow *pwm = h->panel().pwmRow(1);
     h->clearRequests();
     h->dialogs().answerInput(typed);
     PanelHarness::click(PanelHarness::part(pwm, "Img_PWMText"));
     const FakeDialogs::Shown &asked = h->dialogs().shown().first();
     QCOMPARE(asked.caption, QStringLiteral("Change PWM frequency (715~65535)"));
     QCOMPARE(asked.text, QStringLiteral("Value:"));
-    QCOMPARE(asked.value, QString::number(h->device().pwm().at(1).HZ));
+    QCOMPARE(asked.value, QString::number(h->device().pwm().at(1).frequencyHz));
     if (sent < 0) {
         QCOMPARE(h->dialogs().messages(), QStringList{message});
         QTest::qWait(50);
@@ -532,22 +535,22 @@ void tst_PanelWiring::pwmFrequency()
         return;
     }
     QVERIFY(h->dialogs().messages().isEmpty());
-    QVERIFY(h->waitForRequest(Api::PWM_HZ_Set_One(2, Word(sent))));
-    QTRY_COMPARE(pwm->PinLv(), qint64(sent));
+    QVERIFY(h->waitForRequest(DeviceRequest::setPwmFrequency(2, quint16(sent))));
+    QTRY_COMPARE(pwm->frequencyHz(), qint64(sent));
     QCOMPARE(h->requests().size(), 1);
-    QCOMPARE(h->device().pwm().at(1).HZ, Word(sent));
+    QCOMPARE(h->device().pwm().at(1).frequencyHz, quint16(sent));
 }
 
 // ---- device settings ----
 
-void tst_PanelWiring::ioSplit_data()
+void tst_MainWindowPanel::ioSplit_data()
 {
     QTest::addColumn<bool>("autoSave");
     QTest::newRow("auto save") << true;
     QTest::newRow("no save") << false;
 }
 
-void tst_PanelWiring::ioSplit()
+void tst_MainWindowPanel::ioSplit()
 {
     QFETCH(bool, autoSave);
     open();
@@ -569,22 +572,22 @@ void tst_PanelWiring::ioSplit()
     h->clearRequests();
 
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_IO")));
-    QVERIFY(h->waitForRequest(Api::Name_Get_All()));
-    QByteArrayList expected{Api::Sys_Set_IO(2, 3, 1, 0)};
+    QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
+    QByteArrayList expected{DeviceRequest::setIOCounts(2, 3, 1, 0)};
     QStringList messages{QStringLiteral("Change device IO success!")};
     if (autoSave) {
-        expected << Api::Sys_Set_Save();
+        expected << DeviceRequest::saveSettings();
         messages << QStringLiteral("Device status has been saved!");
     }
-    expected << Api::Out_Get_All() << Api::In_Get_All() << Api::PWM_Get_All() << Api::Name_Get_All();
+    expected << DeviceRequest::readOutputs() << DeviceRequest::readInputs() << DeviceRequest::readPwm() << DeviceRequest::readChannelNames();
     QCOMPARE(h->requests(), expected);
     QCOMPARE(h->dialogs().messages(), messages);
-    TZEL_IOTCtrlList &panel = h->panel();
-    QCOMPARE((QList<int>{panel.OutCount(), panel.InCount(), panel.PWMCount(), panel.REGCount()}),
+    ControlPanel &panel = h->panel();
+    QCOMPARE((QList<int>{panel.outputCount(), panel.inputCount(), panel.pwmCount(), panel.registerCount()}),
              (QList<int>{2, 3, 1, 0}));
 }
 
-void tst_PanelWiring::devSettings_nameAndPasswordReplies()
+void tst_MainWindowPanel::devSettings_nameAndPasswordReplies()
 {
     open();
     QVERIFY(h->selectDevice());
@@ -603,22 +606,22 @@ void tst_PanelWiring::devSettings_nameAndPasswordReplies()
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change device Password success!")});
     QCOMPARE(h->device().password(), QStringLiteral("abc123"));
-    QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("abc123"));
+    QCOMPARE(h->session()->password(), QStringLiteral("abc123"));
 
     // A wrong old password is refused by the device.
     h->dialogs().clearShown();
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to change device password!")});
-    QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("abc123"));
+    QCOMPARE(h->session()->password(), QStringLiteral("abc123"));
 }
 
 // A new device password is written at once; when the settings file cannot
 // be written (its path is a folder, which stops root too) the user is told.
-void tst_PanelWiring::devSettings_newPasswordIsSavedAtOnce()
+void tst_MainWindowPanel::devSettings_newPasswordIsSavedAtOnce()
 {
     open();
     QVERIFY(h->selectDevice());
-    const QString iniPath = TIniFile::DefaultPath();
+    const QString iniPath = SettingsFile::defaultPath();
     const auto fileText = [&iniPath] {
         QFile file(iniPath);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -643,12 +646,12 @@ void tst_PanelWiring::devSettings_newPasswordIsSavedAtOnce()
     QTRY_COMPARE(h->dialogs().messages(), (QStringList{QStringLiteral("Change device Password success!"),
                                                       QStringLiteral("Failed to save the device settings!")}));
     // The device has the new password, so the session keeps it.
-    QCOMPARE(h->session()->DevPasswordStr(), QStringLiteral("x9"));
+    QCOMPARE(h->session()->password(), QStringLiteral("x9"));
 }
 
 // The picture folder's path is a file: not even root can write the picture.
 // The device keeps its old picture until a write succeeds.
-void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
+void tst_MainWindowPanel::devSettings_pictureThatCannotBeWrittenIsNotTaken()
 {
     open();
     QVERIFY(h->selectDevice());
@@ -656,7 +659,7 @@ void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
     QPixmap picture(200, 200);
     picture.fill(Qt::red);
     qobject_cast<QLabel *>(h->named(QStringLiteral("rctngl_Pop_DevInfo_NewImg")))->setPixmap(picture);
-    const QString folder = DevImgDir();
+    const QString folder = AppPaths::devicePictureDir();
     QVERIFY(QDir(folder).removeRecursively());
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
@@ -664,18 +667,18 @@ void tst_PanelWiring::devSettings_pictureThatCannotBeWrittenIsNotTaken()
 
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to save the picture!")});
-    QVERIFY(!h->session()->isCustomImg());
+    QVERIFY(!h->session()->hasCustomPicture());
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().mkpath(folder));
     h->dialogs().clearShown();
     PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change the picture Success!")});
-    QVERIFY(h->session()->isCustomImg());
-    QVERIFY(QFile::exists(DevImgFile(h->session()->DevMACStr())));
+    QVERIFY(h->session()->hasCustomPicture());
+    QVERIFY(QFile::exists(AppPaths::devicePictureFile(h->session()->macText())));
 }
 
-void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest_data()
+void tst_MainWindowPanel::devSettings_refusalsOnlyForTheLastRequest_data()
 {
     QTest::addColumn<int>("lastCmd");
     QTest::addColumn<int>("refused");
@@ -688,21 +691,21 @@ void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest_data()
     QTest::newRow("other code") << 0x0A << 0x0A << QString();
 }
 
-void tst_PanelWiring::devSettings_refusalsOnlyForTheLastRequest()
+void tst_MainWindowPanel::devSettings_refusalsOnlyForTheLastRequest()
 {
     QFETCH(int, lastCmd);
     QFETCH(int, refused);
     QFETCH(QString, message);
     open();
     QVERIFY(h->selectDevice());
-    LastCMD = Byte(lastCmd);
-    h->window().codec()->ReceiveData(bytes({0xFF, refused}));
+    DeviceRequest::lastSentCode = quint8(lastCmd);
+    h->window().replyDecoder()->decode(bytes({0xFF, refused}));
     QCOMPARE(h->dialogs().messages(), message.isEmpty() ? QStringList() : QStringList{message});
 }
 
 // ---- infrared ----
 
-void tst_PanelWiring::infrared_addOnlyOnInfraredDevices()
+void tst_MainWindowPanel::infrared_addOnlyOnInfraredDevices()
 {
     SimDeviceConfig config;
     config.type = 2;
@@ -712,22 +715,22 @@ void tst_PanelWiring::infrared_addOnlyOnInfraredDevices()
     QVERIFY(!h->named(QStringLiteral("img_DevCtrl_PopBtn5"))->isEnabled());
 }
 
-void tst_PanelWiring::infrared_learnSendAndRemove()
+void tst_MainWindowPanel::infrared_learnSendAndRemove()
 {
     SimDeviceConfig config = split(1, 0, 0, 0, 1);
     config.studyDelayMs = 50;
     open(config);
     h->window().setInfraredTimeoutsForTesting(5000, 100);
     QVERIFY(h->selectDevice());
-    TZEL_IOTCtrlList &panel = h->panel();
-    QCOMPARE(panel.RedCount(), 1);
+    ControlPanel &panel = h->panel();
+    QCOMPARE(panel.infraredCount(), 1);
 
     openLightMenu();
     QVERIFY(h->named(QStringLiteral("img_DevCtrl_PopBtn5"))->isEnabled());
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn5")));
-    QTRY_COMPARE(panel.RedCount(), 2);
-    TZEL_IOTRedCtrl *slot = panel.RedItems(1);
-    QVERIFY(!slot->isStudied());
+    QTRY_COMPARE(panel.infraredCount(), 2);
+    InfraredRow *slot = panel.infraredRow(1);
+    QVERIFY(!slot->isLearned());
 
     // A slot without a code opens the learning popup and sends nothing.
     h->clearRequests();
@@ -736,40 +739,40 @@ void tst_PanelWiring::infrared_learnSendAndRemove()
     QVERIFY(h->requests().isEmpty());
     PanelHarness::click(h->named(QStringLiteral("img_RedStudy_PopBtn2")));
     QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
-    QVERIFY(h->waitForRequest(Api::Red_Study(2, 2)));
+    QVERIFY(h->waitForRequest(DeviceRequest::learnInfrared(2, 2)));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared study success!"));
     QVERIFY(overlayShown());
-    QVERIFY(slot->isStudied());
+    QVERIFY(slot->isLearned());
     QTRY_VERIFY(!overlayShown());
 
     // A learned slot sends its code at once.
     h->clearRequests();
     PanelHarness::click(PanelHarness::part(slot, "Img_Power"));
     QCOMPARE(h->requests().value(0), QByteArray());
-    QVERIFY(h->waitForRequest(Api::Red_Send(2)));
+    QVERIFY(h->waitForRequest(DeviceRequest::sendInfrared(2)));
     QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
 
     // Remove: sent at once, the row goes with the device's confirmation.
-    PanelHarness::click(PanelHarness::part(panel.RedItems(0), "Tmg_Edit"));
+    PanelHarness::click(PanelHarness::part(panel.infraredRow(0), "Tmg_Edit"));
     QVERIFY(shown(h->named(QStringLiteral("Pop_DevCtrl_Red"))));
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_Remove")));
     QVERIFY(!shown(h->named(QStringLiteral("Pop_DevCtrl_Red"))));
-    QCOMPARE(panel.RedCount(), 2);
-    QVERIFY(h->waitForRequest(Api::Red_Remove(1)));
-    QTRY_COMPARE(panel.RedCount(), 1);
-    QCOMPARE(panel.RedItems(0), slot);
+    QCOMPARE(panel.infraredCount(), 2);
+    QVERIFY(h->waitForRequest(DeviceRequest::removeInfraredSlot(1)));
+    QTRY_COMPARE(panel.infraredCount(), 1);
+    QCOMPARE(panel.infraredRow(0), slot);
     QCOMPARE(slot->RedIndex, 0);
 
     // A refused removal leaves the slot.
-    h->window().codec()->ReceiveData(bytes({0xAB, 1, 0}));
-    QCOMPARE(panel.RedCount(), 1);
+    h->window().replyDecoder()->decode(bytes({0xAB, 1, 0}));
+    QCOMPARE(panel.infraredCount(), 1);
     // A full device adds no slot.
-    h->window().codec()->ReceiveData(bytes({0xA8, 0xFF}));
-    QCOMPARE(panel.RedCount(), 1);
+    h->window().replyDecoder()->decode(bytes({0xA8, 0xFF}));
+    QCOMPARE(panel.infraredCount(), 1);
 }
 
-void tst_PanelWiring::infrared_failureAndSilence_data()
+void tst_MainWindowPanel::infrared_failureAndSilence_data()
 {
     QTest::addColumn<QByteArray>("report");
     QTest::addColumn<QString>("message");
@@ -778,7 +781,7 @@ void tst_PanelWiring::infrared_failureAndSilence_data()
     QTest::newRow("silence") << QByteArray() << QStringLiteral("Infrared study overtime!");
 }
 
-void tst_PanelWiring::infrared_failureAndSilence()
+void tst_MainWindowPanel::infrared_failureAndSilence()
 {
     QFETCH(QByteArray, report);
     QFETCH(QString, message);
@@ -787,7 +790,7 @@ void tst_PanelWiring::infrared_failureAndSilence()
     open(config);
     h->window().setInfraredTimeoutsForTesting(1000, 100);
     QVERIFY(h->selectDevice());
-    TZEL_IOTRedCtrl *slot = h->panel().RedItems(0);
+    InfraredRow *slot = h->panel().infraredRow(0);
     PanelHarness::click(PanelHarness::part(slot, "Tmg_Edit"));
     PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_ReStudy")));
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
@@ -795,35 +798,35 @@ void tst_PanelWiring::infrared_failureAndSilence()
     PanelHarness::click(h->named(QStringLiteral("img_RedStudy_PopBtn1")));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
     if (!report.isEmpty())
-        h->window().codec()->ReceiveData(report);
+        h->window().replyDecoder()->decode(report);
     QTRY_COMPARE(overlayText(), message);
     QVERIFY(overlayShown());
-    QVERIFY(!slot->isStudied());
+    QVERIFY(!slot->isLearned());
     QTRY_VERIFY(!overlayShown());
 }
 
-void tst_PanelWiring::infrared_eachRunningReportRestartsTheWait()
+void tst_MainWindowPanel::infrared_eachRunningReportRestartsTheWait()
 {
     open(split(0, 0, 0, 0, 1));
     h->window().setInfraredTimeoutsForTesting(1000, 100);
     QVERIFY(h->selectDevice());
-    TZEL_GPIOAPI *codec = h->window().codec();
+    DeviceReplyDecoder *codec = h->window().replyDecoder();
     const QTimer *studyWait = h->window().findChild<QTimer *>(QStringLiteral("tmr_Red"));
     QVERIFY(studyWait);
-    codec->ReceiveData(bytes({0xA9, 1, 0}));
+    codec->decode(bytes({0xA9, 1, 0}));
     // The next report comes when half the wait is gone (read on the wait's
     // own timer) and starts it again.
     for (int report = 0; report < 2; ++report) {
         QTRY_VERIFY(studyWait->isActive() && studyWait->remainingTime() < 500);
-        codec->ReceiveData(bytes({0xA9, 1, 0}));
+        codec->decode(bytes({0xA9, 1, 0}));
         QVERIFY(studyWait->remainingTime() > 700);
         QCOMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
     }
     // Success for a slot the panel does not show is still reported.
-    codec->ReceiveData(bytes({0xA9, 5, 1}));
+    codec->decode(bytes({0xA9, 5, 1}));
     QCOMPARE(overlayText(), QStringLiteral("Infrared study success!"));
     QTRY_VERIFY(!overlayShown());
 }
 
-QTEST_MAIN(tst_PanelWiring)
+QTEST_MAIN(tst_MainWindowPanel)
 #include "tst_panelwiring.moc"

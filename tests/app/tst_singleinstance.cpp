@@ -59,15 +59,15 @@ private:
 void tst_SingleInstance::showBringsTheRunningWindowForward()
 {
     QTemporaryDir dir;
-    TSingleInstance first(dir.path());
+    SingleInstance first(dir.path());
     QVERIFY(first.tryAcquire());
     QWidget window;
     window.showMinimized();
     first.setWindow(&window);
 
-    TSingleInstance second(dir.path());
+    SingleInstance second(dir.path());
     QVERIFY(!second.tryAcquire());
-    QSignalSpy answered(&second, &TSingleInstance::ShowAnswered);
+    QSignalSpy answered(&second, &SingleInstance::showAnswered);
     second.askToShow();
     QTRY_COMPARE(answered.count(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), true);
@@ -83,9 +83,9 @@ void tst_SingleInstance::silentRunningCopyLeavesTheMessage()
     QLockFile held(QDir(dir.path()).filePath(QStringLiteral("Tavorin.lock")));
     QVERIFY(held.tryLock(0));
 
-    TSingleInstance later(dir.path());
+    SingleInstance later(dir.path());
     QVERIFY(!later.tryAcquire());
-    QSignalSpy answered(&later, &TSingleInstance::ShowAnswered);
+    QSignalSpy answered(&later, &SingleInstance::showAnswered);
     later.askToShow(200);
     QTRY_COMPARE(answered.count(), 1);
     QCOMPARE(answered.at(0).at(0).toBool(), false);

@@ -2,6 +2,7 @@
 // device with a small task capacity: opening the list, adding (clock first),
 // enabling, disabling, deleting, a full list and a refused clock.
 
+#include "DeviceRequest.h"
 #include "PanelHarness.h"
 
 #include "SimDevice.h"
@@ -20,20 +21,20 @@
 
 #include <memory>
 
-using Api = TZEL_GPIOAPI;
+using Api = DeviceReplyDecoder;
 
 namespace {
-constexpr Byte TaskSetTimeCode = 0x54;
+constexpr quint8 TaskSetTimeCode = 0x54;
 constexpr int OutputWithTasks = 3;
 
-TTaskRcd storedTask(const QByteArray &command, const QDateTime &start)
+TimedTask storedTask(const QByteArray &command, const QDateTime &start)
 {
-    TTaskRcd task;
-    task.Enable = true;
-    task.LoopStyle = TASK_LOOP_DAY;
-    task.StartTime = start;
-    task.CMD = command;
-    task.Week = {true, false, true, false, true, false, true};
+    TimedTask task;
+    task.enabled = true;
+    task.repeat = TaskRepeat::Daily;
+    task.startTime = start;
+    task.command = command;
+    task.weekDays = {true, false, true, false, true, false, true};
     return task;
 }
 
@@ -48,7 +49,7 @@ QByteArray setTimeReply(bool ok)
 }
 } // namespace
 
-class tst_TaskWiring : public QObject
+class tst_MainWindowTasks : public QObject
 {
     Q_OBJECT
 
@@ -70,72 +71,72 @@ private:
     // A device whose output 3 has `stored` tasks (and output 1 one more),
     // with its task list open.
     void openTasks(int stored, int capacity = 16);
-    TZEL_IOTTaskList &tasks() const { return *h->window().findChild<TZEL_IOTTaskList *>(); }
+    TaskList &tasks() const { return *h->window().findChild<TaskList *>(); }
     void clickAddOK();
-    QByteArrayList requestsFrom(Byte code) const;
+    QByteArrayList requestsFrom(quint8 code) const;
 
     std::unique_ptr<PanelHarness> h;
 };
 
-void tst_TaskWiring::cleanup()
+void tst_MainWindowTasks::cleanup()
 {
     h.reset();
 }
 
-void tst_TaskWiring::openTasks(int stored, int capacity)
+void tst_MainWindowTasks::openTasks(int stored, int capacity)
 {
     SimDeviceConfig config;
     config.taskCapacity = capacity;
     h = std::make_unique<PanelHarness>(config);
     const QDateTime base(QDate(2026, 12, 24), QTime(7, 30));
-    h->device().handleRequest(Api::Task_Set_Add(storedTask(Api::Out_Set_ON(1), base)));
+    h->device().handleRequest(DeviceRequest::addTask(storedTask(DeviceRequest::outputOn(1), base)));
     for (int i = 0; i < stored; ++i) {
-        const QByteArray command = i % 2 ? Api::Out_Set_OFF(OutputWithTasks) : Api::Out_Set_ON(OutputWithTasks);
+        const QByteArray command = i % 2 ? DeviceRequest::outputOff(OutputWithTasks) : DeviceRequest::outputOn(OutputWithTasks);
         h->device().handleRequest(
-            Api::Task_Set_Add(storedTask(command, base.addSecs(3600 * (i + 1)))));
+            DeviceRequest::addTask(storedTask(command, base.addSecs(3600 * (i + 1)))));
     }
     QVERIFY(h->selectDevice());
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(h->panel().OutItems(OutputWithTasks - 1), "Tmg_Task"));
+    PanelHarness::click(PanelHarness::part(h->panel().outputRow(OutputWithTasks - 1), "Tmg_Task"));
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
-    QVERIFY(h->waitForRequest(Api::Task_Get_List(OutputWithTasks)));
-    QTRY_COMPARE(tasks().Count(), stored);
+    QVERIFY(h->waitForRequest(DeviceRequest::readTasks(OutputWithTasks)));
+    QTRY_COMPARE(tasks().count(), stored);
     QCOMPARE(h->requests().size(), 1);
     // The reply of an empty list changes nothing, so give it time to arrive.
     QTest::qWait(50);
     h->clearRequests();
 }
 
-void tst_TaskWiring::clickAddOK()
+void tst_MainWindowTasks::clickAddOK()
 {
     PanelHarness::click(h->named(QStringLiteral("img_PopTaskAdd_OK")));
 }
 
-QByteArrayList tst_TaskWiring::requestsFrom(Byte code) const
+QByteArrayList tst_MainWindowTasks::requestsFrom(quint8 code) const
 {
     QByteArrayList found;
     for (const QByteArray &request : h->requests()) {
-        if (Byte(request.at(0)) == code)
+        if (quint8(request.at(0)) == code)
             found << request;
     }
     return found;
 }
 
-void tst_TaskWiring::open_showsTheOutputsTasksAndCloseEmpties()
+void tst_MainWindowTasks::open_showsTheOutputsTasksAndCloseEmpties()
 {
     openTasks(2);
-    const TTaskRcds stored = h->device().tasks();
-    QCOMPARE(tasks().CellItems(0)->TaskID(), stored.at(1).ID);
-    QCOMPARE(tasks().CellItems(1)->TaskID(), stored.at(2).ID);
-    QCOMPARE(tasks().CellItems(1)->CMD().left(2), Api::Out_Set_OFF(OutputWithTasks));
-    QCOMPARE(tasks().CellItems(1)->y(), TZEL_IOTTaskCell::CellHeight);
+    const TimedTasks stored = h->device().tasks();
+    QCOMPARE(tasks().cell(0)->taskId(), stored.at(1).id);
+    QCOMPARE(tasks().cell(1)->taskId(), stored.at(2).id);
+    QCOMPARE(tasks().cell(1)->command().left(2), DeviceRequest::outputOff(OutputWithTasks));
+    QCOMPARE(tasks().cell(1)->y(), TaskCell::CellHeight);
 
     PanelHarness::click(h->named(QStringLiteral("img_PopTask_Cancel")));
     QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
-    QCOMPARE(tasks().Count(), 0);
+    QCOMPARE(tasks().count(), 0);
 }
 
-void tst_TaskWiring::add_data()
+void tst_MainWindowTasks::add_data()
 {
     QTest::addColumn<int>("weekStyle");
     QTest::addColumn<QString>("radio");
@@ -145,21 +146,21 @@ void tst_TaskWiring::add_data()
     QTest::addColumn<QDateTime>("start");
     const QString typed = QStringLiteral("2027-03-01 06:45");
     const QDateTime start(QDate(2027, 3, 1), QTime(6, 45), QTimeZone::utc());
-    QTest::newRow("daily, on") << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3)
-                               << int(TASK_LOOP_DAY) << typed << start;
-    QTest::newRow("once, off") << 1 << QStringLiteral("rb_PopTaskAdd_Ctrl2") << Api::Out_Set_OFF(3)
-                               << int(TASK_LOOP_ONE) << typed << start;
-    QTest::newRow("weekdays, reverse") << 2 << QStringLiteral("rb_PopTaskAdd_Ctrl3") << Api::Out_Set_NOT(3)
-                                       << int(TASK_LOOP_DAY) << typed << start;
+    QTest::newRow("daily, on") << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3)
+                               << int(TaskRepeat::Daily) << typed << start;
+    QTest::newRow("once, off") << 1 << QStringLiteral("rb_PopTaskAdd_Ctrl2") << DeviceRequest::outputOff(3)
+                               << int(TaskRepeat::Once) << typed << start;
+    QTest::newRow("weekdays, reverse") << 2 << QStringLiteral("rb_PopTaskAdd_Ctrl3") << DeviceRequest::outputToggle(3)
+                                       << int(TaskRepeat::Daily) << typed << start;
     QTest::newRow("one-digit month, day, hour")
-        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3) << int(TASK_LOOP_DAY)
+        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
         << QStringLiteral("2025-3-1 9:05") << QDateTime(QDate(2025, 3, 1), QTime(9, 5), QTimeZone::utc());
     QTest::newRow("with seconds")
-        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << Api::Out_Set_ON(3) << int(TASK_LOOP_DAY)
+        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
         << QStringLiteral("2027-03-01 06:45:30") << QDateTime(QDate(2027, 3, 1), QTime(6, 45, 30), QTimeZone::utc());
 }
 
-void tst_TaskWiring::add()
+void tst_MainWindowTasks::add()
 {
     QFETCH(int, weekStyle);
     QFETCH(QString, radio);
@@ -182,24 +183,24 @@ void tst_TaskWiring::add()
     clickAddOK();
     QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
     QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
-    QTRY_COMPARE(tasks().Count(), 2);
+    QTRY_COMPARE(tasks().count(), 2);
     // The clock first, with the computer's time, then the task.
     QCOMPARE(h->requests().size(), 2);
-    QCOMPARE(Byte(h->requests().at(0).at(0)), TaskSetTimeCode);
+    QCOMPARE(quint8(h->requests().at(0).at(0)), TaskSetTimeCode);
     QCOMPARE(qAbs(h->device().clock().secsTo(QDateTime::currentDateTime())) <= 2, true);
 
-    const TTaskRcd added = h->device().tasks().last();
-    QCOMPARE(added.CMD.left(2), command);
-    QCOMPARE(int(added.LoopStyle), loop);
-    QCOMPARE(added.StartTime, start);
-    QVERIFY(added.Enable);
-    TZEL_IOTTaskCell *cell = tasks().CellItems(1);
-    QCOMPARE(cell->TaskID(), added.ID);
-    QCOMPARE(cell->CMD().left(2), command);
-    QCOMPARE(cell->y(), TZEL_IOTTaskCell::CellHeight);
+    const TimedTask added = h->device().tasks().last();
+    QCOMPARE(added.command.left(2), command);
+    QCOMPARE(int(added.repeat), loop);
+    QCOMPARE(added.startTime, start);
+    QVERIFY(added.enabled);
+    TaskCell *cell = tasks().cell(1);
+    QCOMPARE(cell->taskId(), added.id);
+    QCOMPARE(cell->command().left(2), command);
+    QCOMPARE(cell->y(), TaskCell::CellHeight);
 }
 
-void tst_TaskWiring::add_unreadableStartTimeIsNotSent_data()
+void tst_MainWindowTasks::add_unreadableStartTimeIsNotSent_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::newRow("words") << QStringLiteral("soon");
@@ -210,7 +211,7 @@ void tst_TaskWiring::add_unreadableStartTimeIsNotSent_data()
 
 // The message comes while the popup is still open, and it stays open with
 // the text: neither the clock nor a task is sent.
-void tst_TaskWiring::add_unreadableStartTimeIsNotSent()
+void tst_MainWindowTasks::add_unreadableStartTimeIsNotSent()
 {
     QFETCH(QString, typed);
     openTasks(0);
@@ -224,83 +225,83 @@ void tst_TaskWiring::add_unreadableStartTimeIsNotSent()
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
     QCOMPARE(h->device().tasks().size(), 1);
-    QCOMPARE(tasks().Count(), 0);
+    QCOMPARE(tasks().count(), 0);
 }
 
-void tst_TaskWiring::add_fullList()
+void tst_MainWindowTasks::add_fullList()
 {
     openTasks(2, 3);
     PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
     clickAddOK();
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Task list was full!")});
     QCOMPARE(requestsFrom(0x51).size(), 1);
-    QCOMPARE(tasks().Count(), 2);
+    QCOMPARE(tasks().count(), 2);
     QCOMPARE(h->device().tasks().size(), 3);
 }
 
-void tst_TaskWiring::add_refusedClock()
+void tst_MainWindowTasks::add_refusedClock()
 {
     openTasks(0);
-    TZEL_GPIOAPI *codec = h->window().codec();
+    DeviceReplyDecoder *codec = h->window().replyDecoder();
     // A clock answer that does not answer the last request is ignored.
-    LastCMD = 0x50;
-    codec->ReceiveData(setTimeReply(false));
+    DeviceRequest::lastSentCode = 0x50;
+    codec->decode(setTimeReply(false));
     QVERIFY(h->dialogs().messages().isEmpty());
 
-    LastCMD = TaskSetTimeCode;
-    codec->ReceiveData(setTimeReply(false));
+    DeviceRequest::lastSentCode = TaskSetTimeCode;
+    codec->decode(setTimeReply(false));
     QCOMPARE(h->dialogs().messages(),
              QStringList{QStringLiteral("Failed to set the time, please check your hardware!")});
     QTest::qWait(50);
     QVERIFY(requestsFrom(0x51).isEmpty());
 }
 
-void tst_TaskWiring::state_disableAndEnableOnTheReply()
+void tst_MainWindowTasks::state_disableAndEnableOnTheReply()
 {
     openTasks(2);
-    TZEL_IOTTaskCell *cell = tasks().CellItems(1);
-    QVERIFY(cell->isON());
+    TaskCell *cell = tasks().cell(1);
+    QVERIFY(cell->isTaskOn());
     QWidget *enable = cell->findChild<QWidget *>(QStringLiteral("swh_TaskCell_State"));
     PanelHarness::click(enable);
-    QVERIFY(cell->isON());
-    QVERIFY(h->waitForRequest(Api::Task_Set_State(cell->TaskID(), TASK_STATE_OFF)));
-    QTRY_VERIFY(!cell->isON());
-    QCOMPARE(h->device().tasks().at(2).Enable, false);
+    QVERIFY(cell->isTaskOn());
+    QVERIFY(h->waitForRequest(DeviceRequest::setTaskState(cell->taskId(), TaskState::Off)));
+    QTRY_VERIFY(!cell->isTaskOn());
+    QCOMPARE(h->device().tasks().at(2).enabled, false);
 
     PanelHarness::click(enable);
-    QTRY_VERIFY(cell->isON());
-    QCOMPARE(h->device().tasks().at(2).Enable, true);
-    QVERIFY(tasks().CellItems(0)->isON());
+    QTRY_VERIFY(cell->isTaskOn());
+    QCOMPARE(h->device().tasks().at(2).enabled, true);
+    QVERIFY(tasks().cell(0)->isTaskOn());
 }
 
-void tst_TaskWiring::delete_middleOfThree()
+void tst_MainWindowTasks::delete_middleOfThree()
 {
     openTasks(3);
-    const Byte third = tasks().CellItems(2)->TaskID();
-    const Byte middle = tasks().CellItems(1)->TaskID();
+    const quint8 third = tasks().cell(2)->taskId();
+    const quint8 middle = tasks().cell(1)->taskId();
     h->dialogs().answerQuestion(true);
-    PanelHarness::click(tasks().CellItems(1)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
+    PanelHarness::click(tasks().cell(1)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
     QCOMPARE(h->dialogs().questions(), QStringList{QStringLiteral("Are you sure to remove?")});
-    QCOMPARE(tasks().Count(), 3);
-    QVERIFY(h->waitForRequest(Api::Task_Set_State(middle, TASK_STATE_DEL)));
-    QTRY_COMPARE(tasks().Count(), 2);
-    TZEL_IOTTaskCell *moved = tasks().CellItems(1);
-    QCOMPARE(moved->TaskID(), third);
-    QCOMPARE(moved->y(), TZEL_IOTTaskCell::CellHeight);
-    QCOMPARE(moved->Index(), 1);
+    QCOMPARE(tasks().count(), 3);
+    QVERIFY(h->waitForRequest(DeviceRequest::setTaskState(middle, TaskState::Deleted)));
+    QTRY_COMPARE(tasks().count(), 2);
+    TaskCell *moved = tasks().cell(1);
+    QCOMPARE(moved->taskId(), third);
+    QCOMPARE(moved->y(), TaskCell::CellHeight);
+    QCOMPARE(moved->index(), 1);
     QCOMPARE(h->device().tasks().size(), 3);
-    QCOMPARE(h->device().tasks().last().ID, third);
+    QCOMPARE(h->device().tasks().last().id, third);
 }
 
-void tst_TaskWiring::delete_answeredNoSendsNothing()
+void tst_MainWindowTasks::delete_answeredNoSendsNothing()
 {
     openTasks(1);
     h->dialogs().answerQuestion(false);
-    PanelHarness::click(tasks().CellItems(0)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
+    PanelHarness::click(tasks().cell(0)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
-    QCOMPARE(tasks().Count(), 1);
+    QCOMPARE(tasks().count(), 1);
 }
 
-QTEST_MAIN(tst_TaskWiring)
+QTEST_MAIN(tst_MainWindowTasks)
 #include "tst_taskwiring.moc"

@@ -2,12 +2,15 @@
 
 #include "CliCommandLine.h"
 #include "CliTarget.h"
+#include "MacAddress.h"
+#include "Ports.h"
+#include "StoredDevice.h"
 
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-class TestCliCommandLine : public QObject
+class tst_CliCommandLine : public QObject
 {
     Q_OBJECT
 
@@ -35,19 +38,19 @@ CliRequest parsed(const QStringList &arguments)
     return outcome == CliCommandLine::Outcome::Run ? commandLine.request() : CliRequest{};
 }
 
-TIniDev storedDev(const QString &name, const QString &mac, const QString &password = {})
+StoredDevice storedDev(const QString &name, const QString &mac, const QString &password = {})
 {
-    TIniDev dev;
-    dev.Name = name;
-    dev.MAC = mac;
-    dev.IP = u"0.0.0.0"_s;
-    dev.DevPassword = password;
+    StoredDevice dev;
+    dev.name = name;
+    dev.macText = mac;
+    dev.host = u"0.0.0.0"_s;
+    dev.password = password;
     return dev;
 }
 
 } // namespace
 
-void TestCliCommandLine::accepted_data()
+void tst_CliCommandLine::accepted_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("command");
@@ -71,7 +74,7 @@ void TestCliCommandLine::accepted_data()
         << int(CliAction::On) << 0;
 }
 
-void TestCliCommandLine::accepted()
+void tst_CliCommandLine::accepted()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, command);
@@ -87,7 +90,7 @@ void TestCliCommandLine::accepted()
     QCOMPARE(int(command == u"pwm"_s ? request.duty : request.taskId), value);
 }
 
-void TestCliCommandLine::refused_data()
+void tst_CliCommandLine::refused_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
@@ -123,7 +126,7 @@ void TestCliCommandLine::refused_data()
     QTest::newRow("unknown option") << QStringList{u"search"_s, u"--fast"_s} << u"fast"_s;
 }
 
-void TestCliCommandLine::refused()
+void tst_CliCommandLine::refused()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
@@ -133,7 +136,7 @@ void TestCliCommandLine::refused()
     QVERIFY2(commandLine.errorText().contains(message), qPrintable(commandLine.errorText()));
 }
 
-void TestCliCommandLine::macForms_data()
+void tst_CliCommandLine::macForms_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("isMAC");
@@ -149,18 +152,18 @@ void TestCliCommandLine::macForms_data()
     QTest::newRow("a host") << u"10.77.0.2"_s << false;
 }
 
-void TestCliCommandLine::macForms()
+void tst_CliCommandLine::macForms()
 {
     QFETCH(QString, text);
     QFETCH(bool, isMAC);
 
-    const std::optional<TBUF6> mac = ReadCliMAC(text);
+    const std::optional<MacBytes> mac = readCliMac(text);
     QCOMPARE(mac.has_value(), isMAC);
     if (isMAC)
-        QCOMPARE(MACBufToStr(*mac), u"02-54-56-00-00-0A"_s);
+        QCOMPARE(MacAddress::toText(*mac), u"02-54-56-00-00-0A"_s);
 }
 
-void TestCliCommandLine::targets_data()
+void tst_CliCommandLine::targets_data()
 {
     QTest::addColumn<QString>("device");
     QTest::addColumn<QString>("host"); // empty: found by its MAC
@@ -172,12 +175,12 @@ void TestCliCommandLine::targets_data()
     QTest::newRow("stored MAC, other form") << u"aa:bb:cc:00:00:01"_s << QString() << 0 << u"pw-pump"_s
                                             << u"cloud.example"_s;
     QTest::newRow("unknown MAC") << u"AA-BB-CC-00-00-09"_s << QString() << 0 << u"velto"_s << QString();
-    QTest::newRow("host") << u"10.77.0.2"_s << u"10.77.0.2"_s << int(TCPLANPort) << u"velto"_s << QString();
+    QTest::newRow("host") << u"10.77.0.2"_s << u"10.77.0.2"_s << int(Ports::deviceTcp) << u"velto"_s << QString();
     QTest::newRow("host and port") << u"localhost:9000"_s << u"localhost"_s << 9000 << u"velto"_s << QString();
     QTest::newRow("stored name, no stored password") << u"Fan"_s << QString() << 0 << u"velto"_s << QString();
 }
 
-void TestCliCommandLine::targets()
+void tst_CliCommandLine::targets()
 {
     QFETCH(QString, device);
     QFETCH(QString, host);
@@ -185,12 +188,12 @@ void TestCliCommandLine::targets()
     QFETCH(QString, password);
     QFETCH(QString, relay);
 
-    TIniDev pump = storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s, u"pw-pump"_s);
-    pump.IP = u"cloud.example"_s;
-    pump.Port = 8900;
-    const TIniDevs stored{pump, storedDev(u"Fan"_s, u"AA-BB-CC-00-00-02"_s)};
+    StoredDevice pump = storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s, u"pw-pump"_s);
+    pump.host = u"cloud.example"_s;
+    pump.port = 8900;
+    const StoredDevices stored{pump, storedDev(u"Fan"_s, u"AA-BB-CC-00-00-02"_s)};
     QString error;
-    const std::optional<CliTarget> target = ResolveCliTarget(device, stored, {}, &error);
+    const std::optional<CliTarget> target = resolveCliTarget(device, stored, {}, &error);
     QVERIFY2(target, qPrintable(error));
     QCOMPARE(target->host, host);
     QCOMPARE(int(target->port), port);
@@ -199,14 +202,14 @@ void TestCliCommandLine::targets()
     QCOMPARE(target->relayHost, relay);
 }
 
-void TestCliCommandLine::passwordOrder()
+void tst_CliCommandLine::passwordOrder()
 {
-    TIniDev sealed = storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s);
-    sealed.SealedPassword = u"enciphered elsewhere"_s;
-    const TIniDevs stored{sealed};
+    StoredDevice sealed = storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s);
+    sealed.sealedPassword = u"enciphered elsewhere"_s;
+    const StoredDevices stored{sealed};
     QString error;
     const auto resolve = [&](const CliPasswords &passwords) {
-        return *ResolveCliTarget(u"Pump"_s, stored, passwords, &error);
+        return *resolveCliTarget(u"Pump"_s, stored, passwords, &error);
     };
     QVERIFY(resolve({}).passwordSealed);
     const CliTarget fromEnvironment = resolve({std::nullopt, u"env"_s});
@@ -215,13 +218,13 @@ void TestCliCommandLine::passwordOrder()
     QCOMPARE(resolve({u"option"_s, u"env"_s}).password, u"option"_s);
 }
 
-void TestCliCommandLine::ambiguousNameIsRefused()
+void tst_CliCommandLine::ambiguousNameIsRefused()
 {
-    const TIniDevs stored{storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s), storedDev(u"Pump"_s, u"AA-BB-CC-00-00-02"_s)};
+    const StoredDevices stored{storedDev(u"Pump"_s, u"AA-BB-CC-00-00-01"_s), storedDev(u"Pump"_s, u"AA-BB-CC-00-00-02"_s)};
     QString error;
-    QVERIFY(!ResolveCliTarget(u"Pump"_s, stored, {}, &error));
+    QVERIFY(!resolveCliTarget(u"Pump"_s, stored, {}, &error));
     QVERIFY2(error.contains(u"give the MAC"_s), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestCliCommandLine)
+QTEST_GUILESS_MAIN(tst_CliCommandLine)
 #include "tst_cli_commandline.moc"

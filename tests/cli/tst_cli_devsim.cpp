@@ -26,14 +26,14 @@ class DevSim
 public:
     bool start(const QStringList &extra = {})
     {
-        FProcess.start(QStringLiteral(TAVORIN_DEVSIM),
+        m_process.start(QStringLiteral(TAVORIN_DEVSIM),
                        QStringList{u"--tcp-port"_s, u"0"_s, u"--search-port"_s, u"0"_s, u"--router-port"_s,
                                    u"0"_s, u"--change-interval"_s, u"0"_s, u"--mac"_s, SimMAC}
                            + extra);
         static const QRegularExpression ports(u"TCP 127\\.0\\.0\\.1:(\\d+)[\\s\\S]*search on UDP port (\\d+)"_s);
         QByteArray said;
-        while (FProcess.waitForReadyRead(StartTimeoutMs)) {
-            said += FProcess.readAllStandardOutput();
+        while (m_process.waitForReadyRead(StartTimeoutMs)) {
+            said += m_process.readAllStandardOutput();
             const QRegularExpressionMatch m = ports.match(QString::fromUtf8(said));
             if (m.hasMatch()) {
                 tcpPort = m.captured(1).toUShort();
@@ -45,9 +45,9 @@ public:
     }
     ~DevSim()
     {
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(3000))
-            FProcess.kill();
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
     }
     QString endpoint() const { return u"127.0.0.1:%1"_s.arg(tcpPort); }
 
@@ -55,7 +55,7 @@ public:
     quint16 searchPort = 0;
 
 private:
-    QProcess FProcess;
+    QProcess m_process;
 };
 
 struct CliResult {
@@ -68,7 +68,7 @@ struct CliResult {
 
 } // namespace
 
-class TestCliDevsim : public QObject
+class tst_CliProcess : public QObject
 {
     Q_OBJECT
 
@@ -88,48 +88,48 @@ private slots:
 private:
     // Runs tavorin-cli with the test's program.ini; %D in an argument is the device.
     CliResult cli(QStringList arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
-    void writeSettings(const TIniDevs &devices, quint16 tcpPort, quint16 searchPort);
+    void writeSettings(const StoredDevices &devices, quint16 tcpPort, quint16 searchPort);
 
-    QTemporaryDir FDir;
-    DevSim FSim;
-    QString FSettings;
+    QTemporaryDir m_dir;
+    DevSim m_sim;
+    QString m_settings;
 };
 
-void TestCliDevsim::initTestCase()
+void tst_CliProcess::initTestCase()
 {
-    QVERIFY(FDir.isValid());
-    QVERIFY(FSim.start());
-    FSettings = FDir.filePath(u"program.ini"_s);
-    writeSettings({}, FSim.tcpPort, FSim.searchPort);
+    QVERIFY(m_dir.isValid());
+    QVERIFY(m_sim.start());
+    m_settings = m_dir.filePath(u"program.ini"_s);
+    writeSettings({}, m_sim.tcpPort, m_sim.searchPort);
 }
 
-void TestCliDevsim::writeSettings(const TIniDevs &devices, quint16 tcpPort, quint16 searchPort)
+void tst_CliProcess::writeSettings(const StoredDevices &devices, quint16 tcpPort, quint16 searchPort)
 {
-    QFile file(FSettings);
+    QFile file(m_settings);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(u"[System]\nTCPLANPort=%1\nUDPSCanPort=%2\n"_s.arg(tcpPort).arg(searchPort).toUtf8());
     file.close();
-    TIniFile ini(FSettings);
-    ini.Load();
-    QVERIFY(ini.SaveDevices(devices));
+    SettingsFile ini(m_settings);
+    ini.load();
+    QVERIFY(ini.saveDevices(devices));
 }
 
-CliResult TestCliDevsim::cli(QStringList arguments, const QProcessEnvironment &environment)
+CliResult tst_CliProcess::cli(QStringList arguments, const QProcessEnvironment &environment)
 {
-    arguments.replaceInStrings(u"%D"_s, FSim.endpoint());
+    arguments.replaceInStrings(u"%D"_s, m_sim.endpoint());
     QProcess process;
     process.setProcessEnvironment(environment);
     QElapsedTimer clock;
     clock.start();
     process.start(QStringLiteral(TAVORIN_CLI),
-                  arguments + QStringList{u"--settings"_s, FSettings, u"--broadcast"_s, u"127.0.0.1"_s});
+                  arguments + QStringList{u"--settings"_s, m_settings, u"--broadcast"_s, u"127.0.0.1"_s});
     if (!process.waitForFinished(30000))
         process.kill();
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError()), clock.elapsed()};
 }
 
-void TestCliDevsim::commands_data()
+void tst_CliProcess::commands_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("text");  // a pattern of the text output
@@ -155,7 +155,7 @@ void TestCliDevsim::commands_data()
                              << u"^\\{\"devices\":\\[\\]\\}\\n$"_s;
 }
 
-void TestCliDevsim::commands()
+void tst_CliProcess::commands()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, text);
@@ -171,7 +171,7 @@ void TestCliDevsim::commands()
     QVERIFY2(QRegularExpression(json).match(asJson.out).hasMatch(), qPrintable(asJson.out));
 }
 
-void TestCliDevsim::tasksAddedListedAndRemoved()
+void tst_CliProcess::tasksAddedListedAndRemoved()
 {
     const CliResult added = cli({u"task-add"_s, u"%D"_s, u"4"_s, u"2026-12-14 22:00"_s, u"off"_s, u"--days"_s,
                                  u"mo,fr"_s, u"--json"_s});
@@ -204,13 +204,13 @@ void TestCliDevsim::tasksAddedListedAndRemoved()
     QVERIFY2(again.err.contains(u"output 4 has no task"_s), qPrintable(again.err));
 }
 
-void TestCliDevsim::storedDeviceByName()
+void tst_CliProcess::storedDeviceByName()
 {
-    TIniDev pump;
-    pump.Name = u"Cellar pump"_s;
-    pump.MAC = SimMAC;
-    pump.IP = u"0.0.0.0"_s;
-    writeSettings({pump}, FSim.tcpPort, FSim.searchPort);
+    StoredDevice pump;
+    pump.name = u"Cellar pump"_s;
+    pump.macText = SimMAC;
+    pump.host = u"0.0.0.0"_s;
+    writeSettings({pump}, m_sim.tcpPort, m_sim.searchPort);
 
     const CliResult listed = cli({u"devices"_s, u"--json"_s});
     QCOMPARE(listed.json().value(u"devices"_s).toArray().at(0).toObject().value(u"name"_s).toString(),
@@ -218,21 +218,21 @@ void TestCliDevsim::storedDeviceByName()
     const CliResult switched = cli({u"out"_s, u"Cellar pump"_s, u"1"_s, u"toggle"_s, u"--json"_s});
     QVERIFY2(switched.exitCode == 0, qPrintable(switched.err));
     QCOMPARE(switched.json().value(u"output"_s).toInt(), 1);
-    writeSettings({}, FSim.tcpPort, FSim.searchPort);
+    writeSettings({}, m_sim.tcpPort, m_sim.searchPort);
 }
 
 // The password is deciphered from program.ini as the window does.
-void TestCliDevsim::storedPasswordIsUsed()
+void tst_CliProcess::storedPasswordIsUsed()
 {
     DevSim guarded;
     QVERIFY(guarded.start({u"--password"_s, u"pw1"_s}));
-    TIniDev dev;
-    dev.Name = u"Gate"_s;
-    dev.MAC = SimMAC;
-    dev.IP = u"0.0.0.0"_s;
-    dev.DevPassword = u"pw1"_s;
+    StoredDevice dev;
+    dev.name = u"Gate"_s;
+    dev.macText = SimMAC;
+    dev.host = u"0.0.0.0"_s;
+    dev.password = u"pw1"_s;
     writeSettings({dev}, guarded.tcpPort, guarded.searchPort);
-    QFile stored(FSettings);
+    QFile stored(m_settings);
     QVERIFY(stored.open(QIODevice::ReadOnly));
     QVERIFY2(!stored.readAll().contains("=pw1"), "the password is stored enciphered");
 
@@ -240,10 +240,10 @@ void TestCliDevsim::storedPasswordIsUsed()
     QVERIFY2(byName.exitCode == 0, qPrintable(byName.err));
     const CliResult wrongGiven = cli({u"status"_s, u"Gate"_s, u"--password"_s, u"velto"_s});
     QCOMPARE(wrongGiven.exitCode, 3);
-    writeSettings({}, FSim.tcpPort, FSim.searchPort);
+    writeSettings({}, m_sim.tcpPort, m_sim.searchPort);
 }
 
-void TestCliDevsim::refusedPassword_data()
+void tst_CliProcess::refusedPassword_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("environmentPassword");
@@ -252,7 +252,7 @@ void TestCliDevsim::refusedPassword_data()
     QTest::newRow("TAVORIN_PASSWORD") << QStringList{} << u"nope"_s;
 }
 
-void TestCliDevsim::refusedPassword()
+void tst_CliProcess::refusedPassword()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, environmentPassword);
@@ -267,7 +267,7 @@ void TestCliDevsim::refusedPassword()
     QVERIFY(result.json().value(u"error"_s).toString().contains(u"refused the password"_s));
 }
 
-void TestCliDevsim::silentDeviceTimesOut()
+void tst_CliProcess::silentDeviceTimesOut()
 {
     DevSim silent;
     QVERIFY(silent.start({u"--silent"_s}));
@@ -278,7 +278,7 @@ void TestCliDevsim::silentDeviceTimesOut()
     QVERIFY2(result.ms < 600 + 2000, qPrintable(QString::number(result.ms)));
 }
 
-void TestCliDevsim::unreachable_data()
+void tst_CliProcess::unreachable_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
@@ -293,7 +293,7 @@ void TestCliDevsim::unreachable_data()
     QTest::newRow("unknown name") << QStringList{u"status"_s, u"no such pump"_s} << 1 << u"neither a MAC"_s;
 }
 
-void TestCliDevsim::unreachable()
+void tst_CliProcess::unreachable()
 {
     QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
@@ -305,5 +305,5 @@ void TestCliDevsim::unreachable()
     QVERIFY(result.out.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestCliDevsim)
+QTEST_GUILESS_MAIN(tst_CliProcess)
 #include "tst_cli_devsim.moc"

@@ -37,26 +37,26 @@ const QString Mac = u"025456000001"_s;
 // One operation's continuation, caught for the test to look at.
 template <typename TRecord>
 struct Await {
-    std::optional<TCloudResult<TRecord>> result;
-    TCloudDone<TRecord> done()
+    std::optional<CloudResult<TRecord>> result;
+    CloudCallback<TRecord> done()
     {
-        return [this](const TCloudResult<TRecord> &r) { result = r; };
+        return [this](const CloudResult<TRecord> &r) { result = r; };
     }
     bool wait(int ms = 5000)
     {
         return QTest::qWaitFor([this] { return result.has_value(); }, ms);
     }
-    const TRecord &rec() const { return result->rec; }
+    const TRecord &rec() const { return result->record; }
 };
 
 // Starts an operation; `finished` runs in its continuation.
-using Call = std::function<void(TZEL_IOTJSONAPI &api, std::function<void()> finished)>;
+using Call = std::function<void(CloudClient &api, std::function<void()> finished)>;
 
 } // namespace
 
 Q_DECLARE_METATYPE(Call)
 
-class TestCloudApi : public QObject {
+class tst_CloudClient : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -76,24 +76,24 @@ private slots:
     void lifetimes();
 
 private:
-    std::unique_ptr<TCloudServer> m_server;
-    std::unique_ptr<TZEL_IOTJSONAPI> m_api;
+    std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudClient> m_api;
 };
 
-void TestCloudApi::init()
+void tst_CloudClient::init()
 {
-    m_server = std::make_unique<TCloudServer>();
+    m_server = std::make_unique<CloudServer>();
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
-    m_api = std::make_unique<TZEL_IOTJSONAPI>(m_server->baseUrl() + u'/');
+    m_api = std::make_unique<CloudClient>(m_server->baseUrl() + u'/');
 }
 
-void TestCloudApi::cleanup()
+void tst_CloudClient::cleanup()
 {
     m_api.reset();
     m_server.reset();
 }
 
-void TestCloudApi::requests_data()
+void tst_CloudClient::requests_data()
 {
     QTest::addColumn<Call>("call");
     QTest::addColumn<QByteArray>("method");
@@ -104,62 +104,62 @@ void TestCloudApi::requests_data()
     const QByteArray d = Digest.toLatin1();
 
     QTest::newRow("ProductsList")
-        << Call([=](auto &api, auto f) { api.ProductsList(then(f)); }) << "GET"_ba
+        << Call([=](auto &api, auto f) { api.fetchProducts(then(f)); }) << "GET"_ba
         << u"/api.php/Index/productlist"_s << QByteArray();
-    QTest::newRow("NewsList") << Call([=](auto &api, auto f) { api.NewsList(then(f)); }) << "GET"_ba
+    QTest::newRow("NewsList") << Call([=](auto &api, auto f) { api.fetchNews(then(f)); }) << "GET"_ba
                               << u"/api.php/Index/newslist"_s << QByteArray();
     QTest::newRow("UserLogin, account escaped in the path")
-        << Call([=](auto &api, auto f) { api.UserLogin(u"a/b?c d#%"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << Call([=](auto &api, auto f) { api.logIn(u"a/b?c d#%"_s, u"pw12"_s, then(f)); }) << "GET"_ba
         << u"/api.php/User/login/account/a%2Fb%3Fc%20d%23%25/password/"_s + Digest << QByteArray();
     QTest::newRow("UserLogin, UTF-8 account")
-        << Call([=](auto &api, auto f) { api.UserLogin(u"用户"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << Call([=](auto &api, auto f) { api.logIn(u"用户"_s, u"pw12"_s, then(f)); }) << "GET"_ba
         << u"/api.php/User/login/account/%E7%94%A8%E6%88%B7/password/"_s + Digest << QByteArray();
     QTest::newRow("UserRegister, plain password, empty fields absent")
         << Call([=](auto &api, auto f) {
-               api.UserRegister(u"bob"_s, u"p w&="_s,
+               api.registerUser(u"bob"_s, u"p w&="_s,
                                 {u"Bob Ü"_s, {}, u"N+1"_s, {}, u"x*-._~!"_s, {}}, then(f));
            })
         << "POST"_ba << u"/api.php/User/register"_s
         << "account=bob&password=p+w%26%3D&nickname=Bob+%C3%9C&name=N%2B1&address=x*-._%7E%21"_ba;
     QTest::newRow("UserEdit")
         << Call([=](auto &api, auto f) {
-               api.UserEdit(u"bob"_s, u"pw12"_s, u"7"_s, {{}, u"b@x.org"_s, {}, {}, {}, u"hi there"_s}, then(f));
+               api.editProfile(u"bob"_s, u"pw12"_s, u"7"_s, {{}, u"b@x.org"_s, {}, {}, {}, u"hi there"_s}, then(f));
            })
         << "POST"_ba << u"/api.php/User/edit"_s
         << "account=bob&password=" + d + "&id=7&email=b%40x.org&remark=hi+there";
     QTest::newRow("UserChangePassword, new password plain")
-        << Call([=](auto &api, auto f) { api.UserChangePassword(u"bob"_s, u"pw12"_s, u"7"_s, u"n/w pw"_s, then(f)); })
+        << Call([=](auto &api, auto f) { api.changePassword(u"bob"_s, u"pw12"_s, u"7"_s, u"n/w pw"_s, then(f)); })
         << "GET"_ba << u"/api.php/User/edit/account/bob/password/"_s + Digest + u"/id/7/newpassword/n%2Fw%20pw"_s
         << QByteArray();
     QTest::newRow("AnonymousFeedback")
         << Call([=](auto &api, auto f) {
-               api.AnonymousFeedback(u"It broke\n"_s, {}, u"Tavorin for Windows V1.2.2"_s, then(f));
+               api.sendAnonymousFeedback(u"It broke\n"_s, {}, u"Tavorin for Windows V1.2.2"_s, then(f));
            })
         << "POST"_ba << u"/api.php/Index/feedback/"_s << "msg=It+broke%0A&system=Tavorin+for+Windows+V1.2.2"_ba;
     QTest::newRow("DeviceActive")
-        << Call([=](auto &api, auto f) { api.DeviceActive(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, then(f)); })
+        << Call([=](auto &api, auto f) { api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, then(f)); })
         << "POST"_ba << u"/api.php/Device/active"_s
         << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b";
     QTest::newRow("DeviceDownload")
-        << Call([=](auto &api, auto f) { api.DeviceDownload(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
+        << Call([=](auto &api, auto f) { api.fetchDevices(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
         << u"/api.php/Device/download"_s << "account=bob&password=" + d;
     QTest::newRow("DeviceDelete")
-        << Call([=](auto &api, auto f) { api.DeviceDelete(u"bob"_s, u"pw12"_s, Mac, then(f)); }) << "GET"_ba
+        << Call([=](auto &api, auto f) { api.deleteDevice(u"bob"_s, u"pw12"_s, Mac, then(f)); }) << "GET"_ba
         << u"/api.php/Device/delete/account/bob/password/"_s + Digest + u"/mac/025456000001"_s << QByteArray();
     QTest::newRow("DeviceUpdate, empty name absent")
-        << Call([=](auto &api, auto f) { api.DeviceUpdate(u"bob"_s, u"pw12"_s, Mac, {}, u"secret"_s, then(f)); })
+        << Call([=](auto &api, auto f) { api.updateDevice(u"bob"_s, u"pw12"_s, Mac, {}, u"secret"_s, then(f)); })
         << "POST"_ba << u"/api.php/Device/update"_s
         << "account=bob&password=" + d + "&mac=025456000001&pass=secret";
     QTest::newRow("FeedbackList")
-        << Call([=](auto &api, auto f) { api.FeedbackList(u"bob"_s, u"pw12"_s, then(f)); }) << "GET"_ba
+        << Call([=](auto &api, auto f) { api.fetchFeedback(u"bob"_s, u"pw12"_s, then(f)); }) << "GET"_ba
         << u"/api.php/Feedback/feedlist/account/bob/password/"_s + Digest << QByteArray();
     QTest::newRow("FeedbackAdd")
-        << Call([=](auto &api, auto f) { api.FeedbackAdd(u"bob"_s, u"pw12"_s, u"你好"_s, then(f)); })
+        << Call([=](auto &api, auto f) { api.addFeedback(u"bob"_s, u"pw12"_s, u"你好"_s, then(f)); })
         << "POST"_ba << u"/api.php/Feedback/add"_s
         << "account=bob&password=" + d + "&msg=%E4%BD%A0%E5%A5%BD";
 }
 
-void TestCloudApi::requests()
+void tst_CloudClient::requests()
 {
     QFETCH(Call, call);
     QFETCH(QByteArray, method);
@@ -180,35 +180,35 @@ void TestCloudApi::requests()
 
 // What the server stored comes back intact: an account with "/" and "?" is
 // one path value, and text outside ASCII survives both directions.
-void TestCloudApi::repliesThroughServer()
+void tst_CloudClient::repliesThroughServer()
 {
     const QString account = u"a/b?用"_s;
     const QString nickname = u"Grüße \"q\" \\ 中文"_s;
-    Await<TJSInfoReturn> reg;
-    m_api->UserRegister(account, u"pw12"_s, {nickname, {}, {}, {}, {}, u"r"_s}, reg.done());
+    Await<StatusReply> reg;
+    m_api->registerUser(account, u"pw12"_s, {nickname, {}, {}, {}, {}, u"r"_s}, reg.done());
     QVERIFY(reg.wait());
-    QVERIFY(reg.result->done);
+    QVERIFY(reg.result->completed);
     QCOMPARE(reg.rec().status, u"1"_s);
 
-    Await<TUserRead> login;
-    m_api->UserLogin(account, u"pw12"_s, login.done());
+    Await<LoginReply> login;
+    m_api->logIn(account, u"pw12"_s, login.done());
     QVERIFY(login.wait());
-    QVERIFY(login.result->done);
+    QVERIFY(login.result->completed);
     QCOMPARE(login.rec().status, u"1"_s);
     QCOMPARE(login.rec().data.account, account);
     QCOMPARE(login.rec().data.nickname, nickname);
     QCOMPARE(login.rec().data.remark, u"r"_s);
 
-    Await<TUserRead> refused;
-    m_api->UserLogin(account, u"wrong"_s, refused.done());
+    Await<LoginReply> refused;
+    m_api->logIn(account, u"wrong"_s, refused.done());
     QVERIFY(refused.wait());
-    QVERIFY(refused.result->done);
+    QVERIFY(refused.result->completed);
     QCOMPARE(refused.rec().status, u"0"_s);
     QVERIFY(!refused.rec().info.isEmpty());
     QCOMPARE(refused.rec().data.account, QString());
 }
 
-void TestCloudApi::pictureUploadAndFetch()
+void tst_CloudClient::pictureUploadAndFetch()
 {
     m_server->addAccount(u"bob"_s, u"pw12"_s);
     QVERIFY(m_server->addDevice(Mac, u"devpw"_s, u"Hall"_s));
@@ -219,10 +219,10 @@ void TestCloudApi::pictureUploadAndFetch()
     picture.fill(Qt::darkCyan);
     QVERIFY(picture.save(file, "JPG"));
 
-    Await<TJSInfoReturn> upload;
-    m_api->DeviceUpdateImg(u"bob"_s, u"pw12"_s, Mac, file, upload.done());
+    Await<StatusReply> upload;
+    m_api->uploadDevicePicture(u"bob"_s, u"pw12"_s, Mac, file, upload.done());
     QVERIFY(upload.wait());
-    QVERIFY(upload.result->done);
+    QVERIFY(upload.result->completed);
     QCOMPARE(upload.rec().status, u"1"_s);
 
     const CloudSeenRequest seen = m_server->seenRequests().value(0);
@@ -236,16 +236,16 @@ void TestCloudApi::pictureUploadAndFetch()
     QVERIFY(seen.body.indexOf("content-type: image/jpeg", img) > img
             || seen.body.indexOf("Content-Type: image/jpeg", img) > img);
 
-    Await<TCloudDevs> download;
-    m_api->DeviceDownload(u"bob"_s, u"pw12"_s, download.done());
+    Await<DeviceListReply> download;
+    m_api->fetchDevices(u"bob"_s, u"pw12"_s, download.done());
     QVERIFY(download.wait());
     QCOMPARE(download.rec().data.size(), 1);
-    const TDevInfoData dev = download.rec().data[0];
+    const AccountDevice dev = download.rec().data[0];
     QCOMPARE(dev.name, u"Hall"_s);
-    QVERIFY2(IsPictureAddress(dev.img), qPrintable(dev.img));
+    QVERIFY2(Cloud::isPictureAddress(dev.picture), qPrintable(dev.picture));
 
     std::optional<QImage> fetched;
-    m_api->URLBitmap(dev.img, nullptr, [&](const QImage &image) { fetched = image; });
+    m_api->fetchPicture(dev.picture, nullptr, [&](const QImage &image) { fetched = image; });
     QTRY_VERIFY(fetched.has_value());
     QCOMPARE(fetched->size(), picture.size());
 
@@ -256,12 +256,12 @@ void TestCloudApi::pictureUploadAndFetch()
     int loaded = 0;
     int empty = 0;
     for (int i = 0; i < Cells; ++i)
-        m_api->URLBitmap(dev.img, nullptr, [&](const QImage &image) { ++(image.isNull() ? empty : loaded); });
+        m_api->fetchPicture(dev.picture, nullptr, [&](const QImage &image) { ++(image.isNull() ? empty : loaded); });
     QTRY_COMPARE_WITH_TIMEOUT(loaded + empty, Cells, 15000);
     QCOMPARE(loaded, Cells);
 }
 
-void TestCloudApi::picturesNotFetched_data()
+void tst_CloudClient::picturesNotFetched_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("url");
@@ -273,14 +273,14 @@ void TestCloudApi::picturesNotFetched_data()
 
 // Nothing but an http(s) .jpg/.jpeg address is fetched, and every failure
 // gives an empty picture, later, never an error.
-void TestCloudApi::picturesNotFetched()
+void tst_CloudClient::picturesNotFetched()
 {
     QFETCH(QString, path);
     QFETCH(QString, url);
     if (!path.isEmpty())
         url = m_server->baseUrl() + path;
     std::optional<QImage> fetched;
-    m_api->URLBitmap(url, nullptr, [&](const QImage &image) { fetched = image; });
+    m_api->fetchPicture(url, nullptr, [&](const QImage &image) { fetched = image; });
     QVERIFY(!fetched.has_value());
     QTRY_VERIFY(fetched.has_value());
     QVERIFY(fetched->isNull());
@@ -288,7 +288,7 @@ void TestCloudApi::picturesNotFetched()
     QCOMPARE(asked, path.endsWith(u".jpg"));
 }
 
-void TestCloudApi::failures_data()
+void tst_CloudClient::failures_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<bool>("post");
@@ -311,7 +311,7 @@ void TestCloudApi::failures_data()
 
 // A stalled server ends the exchange through the read time-out (1000 ms of
 // silence), well within two seconds.
-void TestCloudApi::failures()
+void tst_CloudClient::failures()
 {
     QFETCH(QString, fault);
     QFETCH(bool, post);
@@ -324,13 +324,13 @@ void TestCloudApi::failures()
 
     // Outcome of the one request: done, status, info, error.
     std::optional<std::tuple<bool, QString, QString, QString>> outcome;
-    auto keep = [&](const auto &r) { outcome.emplace(r.done, r.rec.status, r.rec.info, r.error); };
+    auto keep = [&](const auto &r) { outcome.emplace(r.completed, r.record.status, r.record.info, r.error); };
     QElapsedTimer clock;
     clock.start();
     if (post)
-        m_api->AnonymousFeedback(u"m"_s, {}, u"s"_s, keep);
+        m_api->sendAnonymousFeedback(u"m"_s, {}, u"s"_s, keep);
     else
-        m_api->NewsList(keep);
+        m_api->fetchNews(keep);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.has_value(), 4000);
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
 
@@ -345,7 +345,7 @@ void TestCloudApi::failures()
 }
 
 // Nobody listening: a GET is not done, a form POST reads as a refusal.
-void TestCloudApi::noServer()
+void tst_CloudClient::noServer()
 {
     quint16 port = 0;
     {
@@ -353,16 +353,16 @@ void TestCloudApi::noServer()
         QVERIFY(probe.listen(QHostAddress::LocalHost));
         port = probe.serverPort();
     }
-    TZEL_IOTJSONAPI api(u"http://127.0.0.1:%1"_s.arg(port));
-    Await<TNewsList> news;
-    Await<TJSInfoReturn> feedback;
-    api.NewsList(news.done());
-    api.AnonymousFeedback(u"m"_s, {}, u"s"_s, feedback.done());
+    CloudClient api(u"http://127.0.0.1:%1"_s.arg(port));
+    Await<NewsListReply> news;
+    Await<StatusReply> feedback;
+    api.fetchNews(news.done());
+    api.sendAnonymousFeedback(u"m"_s, {}, u"s"_s, feedback.done());
     QVERIFY(news.wait());
     QVERIFY(feedback.wait());
-    QVERIFY(!news.result->done);
+    QVERIFY(!news.result->completed);
     QVERIFY(!news.result->error.isEmpty());
-    QVERIFY(feedback.result->done);
+    QVERIFY(feedback.result->completed);
     QCOMPARE(feedback.rec().status, u"0"_s);
     QCOMPARE(feedback.rec().info, QString());
 }
@@ -370,7 +370,7 @@ void TestCloudApi::noServer()
 // The same server behind TLS (a forwarder in front of it, trusted by the
 // test's own certificate authority): the client takes an https CloudURL as
 // it is.
-void TestCloudApi::https()
+void tst_CloudClient::https()
 {
     QTemporaryDir dir;
     const QString certFile = dir.filePath(u"cert.pem"_s);
@@ -417,11 +417,11 @@ void TestCloudApi::https()
     QSslConfiguration::setDefaultConfiguration(trusting);
 
     m_server->addAccount(u"bob"_s, u"pw12"_s);
-    TZEL_IOTJSONAPI api(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort()));
-    Await<TUserRead> login;
-    api.UserLogin(u"bob"_s, u"pw12"_s, login.done());
+    CloudClient api(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort()));
+    Await<LoginReply> login;
+    api.logIn(u"bob"_s, u"pw12"_s, login.done());
     QVERIFY(login.wait());
-    QVERIFY2(login.result->done, qPrintable(login.result->error));
+    QVERIFY2(login.result->completed, qPrintable(login.result->error));
     QCOMPARE(login.rec().status, u"1"_s);
     QCOMPARE(login.rec().data.account, u"bob"_s);
     QCOMPARE(m_server->seenRequests().value(0).path,
@@ -430,7 +430,7 @@ void TestCloudApi::https()
 
 // A listener whose backlog is full drops new connection attempts, so the
 // connection phase itself hangs: the exchange still ends within its bound.
-void TestCloudApi::connectStall()
+void tst_CloudClient::connectStall()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     QVERIFY(fd >= 0);
@@ -449,25 +449,25 @@ void TestCloudApi::connectStall()
     filler.connectToHost(QHostAddress::LocalHost, port);
     QVERIFY(filler.waitForConnected(2000));
 
-    TZEL_IOTJSONAPI api(u"http://127.0.0.1:%1"_s.arg(port));
-    Await<TNewsList> news;
+    CloudClient api(u"http://127.0.0.1:%1"_s.arg(port));
+    Await<NewsListReply> news;
     QElapsedTimer clock;
     clock.start();
-    api.NewsList(news.done());
+    api.fetchNews(news.done());
     QVERIFY(news.wait(4000));
     QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(clock.elapsed() >= 900);
-    QVERIFY(!news.result->done);
+    QVERIFY(!news.result->completed);
 }
 
-void TestCloudApi::replyBodiesLogged()
+void tst_CloudClient::replyBodiesLogged()
 {
     QVERIFY(!lcCloud().isDebugEnabled());
     QLoggingCategory::setFilterRules(u"tavorin.cloud.debug=true"_s);
     m_server->setFault(*CloudFault::parse(u"refuse:logged body"_s));
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression(u"productlist.*logged body"_s));
-    Await<TProductsList> products;
-    m_api->ProductsList(products.done());
+    Await<ProductListReply> products;
+    m_api->fetchProducts(products.done());
     const bool answered = products.wait();
     QLoggingCategory::setFilterRules(QString());
     QVERIFY(answered);
@@ -475,26 +475,26 @@ void TestCloudApi::replyBodiesLogged()
 
 // A continuation never outlives what it was bound to: the client's own
 // teardown drops pending replies, a picture's context drops its delivery.
-void TestCloudApi::lifetimes()
+void tst_CloudClient::lifetimes()
 {
     m_server->setFault(*CloudFault::parse(u"stall"_s));
     bool called = false;
-    m_api->NewsList([&](const auto &) { called = true; });
+    m_api->fetchNews([&](const auto &) { called = true; });
     QTRY_COMPARE(m_server->seenRequests().size(), 1);
     m_api.reset();
     QCoreApplication::processEvents();
     QVERIFY(!called);
 
-    m_api = std::make_unique<TZEL_IOTJSONAPI>(m_server->baseUrl());
+    m_api = std::make_unique<CloudClient>(m_server->baseUrl());
     auto context = std::make_unique<QObject>();
     bool delivered = false;
     bool after = false;
-    m_api->URLBitmap(u"http://127.0.0.1/x.png"_s, context.get(), [&](const QImage &) { delivered = true; });
-    m_api->URLBitmap(u"http://127.0.0.1/x.png"_s, nullptr, [&](const QImage &) { after = true; });
+    m_api->fetchPicture(u"http://127.0.0.1/x.png"_s, context.get(), [&](const QImage &) { delivered = true; });
+    m_api->fetchPicture(u"http://127.0.0.1/x.png"_s, nullptr, [&](const QImage &) { after = true; });
     context.reset();
     QTRY_VERIFY(after);
     QVERIFY(!delivered);
 }
 
-QTEST_MAIN(TestCloudApi)
+QTEST_MAIN(tst_CloudClient)
 #include "tst_cloudapi.moc"

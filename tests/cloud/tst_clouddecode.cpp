@@ -27,31 +27,31 @@ QString dump(Named fields)
     return out.join(u' ');
 }
 
-QString dump(const TUserReadData &d)
+QString dump(const UserProfile &d)
 {
     return dump({{"id", &d.id}, {"account", &d.account}, {"nickname", &d.nickname},
-                 {"password", &d.password}, {"bind_account", &d.bind_account},
-                 {"last_login_time", &d.last_login_time}, {"last_login_ip", &d.last_login_ip},
-                 {"login_count", &d.login_count}, {"verify", &d.verify}, {"email", &d.email},
-                 {"name", &d.name}, {"tel", &d.tel}, {"address", &d.address}, {"remark", &d.remark},
-                 {"create_time", &d.create_time}, {"update_time", &d.update_time},
-                 {"status", &d.status}, {"type_id", &d.type_id}, {"admininfo", &d.admininfo},
-                 {"newscount", &d.newscount}, {"newstime", &d.newstime},
-                 {"feedbackcount", &d.feedbackcount}});
+                 {"password", &d.password}, {"bind_account", &d.bindAccount},
+                 {"last_login_time", &d.lastLoginTime}, {"last_login_ip", &d.lastLoginIP},
+                 {"login_count", &d.loginCount}, {"verify", &d.verify}, {"email", &d.email},
+                 {"name", &d.name}, {"tel", &d.phone}, {"address", &d.address}, {"remark", &d.remark},
+                 {"create_time", &d.createTime}, {"update_time", &d.updateTime},
+                 {"status", &d.status}, {"type_id", &d.typeId}, {"admininfo", &d.adminInfo},
+                 {"newscount", &d.newsCount}, {"newstime", &d.newsTime},
+                 {"feedbackcount", &d.feedbackCount}});
 }
 
-QString dump(const TDevInfoData &d)
+QString dump(const AccountDevice &d)
 {
-    return dump({{"id", &d.id}, {"mac", &d.mac}, {"name", &d.name}, {"pass", &d.pass},
-                 {"func", &d.func}, {"_type", &d._type}, {"hardver", &d.hardver},
-                 {"softver", &d.softver}, {"img", &d.img}, {"status", &d.status}, {"uid", &d.uid},
-                 {"create_time", &d.create_time}});
+    return dump({{"id", &d.id}, {"mac", &d.mac}, {"name", &d.name}, {"pass", &d.password},
+                 {"func", &d.func}, {"_type", &d.type}, {"hardver", &d.hardwareVersion},
+                 {"softver", &d.firmwareVersion}, {"img", &d.picture}, {"status", &d.status}, {"uid", &d.userId},
+                 {"create_time", &d.createTime}});
 }
 
-QString dump(const TNewsListData &d)
+QString dump(const NewsItem &d)
 {
-    return dump({{"id", &d.id}, {"img", &d.img}, {"status", &d.status}, {"title", &d.title},
-                 {"create_time", &d.create_time}, {"weburl", &d.weburl}});
+    return dump({{"id", &d.id}, {"img", &d.picture}, {"status", &d.status}, {"title", &d.title},
+                 {"create_time", &d.createTime}, {"weburl", &d.webUrl}});
 }
 
 QString dump(const QString &) { return {}; }
@@ -69,22 +69,22 @@ QString dump(const QList<TData> &list)
 bool decodeAs(const QString &kind, const QByteArray &body, QString &result)
 {
     auto run = [&](auto record) {
-        const bool ok = DecodeReply(body, record);
+        const bool ok = Cloud::decodeReply(body, record);
         result = record.status + u'|' + record.info + u'|' + dump(record.data);
         return ok;
     };
     if (kind == u"info")
-        return run(TJSInfoReturn());
+        return run(StatusReply());
     if (kind == u"user")
-        return run(TUserRead());
+        return run(LoginReply());
     if (kind == u"news")
-        return run(TNewsList());
-    return run(TCloudDevs());
+        return run(NewsListReply());
+    return run(DeviceListReply());
 }
 
 } // namespace
 
-class TestCloudDecode : public QObject {
+class tst_CloudReplyDecoder : public QObject {
     Q_OBJECT
 private slots:
     void decode_data();
@@ -95,7 +95,7 @@ private slots:
     void addresses();
 };
 
-void TestCloudDecode::decode_data()
+void tst_CloudReplyDecoder::decode_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QByteArray>("body");
@@ -166,7 +166,7 @@ void TestCloudDecode::decode_data()
                                    << u"0||"_s;
 }
 
-void TestCloudDecode::decode()
+void tst_CloudReplyDecoder::decode()
 {
     QFETCH(QString, kind);
     QFETCH(QByteArray, body);
@@ -177,7 +177,7 @@ void TestCloudDecode::decode()
     QCOMPARE(decoded, result);
 }
 
-void TestCloudDecode::passwordDigest_data()
+void tst_CloudReplyDecoder::passwordDigest_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("digest");
@@ -187,14 +187,14 @@ void TestCloudDecode::passwordDigest_data()
     QTest::newRow("chinese") << u"中"_s << u"d1457b72c3fb323a2671125aef3eab5d"_s;
 }
 
-void TestCloudDecode::passwordDigest()
+void tst_CloudReplyDecoder::passwordDigest()
 {
     QFETCH(QString, password);
     QFETCH(QString, digest);
-    QCOMPARE(PasswordDigest(password), digest);
+    QCOMPARE(Cloud::passwordDigest(password), digest);
 }
 
-void TestCloudDecode::addresses_data()
+void tst_CloudReplyDecoder::addresses_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<bool>("web");
@@ -215,14 +215,14 @@ void TestCloudDecode::addresses_data()
     QTest::newRow("empty") << QString() << false << false;
 }
 
-void TestCloudDecode::addresses()
+void tst_CloudReplyDecoder::addresses()
 {
     QFETCH(QString, url);
     QFETCH(bool, web);
     QFETCH(bool, picture);
-    QCOMPARE(IsWebAddress(url), web);
-    QCOMPARE(IsPictureAddress(url), picture);
+    QCOMPARE(Cloud::isWebAddress(url), web);
+    QCOMPARE(Cloud::isPictureAddress(url), picture);
 }
 
-QTEST_GUILESS_MAIN(TestCloudDecode)
+QTEST_GUILESS_MAIN(tst_CloudReplyDecoder)
 #include "tst_clouddecode.moc"

@@ -82,7 +82,7 @@ QByteArray pngPicture(int w, int h)
 
 } // namespace
 
-class TestCloudServerApi : public QObject
+class tst_CloudServer : public QObject
 {
     Q_OBJECT
 
@@ -114,25 +114,25 @@ private slots:
     void requestsAsSeen();
 
 private:
-    std::unique_ptr<TCloudServer> m_server;
+    std::unique_ptr<CloudServer> m_server;
     std::unique_ptr<CloudTestClient> m_client;
 };
 
-void TestCloudServerApi::init()
+void tst_CloudServer::init()
 {
-    m_server = std::make_unique<TCloudServer>();
+    m_server = std::make_unique<CloudServer>();
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     QVERIFY(m_server->seedDemo());
     m_client = std::make_unique<CloudTestClient>(m_server->baseUrl());
 }
 
-void TestCloudServerApi::cleanup()
+void tst_CloudServer::cleanup()
 {
     m_client.reset();
     m_server.reset();
 }
 
-void TestCloudServerApi::memberOrder_data()
+void tst_CloudServer::memberOrder_data()
 {
     QTest::addColumn<bool>("post");
     QTest::addColumn<QString>("path");
@@ -154,7 +154,7 @@ void TestCloudServerApi::memberOrder_data()
                               << QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/")
                                      + digest
                               << FormFields{} << FeedbackFields << true << "1";
-    const QByteArray code = ActivationCode(FreeMac).toLatin1();
+    const QByteArray code = ActivationCode::forMac(FreeMac).toLatin1();
     QTest::newRow("activate") << true << path("/api.php/Device/active")
                               << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code}})
                               << ActiveFields << false << "1";
@@ -165,7 +165,7 @@ void TestCloudServerApi::memberOrder_data()
                              << FormFields{} << QStringList{} << false << "0";
 }
 
-void TestCloudServerApi::memberOrder()
+void tst_CloudServer::memberOrder()
 {
     QFETCH(bool, post);
     QFETCH(QString, path);
@@ -194,7 +194,7 @@ void TestCloudServerApi::memberOrder()
     }
 }
 
-void TestCloudServerApi::accountFlow()
+void tst_CloudServer::accountFlow()
 {
     const FormFields registration{{"account", "alice"}, {"password", "pa ss"}, {"nickname", "Al"},
                                   {"email", "a@example.com"}, {"remark", "r&d = 100%"}};
@@ -234,12 +234,12 @@ void TestCloudServerApi::accountFlow()
     QCOMPARE(str(data["login_count"]), u"2");
 }
 
-void TestCloudServerApi::digestOnlyInDatabaseFile()
+void tst_CloudServer::digestOnlyInDatabaseFile()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
     {
-        TCloudServer server;
+        CloudServer server;
         QVERIFY(server.openDatabase(file));
         QVERIFY(server.listen());
         CloudTestClient client(server.baseUrl());
@@ -258,13 +258,13 @@ void TestCloudServerApi::digestOnlyInDatabaseFile()
     QVERIFY(bytes.contains(md5Hex("Other-Secret-88")));
 
     // The schema is there on the next start, with the account in it.
-    TCloudServer again;
+    CloudServer again;
     QVERIFY(again.openDatabase(file));
     QCOMPARE(again.store().account(QStringLiteral("bob"))->digest,
              QString::fromLatin1(md5Hex("Other-Secret-88")));
 }
 
-void TestCloudServerApi::escapedAccountInPath()
+void tst_CloudServer::escapedAccountInPath()
 {
     const QString account = QStringLiteral("a/b?c d");
     QVERIFY(m_server->addAccount(account, QStringLiteral("pw")) > 0);
@@ -273,7 +273,7 @@ void TestCloudServerApi::escapedAccountInPath()
     QCOMPARE(str(reply["data"]["account"]), account);
 }
 
-void TestCloudServerApi::activationReasons_data()
+void tst_CloudServer::activationReasons_data()
 {
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QByteArray>("digest");
@@ -299,7 +299,7 @@ void TestCloudServerApi::activationReasons_data()
                                   << "1" << "Device activation successful!";
 }
 
-void TestCloudServerApi::activationReasons()
+void tst_CloudServer::activationReasons()
 {
     QFETCH(QString, mac);
     QFETCH(QByteArray, digest);
@@ -313,7 +313,7 @@ void TestCloudServerApi::activationReasons()
     QVERIFY(m_server->addDevice(QStringLiteral("025456000005"), QStringLiteral("p5")));
     QVERIFY(m_server->activateDevice(QStringLiteral("025456000005"), QStringLiteral("bob smith")));
 
-    const QString sent = code.isEmpty() ? ActivationCode(mac) : code;
+    const QString sent = code.isEmpty() ? ActivationCode::forMac(mac) : code;
     const Json reply = m_client
                            ->post(path("/api.php/Device/active"),
                                   {{"account", "demo"}, {"password", digest},
@@ -322,29 +322,29 @@ void TestCloudServerApi::activationReasons()
     QCOMPARE(str(reply["status"]), status);
     QCOMPARE(str(reply["info"]), info);
     if (status == u"1") {
-        QCOMPARE(str(reply["data"]["mac"]), ActivationMacForm(mac).toLower());
+        QCOMPARE(str(reply["data"]["mac"]), ActivationCode::normalizedMac(mac).toLower());
         QCOMPARE(str(reply["data"]["uid"]), u"1");
     } else {
         QVERIFY(!reply.contains("data"));
     }
 }
 
-void TestCloudServerApi::storageFailuresAreRefusals()
+void tst_CloudServer::storageFailuresAreRefusals()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
     {
-        TCloudServer writer;
+        CloudServer writer;
         QVERIFY(writer.openDatabase(file));
         QVERIFY(writer.seedDemo());
     }
-    TCloudServer server;
+    CloudServer server;
     QVERIFY(server.openDatabase(file, QStringLiteral("QSQLITE"), QStringLiteral("QSQLITE_OPEN_READONLY")));
     QVERIFY(server.listen());
     CloudTestClient client(server.baseUrl());
 
     Json r = client.post(path("/api.php/Device/active"),
-                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode(FreeMac).toLatin1()}}))
+                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()}}))
                  .json();
     QCOMPARE(str(r["status"]), u"0");
     QCOMPARE(str(r["info"]), u"4,Device activation failed!");
@@ -356,7 +356,7 @@ void TestCloudServerApi::storageFailuresAreRefusals()
     QCOMPARE(str(client.get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["status"]), u"1");
 }
 
-void TestCloudServerApi::deviceChangeRemoveAndActivateAgain()
+void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
 {
     const QString digest = QString::fromLatin1(DemoDigest);
     // Name only: the password stays.
@@ -364,7 +364,7 @@ void TestCloudServerApi::deviceChangeRemoveAndActivateAgain()
                             demoForm({{"mac", "025456000001"}, {"name", "Kitchen"}})).json();
     QCOMPARE(str(r["status"]), u"1");
     QCOMPARE(m_server->store().device(DemoMac)->name, u"Kitchen");
-    QCOMPARE(m_server->store().device(DemoMac)->pass, u"velto");
+    QCOMPARE(m_server->store().device(DemoMac)->password, u"velto");
     // A line break in the pass would split the relay's password line.
     r = m_client->post(path("/api.php/Device/update"),
                        demoForm({{"mac", "025456000001"}, {"pass", "a\r\nb"}})).json();
@@ -389,11 +389,11 @@ void TestCloudServerApi::deviceChangeRemoveAndActivateAgain()
     // Removed devices can be activated again, by anyone holding the code.
     r = m_client->post(path("/api.php/Device/active"),
                        {{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
-                        {"devicepass", ActivationCode(DemoMac).toLatin1()}}).json();
+                        {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}}).json();
     QCOMPARE(str(r["status"]), u"1");
 }
 
-void TestCloudServerApi::pictureUploadIsServedBack()
+void tst_CloudServer::pictureUploadIsServedBack()
 {
     HttpResult r = m_client->upload(path("/api.php/Device/update"),
                                     demoForm({{"mac", "025456000002"}}), pngPicture(40, 30),
@@ -419,7 +419,7 @@ void TestCloudServerApi::pictureUploadIsServedBack()
     QCOMPARE(str(r.json()["status"]), u"0");
 }
 
-void TestCloudServerApi::feedbackConversation()
+void tst_CloudServer::feedbackConversation()
 {
     const QString digest = QString::fromLatin1(DemoDigest);
     const QString feedlist = QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/") + digest;
@@ -448,7 +448,7 @@ void TestCloudServerApi::feedbackConversation()
     QCOMPARE(str(list[0]["msg"]), QStringLiteral("回复"));
 }
 
-void TestCloudServerApi::anonymousFeedback()
+void tst_CloudServer::anonymousFeedback()
 {
     HttpResult r = m_client->post(path("/api.php/Index/feedback/"),
                                   {{"msg", "It works"}, {"contact", "me@example.com"},
@@ -464,7 +464,7 @@ void TestCloudServerApi::anonymousFeedback()
     QCOMPARE(str(r.json()["info"]), u"Input no content!");
 }
 
-void TestCloudServerApi::pagesAndPictures_data()
+void tst_CloudServer::pagesAndPictures_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("status");
@@ -489,7 +489,7 @@ void TestCloudServerApi::pagesAndPictures_data()
                                       << QByteArray("text/html") << QByteArray("Not found");
 }
 
-void TestCloudServerApi::pagesAndPictures()
+void tst_CloudServer::pagesAndPictures()
 {
     QFETCH(QString, path);
     QFETCH(int, status);
@@ -502,7 +502,7 @@ void TestCloudServerApi::pagesAndPictures()
     QVERIFY(r.body.contains(contains));
 }
 
-void TestCloudServerApi::faults_data()
+void tst_CloudServer::faults_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<int>("status");
@@ -520,7 +520,7 @@ void TestCloudServerApi::faults_data()
     QTest::newRow("slow") << "slow:300" << 200 << int(QNetworkReply::NoError) << "object";
 }
 
-void TestCloudServerApi::faults()
+void tst_CloudServer::faults()
 {
     QFETCH(QString, fault);
     QFETCH(int, status);
@@ -549,14 +549,14 @@ void TestCloudServerApi::faults()
     QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
 }
 
-void TestCloudServerApi::pathFaultOnlyHitsItsPath()
+void tst_CloudServer::pathFaultOnlyHitsItsPath()
 {
     m_server->setFault(QStringLiteral("/api.php/Index/productlist"), fault("refuse:no products"));
     QCOMPARE(str(m_client->get(path("/api.php/Index/productlist")).json()["info"]), u"no products");
     QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
 }
 
-void TestCloudServerApi::stallEndsWithinClientTimeout()
+void tst_CloudServer::stallEndsWithinClientTimeout()
 {
     m_server->setFault(QStringLiteral("/api.php/User"), fault("stall"));
     const HttpResult r = m_client->get(loginPath(QStringLiteral("demo"), DemoDigest));
@@ -567,7 +567,7 @@ void TestCloudServerApi::stallEndsWithinClientTimeout()
     QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
 }
 
-void TestCloudServerApi::serverEndsWhileReplyHeld()
+void tst_CloudServer::serverEndsWhileReplyHeld()
 {
     m_server->setFault(fault("stall"));
     QNetworkAccessManager nam;
@@ -579,7 +579,7 @@ void TestCloudServerApi::serverEndsWhileReplyHeld()
     delete reply;
 }
 
-void TestCloudServerApi::hostHeaderShapesAddresses_data()
+void tst_CloudServer::hostHeaderShapesAddresses_data()
 {
     QTest::addColumn<QByteArray>("host");
     QTest::addColumn<QString>("base"); // empty: the server's own address
@@ -589,7 +589,7 @@ void TestCloudServerApi::hostHeaderShapesAddresses_data()
     QTest::newRow("path") << QByteArray("host/x?y") << QString();
 }
 
-void TestCloudServerApi::hostHeaderShapesAddresses()
+void tst_CloudServer::hostHeaderShapesAddresses()
 {
     QFETCH(QByteArray, host);
     QFETCH(QString, base);
@@ -605,7 +605,7 @@ void TestCloudServerApi::hostHeaderShapesAddresses()
     QCOMPARE(str(reply["data"][0]["img"]), expected);
 }
 
-void TestCloudServerApi::requestsAsSeen()
+void tst_CloudServer::requestsAsSeen()
 {
     m_server->clearSeenRequests();
     m_client->post(path("/api.php/User/register"),
@@ -622,5 +622,5 @@ void TestCloudServerApi::requestsAsSeen()
     QCOMPARE(m_server->store().account(QStringLiteral("x y"))->nickname, QStringLiteral("名"));
 }
 
-QTEST_GUILESS_MAIN(TestCloudServerApi)
+QTEST_GUILESS_MAIN(tst_CloudServer)
 #include "tst_cloudserver_api.moc"

@@ -42,7 +42,7 @@ QString describe(const CloudPlan &plan)
 
 } // namespace
 
-class TestCloudCommandLine : public QObject
+class tst_CloudProcess : public QObject
 {
     Q_OBJECT
 
@@ -56,7 +56,7 @@ private slots:
     void programAnswersAndListsFeedback();
 };
 
-void TestCloudCommandLine::plans_data()
+void tst_CloudProcess::plans_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("plan");
@@ -77,7 +77,7 @@ void TestCloudCommandLine::plans_data()
         << "127.0.0.1:8080 8900  QSQLITE 0/0 0/0 demo <- Thanks = done bob <- ok list";
 }
 
-void TestCloudCommandLine::plans()
+void tst_CloudProcess::plans()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, plan);
@@ -86,7 +86,7 @@ void TestCloudCommandLine::plans()
     QCOMPARE(describe(commandLine.plan()), plan);
 }
 
-void TestCloudCommandLine::errors_data()
+void tst_CloudProcess::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("outside address") << args({"--listen", "8.8.8.8:80"});
@@ -102,7 +102,7 @@ void TestCloudCommandLine::errors_data()
     QTest::newRow("answer without account") << args({"--answer", "=hi"});
 }
 
-void TestCloudCommandLine::errors()
+void tst_CloudProcess::errors()
 {
     QFETCH(QStringList, arguments);
     CloudCommandLine commandLine;
@@ -110,7 +110,7 @@ void TestCloudCommandLine::errors()
     QVERIFY(!commandLine.errorText().isEmpty());
 }
 
-void TestCloudCommandLine::helpListsEveryOption()
+void tst_CloudProcess::helpListsEveryOption()
 {
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH), {QStringLiteral("--help")});
@@ -124,7 +124,7 @@ void TestCloudCommandLine::helpListsEveryOption()
         QVERIFY2(help.contains(QString::fromLatin1(option)), option);
 }
 
-void TestCloudCommandLine::programServesAndQuitsOnSigterm()
+void tst_CloudProcess::programServesAndQuitsOnSigterm()
 {
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
@@ -156,7 +156,7 @@ void TestCloudCommandLine::programServesAndQuitsOnSigterm()
     QCOMPARE(program.exitCode(), 0);
 }
 
-void TestCloudCommandLine::programAnswersAndListsFeedback()
+void tst_CloudProcess::programAnswersAndListsFeedback()
 {
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("cloud.sqlite"));
@@ -178,5 +178,5 @@ void TestCloudCommandLine::programAnswersAndListsFeedback()
     QCOMPARE(program.exitCode(), 1);
 }
 
-QTEST_GUILESS_MAIN(TestCloudCommandLine)
+QTEST_GUILESS_MAIN(tst_CloudProcess)
 #include "tst_cloudserver_cli.moc"

@@ -2,6 +2,7 @@
 // devices: the password line, "OK" as a chunk of its own, real protocol
 // requests carried both ways, the refusals and the relay faults.
 
+#include "DeviceRequest.h"
 #include "SimDevice.h"
 #include "SimServer.h"
 #include "TCloudServer.h"
@@ -46,7 +47,7 @@ public:
 
 } // namespace
 
-class TestCloudServerRelay : public QObject
+class tst_CloudRelay : public QObject
 {
     Q_OBJECT
 
@@ -68,25 +69,25 @@ private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
 
     std::unique_ptr<SimServer> m_sim;
-    std::unique_ptr<TCloudServer> m_cloud;
+    std::unique_ptr<CloudServer> m_cloud;
 };
 
-void TestCloudServerRelay::init()
+void tst_CloudRelay::init()
 {
     m_sim = std::make_unique<SimServer>();
-    m_cloud = std::make_unique<TCloudServer>();
+    m_cloud = std::make_unique<CloudServer>();
     QVERIFY(m_cloud->listen());
     QVERIFY(m_cloud->listenRelay());
     QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
 }
 
-void TestCloudServerRelay::cleanup()
+void tst_CloudRelay::cleanup()
 {
     m_cloud.reset();
     m_sim.reset();
 }
 
-SimDevice *TestCloudServerRelay::addSimDevice(const char *mac, const QString &password, quint16 *port)
+SimDevice *tst_CloudRelay::addSimDevice(const char *mac, const QString &password, quint16 *port)
 {
     SimDeviceConfig config;
     const QByteArray bytes = QByteArray::fromHex(QByteArray(mac).replace('-', ""));
@@ -97,14 +98,14 @@ SimDevice *TestCloudServerRelay::addSimDevice(const char *mac, const QString &pa
     return device;
 }
 
-void TestCloudServerRelay::forwardsProtocolBothWays_data()
+void tst_CloudRelay::forwardsProtocolBothWays_data()
 {
     QTest::addColumn<bool>("withMac");
     QTest::newRow("address with MAC") << true;
     QTest::newRow("address tried for any device") << false;
 }
 
-void TestCloudServerRelay::forwardsProtocolBothWays()
+void tst_CloudRelay::forwardsProtocolBothWays()
 {
     QFETCH(bool, withMac);
     const QString mac = QStringLiteral("02-54-56-00-00-21");
@@ -121,25 +122,25 @@ void TestCloudServerRelay::forwardsProtocolBothWays()
 
     RelayClient client(m_cloud->relayPort());
     // Frames sent together with the line wait for the device's "OK".
-    client.socket.write("relaypw\r\n" + zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Sys_Get_IO()));
+    client.socket.write("relaypw\r\n" + Framing::packRequest(DeviceRequest::readIOCounts()));
     QVERIFY(client.waitForBytes(2));
     QCOMPARE(client.chunks.first(), QByteArray("OK"));
 
-    const QByteArray ioReply = zelIOTTCPProtocol::ReplyFramePack(QByteArray::fromHex("FE0404020402"));
+    const QByteArray ioReply = Framing::packReply(QByteArray::fromHex("FE0404020402"));
     QVERIFY(client.waitForBytes(2 + ioReply.size()));
     QCOMPARE(client.received.mid(2), ioReply);
 
     // Unsolicited reports of the device come through as well.
     client.received.clear();
-    client.socket.write(zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Set_ON(2)));
+    client.socket.write(Framing::packRequest(DeviceRequest::outputOn(2)));
     QVERIFY(client.waitForBytes(1));
     QTRY_VERIFY_WITH_TIMEOUT(device->outputs().value(1), WaitMs);
     device->setInput(1, true);
     QTRY_VERIFY_WITH_TIMEOUT(
-        zelIOTTCPProtocol::ScanReplyFrames(client.received).size() >= 2, WaitMs);
+        Framing::replyPayloads(client.received).size() >= 2, WaitMs);
 }
 
-void TestCloudServerRelay::refusals_data()
+void tst_CloudRelay::refusals_data()
 {
     QTest::addColumn<QByteArray>("line");
     QTest::newRow("no device with it") << QByteArray("nobody\r\n");
@@ -148,7 +149,7 @@ void TestCloudServerRelay::refusals_data()
     QTest::newRow("empty line") << QByteArray("\r\n");
 }
 
-void TestCloudServerRelay::refusals()
+void tst_CloudRelay::refusals()
 {
     QFETCH(QByteArray, line);
     quint16 port = 0;
@@ -166,7 +167,7 @@ void TestCloudServerRelay::refusals()
     QCOMPARE(client.received, QByteArray("NO"));
 }
 
-void TestCloudServerRelay::deviceRefusesStalePassword()
+void tst_CloudRelay::deviceRefusesStalePassword()
 {
     quint16 port = 0;
     addSimDevice("02-54-56-00-00-41", QStringLiteral("newpass"), &port);
@@ -180,7 +181,7 @@ void TestCloudServerRelay::deviceRefusesStalePassword()
     QCOMPARE(client.received, QByteArray("NO"));
 }
 
-void TestCloudServerRelay::deviceClosingEndsClient()
+void tst_CloudRelay::deviceClosingEndsClient()
 {
     quint16 port = 0;
     SimDeviceConfig config;
@@ -200,7 +201,7 @@ void TestCloudServerRelay::deviceClosingEndsClient()
     QVERIFY(client.waitClosed());
 }
 
-void TestCloudServerRelay::clientClosingEndsDevice()
+void tst_CloudRelay::clientClosingEndsDevice()
 {
     quint16 port = 0;
     addSimDevice("02-54-56-00-00-61", QStringLiteral("pw61"), &port);
@@ -227,7 +228,7 @@ void TestCloudServerRelay::clientClosingEndsDevice()
     }
 }
 
-void TestCloudServerRelay::faultNo()
+void tst_CloudRelay::faultNo()
 {
     quint16 port = 0;
     addSimDevice("02-54-56-00-00-71", QStringLiteral("pw71"), &port);
@@ -242,7 +243,7 @@ void TestCloudServerRelay::faultNo()
     QCOMPARE(client.received, QByteArray("NO"));
 }
 
-void TestCloudServerRelay::faultCloseAfter()
+void tst_CloudRelay::faultCloseAfter()
 {
     m_cloud->setRelayFault(*RelayFault::parse(QStringLiteral("close:200")));
     QSignalSpy decided(&m_cloud->relay(), &CloudRelay::sessionDecided);
@@ -253,5 +254,5 @@ void TestCloudServerRelay::faultCloseAfter()
     QCOMPARE(decided.first().first().toString(), QStringLiteral("closed"));
 }
 
-QTEST_GUILESS_MAIN(TestCloudServerRelay)
+QTEST_GUILESS_MAIN(tst_CloudRelay)
 #include "tst_cloudserver_relay.moc"

@@ -10,7 +10,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
-class TestCloudServerSandbox : public QObject
+class tst_CloudServerSandbox : public QObject
 {
     Q_OBJECT
 
@@ -19,15 +19,15 @@ private slots:
     void relayFindsDeviceBySearch();
 };
 
-void TestCloudServerSandbox::initTestCase()
+void tst_CloudServerSandbox::initTestCase()
 {
     if (!insideLanSandbox())
         QSKIP("not inside the LAN sandbox: the relay's search broadcasts");
 }
 
-void TestCloudServerSandbox::relayFindsDeviceBySearch()
+void tst_CloudServerSandbox::relayFindsDeviceBySearch()
 {
-    TCloudServer cloud;
+    CloudServer cloud;
     QVERIFY(cloud.listen());
     QVERIFY(cloud.listenRelay());
     QVERIFY(cloud.enableDeviceSearch());
@@ -42,16 +42,16 @@ void TestCloudServerSandbox::relayFindsDeviceBySearch()
     connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll(); });
     client.connectToHost(QHostAddress::LocalHost, cloud.relayPort());
     // The device name request (75) tells which device answers.
-    client.write("velto\r\n" + zelIOTTCPProtocol::FramePack(QByteArray(1, '\x75')));
+    client.write("velto\r\n" + Framing::packRequest(QByteArray(1, '\x75')));
     QVERIFY(QTest::qWaitFor([&] { return received.size() >= 2; }, 5000));
     QCOMPARE(received.left(2), QByteArray("OK"));
     QVERIFY(QTest::qWaitFor(
-        [&] { return !zelIOTTCPProtocol::ScanReplyFrames(received.mid(2)).isEmpty(); }, 5000));
-    const QByteArray name = zelIOTTCPProtocol::ScanReplyFrames(received.mid(2)).first();
+        [&] { return !Framing::replyPayloads(received.mid(2)).isEmpty(); }, 5000));
+    const QByteArray name = Framing::replyPayloads(received.mid(2)).first();
     QVERIFY2(name.contains("Tavorin Sim 2"), name.toHex().constData());
     QVERIFY(cloud.relay().targetsFor(QStringLiteral("025456000002")).first().address
             == QHostAddress(QStringLiteral("10.77.0.3")));
 }
 
-QTEST_GUILESS_MAIN(TestCloudServerSandbox)
+QTEST_GUILESS_MAIN(tst_CloudServerSandbox)
 #include "tst_cloudserver_sandbox.moc"

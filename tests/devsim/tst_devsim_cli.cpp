@@ -32,7 +32,7 @@ struct Expected {
 };
 Q_DECLARE_METATYPE(Expected)
 
-class TestSimCommandLine : public QObject
+class tst_SimCommandLine : public QObject
 {
     Q_OBJECT
 
@@ -48,7 +48,7 @@ private slots:
     void programServesAndQuitsOnSigterm();
 };
 
-void TestSimCommandLine::plans_data()
+void tst_SimCommandLine::plans_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<Expected>("expected");
@@ -64,7 +64,7 @@ void TestSimCommandLine::plans_data()
                                                texts({"Tavorin Sim", "Tavorin Sim 2", "Tavorin Sim 3"})};
 }
 
-void TestSimCommandLine::plans()
+void tst_SimCommandLine::plans()
 {
     QFETCH(QStringList, arguments);
     QFETCH(Expected, expected);
@@ -80,7 +80,7 @@ void TestSimCommandLine::plans()
     QCOMPARE(names, expected.names);
 }
 
-void TestSimCommandLine::fullSandbox()
+void tst_SimCommandLine::fullSandbox()
 {
     // Every host address of 10.77.0.0/22 but the client's, across the /24 borders.
     SimCommandLine commandLine;
@@ -94,7 +94,7 @@ void TestSimCommandLine::fullSandbox()
     QVERIFY(!addresses.contains(u"10.77.0.1"_s));
 }
 
-void TestSimCommandLine::perDevicePasswords_data()
+void tst_SimCommandLine::perDevicePasswords_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QStringList>("passwords");
@@ -104,7 +104,7 @@ void TestSimCommandLine::perDevicePasswords_data()
         << texts({"--ports", "21000-21002", "--password", "abc", "--passwords", "x"}) << texts({"x", "abc", "abc"});
 }
 
-void TestSimCommandLine::perDevicePasswords()
+void tst_SimCommandLine::perDevicePasswords()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, passwords);
@@ -116,7 +116,7 @@ void TestSimCommandLine::perDevicePasswords()
     QCOMPARE(got, passwords);
 }
 
-void TestSimCommandLine::deviceSettings()
+void tst_SimCommandLine::deviceSettings()
 {
     SimCommandLine commandLine;
     const QStringList arguments = texts({"tavorin-devsim", "--type", "2", "--ctrl-byte", "0x04", "--mac", "0a:1b:2c:3d:4e:ff",
@@ -132,9 +132,9 @@ void TestSimCommandLine::deviceSettings()
     QVERIFY(plan.verbose);
     QCOMPARE(plan.devices.size(), 2);
     const SimDeviceConfig &second = plan.devices.at(1);
-    QCOMPARE(second.mac, (TBUF6{0x0A, 0x1B, 0x2C, 0x3D, 0x4F, 0x00}));
-    QCOMPARE(second.type, Byte(2));
-    QCOMPARE(second.ctrlByte, Byte(0x04));
+    QCOMPARE(second.mac, (MacBytes{0x0A, 0x1B, 0x2C, 0x3D, 0x4F, 0x00}));
+    QCOMPARE(second.type, quint8(2));
+    QCOMPARE(second.ctrlByte, quint8(0x04));
     QCOMPARE(second.password, QStringLiteral("abc"));
     QCOMPARE((QList<int>{second.outputs, second.inputs, second.pwm, second.registers, second.infrared,
                          second.taskCapacity}),
@@ -145,7 +145,7 @@ void TestSimCommandLine::deviceSettings()
     QVERIFY(second.refusePassword && second.holdAfterRefusal && second.splitReplies && second.silent);
 }
 
-void TestSimCommandLine::errors_data()
+void tst_SimCommandLine::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
@@ -168,7 +168,7 @@ void TestSimCommandLine::errors_data()
     QTest::newRow("stray argument") << texts({"now"}) << u"unexpected argument: now"_s;
 }
 
-void TestSimCommandLine::errors()
+void tst_SimCommandLine::errors()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
@@ -178,7 +178,7 @@ void TestSimCommandLine::errors()
     QVERIFY2(commandLine.errorText().contains(message), qPrintable(commandLine.errorText()));
 }
 
-void TestSimCommandLine::programServesAndQuitsOnSigterm()
+void tst_SimCommandLine::programServesAndQuitsOnSigterm()
 {
     QProcess program;
     program.start(QStringLiteral(TAVORIN_DEVSIM_PATH),
@@ -195,9 +195,9 @@ void TestSimCommandLine::programServesAndQuitsOnSigterm()
 
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, quint16(match.captured(1).toUInt()));
-    socket.write("velto\r\n" + zelIOTTCPProtocol::FramePack(QByteArray(1, '\x7E')));
+    socket.write("velto\r\n" + Framing::packRequest(QByteArray(1, '\x7E')));
     QByteArray received;
-    const QByteArray expected = "OK" + zelIOTTCPProtocol::ReplyFramePack(QByteArray::fromHex("FE0404020402"));
+    const QByteArray expected = "OK" + Framing::packReply(QByteArray::fromHex("FE0404020402"));
     QVERIFY(QTest::qWaitFor([&] {
         received += socket.readAll();
         return received.size() >= expected.size();
@@ -210,5 +210,5 @@ void TestSimCommandLine::programServesAndQuitsOnSigterm()
     QCOMPARE(program.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestSimCommandLine)
+QTEST_GUILESS_MAIN(tst_SimCommandLine)
 #include "tst_devsim_cli.moc"

@@ -3,8 +3,13 @@
 // behind, the asynchronous reports, the search and router-join answers, and
 // the stream framing the device reads requests with.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
+#include "MacAddress.h"
+#include "SearchReply.h"
 #include "SimDevice.h"
 #include "SimFraming.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 #include "zelIOTTCPProtocol.h"
 
@@ -26,20 +31,20 @@ QByteArray onlyReply(SimDevice &device, const QByteArray &request)
     return replies.size() == 1 ? replies.first() : QByteArray("wrong reply count");
 }
 
-TTaskRcd taskFor(QByteArray cmd, TTASKLOOPSTYLE loop = TASK_LOOP_DAY)
+TimedTask taskFor(QByteArray cmd, TaskRepeat loop = TaskRepeat::Daily)
 {
-    TTaskRcd task;
-    task.Enable = true;
-    task.LoopStyle = loop;
-    task.StartTime = QDateTime(QDate(2026, 3, 14), QTime(7, 30));
-    task.CMD = cmd;
-    task.Week = {false, true, true, true, true, true, false};
+    TimedTask task;
+    task.enabled = true;
+    task.repeat = loop;
+    task.startTime = QDateTime(QDate(2026, 3, 14), QTime(7, 30));
+    task.command = cmd;
+    task.weekDays = {false, true, true, true, true, true, false};
     return task;
 }
 
 } // namespace
 
-class TestSimDevice : public QObject
+class tst_SimDevice : public QObject
 {
     Q_OBJECT
 
@@ -67,74 +72,73 @@ private slots:
     void nthDeviceCountsUp();
 };
 
-void TestSimDevice::requestReplies_data()
+void tst_SimDevice::requestReplies_data()
 {
     QTest::addColumn<Payloads>("before");
     QTest::addColumn<QByteArray>("request");
     QTest::addColumn<QByteArray>("reply");
-    using A = TZEL_GPIOAPI;
 
-    QTest::newRow("output on") << Payloads{} << A::Out_Set_ON(2) << hex("820201");
-    QTest::newRow("output off") << Payloads{A::Out_Set_ON(1)} << A::Out_Set_OFF(1) << hex("810100");
-    QTest::newRow("toggle once") << Payloads{} << A::Out_Set_NOT(3) << hex("830301");
-    QTest::newRow("toggle twice") << Payloads{A::Out_Set_NOT(3)} << A::Out_Set_NOT(3) << hex("830300");
-    QTest::newRow("output 0") << Payloads{} << A::Out_Set_ON(0) << hex("FF02");
-    QTest::newRow("output past the last") << Payloads{} << A::Out_Set_ON(5) << hex("FF02");
-    QTest::newRow("all on") << Payloads{} << A::Out_Set_ON_All() << hex("8501");
-    QTest::newRow("all off") << Payloads{A::Out_Set_ON_All()} << A::Out_Set_OFF_All() << hex("8400");
-    QTest::newRow("bit list") << Payloads{A::Out_Set_ON(1), A::Out_Set_ON(3)} << A::Out_Get_All() << hex("8A05");
-    QTest::newRow("bit list after all on") << Payloads{A::Out_Set_ON_All()} << A::Out_Get_All() << hex("8A0F");
-    QTest::newRow("inputs") << Payloads{} << A::In_Get_All() << hex("9400");
-    QTest::newRow("duty") << Payloads{} << A::PWM_Duty_Set_One(2, 55) << hex("A20237");
-    QTest::newRow("duty, no such channel") << Payloads{} << A::PWM_Duty_Set_One(3, 55) << hex("FF22");
-    QTest::newRow("frequency") << Payloads{} << A::PWM_HZ_Set_One(1, 715) << hex("B20102CB");
-    QTest::newRow("pwm read") << Payloads{A::PWM_Duty_Set_One(2, 55), A::PWM_HZ_Set_One(1, 65535)}
-                              << A::PWM_Get_All() << hex("A400FFFF3703E8");
-    QTest::newRow("registers") << Payloads{} << A::REG_Get_All() << hex("C000C800D700E600F5");
-    QTest::newRow("infrared create") << Payloads{} << A::Red_Create() << hex("A803");
+    QTest::newRow("output on") << Payloads{} << DeviceRequest::outputOn(2) << hex("820201");
+    QTest::newRow("output off") << Payloads{DeviceRequest::outputOn(1)} << DeviceRequest::outputOff(1) << hex("810100");
+    QTest::newRow("toggle once") << Payloads{} << DeviceRequest::outputToggle(3) << hex("830301");
+    QTest::newRow("toggle twice") << Payloads{DeviceRequest::outputToggle(3)} << DeviceRequest::outputToggle(3) << hex("830300");
+    QTest::newRow("output 0") << Payloads{} << DeviceRequest::outputOn(0) << hex("FF02");
+    QTest::newRow("output past the last") << Payloads{} << DeviceRequest::outputOn(5) << hex("FF02");
+    QTest::newRow("all on") << Payloads{} << DeviceRequest::allOutputsOn() << hex("8501");
+    QTest::newRow("all off") << Payloads{DeviceRequest::allOutputsOn()} << DeviceRequest::allOutputsOff() << hex("8400");
+    QTest::newRow("bit list") << Payloads{DeviceRequest::outputOn(1), DeviceRequest::outputOn(3)} << DeviceRequest::readOutputs() << hex("8A05");
+    QTest::newRow("bit list after all on") << Payloads{DeviceRequest::allOutputsOn()} << DeviceRequest::readOutputs() << hex("8A0F");
+    QTest::newRow("inputs") << Payloads{} << DeviceRequest::readInputs() << hex("9400");
+    QTest::newRow("duty") << Payloads{} << DeviceRequest::setPwmDuty(2, 55) << hex("A20237");
+    QTest::newRow("duty, no such channel") << Payloads{} << DeviceRequest::setPwmDuty(3, 55) << hex("FF22");
+    QTest::newRow("frequency") << Payloads{} << DeviceRequest::setPwmFrequency(1, 715) << hex("B20102CB");
+    QTest::newRow("pwm read") << Payloads{DeviceRequest::setPwmDuty(2, 55), DeviceRequest::setPwmFrequency(1, 65535)}
+                              << DeviceRequest::readPwm() << hex("A400FFFF3703E8");
+    QTest::newRow("registers") << Payloads{} << DeviceRequest::readRegisters() << hex("C000C800D700E600F5");
+    QTest::newRow("infrared create") << Payloads{} << DeviceRequest::addInfraredSlot() << hex("A803");
     QTest::newRow("infrared create when full")
-        << Payloads(6, A::Red_Create()) << A::Red_Create() << hex("A8FF");
-    QTest::newRow("infrared send, not learned") << Payloads{} << A::Red_Send(1) << hex("AA0100");
-    QTest::newRow("infrared study starts") << Payloads{} << A::Red_Study(2, 3) << hex("A90200");
-    QTest::newRow("infrared study, no slot") << Payloads{} << A::Red_Study(3, 1) << hex("A90302");
-    QTest::newRow("infrared study, 4 keys") << Payloads{} << A::Red_Study(1, 4) << hex("A90102");
-    QTest::newRow("infrared remove") << Payloads{} << A::Red_Remove(2) << hex("AB0201");
-    QTest::newRow("infrared remove, no slot") << Payloads{} << A::Red_Remove(3) << hex("AB0300");
-    QTest::newRow("task list, none") << Payloads{} << A::Task_Get_List(1) << hex("D000");
+        << Payloads(6, DeviceRequest::addInfraredSlot()) << DeviceRequest::addInfraredSlot() << hex("A8FF");
+    QTest::newRow("infrared send, not learned") << Payloads{} << DeviceRequest::sendInfrared(1) << hex("AA0100");
+    QTest::newRow("infrared study starts") << Payloads{} << DeviceRequest::learnInfrared(2, 3) << hex("A90200");
+    QTest::newRow("infrared study, no slot") << Payloads{} << DeviceRequest::learnInfrared(3, 1) << hex("A90302");
+    QTest::newRow("infrared study, 4 keys") << Payloads{} << DeviceRequest::learnInfrared(1, 4) << hex("A90102");
+    QTest::newRow("infrared remove") << Payloads{} << DeviceRequest::removeInfraredSlot(2) << hex("AB0201");
+    QTest::newRow("infrared remove, no slot") << Payloads{} << DeviceRequest::removeInfraredSlot(3) << hex("AB0300");
+    QTest::newRow("task list, none") << Payloads{} << DeviceRequest::readTasks(1) << hex("D000");
     QTest::newRow("task state, no such task")
-        << Payloads{} << A::Task_Set_State(9, TASK_STATE_OFF) << hex("D20900");
-    QTest::newRow("clock set") << Payloads{} << A::Task_Set_Time(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))
+        << Payloads{} << DeviceRequest::setTaskState(9, TaskState::Off) << hex("D20900");
+    QTest::newRow("clock set") << Payloads{} << DeviceRequest::setClock(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))
                                << hex("D401695735A5");
     QTest::newRow("clock read after set")
-        << Payloads{A::Task_Set_Time(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))} << hex("53")
+        << Payloads{DeviceRequest::setClock(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)))} << hex("53")
         << hex("D3695735A5");
-    QTest::newRow("name set") << Payloads{} << A::Name_Set_One(IO_PWM, 2, {3, 0, QStringLiteral("Fan")})
+    QTest::newRow("name set") << Payloads{} << DeviceRequest::setChannelName(ChannelPwm, 2, {3, 0, QStringLiteral("Fan")})
                               << hex("E00202" "0300" "46616E000000000000000000");
     QTest::newRow("name read") << Payloads{} << hex("610101")
                                << hex("E10101" "0000" "496E70757420310000000000");
     QTest::newRow("name set, no such channel")
-        << Payloads{} << A::Name_Set_One(IO_REG, 5, {}) << hex("FF60");
-    QTest::newRow("io counts") << Payloads{A::Red_Create()} << A::Sys_Get_IO() << hex("FE0404020403");
-    QTest::newRow("io split") << Payloads{} << A::Sys_Set_IO(2, 1, 0, 3) << hex("F202010003" "02");
-    QTest::newRow("io split, too many") << Payloads{} << A::Sys_Set_IO(65, 1, 0, 0) << hex("FF72");
-    QTest::newRow("password") << Payloads{} << A::Sys_Set_Password(QStringLiteral("velto"), QStringLiteral("abc"))
+        << Payloads{} << DeviceRequest::setChannelName(ChannelRegister, 5, {}) << hex("FF60");
+    QTest::newRow("io counts") << Payloads{DeviceRequest::addInfraredSlot()} << DeviceRequest::readIOCounts() << hex("FE0404020403");
+    QTest::newRow("io split") << Payloads{} << DeviceRequest::setIOCounts(2, 1, 0, 3) << hex("F202010003" "02");
+    QTest::newRow("io split, too many") << Payloads{} << DeviceRequest::setIOCounts(65, 1, 0, 0) << hex("FF72");
+    QTest::newRow("password") << Payloads{} << DeviceRequest::setPassword(QStringLiteral("velto"), QStringLiteral("abc"))
                               << hex("F301");
     QTest::newRow("password, wrong old")
-        << Payloads{} << A::Sys_Set_Password(QStringLiteral("velt"), QStringLiteral("abc")) << hex("F300");
+        << Payloads{} << DeviceRequest::setPassword(QStringLiteral("velt"), QStringLiteral("abc")) << hex("F300");
     QTest::newRow("password, empty new")
-        << Payloads{} << A::Sys_Set_Password(QStringLiteral("velto"), QString()) << hex("F300");
-    QTest::newRow("device name") << Payloads{} << A::Sys_Set_Name(QStringLiteral("Lab"))
+        << Payloads{} << DeviceRequest::setPassword(QStringLiteral("velto"), QString()) << hex("F300");
+    QTest::newRow("device name") << Payloads{} << DeviceRequest::setDeviceName(QStringLiteral("Lab"))
                                  << hex("F4" "4C6162" "00000000000000000000000000");
     QTest::newRow("device name read") << Payloads{} << hex("75")
                                       << hex("F5" "5461766F72696E2053696D" "0000000000");
-    QTest::newRow("save") << Payloads{} << A::Sys_Set_Save() << hex("FA");
+    QTest::newRow("save") << Payloads{} << DeviceRequest::saveSettings() << hex("FA");
     QTest::newRow("unknown code") << Payloads{} << hex("06") << hex("FF06");
     QTest::newRow("reply code as request") << Payloads{} << hex("8A") << hex("FF8A");
     QTest::newRow("request too short") << Payloads{} << hex("02") << hex("FF02");
     QTest::newRow("request too long") << Payloads{} << hex("0A00") << hex("FF0A");
 }
 
-void TestSimDevice::requestReplies()
+void tst_SimDevice::requestReplies()
 {
     QFETCH(Payloads, before);
     QFETCH(QByteArray, request);
@@ -147,12 +151,12 @@ void TestSimDevice::requestReplies()
     QVERIFY(device.handleRequest({}).isEmpty());
 }
 
-void TestSimDevice::tasksGetIdsUntilFullAndFreeThemOnDelete()
+void tst_SimDevice::tasksGetIdsUntilFullAndFreeThemOnDelete()
 {
     SimDeviceConfig config;
     config.taskCapacity = 3;
     SimDevice device(config);
-    const QByteArray add = TZEL_GPIOAPI::Task_Set_Add(taskFor(TZEL_GPIOAPI::Out_Set_ON(1)));
+    const QByteArray add = DeviceRequest::addTask(taskFor(DeviceRequest::outputOn(1)));
     const QByteArray body = add.sliced(1);
 
     QCOMPARE(onlyReply(device, add), hex("D101") + body);
@@ -161,59 +165,59 @@ void TestSimDevice::tasksGetIdsUntilFullAndFreeThemOnDelete()
     QCOMPARE(onlyReply(device, add), hex("D1FF") + body);
     QCOMPARE(device.tasks().size(), 3);
 
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Task_Set_State(2, TASK_STATE_DEL)), hex("D20203"));
+    QCOMPARE(onlyReply(device, DeviceRequest::setTaskState(2, TaskState::Deleted)), hex("D20203"));
     QCOMPARE(device.tasks().size(), 2);
     QCOMPARE(onlyReply(device, add), hex("D102") + body); // the lowest free ID again
 }
 
-void TestSimDevice::taskListDecodesAsStored()
+void tst_SimDevice::taskListDecodesAsStored()
 {
     SimDevice device{SimDeviceConfig()};
-    const TTaskRcd first = taskFor(TZEL_GPIOAPI::Out_Set_ON(2));
-    const TTaskRcd other = taskFor(TZEL_GPIOAPI::Out_Set_OFF(3));
-    const TTaskRcd second = taskFor(TZEL_GPIOAPI::Out_Set_NOT(2), TASK_LOOP_ONE);
-    for (const TTaskRcd &task : {first, other, second})
-        device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
+    const TimedTask first = taskFor(DeviceRequest::outputOn(2));
+    const TimedTask other = taskFor(DeviceRequest::outputOff(3));
+    const TimedTask second = taskFor(DeviceRequest::outputToggle(2), TaskRepeat::Once);
+    for (const TimedTask &task : {first, other, second})
+        device.handleRequest(DeviceRequest::addTask(task));
 
-    TZEL_GPIOAPI codec;
-    QSignalSpy list(&codec, &TZEL_GPIOAPI::OnTask_List);
-    QVERIFY(codec.ReceiveData(onlyReply(device, TZEL_GPIOAPI::Task_Get_List(2))));
+    DeviceReplyDecoder codec;
+    QSignalSpy list(&codec, &DeviceReplyDecoder::taskListReceived);
+    QVERIFY(codec.decode(onlyReply(device, DeviceRequest::readTasks(2))));
     QCOMPARE(list.size(), 1);
-    QCOMPARE(list.at(0).at(1).value<Byte>(), Byte(2));
-    TTaskRcd firstStored = first, secondStored = second;
-    firstStored.ID = 1;
-    secondStored.ID = 3;
-    for (TTaskRcd *stored : {&firstStored, &secondStored})
-        stored->CMD = Wire::fixedField(stored->CMD, 4); // the device keeps four command bytes
-    QCOMPARE(list.at(0).at(2).value<TTaskRcds>(), (TTaskRcds{firstStored, secondStored}));
+    QCOMPARE(list.at(0).at(1).value<quint8>(), quint8(2));
+    TimedTask firstStored = first, secondStored = second;
+    firstStored.id = 1;
+    secondStored.id = 3;
+    for (TimedTask *stored : {&firstStored, &secondStored})
+        stored->command = Wire::fixedField(stored->command, 4); // the device keeps four command bytes
+    QCOMPARE(list.at(0).at(2).value<TimedTasks>(), (TimedTasks{firstStored, secondStored}));
 }
 
-void TestSimDevice::taskStateChanges()
+void tst_SimDevice::taskStateChanges()
 {
     SimDevice device{SimDeviceConfig()};
-    device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(taskFor(TZEL_GPIOAPI::Out_Set_ON(1))));
+    device.handleRequest(DeviceRequest::addTask(taskFor(DeviceRequest::outputOn(1))));
 
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Task_Set_State(1, TASK_STATE_OFF)), hex("D20102"));
-    QVERIFY(!device.tasks().first().Enable);
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Task_Set_State(1, TASK_STATE_ON)), hex("D20101"));
-    QVERIFY(device.tasks().first().Enable);
+    QCOMPARE(onlyReply(device, DeviceRequest::setTaskState(1, TaskState::Off)), hex("D20102"));
+    QVERIFY(!device.tasks().first().enabled);
+    QCOMPARE(onlyReply(device, DeviceRequest::setTaskState(1, TaskState::On)), hex("D20101"));
+    QVERIFY(device.tasks().first().enabled);
     QCOMPARE(onlyReply(device, hex("520107")), hex("D20100")); // unknown state: nothing done
     QCOMPARE(device.tasks().size(), 1);
 }
 
-void TestSimDevice::tasksRunOnTheDeviceClock_data()
+void tst_SimDevice::tasksRunOnTheDeviceClock_data()
 {
-    QTest::addColumn<TTaskRcd>("task");
+    QTest::addColumn<TimedTask>("task");
     QTest::addColumn<QDateTime>("clock");
     QTest::addColumn<bool>("runs");
 
     // Monday 2026-03-16, 07:30, weekdays.
-    TTaskRcd daily = taskFor(TZEL_GPIOAPI::Out_Set_ON(2));
-    daily.StartTime = QDateTime(QDate(2026, 3, 16), QTime(7, 30));
-    TTaskRcd once = daily;
-    once.LoopStyle = TASK_LOOP_ONE;
-    TTaskRcd disabled = daily;
-    disabled.Enable = false;
+    TimedTask daily = taskFor(DeviceRequest::outputOn(2));
+    daily.startTime = QDateTime(QDate(2026, 3, 16), QTime(7, 30));
+    TimedTask once = daily;
+    once.repeat = TaskRepeat::Once;
+    TimedTask disabled = daily;
+    disabled.enabled = false;
     const QTime at(7, 30, 40);
 
     QTest::newRow("daily, its minute") << daily << QDateTime(QDate(2026, 3, 18), at) << true;
@@ -225,15 +229,15 @@ void TestSimDevice::tasksRunOnTheDeviceClock_data()
     QTest::newRow("disabled") << disabled << QDateTime(QDate(2026, 3, 18), at) << false;
 }
 
-void TestSimDevice::tasksRunOnTheDeviceClock()
+void tst_SimDevice::tasksRunOnTheDeviceClock()
 {
-    QFETCH(TTaskRcd, task);
+    QFETCH(TimedTask, task);
     QFETCH(QDateTime, clock);
     QFETCH(bool, runs);
 
     SimDevice device{SimDeviceConfig()};
-    device.handleRequest(TZEL_GPIOAPI::Task_Set_Add(task));
-    device.handleRequest(TZEL_GPIOAPI::Task_Set_Time(clock));
+    device.handleRequest(DeviceRequest::addTask(task));
+    device.handleRequest(DeviceRequest::setClock(clock));
     QSignalSpy reports(&device, &SimDevice::report);
     device.runDueTasks();
     device.runDueTasks(); // once per minute
@@ -244,7 +248,7 @@ void TestSimDevice::tasksRunOnTheDeviceClock()
         QCOMPARE(reports.first().first().toByteArray(), hex("820201"));
 }
 
-void TestSimDevice::namesRoundTripInPanelOrder()
+void tst_SimDevice::namesRoundTripInPanelOrder()
 {
     SimDeviceConfig config;
     config.outputs = 1;
@@ -254,99 +258,99 @@ void TestSimDevice::namesRoundTripInPanelOrder()
     config.infrared = 1;
     config.studyDelayMs = 0;
     SimDevice device(config);
-    const TIOName lamp{5, 0x40, QStringLiteral("Lamp")};
-    const TIOName remote{2, 0x40, QStringLiteral("TV")};
-    device.handleRequest(TZEL_GPIOAPI::Name_Set_One(IO_OUT, 1, lamp));
-    device.handleRequest(TZEL_GPIOAPI::Name_Set_One(IO_Red, 1, remote));
-    device.handleRequest(TZEL_GPIOAPI::Red_Study(1, 1));
+    const ChannelName lamp{5, 0x40, QStringLiteral("Lamp")};
+    const ChannelName remote{2, 0x40, QStringLiteral("TV")};
+    device.handleRequest(DeviceRequest::setChannelName(ChannelOutput, 1, lamp));
+    device.handleRequest(DeviceRequest::setChannelName(ChannelInfrared, 1, remote));
+    device.handleRequest(DeviceRequest::learnInfrared(1, 1));
     QSignalSpy reports(&device, &SimDevice::report);
     QVERIFY(reports.wait(1000));
 
-    TZEL_GPIOAPI codec;
-    QSignalSpy all(&codec, &TZEL_GPIOAPI::OnName_All);
-    codec.ReceiveData(onlyReply(device, TZEL_GPIOAPI::Name_Get_All()));
+    DeviceReplyDecoder codec;
+    QSignalSpy all(&codec, &DeviceReplyDecoder::channelNamesReceived);
+    codec.decode(onlyReply(device, DeviceRequest::readChannelNames()));
     QCOMPARE(all.size(), 1);
-    TIOName learned = remote;
-    learned.BeiYong = 0x41; // bit 0 set by the device: the slot holds a code
-    const TIONames expected{lamp, {0, 0, QStringLiteral("Input 1")}, {0, 0, QStringLiteral("Register 1")}, learned};
-    QCOMPARE(all.at(0).at(1).value<TIONames>(), expected);
-    QCOMPARE(device.names(IO_Red), TIONames{learned});
+    ChannelName learned = remote;
+    learned.spare = 0x41; // bit 0 set by the device: the slot holds a code
+    const ChannelNames expected{lamp, {0, 0, QStringLiteral("Input 1")}, {0, 0, QStringLiteral("Register 1")}, learned};
+    QCOMPARE(all.at(0).at(1).value<ChannelNames>(), expected);
+    QCOMPARE(device.names(ChannelInfrared), ChannelNames{learned});
 }
 
-void TestSimDevice::ioSplitResizesEveryKind()
+void tst_SimDevice::ioSplitResizesEveryKind()
 {
     SimDevice device{SimDeviceConfig()};
-    device.handleRequest(TZEL_GPIOAPI::Out_Set_ON(1));
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Sys_Set_IO(6, 0, 1, 2)), hex("F206000102" "02"));
-    QCOMPARE(device.outputs(), (TBools{true, false, false, false, false, false}));
+    device.handleRequest(DeviceRequest::outputOn(1));
+    QCOMPARE(onlyReply(device, DeviceRequest::setIOCounts(6, 0, 1, 2)), hex("F206000102" "02"));
+    QCOMPARE(device.outputs(), (BitList{true, false, false, false, false, false}));
     QVERIFY(device.inputs().isEmpty());
     QCOMPARE(device.pwm().size(), 1);
     QCOMPARE(device.registers().size(), 2);
-    QCOMPARE(device.names(IO_OUT).size(), 6);
-    QCOMPARE(device.names(IO_OUT).last().Name, QStringLiteral("Output 6"));
-    QCOMPARE(device.names(IO_IN).size(), 0);
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Sys_Get_IO()), hex("FE06000102" "02"));
+    QCOMPARE(device.names(ChannelOutput).size(), 6);
+    QCOMPARE(device.names(ChannelOutput).last().text, QStringLiteral("Output 6"));
+    QCOMPARE(device.names(ChannelInput).size(), 0);
+    QCOMPARE(onlyReply(device, DeviceRequest::readIOCounts()), hex("FE06000102" "02"));
 
     SimDeviceConfig fixed;
     fixed.ctrlByte = 0x04; // no IO split
     SimDevice fixedDevice(fixed);
-    QCOMPARE(onlyReply(fixedDevice, TZEL_GPIOAPI::Sys_Set_IO(6, 0, 1, 2)), hex("FF72"));
+    QCOMPARE(onlyReply(fixedDevice, DeviceRequest::setIOCounts(6, 0, 1, 2)), hex("FF72"));
     QCOMPARE(fixedDevice.outputs().size(), 4);
 }
 
-void TestSimDevice::infraredStudyReportsSuccessLater()
+void tst_SimDevice::infraredStudyReportsSuccessLater()
 {
     SimDeviceConfig config;
     config.studyDelayMs = 50;
     SimDevice device(config);
     QSignalSpy reports(&device, &SimDevice::report);
 
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Red_Study(2, 1)), hex("A90200"));
+    QCOMPARE(onlyReply(device, DeviceRequest::learnInfrared(2, 1)), hex("A90200"));
     QVERIFY(reports.isEmpty());
     QVERIFY(reports.wait(2000));
     QCOMPARE(reports.first().first().toByteArray(), hex("A90201"));
-    QCOMPARE(device.infraredStudied(), (TBools{false, true}));
-    QCOMPARE(onlyReply(device, TZEL_GPIOAPI::Red_Send(2)), hex("AA0201"));
+    QCOMPARE(device.infraredStudied(), (BitList{false, true}));
+    QCOMPARE(onlyReply(device, DeviceRequest::sendInfrared(2)), hex("AA0201"));
 }
 
-void TestSimDevice::infraredStudyFailsWhenSlotsRenumber()
+void tst_SimDevice::infraredStudyFailsWhenSlotsRenumber()
 {
     SimDeviceConfig config;
     config.studyDelayMs = 20;
     SimDevice device(config);
     QSignalSpy reports(&device, &SimDevice::report);
 
-    device.handleRequest(TZEL_GPIOAPI::Red_Study(2, 1));
-    device.handleRequest(TZEL_GPIOAPI::Red_Remove(1)); // slot 2 becomes slot 1
+    device.handleRequest(DeviceRequest::learnInfrared(2, 1));
+    device.handleRequest(DeviceRequest::removeInfraredSlot(1)); // slot 2 becomes slot 1
     QVERIFY(reports.wait(2000));
     QCOMPARE(reports.first().first().toByteArray(), hex("A90202"));
-    QCOMPARE(device.infraredStudied(), TBools{false});
+    QCOMPARE(device.infraredStudied(), BitList{false});
 }
 
-void TestSimDevice::passwordChange()
+void tst_SimDevice::passwordChange()
 {
     SimDevice device{SimDeviceConfig()};
     QVERIFY(device.acceptsPassword("velto"));
     QVERIFY(!device.acceptsPassword("velto "));
-    device.handleRequest(TZEL_GPIOAPI::Sys_Set_Password(QStringLiteral("velto"), QStringLiteral("n3w-pwd")));
+    device.handleRequest(DeviceRequest::setPassword(QStringLiteral("velto"), QStringLiteral("n3w-pwd")));
     QCOMPARE(device.password(), QStringLiteral("n3w-pw")); // six characters travel
     QVERIFY(device.acceptsPassword("n3w-pw"));
     QVERIFY(!device.acceptsPassword("velto"));
 }
 
-void TestSimDevice::deviceNameKeptAsSentBytes()
+void tst_SimDevice::deviceNameKeptAsSentBytes()
 {
     SimDevice device{SimDeviceConfig()};
     // 15 ASCII bytes and a two-byte character: the field cuts the character in half.
     const QString name = QStringLiteral("Greenhouse-East") + QChar(0xE9);
-    const QByteArray request = TZEL_GPIOAPI::Sys_Set_Name(name);
+    const QByteArray request = DeviceRequest::setDeviceName(name);
     QCOMPARE(onlyReply(device, request), hex("F4") + request.sliced(1));
     QCOMPARE(device.nameBytes(), request.sliced(1));
-    const TUDPRcvRcd rcd = TUDPRcvRcd::fromBytes(device.searchReply());
-    QCOMPARE(bytesOf(rcd.DevName), QByteArrayView(request.sliced(1)));
+    const SearchReply rcd = SearchReply::fromBytes(device.searchReply());
+    QCOMPARE(Wire::bytesOf(rcd.name), QByteArrayView(request.sliced(1)));
 }
 
-void TestSimDevice::inputsReportChanges()
+void tst_SimDevice::inputsReportChanges()
 {
     SimDevice device{SimDeviceConfig()};
     QSignalSpy reports(&device, &SimDevice::report);
@@ -357,15 +361,15 @@ void TestSimDevice::inputsReportChanges()
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports.at(0).at(0).toByteArray(), hex("9404"));
 
-    const TREGs before = device.registers();
+    const RegisterValues before = device.registers();
     device.step();
     device.step();
-    QCOMPARE(device.inputs(), (TBools{true, true, true, false}));
+    QCOMPARE(device.inputs(), (BitList{true, true, true, false}));
     QCOMPARE(reports.size(), 3);
     QVERIFY(device.registers() != before);
 }
 
-void TestSimDevice::searchReplyDescribesDevice()
+void tst_SimDevice::searchReplyDescribesDevice()
 {
     SimDeviceConfig config;
     config.address = QHostAddress(QStringLiteral("10.77.0.9"));
@@ -374,16 +378,16 @@ void TestSimDevice::searchReplyDescribesDevice()
     SimDevice device(config);
     const QByteArray bytes = device.searchReply();
 
-    QCOMPARE(bytes.size(), TUDPRcvRcd::Size);
-    QVERIFY(CheckSumOK(bytes, bytes.size()));
+    QCOMPARE(bytes.size(), SearchReply::Size);
+    QVERIFY(Wire::checksumMatches(bytes, bytes.size()));
     QCOMPARE(bytes.first(5), hex("FF24010202"));
-    const TUDPRcvRcd rcd = TUDPRcvRcd::fromBytes(bytes);
-    QCOMPARE(IPBufToStr(rcd.DevIP), QStringLiteral("10.77.0.9"));
-    QCOMPARE(rcd.DevMAC, config.mac);
-    QCOMPARE(UTF8BufToStr(bytesOf(rcd.DevName)), QStringLiteral("Tavorin Sim"));
+    const SearchReply rcd = SearchReply::fromBytes(bytes);
+    QCOMPARE(ipv4Text(rcd.ipv4), QStringLiteral("10.77.0.9"));
+    QCOMPARE(rcd.mac, config.mac);
+    QCOMPARE(Wire::textFromField(Wire::bytesOf(rcd.name)), QStringLiteral("Tavorin Sim"));
 }
 
-void TestSimDevice::routerJoin_data()
+void tst_SimDevice::routerJoin_data()
 {
     QTest::addColumn<QByteArray>("ssid");
     QTest::addColumn<QByteArray>("password");
@@ -396,7 +400,7 @@ void TestSimDevice::routerJoin_data()
     QTest::newRow("open network") << QByteArray("Guest") << QByteArray() << hex("820101") << QByteArray("Guest");
 }
 
-void TestSimDevice::routerJoin()
+void tst_SimDevice::routerJoin()
 {
     QFETCH(QByteArray, ssid);
     QFETCH(QByteArray, password);
@@ -408,7 +412,7 @@ void TestSimDevice::routerJoin()
     QCOMPARE(device.joinedSsid(), joined);
 }
 
-void TestSimDevice::routerListAndSilenceWithoutCapability()
+void tst_SimDevice::routerListAndSilenceWithoutCapability()
 {
     SimDeviceConfig config;
     config.accessPoints = {{"Lab", "x", 82}, {"Shed", "y", 7}};
@@ -421,14 +425,14 @@ void TestSimDevice::routerListAndSilenceWithoutCapability()
     QVERIFY(noRouter.handleRouterRequest(hex("01")).isEmpty());
 }
 
-void TestSimDevice::requestFramesFromStream_data()
+void tst_SimDevice::requestFramesFromStream_data()
 {
     QTest::addColumn<Payloads>("segments");
     QTest::addColumn<Payloads>("payloads");
     QTest::addColumn<QByteArray>("left");
 
-    const QByteArray on = zelIOTTCPProtocol::FramePack(hex("0201"));
-    const QByteArray read = zelIOTTCPProtocol::FramePack(hex("0A"));
+    const QByteArray on = Framing::packRequest(hex("0201"));
+    const QByteArray read = Framing::packRequest(hex("0A"));
     QByteArray badSum = on;
     badSum.back() = char(badSum.back() + 1);
 
@@ -443,7 +447,7 @@ void TestSimDevice::requestFramesFromStream_data()
     QTest::newRow("incomplete kept") << Payloads{read + on.first(6)} << Payloads{hex("0A")} << on.first(6);
 }
 
-void TestSimDevice::requestFramesFromStream()
+void tst_SimDevice::requestFramesFromStream()
 {
     QFETCH(Payloads, segments);
     QFETCH(Payloads, payloads);
@@ -459,15 +463,15 @@ void TestSimDevice::requestFramesFromStream()
     QCOMPARE(buffer.toHex(), left.toHex());
 }
 
-void TestSimDevice::nthDeviceCountsUp()
+void tst_SimDevice::nthDeviceCountsUp()
 {
     SimDeviceConfig base;
     base.mac = {0x02, 0x00, 0x00, 0x00, 0x01, 0xFE};
     QCOMPARE(nthDevice(base, 0).name, QStringLiteral("Tavorin Sim"));
     QCOMPARE(nthDevice(base, 0).mac, base.mac);
     QCOMPARE(nthDevice(base, 2).name, QStringLiteral("Tavorin Sim 3"));
-    QCOMPARE(nthDevice(base, 2).mac, (TBUF6{0x02, 0x00, 0x00, 0x00, 0x02, 0x00})); // carries over
+    QCOMPARE(nthDevice(base, 2).mac, (MacBytes{0x02, 0x00, 0x00, 0x00, 0x02, 0x00})); // carries over
 }
 
-QTEST_GUILESS_MAIN(TestSimDevice)
+QTEST_GUILESS_MAIN(tst_SimDevice)
 #include "tst_devsim_device.moc"

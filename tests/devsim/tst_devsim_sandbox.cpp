@@ -3,7 +3,11 @@
 // the search and router-join broadcasts reach the wildcard-bound sockets and
 // every device answers. Refuses to broadcast anywhere else.
 
+#include "DeviceRequest.h"
+#include "Ports.h"
 #include "SandboxGuard.h"
+#include "SearchReply.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 #include "zelIOTTCPProtocol.h"
 
@@ -39,7 +43,7 @@ QList<QByteArray> broadcastUntil(QUdpSocket &socket, const QByteArray &request, 
 
 } // namespace
 
-class TestSimSandbox : public QObject
+class tst_DevsimSandbox : public QObject
 {
     Q_OBJECT
 
@@ -50,48 +54,48 @@ private slots:
     void deviceOnItsOwnAddress();
 };
 
-void TestSimSandbox::initTestCase()
+void tst_DevsimSandbox::initTestCase()
 {
     if (!insideLanSandbox())
         QSKIP("not inside the LAN sandbox: this test broadcasts");
 }
 
-void TestSimSandbox::searchBroadcastFindsEveryDevice()
+void tst_DevsimSandbox::searchBroadcastFindsEveryDevice()
 {
     QUdpSocket socket;
-    QVERIFY(socket.bind(QHostAddress::AnyIPv4, UDPSCanPort));
-    const QList<QByteArray> answers = broadcastUntil(socket, bytesOf(SearchCMD).toByteArray(), UDPSCanPort, 2);
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, Ports::searchUdp));
+    const QList<QByteArray> answers = broadcastUntil(socket, Wire::bytesOf(SearchRequest).toByteArray(), Ports::searchUdp, 2);
     QStringList devices;
     for (const QByteArray &answer : answers) {
-        if (answer.size() == TUDPRcvRcd::Size && CheckSumOK(answer, answer.size()))
-            devices << IPBufToStr(TUDPRcvRcd::fromBytes(answer).DevIP);
+        if (answer.size() == SearchReply::Size && Wire::checksumMatches(answer, answer.size()))
+            devices << ipv4Text(SearchReply::fromBytes(answer).ipv4);
     }
     devices.sort();
     devices.removeDuplicates();
     QCOMPARE(devices, (QStringList{QStringLiteral("10.77.0.2"), QStringLiteral("10.77.0.3")}));
 }
 
-void TestSimSandbox::routerJoinBroadcastAnswered()
+void tst_DevsimSandbox::routerJoinBroadcastAnswered()
 {
     QUdpSocket socket;
-    QVERIFY(socket.bind(QHostAddress::AnyIPv4, RouterUDPPort));
-    const QByteArray list = zelIOTTCPProtocol::RouterFramePack(QByteArray(1, '\x01'));
-    const QList<QByteArray> answers = broadcastUntil(socket, list, RouterUDPPort, 2);
+    QVERIFY(socket.bind(QHostAddress::AnyIPv4, Ports::routerUdp));
+    const QByteArray list = Framing::packRouter(QByteArray(1, '\x01'));
+    const QList<QByteArray> answers = broadcastUntil(socket, list, Ports::routerUdp, 2);
     QVERIFY(answers.size() >= 2);
     for (const QByteArray &answer : answers)
-        QVERIFY(zelIOTTCPProtocol::RouterFramePayload(answer).value_or(QByteArray()).startsWith('\x81'));
+        QVERIFY(Framing::routerPayload(answer).value_or(QByteArray()).startsWith('\x81'));
 }
 
-void TestSimSandbox::deviceOnItsOwnAddress()
+void tst_DevsimSandbox::deviceOnItsOwnAddress()
 {
     QTcpSocket socket;
-    socket.connectToHost(QHostAddress(QStringLiteral("10.77.0.3")), TCPLANPort);
-    socket.write("velto\r\n" + zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Sys_Get_IO()));
+    socket.connectToHost(QHostAddress(QStringLiteral("10.77.0.3")), Ports::deviceTcp);
+    socket.write("velto\r\n" + Framing::packRequest(DeviceRequest::readIOCounts()));
     QByteArray received;
     QVERIFY(QTest::qWaitFor([&] { return (received += socket.readAll()).size() >= 14; }, 10000));
     QVERIFY(received.startsWith("OK"));
-    QCOMPARE(zelIOTTCPProtocol::ScanReplyFrames(received.sliced(2)), QList<QByteArray>{QByteArray::fromHex("FE0404020402")});
+    QCOMPARE(Framing::replyPayloads(received.sliced(2)), QList<QByteArray>{QByteArray::fromHex("FE0404020402")});
 }
 
-QTEST_GUILESS_MAIN(TestSimSandbox)
+QTEST_GUILESS_MAIN(tst_DevsimSandbox)
 #include "tst_devsim_sandbox.moc"

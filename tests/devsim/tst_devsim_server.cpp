@@ -3,9 +3,13 @@
 // asynchronous reports, and the UDP search and router-join answers (unicast to
 // loopback only; nothing here broadcasts).
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
+#include "SearchReply.h"
 #include "SimDevice.h"
 #include "SimFraming.h"
 #include "SimServer.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 #include "zelIOTTCPProtocol.h"
 
@@ -49,14 +53,14 @@ public:
         return ok;
     }
 
-    void send(const QByteArray &payload) { socket.write(zelIOTTCPProtocol::FramePack(payload)); }
+    void send(const QByteArray &payload) { socket.write(Framing::packRequest(payload)); }
 
     // The reply payloads found once `frameBytes` bytes have come in.
     Payloads replies(qsizetype frameBytes)
     {
         if (!waitForBytes(frameBytes))
             return {};
-        return zelIOTTCPProtocol::ScanReplyFrames(received);
+        return Framing::replyPayloads(received);
     }
 
     QTcpSocket socket;
@@ -67,13 +71,13 @@ qsizetype framed(const Payloads &payloads, int junkPerFrame = 0)
 {
     qsizetype size = 0;
     for (const QByteArray &p : payloads)
-        size += zelIOTTCPProtocol::ReplyFramePack(p).size() + junkPerFrame;
+        size += Framing::packReply(p).size() + junkPerFrame;
     return size;
 }
 
 } // namespace
 
-class TestSimServer : public QObject
+class tst_SimServer : public QObject
 {
     Q_OBJECT
 
@@ -101,18 +105,18 @@ private:
     SimServer *m_server = nullptr;
 };
 
-void TestSimServer::init()
+void tst_SimServer::init()
 {
     m_server = new SimServer(this);
     QVERIFY2(m_server->listenUdp(0, 0, QHostAddress::LocalHost), qPrintable(m_server->errorString()));
 }
 
-void TestSimServer::cleanup()
+void tst_SimServer::cleanup()
 {
     delete m_server;
 }
 
-SimDevice *TestSimServer::start(const SimDeviceConfig &config)
+SimDevice *tst_SimServer::start(const SimDeviceConfig &config)
 {
     SimDevice *device = m_server->addDevice(config);
     if (!device)
@@ -120,43 +124,43 @@ SimDevice *TestSimServer::start(const SimDeviceConfig &config)
     return device;
 }
 
-void TestSimServer::passwordThenRequestDecodedByCodec()
+void tst_SimServer::passwordThenRequestDecodedByCodec()
 {
     SimDevice *device = start();
     QVERIFY(device);
     Link link(m_server->tcpPort(0));
     QVERIFY(link.login());
 
-    link.send(TZEL_GPIOAPI::Out_Set_ON(3));
+    link.send(DeviceRequest::outputOn(3));
     const Payloads replies = link.replies(framed({hex("820301")}));
     QCOMPARE(replies.size(), 1);
 
-    TZEL_GPIOAPI codec;
-    QSignalSpy outOne(&codec, &TZEL_GPIOAPI::OnOut_One);
-    QVERIFY(codec.ReceiveData(replies.first()));
+    DeviceReplyDecoder codec;
+    QSignalSpy outOne(&codec, &DeviceReplyDecoder::outputChanged);
+    QVERIFY(codec.decode(replies.first()));
     QCOMPARE(outOne.size(), 1);
-    QCOMPARE(outOne.first(), (QVariantList{Byte(0x82), Byte(3), true}));
-    QCOMPARE(device->outputs(), (TBools{false, false, true, false}));
+    QCOMPARE(outOne.first(), (QVariantList{quint8(0x82), quint8(3), true}));
+    QCOMPARE(device->outputs(), (BitList{false, false, true, false}));
 }
 
-void TestSimServer::requestsSentWithThePassword()
+void tst_SimServer::requestsSentWithThePassword()
 {
     QVERIFY(start());
     Link link(m_server->tcpPort(0));
     // A client may send before the answer: line and two frames in one write,
     // the second frame cut by the next write.
-    const QByteArray frames = zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Set_ON_All())
-                              + zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Get_All());
+    const QByteArray frames = Framing::packRequest(DeviceRequest::allOutputsOn())
+                              + Framing::packRequest(DeviceRequest::readOutputs());
     link.socket.write("velto\r\n" + frames.first(9));
     link.socket.write(frames.sliced(9));
 
     const Payloads expected{hex("8501"), hex("8A0F")};
     QVERIFY(link.waitForBytes(2 + framed(expected)));
     QVERIFY(link.received.startsWith("OK"));
-    QCOMPARE(zelIOTTCPProtocol::ScanReplyFrames(link.received.sliced(2)), expected);
+    QCOMPARE(Framing::replyPayloads(link.received.sliced(2)), expected);
 }
 
-void TestSimServer::passwordRefused_data()
+void tst_SimServer::passwordRefused_data()
 {
     QTest::addColumn<bool>("refuseAll");
     QTest::addColumn<QByteArray>("line");
@@ -166,7 +170,7 @@ void TestSimServer::passwordRefused_data()
     QTest::newRow("refusing device") << true << QByteArray("velto\r\n");
 }
 
-void TestSimServer::passwordRefused()
+void tst_SimServer::passwordRefused()
 {
     QFETCH(bool, refuseAll);
     QFETCH(QByteArray, line);
@@ -176,13 +180,13 @@ void TestSimServer::passwordRefused()
     QVERIFY(start(config));
     Link link(m_server->tcpPort(0));
     QSignalSpy closed(&link.socket, &QTcpSocket::disconnected);
-    link.socket.write(line + zelIOTTCPProtocol::FramePack(TZEL_GPIOAPI::Out_Get_All()));
+    link.socket.write(line + Framing::packRequest(DeviceRequest::readOutputs()));
 
     QVERIFY(closed.wait(WaitMs));
     QCOMPARE(link.received, QByteArray("NO"));
 }
 
-void TestSimServer::faultsStillDecode_data()
+void tst_SimServer::faultsStillDecode_data()
 {
     QTest::addColumn<bool>("split");
     QTest::addColumn<int>("junk");
@@ -192,7 +196,7 @@ void TestSimServer::faultsStillDecode_data()
     QTest::newRow("split and junk") << true << 3;
 }
 
-void TestSimServer::faultsStillDecode()
+void tst_SimServer::faultsStillDecode()
 {
     QFETCH(bool, split);
     QFETCH(int, junk);
@@ -204,21 +208,21 @@ void TestSimServer::faultsStillDecode()
     Link link(m_server->tcpPort(0));
     QVERIFY(link.login());
 
-    link.send(TZEL_GPIOAPI::Out_Set_ON(2));
-    link.send(TZEL_GPIOAPI::Sys_Get_IO());
+    link.send(DeviceRequest::outputOn(2));
+    link.send(DeviceRequest::readIOCounts());
     const Payloads expected{hex("820201"), hex("FE0404020402")};
     QCOMPARE(link.replies(framed(expected, junk)), expected);
     QCOMPARE(link.received.size(), framed(expected, junk));
     if (junk > 0)
         QCOMPARE(link.received.first(junk), SimFraming::junk(junk));
 
-    TZEL_GPIOAPI codec;
-    QSignalSpy io(&codec, &TZEL_GPIOAPI::OnSys_IO);
-    codec.ReceiveData(expected.last());
+    DeviceReplyDecoder codec;
+    QSignalSpy io(&codec, &DeviceReplyDecoder::ioCountsReceived);
+    codec.decode(expected.last());
     QCOMPARE(io.size(), 1);
 }
 
-void TestSimServer::dropsEveryKthReply()
+void tst_SimServer::dropsEveryKthReply()
 {
     SimDeviceConfig config;
     config.dropEvery = 2;
@@ -226,13 +230,13 @@ void TestSimServer::dropsEveryKthReply()
     Link link(m_server->tcpPort(0));
     QVERIFY(link.login());
 
-    for (Byte n : {1, 2, 3})
-        link.send(TZEL_GPIOAPI::Out_Set_ON(n));
+    for (quint8 n : {1, 2, 3})
+        link.send(DeviceRequest::outputOn(n));
     const Payloads kept{hex("820101"), hex("820301")};
     QCOMPARE(link.replies(framed(kept)), kept);
 }
 
-void TestSimServer::silentDeviceAnswersNothing()
+void tst_SimServer::silentDeviceAnswersNothing()
 {
     SimDeviceConfig config;
     config.silent = true;
@@ -241,14 +245,14 @@ void TestSimServer::silentDeviceAnswersNothing()
     Link link(m_server->tcpPort(0));
     QVERIFY(link.login());
 
-    link.send(TZEL_GPIOAPI::Out_Set_ON(1));
+    link.send(DeviceRequest::outputOn(1));
     device->setInput(0, true);
     QTest::qWait(300);
     QVERIFY(link.received.isEmpty());
     QCOMPARE(device->outputs().first(), false);
 }
 
-void TestSimServer::closesAfterAccepting()
+void tst_SimServer::closesAfterAccepting()
 {
     SimDeviceConfig config;
     config.closeAfterMs = 100;
@@ -259,7 +263,7 @@ void TestSimServer::closesAfterAccepting()
     QVERIFY(link.received.isEmpty());
 }
 
-void TestSimServer::reportsReachTheClient()
+void tst_SimServer::reportsReachTheClient()
 {
     SimDeviceConfig config;
     config.studyDelayMs = 20;
@@ -270,7 +274,7 @@ void TestSimServer::reportsReachTheClient()
     QVERIFY(link.login());
     QVERIFY(other.login());
 
-    link.send(TZEL_GPIOAPI::Red_Study(1, 2));
+    link.send(DeviceRequest::learnInfrared(1, 2));
     const Payloads study{hex("A90100"), hex("A90101")};
     QCOMPARE(link.replies(framed(study)), study);
     QCOMPARE(other.replies(framed({hex("A90101")})), Payloads{hex("A90101")});
@@ -280,7 +284,7 @@ void TestSimServer::reportsReachTheClient()
     QCOMPARE(link.replies(framed({hex("9408")})), Payloads{hex("9408")});
 }
 
-void TestSimServer::searchAnswersOncePerDevice()
+void tst_SimServer::searchAnswersOncePerDevice()
 {
     SimDeviceConfig config;
     QVERIFY(start(nthDevice(config, 0)));
@@ -289,37 +293,37 @@ void TestSimServer::searchAnswersOncePerDevice()
     QUdpSocket client;
     QVERIFY(client.bind(QHostAddress::LocalHost, 0));
     client.writeDatagram(hex("FF01"), QHostAddress::LocalHost, m_server->searchPort()); // not a search
-    client.writeDatagram(bytesOf(SearchCMD).toByteArray(), QHostAddress::LocalHost, m_server->searchPort());
+    client.writeDatagram(Wire::bytesOf(SearchRequest).toByteArray(), QHostAddress::LocalHost, m_server->searchPort());
 
-    QList<TUDPRcvRcd> replies;
+    QList<SearchReply> replies;
     QVERIFY(QTest::qWaitFor(
         [&] {
             while (client.hasPendingDatagrams()) {
                 const QByteArray data = client.receiveDatagram().data();
-                if (data.size() == TUDPRcvRcd::Size && CheckSumOK(data, data.size()))
-                    replies.append(TUDPRcvRcd::fromBytes(data));
+                if (data.size() == SearchReply::Size && Wire::checksumMatches(data, data.size()))
+                    replies.append(SearchReply::fromBytes(data));
             }
             return replies.size() >= 2;
         },
         WaitMs));
-    QCOMPARE(replies.at(0).DevMAC, nthDevice(config, 0).mac);
-    QCOMPARE(replies.at(1).DevMAC, nthDevice(config, 1).mac);
-    QCOMPARE(UTF8BufToStr(bytesOf(replies.at(1).DevName)), QStringLiteral("Tavorin Sim 2"));
-    QCOMPARE(IPBufToStr(replies.at(0).DevIP), QStringLiteral("127.0.0.1"));
+    QCOMPARE(replies.at(0).mac, nthDevice(config, 0).mac);
+    QCOMPARE(replies.at(1).mac, nthDevice(config, 1).mac);
+    QCOMPARE(Wire::textFromField(Wire::bytesOf(replies.at(1).name)), QStringLiteral("Tavorin Sim 2"));
+    QCOMPARE(ipv4Text(replies.at(0).ipv4), QStringLiteral("127.0.0.1"));
 }
 
-void TestSimServer::routerJoinOverUdp()
+void tst_SimServer::routerJoinOverUdp()
 {
     SimDevice *device = start();
     QVERIFY(device);
     QUdpSocket client;
     QVERIFY(client.bind(QHostAddress::LocalHost, 0));
     const auto exchange = [&](const QByteArray &payload) {
-        client.writeDatagram(zelIOTTCPProtocol::RouterFramePack(payload), QHostAddress::LocalHost,
+        client.writeDatagram(Framing::packRouter(payload), QHostAddress::LocalHost,
                              m_server->routerPort());
         if (!QTest::qWaitFor([&] { return client.hasPendingDatagrams(); }, WaitMs))
             return QByteArray();
-        return zelIOTTCPProtocol::RouterFramePayload(client.receiveDatagram().data()).value_or(QByteArray());
+        return Framing::routerPayload(client.receiveDatagram().data()).value_or(QByteArray());
     };
 
     QVERIFY(exchange(hex("01")).startsWith(hex("8100") + "TavorinLab" + hex("00")));
@@ -327,7 +331,7 @@ void TestSimServer::routerJoinOverUdp()
     QCOMPARE(device->joinedSsid(), QByteArray("TavorinLab"));
 }
 
-void TestSimServer::refusesAddressesOutsideTheSandbox()
+void tst_SimServer::refusesAddressesOutsideTheSandbox()
 {
     SimDeviceConfig config;
     config.address = QHostAddress(QHostAddress::Broadcast);
@@ -336,5 +340,5 @@ void TestSimServer::refusesAddressesOutsideTheSandbox()
     QVERIFY(m_server->devices().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestSimServer)
+QTEST_GUILESS_MAIN(tst_SimServer)
 #include "tst_devsim_server.moc"

@@ -3,6 +3,7 @@
 // join results as messages.
 #include "FakeDialogs.h"
 #include "NetTestUtil.h"
+#include "SearchReply.h"
 #include "untAddRouter.h"
 #include "untLang.h"
 #include "zelIOTTCPProtocol.h"
@@ -36,12 +37,12 @@ QByteArray listReply(const QList<QByteArray> &ssids)
     int signal = 90;
     for (const QByteArray &ssid : ssids)
         payload += entry(ssid, signal--);
-    return zelIOTTCPProtocol::RouterFramePack(payload);
+    return Framing::packRouter(payload);
 }
 
 } // namespace
 
-class TestAddRouter : public QObject
+class tst_RouterJoin : public QObject
 {
     Q_OBJECT
 private slots:
@@ -67,33 +68,33 @@ private:
     std::unique_ptr<QComboBox> ssidBox;
     std::unique_ptr<QLineEdit> passwordBox;
     std::unique_ptr<QPushButton> searchButton;
-    std::unique_ptr<TAddRouter> router;
+    std::unique_ptr<RouterJoin> router;
     QHostAddress clientAddress;
     quint16 clientPort = 0;
 };
 
-void TestAddRouter::init()
+void tst_RouterJoin::init()
 {
-    LangInit();
-    LangSelect(LangEn);
+    Language::init();
+    Language::select(Language::English);
     fake = std::make_unique<FakeDialogs>();
     device = std::make_unique<QUdpSocket>();
     QVERIFY(device->bind(QHostAddress::LocalHost, 0));
     ssidBox = std::make_unique<QComboBox>();
     passwordBox = std::make_unique<QLineEdit>();
     searchButton = std::make_unique<QPushButton>();
-    const TRouterEndpoint endpoint{freeUdpPort(), u"127.0.0.1"_s, device->localPort()};
-    router = std::make_unique<TAddRouter>(ssidBox.get(), passwordBox.get(), searchButton.get(), endpoint);
+    const RouterEndpoint endpoint{freeUdpPort(), u"127.0.0.1"_s, device->localPort()};
+    router = std::make_unique<RouterJoin>(ssidBox.get(), passwordBox.get(), searchButton.get(), endpoint);
     QVERIFY(router->isOpen());
 }
 
-void TestAddRouter::cleanup()
+void tst_RouterJoin::cleanup()
 {
     router.reset();
     fake.reset();
 }
 
-QByteArray TestAddRouter::nextRequest()
+QByteArray tst_RouterJoin::nextRequest()
 {
     if (!device->hasPendingDatagrams())
         device->waitForReadyRead(2000);
@@ -103,23 +104,23 @@ QByteArray TestAddRouter::nextRequest()
     return datagram.data();
 }
 
-void TestAddRouter::reply(const QByteArray &datagram)
+void tst_RouterJoin::reply(const QByteArray &datagram)
 {
     device->writeDatagram(datagram, clientAddress, clientPort);
 }
 
-void TestAddRouter::frames()
+void tst_RouterJoin::frames()
 {
-    const TSearchRe re = TAddRouter::Unframe(hex("ff0003820101" "87"));
-    QVERIFY(re.isOk);
-    QCOMPARE(re.CMD, Byte(0x82));
-    QCOMPARE(re.Buf, hex("0101"));
-    QVERIFY(!TAddRouter::Unframe(hex("ff0003820101" "86")).isOk);
+    const RouterDatagram re = RouterJoin::parseDatagram(hex("ff0003820101" "87"));
+    QVERIFY(re.valid);
+    QCOMPARE(re.command, quint8(0x82));
+    QCOMPARE(re.payload, hex("0101"));
+    QVERIFY(!RouterJoin::parseDatagram(hex("ff0003820101" "86")).valid);
 }
 
-void TestAddRouter::searchListsAccessPoints()
+void tst_RouterJoin::searchListsAccessPoints()
 {
-    router->Search();
+    router->search();
     QCOMPARE(nextRequest(), hex("ff00010102"));
     QVERIFY(!searchButton->isEnabled());
     QCOMPARE(ssidBox->count(), 1);
@@ -140,20 +141,20 @@ void TestAddRouter::searchListsAccessPoints()
     QCOMPARE(fake->messages().size(), 2);
 }
 
-void TestAddRouter::listIsCappedAt30()
+void tst_RouterJoin::listIsCappedAt30()
 {
-    router->Search();
+    router->search();
     nextRequest();
     QList<QByteArray> ssids;
     for (int i = 0; i < 35; ++i)
         ssids << "AP" + QByteArray::number(i);
     reply(listReply(ssids));
-    QTRY_COMPARE(ssidBox->count(), 1 + TAddRouter::MaxEntries);
+    QTRY_COMPARE(ssidBox->count(), 1 + RouterJoin::MaxAccessPoints);
     QCOMPARE(ssidBox->itemText(30), u"AP29   [61%]"_s);
     QCOMPARE(fake->messages(), QStringList{u"Search finished, please select or enter a SSID name."_s});
 }
 
-void TestAddRouter::listTexts_data()
+void tst_RouterJoin::listTexts_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QStringList>("texts");
@@ -163,18 +164,18 @@ void TestAddRouter::listTexts_data()
         << QByteArray("%1%2 %0\x00\x32\r\n%9x\x00\x05\r\n", 18) << QStringList{u"%1%2 %0   [50%]"_s, u"%9x   [5%]"_s};
 }
 
-void TestAddRouter::listTexts()
+void tst_RouterJoin::listTexts()
 {
     QFETCH(QByteArray, list);
     QStringList texts;
-    for (const TAddRouter::ListEntry &entry : TAddRouter::ParseList(list, 0))
+    for (const RouterJoin::AccessPoint &entry : RouterJoin::parseAccessPoints(list, 0))
         texts << entry.text;
     QTEST(texts, "texts");
 }
 
-void TestAddRouter::joinSendsRawSsidBytes()
+void tst_RouterJoin::joinSendsRawSsidBytes()
 {
-    router->Search();
+    router->search();
     nextRequest();
     const QByteArray rawSsid("Caf\xe9\xff", 5); // not UTF-8
     reply(listReply({"Home", rawSsid}));
@@ -185,55 +186,55 @@ void TestAddRouter::joinSendsRawSsidBytes()
     ssidBox->setCurrentIndex(2);
     QVERIFY(!ssidBox->isEditable());
     passwordBox->setText(u"secret"_s);
-    router->Add();
-    QCOMPARE(nextRequest(), zelIOTTCPProtocol::RouterFramePack(hex("0200") + rawSsid + "\r\nsecret"));
+    router->join();
+    QCOMPARE(nextRequest(), Framing::packRouter(hex("0200") + rawSsid + "\r\nsecret"));
 
     ssidBox->setCurrentIndex(0); // back to typing
     QVERIFY(ssidBox->isEditable());
     QCOMPARE(ssidBox->currentText(), QString());
 }
 
-void TestAddRouter::joinTypedSsidWithEmptyPassword()
+void tst_RouterJoin::joinTypedSsidWithEmptyPassword()
 {
-    router->Search();
+    router->search();
     nextRequest();
     ssidBox->setEditText(u"Typed Net"_s);
-    router->Add();
-    QCOMPARE(nextRequest(), zelIOTTCPProtocol::RouterFramePack(hex("0200") + "Typed Net\r\n"));
+    router->join();
+    QCOMPARE(nextRequest(), Framing::packRouter(hex("0200") + "Typed Net\r\n"));
 }
 
-void TestAddRouter::joinResults_data()
+void tst_RouterJoin::joinResults_data()
 {
     QTest::addColumn<QByteArray>("datagram");
     QTest::addColumn<QStringList>("messages");
-    QTest::newRow("not found") << zelIOTTCPProtocol::RouterFramePack(hex("820001")) << QStringList{u"SSID not exist!"_s};
-    QTest::newRow("wrong password") << zelIOTTCPProtocol::RouterFramePack(hex("820100")) << QStringList{u"SSID password error!"_s};
-    QTest::newRow("joined") << zelIOTTCPProtocol::RouterFramePack(hex("820101")) << QStringList{u"Add SSID success!"_s};
-    QTest::newRow("three data bytes") << zelIOTTCPProtocol::RouterFramePack(hex("82010100")) << QStringList{};
-    QTest::newRow("unexpected values") << zelIOTTCPProtocol::RouterFramePack(hex("820201")) << QStringList{};
-    QTest::newRow("unknown command") << zelIOTTCPProtocol::RouterFramePack(hex("830101")) << QStringList{};
+    QTest::newRow("not found") << Framing::packRouter(hex("820001")) << QStringList{u"SSID not exist!"_s};
+    QTest::newRow("wrong password") << Framing::packRouter(hex("820100")) << QStringList{u"SSID password error!"_s};
+    QTest::newRow("joined") << Framing::packRouter(hex("820101")) << QStringList{u"Add SSID success!"_s};
+    QTest::newRow("three data bytes") << Framing::packRouter(hex("82010100")) << QStringList{};
+    QTest::newRow("unexpected values") << Framing::packRouter(hex("820201")) << QStringList{};
+    QTest::newRow("unknown command") << Framing::packRouter(hex("830101")) << QStringList{};
     QTest::newRow("bad checksum") << hex("ff000382010186") << QStringList{};
 }
 
-void TestAddRouter::joinResults()
+void tst_RouterJoin::joinResults()
 {
     QFETCH(QByteArray, datagram);
     QFETCH(QStringList, messages);
-    router->Add();
+    router->join();
     nextRequest();
     reply(datagram);
-    reply(zelIOTTCPProtocol::RouterFramePack(hex("820101"))); // a marker that always speaks
+    reply(Framing::packRouter(hex("820101"))); // a marker that always speaks
     QTRY_COMPARE(fake->messages().size(), messages.size() + 1);
     QCOMPARE(fake->messages().mid(0, messages.size()), messages);
 }
 
-void TestAddRouter::searchButtonComesBackWithoutReply()
+void tst_RouterJoin::searchButtonComesBackWithoutReply()
 {
-    router->Search();
+    router->search();
     QVERIFY(!searchButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(searchButton->isEnabled(), int(UDPTimeOut) + 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(searchButton->isEnabled(), int(SearchTimeoutMs) + 1000);
     QVERIFY(fake->messages().isEmpty());
 }
 
-QTEST_MAIN(TestAddRouter)
+QTEST_MAIN(tst_RouterJoin)
 #include "tst_addrouter.moc"

@@ -24,47 +24,47 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const TBUF6 MacA{0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
-const TBUF6 MacB{0x02, 0x54, 0x56, 0x00, 0x00, 0x02};
+const MacBytes MacA{0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
+const MacBytes MacB{0x02, 0x54, 0x56, 0x00, 0x00, 0x02};
 
-TUDPRcvRcd reply(const TBUF6 &mac, const QByteArray &name)
+SearchReply reply(const MacBytes &mac, const QByteArray &name)
 {
-    TUDPRcvRcd rcd;
-    rcd.Head = {0xFF, 0x24, 0x01};
-    rcd.DevType = 1;
-    rcd.DevID = 0x06;
-    rcd.DevIP = {127, 0, 0, 1};
-    rcd.DevMAC = mac;
-    std::copy(name.begin(), name.end(), rcd.DevName.begin());
+    SearchReply rcd;
+    rcd.header = {0xFF, 0x24, 0x01};
+    rcd.deviceType = 1;
+    rcd.deviceId = 0x06;
+    rcd.ipv4 = {127, 0, 0, 1};
+    rcd.mac = mac;
+    std::copy(name.begin(), name.end(), rcd.name.begin());
     return rcd;
 }
 
-TIniDev stored(const QString &name, const QString &mac, const QString &ip = u"0.0.0.0"_s,
-               Word port = 0)
+StoredDevice stored(const QString &name, const QString &mac, const QString &ip = u"0.0.0.0"_s,
+               quint16 port = 0)
 {
-    TIniDev dev;
-    dev.Name = name;
-    dev.MAC = mac;
-    dev.IP = ip;
-    dev.Port = port;
-    dev.DevPassword = DefDevPassword;
-    dev.DevType = 1;
-    dev.CtrlByte = 6;
-    dev.DevParam.TouchMode = true;
+    StoredDevice dev;
+    dev.name = name;
+    dev.macText = mac;
+    dev.host = ip;
+    dev.port = port;
+    dev.password = DefaultDevicePassword;
+    dev.deviceType = 1;
+    dev.capabilities = 6;
+    dev.panelOptions.touchMode = true;
     return dev;
 }
 
-QStringList names(const TZEL_IOTDevList &list)
+QStringList names(const DeviceListView &list)
 {
     QStringList out;
-    for (int i = 0; i < list.DevCount(); ++i)
-        out << list.FGetIOTDev(i)->DevNameStr();
+    for (int i = 0; i < list.count(); ++i)
+        out << list.row(i)->name();
     return out;
 }
 
 } // namespace
 
-class TestDevList : public QObject
+class tst_DeviceListView : public QObject
 {
     Q_OBJECT
 
@@ -72,66 +72,66 @@ private slots:
     void init()
     {
         QVERIFY(m_dir.isValid());
-        SetAppDataDir(m_dir.path());
+        AppPaths::setDataDir(m_dir.path());
         m_sim = std::make_unique<SimServer>();
         SimDeviceConfig config;
         config.name = u"Sim A"_s;
         config.mac = MacA;
         QVERIFY(m_sim->addDevice(config));
-        TCPLANPort = m_sim->tcpPort(0);
+        Ports::deviceTcp = m_sim->tcpPort(0);
         m_dialogs = std::make_unique<FakeDialogs>();
     }
     void cleanup()
     {
         m_dialogs.reset();
         m_sim.reset();
-        SetUrlOpener({});
-        TCPLANPort = 8899;
+        Platform::setUrlOpener({});
+        Ports::deviceTcp = 8899;
     }
 
     void replyAddsOnceAndUpdatesByMAC()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
-        list.Add(reply(MacA, "Sim A"));
-        QCOMPARE(list.DevCount(), 1);
-        TZEL_IOTDev *row = list.FGetIOTDev(0);
-        QCOMPARE(row->NetStyle(), NET_LAN);
-        QTRY_COMPARE(row->NetState(), NET_OK);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        QCOMPARE(list.count(), 1);
+        DeviceRow *row = list.row(0);
+        QCOMPARE(row->route(), LinkRoute::Lan);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
 
-        list.Add(reply(MacA, "Renamed"));
-        list.Add(reply(MacB, "Sim B"));
+        list.addSearchReply(reply(MacA, "Renamed"));
+        list.addSearchReply(reply(MacB, "Sim B"));
         QCOMPARE(names(list), QStringList({u"Renamed"_s, u"Sim B"_s}));
-        QCOMPARE(list.FGetIOTDev(0), row);
+        QCOMPARE(list.row(0), row);
     }
 
     void storedTwinsStayTwoAndTheLaterOneIsUpdated()
     {
-        TZEL_IOTDevList list;
-        list.Add(TIniDevs{stored(u"First"_s, u"02-54-56-00-00-01"_s),
+        DeviceListView list;
+        list.addStoredDevices(StoredDevices{stored(u"First"_s, u"02-54-56-00-00-01"_s),
                           stored(u"Second"_s, u"02-54-56-00-00-01"_s)});
-        QCOMPARE(list.DevCount(), 2);
-        QCOMPARE(list.FGetIOTDev(0)->NetStyle(), NET_DEFAULT);
-        QCOMPARE(list.FGetIOTDev(0)->NetState(), NET_DISCNNT);
+        QCOMPARE(list.count(), 2);
+        QCOMPARE(list.row(0)->route(), LinkRoute::None);
+        QCOMPARE(list.row(0)->linkState(), LinkState::Disconnected);
 
-        list.Add(reply(MacA, "Answered"));
+        list.addSearchReply(reply(MacA, "Answered"));
         QCOMPARE(names(list), QStringList({u"First"_s, u"Answered"_s}));
-        QCOMPARE(list.FGetIOTDev(0)->NetStyle(), NET_DEFAULT);
-        QCOMPARE(list.FGetIOTDev(1)->NetStyle(), NET_LAN);
+        QCOMPARE(list.row(0)->route(), LinkRoute::None);
+        QCOMPARE(list.row(1)->route(), LinkRoute::Lan);
 
         // With the later twin gone, the earlier one is the match.
         allowClicks(list);
         removeRow(list, 1);
-        list.Add(reply(MacA, "Answered again"));
+        list.addSearchReply(reply(MacA, "Answered again"));
         QCOMPARE(names(list), QStringList({u"Answered again"_s}));
         // A cloud record finds a row by its text after the row came from a reply.
-        list.Add(reply(MacB, "Sim B"));
-        TDevInfoData info;
-        info.mac = FormatMACStr(MACBufToStr(MacB)).toLower();
+        list.addSearchReply(reply(MacB, "Sim B"));
+        AccountDevice info;
+        info.mac = MacAddress::normalized(MacAddress::toText(MacB)).toLower();
         info.name = u"From the cloud"_s;
-        info._type = u"1"_s;
+        info.type = u"1"_s;
         list.setCloudHost(u"0.0.0.0"_s); // stays offline
-        list.Add(info);
+        list.addAccountDevice(info);
         QCOMPARE(names(list), QStringList({u"Answered again"_s, u"From the cloud"_s}));
     }
 
@@ -156,121 +156,121 @@ private slots:
         QFETCH(QString, port);
         QFETCH(bool, accepted);
         QFETCH(int, count);
-        TZEL_IOTDevList list;
-        list.Add(reply(MacA, "Sim A"));
+        DeviceListView list;
+        list.addSearchReply(reply(MacA, "Sim A"));
         const QString portText = port == u"P" ? QString::number(m_sim->tcpPort(0)) : port;
 
-        QCOMPARE(list.Addmini(mac, u"127.0.0.1"_s, portText, DefDevPassword), accepted);
-        QCOMPARE(list.DevCount(), count);
+        QCOMPARE(list.addByHand(mac, u"127.0.0.1"_s, portText, DefaultDevicePassword), accepted);
+        QCOMPARE(list.count(), count);
         if (!accepted) {
-            QCOMPARE(list.FGetIOTDev(0)->NetStyle(), NET_LAN);
+            QCOMPARE(list.row(0)->route(), LinkRoute::Lan);
             return;
         }
-        TZEL_IOTDev *row = list.FGetIOTDev(count - 1);
-        QCOMPARE(row->DevMACStr(), FormatMACStr(mac));
-        QCOMPARE(row->NetStyle(), NET_REMOTE);
-        QCOMPARE(row->CtrlByte(), Byte(255));
-        QVERIFY(row->Activation());
+        DeviceRow *row = list.row(count - 1);
+        QCOMPARE(row->macText(), MacAddress::normalized(mac));
+        QCOMPARE(row->route(), LinkRoute::Relay);
+        QCOMPARE(row->capabilities(), quint8(255));
+        QVERIFY(row->isActivated());
         // Reached as a remote device through the typed address and port.
-        QTRY_COMPARE(row->NetState(), NET_OK);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
     }
 
     void getIniDevsKeepsTheRemoteWay()
     {
-        TZEL_IOTDevList list;
-        QVERIFY(list.GetIniDevs().isEmpty());
-        TIniDev record = stored(u"Kept"_s, u"02-54-56-00-00-07"_s, u"10.77.0.9"_s, 8900);
-        record.DevPassword = u"abc"_s;
-        record.Activation = true;
-        record.DevParam = {{true, false}, false};
-        list.Add(TIniDevs{record});
-        list.Add(reply(MacA, "Found"));
+        DeviceListView list;
+        QVERIFY(list.storedDevices().isEmpty());
+        StoredDevice record = stored(u"Kept"_s, u"02-54-56-00-00-07"_s, u"10.77.0.9"_s, 8900);
+        record.password = u"abc"_s;
+        record.activated = true;
+        record.panelOptions = {{true, false}, false};
+        list.addStoredDevices(StoredDevices{record});
+        list.addSearchReply(reply(MacA, "Found"));
 
-        const TIniDevs devs = list.GetIniDevs();
+        const StoredDevices devs = list.storedDevices();
         QCOMPARE(devs.size(), 2);
-        QCOMPARE(devs.at(0).Name, record.Name);
-        QCOMPARE(devs.at(0).MAC, record.MAC);
-        QCOMPARE(devs.at(0).IP, record.IP);
-        QCOMPARE(devs.at(0).Port, record.Port);
-        QCOMPARE(devs.at(0).DevPassword, record.DevPassword);
-        QCOMPARE(devs.at(0).DevType, record.DevType);
-        QCOMPARE(devs.at(0).CtrlByte, record.CtrlByte);
-        QCOMPARE(devs.at(0).Activation, true);
-        QCOMPARE(devs.at(0).DevParam.LockArr, record.DevParam.LockArr);
-        QCOMPARE(devs.at(0).DevParam.TouchMode, false);
+        QCOMPARE(devs.at(0).name, record.name);
+        QCOMPARE(devs.at(0).macText, record.macText);
+        QCOMPARE(devs.at(0).host, record.host);
+        QCOMPARE(devs.at(0).port, record.port);
+        QCOMPARE(devs.at(0).password, record.password);
+        QCOMPARE(devs.at(0).deviceType, record.deviceType);
+        QCOMPARE(devs.at(0).capabilities, record.capabilities);
+        QCOMPARE(devs.at(0).activated, true);
+        QCOMPARE(devs.at(0).panelOptions.outputLocks, record.panelOptions.outputLocks);
+        QCOMPARE(devs.at(0).panelOptions.touchMode, false);
         // A device known only from the search has no remote way yet.
-        QCOMPARE(devs.at(1).MAC, u"02-54-56-00-00-01"_s);
-        QCOMPARE(devs.at(1).IP, QString());
-        QCOMPARE(devs.at(1).Port, Word(0));
+        QCOMPARE(devs.at(1).macText, u"02-54-56-00-00-01"_s);
+        QCOMPARE(devs.at(1).host, QString());
+        QCOMPARE(devs.at(1).port, quint16(0));
     }
 
     // A stored record whose MAC cannot be read gets no row and goes back to
     // the file exactly as it came, after the rows.
     void unreadableStoredRecordIsKeptAsItWas()
     {
-        TIniDev good = stored(u"Good"_s, u"02-54-56-00-00-07"_s);
-        TIniDev typo = stored(u"Typo"_s, u"02-54-56-00-00-ZZ"_s, u"10.77.0.9"_s, 8900);
-        typo.DevPassword = u"secret"_s;
-        typo.DevParam = {{true, false, true}, false};
-        TIniDev gap = stored(u"Gap"_s, u"02--54-56-00-00"_s);
-        TZEL_IOTDevList list;
-        list.Add(TIniDevs{typo, good, gap});
+        StoredDevice good = stored(u"Good"_s, u"02-54-56-00-00-07"_s);
+        StoredDevice typo = stored(u"Typo"_s, u"02-54-56-00-00-ZZ"_s, u"10.77.0.9"_s, 8900);
+        typo.password = u"secret"_s;
+        typo.panelOptions = {{true, false, true}, false};
+        StoredDevice gap = stored(u"Gap"_s, u"02--54-56-00-00"_s);
+        DeviceListView list;
+        list.addStoredDevices(StoredDevices{typo, good, gap});
         QCOMPARE(names(list), QStringList{u"Good"_s});
-        const TIniDevs devs = list.GetIniDevs();
+        const StoredDevices devs = list.storedDevices();
         QCOMPARE(devs.size(), 3);
-        QCOMPARE(devs.at(0).MAC, good.MAC);
+        QCOMPARE(devs.at(0).macText, good.macText);
         QCOMPARE(devs.at(1), typo);
         QCOMPARE(devs.at(2), gap);
-        list.Add(reply(MacA, "Found"));
-        QCOMPARE(list.GetIniDevs().mid(2), (TIniDevs{typo, gap}));
+        list.addSearchReply(reply(MacA, "Found"));
+        QCOMPARE(list.storedDevices().mid(2), (StoredDevices{typo, gap}));
     }
 
     void cnntSvrSendsTheSilentOnesRemote()
     {
-        TZEL_IOTDevList list;
-        list.Add(TIniDevs{stored(u"No relay"_s, u"02-54-56-00-00-05"_s),
+        DeviceListView list;
+        list.addStoredDevices(StoredDevices{stored(u"No relay"_s, u"02-54-56-00-00-05"_s),
                           stored(u"Relay"_s, u"02-54-56-00-00-06"_s, u"127.0.0.1"_s,
                                  m_sim->tcpPort(0)),
                           stored(u"Sim A"_s, u"02-54-56-00-00-01"_s)});
-        list.RefreshClick();
-        list.Add(reply(MacA, "Sim A"));
-        list.CnntSvr();
+        list.dropAllLinks();
+        list.addSearchReply(reply(MacA, "Sim A"));
+        list.routeSilentRowsToRelay();
 
-        QCOMPARE(list.FGetIOTDev(0)->NetStyle(), NET_REMOTE);
-        QCOMPARE(list.FGetIOTDev(1)->NetStyle(), NET_REMOTE);
-        QCOMPARE(list.FGetIOTDev(2)->NetStyle(), NET_LAN);
-        QTRY_COMPARE(list.FGetIOTDev(1)->NetState(), NET_OK);
-        QTRY_COMPARE(list.FGetIOTDev(2)->NetState(), NET_OK);
-        QCOMPARE(list.FGetIOTDev(0)->NetState(), NET_DISCNNT);
-        QCOMPARE(list.FGetIOTDev(0)->NetImageName(), u"NetOffLine"_s);
+        QCOMPARE(list.row(0)->route(), LinkRoute::Relay);
+        QCOMPARE(list.row(1)->route(), LinkRoute::Relay);
+        QCOMPARE(list.row(2)->route(), LinkRoute::Lan);
+        QTRY_COMPARE(list.row(1)->linkState(), LinkState::Online);
+        QTRY_COMPARE(list.row(2)->linkState(), LinkState::Online);
+        QCOMPARE(list.row(0)->linkState(), LinkState::Disconnected);
+        QCOMPARE(list.row(0)->linkPictureName(), u"NetOffLine"_s);
 
         // A refresh drops every link again.
-        list.RefreshClick();
-        for (int i = 0; i < list.DevCount(); ++i)
-            QCOMPARE(list.FGetIOTDev(i)->NetStyle(), NET_DEFAULT);
-        QCOMPARE(list.FGetIOTDev(2)->NetImageName(), u"NetOffLine"_s);
-        QCOMPARE(list.FGetIOTDev(2)->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), QString());
+        list.dropAllLinks();
+        for (int i = 0; i < list.count(); ++i)
+            QCOMPARE(list.row(i)->route(), LinkRoute::None);
+        QCOMPARE(list.row(2)->linkPictureName(), u"NetOffLine"_s);
+        QCOMPARE(list.row(2)->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), QString());
     }
 
     void selectionFollowsTheRowClicks()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
-        QSignalSpy clicks(&list, &TZEL_IOTDevList::OnIOTListClick);
-        list.Add(reply(MacA, "Sim A"));
-        list.Add(TIniDevs{stored(u"Offline"_s, u"02-54-56-00-00-05"_s)});
-        TZEL_IOTDev *online = list.FGetIOTDev(0);
-        QTRY_COMPARE(online->NetState(), NET_OK);
+        QSignalSpy clicks(&list, &DeviceListView::clicked);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        list.addStoredDevices(StoredDevices{stored(u"Offline"_s, u"02-54-56-00-00-05"_s)});
+        DeviceRow *online = list.row(0);
+        QTRY_COMPARE(online->linkState(), LinkState::Online);
 
         clickPart(online, "FLbl_Name");
-        QCOMPARE(list.NowDev(), online);
-        QVERIFY(online->ClickState());
+        QCOMPARE(list.selectedRow(), online);
+        QVERIFY(online->isSelected());
         QCOMPARE(clicks.takeLast(), QVariantList({0, 4}));
 
         // A row that is not online only says why.
-        clickPart(list.FGetIOTDev(1), "FImg_Back");
+        clickPart(list.row(1), "FImg_Back");
         QCOMPARE(m_dialogs->messages(), QStringList({u"The device is disconnected!"_s}));
-        QCOMPARE(list.NowDev(), online);
+        QCOMPARE(list.selectedRow(), online);
 
         // A click on the list's background collapses it.
         list.resize(794, 680);
@@ -278,89 +278,89 @@ private slots:
         QWidget *background = list.findChild<QWidget *>(u"FLstbx_Items"_s);
         QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(10, background->height() - 10));
         QCOMPARE(clicks.takeLast(), QVariantList({-1, 0}));
-        QCOMPARE(list.NowDev(), nullptr);
-        QVERIFY(!online->ClickState());
+        QCOMPARE(list.selectedRow(), nullptr);
+        QVERIFY(!online->isSelected());
     }
 
     void titleButtonsMakeRoomForThePanel()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
         list.resize(794, 680);
-        list.setAnimatedLang(360);
-        list.Add(reply(MacA, "Sim A"));
-        list.ListClick(0, TZEL_IOTDevList::TagSelect);
-        auto *add = list.findChild<TImageButton *>(u"FImg_DevList_Add"_s);
-        auto *remove = list.findChild<TImageButton *>(u"FImg_DevList_Del"_s);
+        list.setPanelWidth(360);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        list.handleClick(0, DeviceListView::TagSelect);
+        auto *add = list.findChild<ImageButton *>(u"FImg_DevList_Add"_s);
+        auto *remove = list.findChild<ImageButton *>(u"FImg_DevList_Del"_s);
         auto *title = list.findChild<QLabel *>(u"FLbl_DevList_Name"_s);
         QCOMPARE(add->x(), 794 - 124);
 
-        list.setAnimated(true);
+        list.setBesidePanel(true);
         QTRY_COMPARE(add->x(), 794 - 124 - 360);
         QTRY_COMPARE(remove->x(), 794 - 63 - 360);
         QTRY_COMPARE(title->x(), (794 - 360 - 300) / 2);
-        QCOMPARE(list.NowSelect(), 0);
-        list.setAnimated(false);
+        QCOMPARE(list.selectedIndex(), 0);
+        list.setBesidePanel(false);
         QTRY_COMPARE(add->x(), 794 - 124);
-        QCOMPARE(list.NowDev(), nullptr);
+        QCOMPARE(list.selectedRow(), nullptr);
     }
 
     void refusedClickChangesNothing()
     {
-        TZEL_IOTDevList list;
-        QSignalSpy clicks(&list, &TZEL_IOTDevList::OnIOTListClick);
-        connect(&list, &TZEL_IOTDevList::OnIOTListBeforeClick, this, [](bool &ok) { ok = false; });
-        list.Add(reply(MacA, "Sim A"));
-        QTRY_COMPARE(list.FGetIOTDev(0)->NetState(), NET_OK);
-        clickPart(list.FGetIOTDev(0), "FLbl_MAC");
-        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
-        QCOMPARE(list.NowDev(), nullptr);
-        QVERIFY(!list.RemoveState());
+        DeviceListView list;
+        QSignalSpy clicks(&list, &DeviceListView::clicked);
+        connect(&list, &DeviceListView::clickRequested, this, [](bool &ok) { ok = false; });
+        list.addSearchReply(reply(MacA, "Sim A"));
+        QTRY_COMPARE(list.row(0)->linkState(), LinkState::Online);
+        clickPart(list.row(0), "FLbl_MAC");
+        list.handleClick(-1, DeviceListView::TagRemoveMode);
+        QCOMPARE(list.selectedRow(), nullptr);
+        QVERIFY(!list.isRemoveMode());
         QCOMPARE(clicks.size(), 0);
     }
 
     void removeModeAndRemovals()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
-        list.Add(TIniDevs{stored(u"One"_s, u"02-54-56-00-00-05"_s),
+        list.addStoredDevices(StoredDevices{stored(u"One"_s, u"02-54-56-00-00-05"_s),
                           stored(u"Two"_s, u"02-54-56-00-00-06"_s),
                           stored(u"Three"_s, u"02-54-56-00-00-07"_s)});
-        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
-        QVERIFY(list.RemoveState());
-        for (int i = 0; i < list.DevCount(); ++i)
-            QCOMPARE(list.FGetIOTDev(i)->RemoveState(), REMOVE_READY);
-        list.Add(TIniDevs{stored(u"Four"_s, u"02-54-56-00-00-08"_s)});
-        QCOMPARE(list.FGetIOTDev(3)->RemoveState(), REMOVE_READY);
+        list.handleClick(-1, DeviceListView::TagRemoveMode);
+        QVERIFY(list.isRemoveMode());
+        for (int i = 0; i < list.count(); ++i)
+            QCOMPARE(list.row(i)->removeStep(), RemoveStep::Offered);
+        list.addStoredDevices(StoredDevices{stored(u"Four"_s, u"02-54-56-00-00-08"_s)});
+        QCOMPARE(list.row(3)->removeStep(), RemoveStep::Offered);
 
         // Removing a row above the selected one keeps the same device selected.
-        list.ListClick(2, TZEL_IOTDevList::TagSelect);
-        TZEL_IOTDev *selected = list.NowDev();
+        list.handleClick(2, DeviceListView::TagSelect);
+        DeviceRow *selected = list.selectedRow();
         removeRow(list, 0);
         QCOMPARE(names(list), QStringList({u"Two"_s, u"Three"_s, u"Four"_s}));
-        QCOMPARE(list.NowDev(), selected);
+        QCOMPARE(list.selectedRow(), selected);
 
         // Removing the selected row clears the selection.
         removeRow(list, 1);
-        QCOMPARE(list.NowDev(), nullptr);
+        QCOMPARE(list.selectedRow(), nullptr);
         QCOMPARE(names(list), QStringList({u"Two"_s, u"Four"_s}));
-        QVERIFY(list.RemoveState());
+        QVERIFY(list.isRemoveMode());
 
         removeRow(list, 1);
         removeRow(list, 0);
-        QCOMPARE(list.DevCount(), 0);
-        QVERIFY(!list.RemoveState());
+        QCOMPARE(list.count(), 0);
+        QVERIFY(!list.isRemoveMode());
     }
 
     // Only rows in view are shown, however the view and the rows change.
     void onlyRowsInViewAreShown()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
-        TIniDevs devs;
+        StoredDevices devs;
         for (int i = 0; i < 30; ++i)
             devs.append(stored(u"Row %1"_s.arg(i), u"02-54-56-00-01-%1"_s.arg(i, 2, 10, QLatin1Char('0'))));
-        list.Add(devs);
+        list.addStoredDevices(devs);
         list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         verifyShownRowsAreInView(list);
@@ -368,44 +368,44 @@ private slots:
         QScrollBar *scroll = list.findChild<QScrollArea *>(u"FLstbx"_s)->verticalScrollBar();
         scroll->setValue(scroll->maximum());
         verifyShownRowsAreInView(list);
-        scroll->setValue(TZEL_IOTDev::RowHeight * 10 + 7);
+        scroll->setValue(DeviceRow::RowHeight * 10 + 7);
         verifyShownRowsAreInView(list);
 
-        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
+        list.handleClick(-1, DeviceListView::TagRemoveMode);
         removeRow(list, 0); // above the view
         verifyShownRowsAreInView(list);
         removeRow(list, 12); // in view
         verifyShownRowsAreInView(list);
         scroll->setValue(scroll->maximum());
-        removeRow(list, list.DevCount() - 1); // the last: the view moves up
+        removeRow(list, list.count() - 1); // the last: the view moves up
         QTRY_COMPARE(scroll->value(), scroll->maximum());
         verifyShownRowsAreInView(list);
 
-        list.resize(list.width(), list.height() + 3 * TZEL_IOTDev::RowHeight);
+        list.resize(list.width(), list.height() + 3 * DeviceRow::RowHeight);
         verifyShownRowsAreInView(list);
-        list.Add(TIniDevs{stored(u"New"_s, u"02-54-56-00-02-00"_s)});
+        list.addStoredDevices(StoredDevices{stored(u"New"_s, u"02-54-56-00-02-00"_s)});
         verifyShownRowsAreInView(list);
 
         // Rows out of view take remove mode when scrolled in.
         verifyRemoveButtonsInView(list, true);
         scroll->setValue(0);
         verifyRemoveButtonsInView(list, true);
-        list.ListClick(-1, TZEL_IOTDevList::TagRemoveMode);
+        list.handleClick(-1, DeviceListView::TagRemoveMode);
         scroll->setValue(scroll->maximum() / 2);
         verifyRemoveButtonsInView(list, false);
     }
 
     void passwordErrorAsksForANewOne()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         allowClicks(list);
-        QSignalSpy clicks(&list, &TZEL_IOTDevList::OnIOTListClick);
-        QVERIFY(list.Addmini(u"02-54-56-00-00-01"_s, u"127.0.0.1"_s,
+        QSignalSpy clicks(&list, &DeviceListView::clicked);
+        QVERIFY(list.addByHand(u"02-54-56-00-00-01"_s, u"127.0.0.1"_s,
                              QString::number(m_sim->tcpPort(0)), u"wrong"_s));
-        TZEL_IOTDev *row = list.FGetIOTDev(0);
-        QTRY_COMPARE(row->NetState(), NET_PSDERR);
+        DeviceRow *row = list.row(0);
+        QTRY_COMPARE(row->linkState(), LinkState::PasswordError);
 
-        m_dialogs->answerInput(DefDevPassword);
+        m_dialogs->answerInput(DefaultDevicePassword);
         clickPart(row, "FLbl_TCPState"); // the state label only asks the owner
         QCOMPARE(m_dialogs->shown().size(), 0);
         clickPart(row, "FImg_Net");
@@ -413,44 +413,44 @@ private slots:
         QCOMPARE(m_dialogs->shown().size(), 1);
         QCOMPARE(m_dialogs->shown().at(0).caption, u"Please input device password"_s);
         QCOMPARE(m_dialogs->shown().at(0).text, u"Password:"_s);
-        QCOMPARE(row->DevPasswordStr(), DefDevPassword);
-        QTRY_COMPARE(row->NetState(), NET_OK);
+        QCOMPARE(row->password(), DefaultDevicePassword);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
     }
 
     void pictureTurnsAsideAndOpensTheDevicePage()
     {
         QUrl opened;
-        SetUrlOpener([&](const QUrl &url) { opened = url; });
-        TZEL_IOTDevList list;
+        Platform::setUrlOpener([&](const QUrl &url) { opened = url; });
+        DeviceListView list;
         allowClicks(list);
-        list.Add(reply(MacA, "Sim A"));
-        TZEL_IOTDev *row = list.FGetIOTDev(0);
-        auto *button = row->findChild<TImageButton *>(u"FImgBtn_URL"_s);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        DeviceRow *row = list.row(0);
+        auto *button = row->findChild<ImageButton *>(u"FImgBtn_URL"_s);
         QVERIFY(!button || button->isHidden());
 
         clickPart(row, "Frctngl_img");
-        QVERIFY(row->ImgAnimated());
-        button = row->findChild<TImageButton *>(u"FImgBtn_URL"_s);
+        QVERIFY(row->isPictureTurned());
+        button = row->findChild<ImageButton *>(u"FImgBtn_URL"_s);
         QVERIFY(button && !button->isHidden());
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QCOMPARE(opened, UrlForOpen(u"Http://127.0.0.1"_s));
-        QVERIFY(!row->ImgAnimated());
+        QCOMPARE(opened, Platform::urlForOpen(u"Http://127.0.0.1"_s));
+        QVERIFY(!row->isPictureTurned());
 
         // Only a LAN device has a page of its own.
-        QVERIFY(list.Addmini(u"02-54-56-00-00-09"_s, u"0.0.0.0"_s, u"8900"_s, {}));
-        clickPart(list.FGetIOTDev(1), "Frctngl_img");
-        QVERIFY(!list.FGetIOTDev(1)->ImgAnimated());
+        QVERIFY(list.addByHand(u"02-54-56-00-00-09"_s, u"0.0.0.0"_s, u"8900"_s, {}));
+        clickPart(list.row(1), "Frctngl_img");
+        QVERIFY(!list.row(1)->isPictureTurned());
     }
 
     void cloudRecordsGoRemoteAndMergeByMAC()
     {
-        TZEL_IOTDevList list;
+        DeviceListView list;
         list.setCloudHost(u"127.0.0.1"_s);
         QStringList fetched;
         int delivered = 0;
         // The picture arrives later, as a fetch over the network does.
         list.setPictureFetcher([&](const QString &url, const QObject *context,
-                                   TZEL_IOTDevList::TPictureDone done) {
+                                   DeviceListView::PictureCallback done) {
             fetched << url;
             QImage picture;
             if (!url.isEmpty()) {
@@ -462,67 +462,67 @@ private slots:
                 ++delivered;
             });
         });
-        list.Add(reply(MacA, "Sim A"));
-        TCloudDevs cloud;
+        list.addSearchReply(reply(MacA, "Sim A"));
+        DeviceListReply cloud;
         cloud.data.append({u"1"_s, u"02:54:56:00:00:01"_s.replace(u':', u' '), u"Cloud A"_s, u"pw"_s,
                            {}, u"3"_s, {}, {}, u"http://127.0.0.1/a.jpg"_s, {}, {}, {}});
         cloud.data.append({u"2"_s, u"025456000002"_s, u"Cloud B"_s, u"pw2"_s, {}, u"1"_s, {}, {},
                            {}, {}, {}, {}});
-        list.Down2local(cloud);
+        list.mergeAccountDevices(cloud);
 
-        QCOMPARE(list.DevCount(), 2);
-        TZEL_IOTDev *merged = list.FGetIOTDev(0);
-        QCOMPARE(merged->DevNameStr(), u"Cloud A"_s);
-        QCOMPARE(merged->DevPasswordStr(), u"pw"_s);
-        QCOMPARE(merged->DevType(), Byte(3));
-        QCOMPARE(merged->NetStyle(), NET_LAN); // the link stays as it was
-        QVERIFY(!merged->isCustomImg());
-        QTRY_VERIFY(merged->isCustomImg());
-        QVERIFY(QFile::exists(DevImgFile(u"02-54-56-00-00-01"_s)));
+        QCOMPARE(list.count(), 2);
+        DeviceRow *merged = list.row(0);
+        QCOMPARE(merged->name(), u"Cloud A"_s);
+        QCOMPARE(merged->password(), u"pw"_s);
+        QCOMPARE(merged->deviceType(), quint8(3));
+        QCOMPARE(merged->route(), LinkRoute::Lan); // the link stays as it was
+        QVERIFY(!merged->hasCustomPicture());
+        QTRY_VERIFY(merged->hasCustomPicture());
+        QVERIFY(QFile::exists(AppPaths::devicePictureFile(u"02-54-56-00-00-01"_s)));
 
-        TZEL_IOTDev *added = list.FGetIOTDev(1);
-        QCOMPARE(added->DevMACStr(), u"02-54-56-00-00-02"_s);
-        QCOMPARE(added->NetStyle(), NET_REMOTE);
-        QCOMPARE(added->NetIPStr(), u"127.0.0.1"_s);
-        QCOMPARE(added->NetPort(), TCPRemotePort);
+        DeviceRow *added = list.row(1);
+        QCOMPARE(added->macText(), u"02-54-56-00-00-02"_s);
+        QCOMPARE(added->route(), LinkRoute::Relay);
+        QCOMPARE(added->relayHost(), u"127.0.0.1"_s);
+        QCOMPARE(added->relayPort(), Ports::relayTcp);
         QCOMPARE(fetched, QStringList({u"http://127.0.0.1/a.jpg"_s}));
 
         // A record without a picture leaves a picture on the row, not a blank.
         cloud.data.removeLast();
-        cloud.data[0].img.clear();
-        list.Down2local(cloud);
+        cloud.data[0].picture.clear();
+        list.mergeAccountDevices(cloud);
         QTRY_COMPARE(delivered, 2);
-        QVERIFY(!merged->DevImg().isNull());
+        QVERIFY(!merged->picture().isNull());
     }
 
 private:
-    void allowClicks(TZEL_IOTDevList &list)
+    void allowClicks(DeviceListView &list)
     {
-        connect(&list, &TZEL_IOTDevList::OnIOTListBeforeClick, this, [](bool &ok) { ok = true; });
+        connect(&list, &DeviceListView::clickRequested, this, [](bool &ok) { ok = true; });
     }
-    void clickPart(TZEL_IOTDev *row, const char *part)
+    void clickPart(DeviceRow *row, const char *part)
     {
         auto *target = row->findChild<QWidget *>(QLatin1String(part));
         QVERIFY2(target, part);
         QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
-    void verifyShownRowsAreInView(const TZEL_IOTDevList &list)
+    void verifyShownRowsAreInView(const DeviceListView &list)
     {
         QCoreApplication::processEvents(); // the scroll area takes the rows' new height
         auto *area = list.findChild<QScrollArea *>(u"FLstbx"_s);
         const QRect view(QPoint(0, area->verticalScrollBar()->value()), area->viewport()->size());
-        for (int i = 0; i < list.DevCount(); ++i) {
-            const TZEL_IOTDev *row = list.FGetIOTDev(i);
+        for (int i = 0; i < list.count(); ++i) {
+            const DeviceRow *row = list.row(i);
             QVERIFY2(row->isVisibleTo(area->widget()) == row->geometry().intersects(view),
                      qPrintable(u"row %1 at %2, view %3 + %4"_s.arg(i).arg(row->y()).arg(view.y()).arg(view.height())));
         }
     }
-    void verifyRemoveButtonsInView(const TZEL_IOTDevList &list, bool removeMode)
+    void verifyRemoveButtonsInView(const DeviceListView &list, bool removeMode)
     {
         QCoreApplication::processEvents();
         int inView = 0;
-        for (int i = 0; i < list.DevCount(); ++i) {
-            const TZEL_IOTDev *row = list.FGetIOTDev(i);
+        for (int i = 0; i < list.count(); ++i) {
+            const DeviceRow *row = list.row(i);
             if (row->isHidden())
                 continue;
             ++inView;
@@ -531,12 +531,12 @@ private:
         }
         QVERIFY(inView > 0);
     }
-    void removeRow(TZEL_IOTDevList &list, int index)
+    void removeRow(DeviceListView &list, int index)
     {
-        const int before = list.DevCount();
-        TImageButton *button = list.FGetIOTDev(index)->Img_Remove();
+        const int before = list.count();
+        ImageButton *button = list.row(index)->Img_Remove();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        QTRY_COMPARE(list.DevCount(), before - 1);
+        QTRY_COMPARE(list.count(), before - 1);
     }
 
     QTemporaryDir m_dir;
@@ -544,5 +544,5 @@ private:
     std::unique_ptr<FakeDialogs> m_dialogs;
 };
 
-QTEST_MAIN(TestDevList)
+QTEST_MAIN(tst_DeviceListView)
 #include "tst_devlist.moc"

@@ -2,7 +2,9 @@
 // socket plays the devices.
 
 #include "NetTestUtil.h"
+#include "SearchReply.h"
 #include "untIOTUDP.h"
+#include "Wire.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -16,15 +18,15 @@ namespace {
 
 QByteArray validReply()
 {
-    TUDPRcvRcd rcd;
-    rcd.Head = {0xFF, 0x24, 0x01};
-    rcd.DevType = 1;
-    rcd.DevID = 0x06;
-    rcd.DevIP = {10, 77, 0, 2};
-    rcd.DevMAC = {0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
-    rcd.DevName = {'H', 'a', 'l', 'l'};
+    SearchReply rcd;
+    rcd.header = {0xFF, 0x24, 0x01};
+    rcd.deviceType = 1;
+    rcd.deviceId = 0x06;
+    rcd.ipv4 = {10, 77, 0, 2};
+    rcd.mac = {0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
+    rcd.name = {'H', 'a', 'l', 'l'};
     QByteArray bytes = rcd.toBytes();
-    bytes[35] = char(CheckSumOf(bytes.first(35)));
+    bytes[35] = char(Wire::checksumOf(bytes.first(35)));
     return bytes;
 }
 
@@ -33,13 +35,13 @@ QByteArray withByte(qsizetype at, char value)
 {
     QByteArray bytes = validReply();
     bytes[at] = value;
-    bytes[35] = char(CheckSumOf(bytes.first(35)));
+    bytes[35] = char(Wire::checksumOf(bytes.first(35)));
     return bytes;
 }
 
 } // namespace
 
-class TestIOTUDP : public QObject
+class tst_LanSearch : public QObject
 {
     Q_OBJECT
 
@@ -64,36 +66,36 @@ private slots:
     {
         QFETCH(QByteArray, datagram);
         QFETCH(bool, accepted);
-        QCOMPARE(TZEL_IOTUDP::IsSearchReply(datagram), accepted);
+        QCOMPARE(LanSearch::isSearchReply(datagram), accepted);
     }
 
     void deliversValidRepliesOnly()
     {
         const quint16 port = freeUdpPort();
-        TZEL_IOTUDP searcher(port, u"127.0.0.1"_s);
-        QVERIFY(searcher.setActive(true));
-        QSignalSpy replies(&searcher, &TZEL_IOTUDP::OnUDPReceive);
-        QVERIFY(searcher.SearchDevice()); // comes back to the searcher itself
+        LanSearch searcher(port, u"127.0.0.1"_s);
+        QVERIFY(searcher.setListening(true));
+        QSignalSpy replies(&searcher, &LanSearch::replyReceived);
+        QVERIFY(searcher.search()); // comes back to the searcher itself
         QUdpSocket device;
         device.writeDatagram(withByte(3, 0), QHostAddress::LocalHost, port);
         device.writeDatagram(validReply(), QHostAddress::LocalHost, port);
         QVERIFY(replies.wait());
         QTest::qWait(100);
         QCOMPARE(replies.size(), 1);
-        const auto rcd = replies.first().first().value<TUDPRcvRcd>();
+        const auto rcd = replies.first().first().value<SearchReply>();
         QCOMPARE(rcd.toBytes(), validReply());
-        QCOMPARE(IPBufToStr(rcd.DevIP), u"10.77.0.2"_s);
+        QCOMPARE(ipv4Text(rcd.ipv4), u"10.77.0.2"_s);
     }
 
     void aThousandRepliesAllArriveWhileTheLoopKeepsTurning()
     {
         constexpr int Devices = 1021;
         const quint16 port = freeUdpPort();
-        TZEL_IOTUDP searcher(port, u"127.0.0.1"_s);
-        QVERIFY(searcher.setActive(true));
+        LanSearch searcher(port, u"127.0.0.1"_s);
+        QVERIFY(searcher.setListening(true));
         // An owner that takes a while per reply, as building a row does.
         int delivered = 0, turnsBetween = 0;
-        QObject::connect(&searcher, &TZEL_IOTUDP::OnUDPReceive, [&delivered] {
+        QObject::connect(&searcher, &LanSearch::replyReceived, [&delivered] {
             ++delivered;
             QElapsedTimer busy;
             busy.start();
@@ -116,45 +118,45 @@ private slots:
     {
         QUdpSocket holder;
         QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
-        TZEL_IOTUDP searcher(holder.localPort(), u"127.0.0.1"_s);
-        QVERIFY(!searcher.setActive(true));
-        QVERIFY(!searcher.Active());
+        LanSearch searcher(holder.localPort(), u"127.0.0.1"_s);
+        QVERIFY(!searcher.setListening(true));
+        QVERIFY(!searcher.isListening());
         QVERIFY(!searcher.errorString().isEmpty());
         holder.close();
-        QVERIFY(searcher.setActive(true)); // a later refresh tries again
-        QVERIFY(searcher.Active());
+        QVERIFY(searcher.setListening(true)); // a later refresh tries again
+        QVERIFY(searcher.isListening());
     }
 
     void secondSearchDoesNotExtendTheTimeOut()
     {
-        TZEL_IOTUDP searcher(freeUdpPort(), u"127.0.0.1"_s);
-        QVERIFY(searcher.setActive(true));
-        QSignalSpy timeOuts(&searcher, &TZEL_IOTUDP::OnUDPTimeOut);
+        LanSearch searcher(freeUdpPort(), u"127.0.0.1"_s);
+        QVERIFY(searcher.setListening(true));
+        QSignalSpy timeOuts(&searcher, &LanSearch::finished);
         // Time is read on the search's own timer, not on sleeps of the test.
         QTimer *searchEnd = nullptr;
         for (QTimer *timer : searcher.findChildren<QTimer *>()) {
-            if (timer->interval() == int(UDPTimeOut))
+            if (timer->interval() == int(SearchTimeoutMs))
                 searchEnd = timer;
         }
         QVERIFY(searchEnd);
-        searcher.SearchDevice();
-        const int aThirdGone = int(UDPTimeOut) * 2 / 3;
+        searcher.search();
+        const int aThirdGone = int(SearchTimeoutMs) * 2 / 3;
         QTRY_VERIFY(searchEnd->isActive() && searchEnd->remainingTime() < aThirdGone);
-        searcher.SearchDevice();
+        searcher.search();
         QVERIFY(searchEnd->isActive() && searchEnd->remainingTime() < aThirdGone);
-        QVERIFY(timeOuts.wait(UDPTimeOut));
+        QVERIFY(timeOuts.wait(SearchTimeoutMs));
         QCOMPARE(timeOuts.size(), 1);
         QVERIFY(!searchEnd->isActive()); // no second end is on its way
     }
 
     void closedSearcherStillTimesOut()
     {
-        TZEL_IOTUDP searcher(freeUdpPort(), u"127.0.0.1"_s);
-        QSignalSpy timeOuts(&searcher, &TZEL_IOTUDP::OnUDPTimeOut);
-        QVERIFY(searcher.SearchDevice());
+        LanSearch searcher(freeUdpPort(), u"127.0.0.1"_s);
+        QSignalSpy timeOuts(&searcher, &LanSearch::finished);
+        QVERIFY(searcher.search());
         QVERIFY(timeOuts.wait(5000));
     }
 };
 
-QTEST_GUILESS_MAIN(TestIOTUDP)
+QTEST_GUILESS_MAIN(tst_LanSearch)
 #include "tst_iotudp.moc"

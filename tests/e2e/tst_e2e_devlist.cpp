@@ -24,14 +24,14 @@ namespace {
 constexpr int SkipCode = 77;
 constexpr int SearchEndMs = 6000;
 
-const char *const StoredDevices =
+const char *const StoredDevicesIni =
     "[System]\nLanguage=0\nDevListCount=2\n"
     "[Device0]\nName=Stored Pump\nMAC=02-54-56-77-00-02\nIP=0.0.0.0\nPort=0\nType=1\nCtrlByte=6\n"
     "[Device1]\nName=Away\nMAC=02-54-56-77-00-09\nIP=0.0.0.0\nPort=0\nType=1\nCtrlByte=6\n";
 
 } // namespace
 
-class TestE2EDevList : public QObject
+class tst_E2eDeviceList : public QObject
 {
     Q_OBJECT
 
@@ -40,40 +40,40 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        SetAppDataDir(dir.path());
+        AppPaths::setDataDir(dir.path());
         const QString iniPath = dir.filePath(u"program.ini"_s);
         QFile file(iniPath);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(StoredDevices);
+        file.write(StoredDevicesIni);
         file.close();
         FakeDialogs dialogs;
-        TIniFile ini(iniPath);
-        Tfrm_Main window(ini);
+        SettingsFile ini(iniPath);
+        MainWindow window(ini);
         window.show();
-        auto *list = window.findChild<TZEL_IOTDevList *>();
-        QCOMPARE(list->DevCount(), 2);
-        TZEL_IOTDev *found = list->FGetIOTDev(0);
-        TZEL_IOTDev *away = list->FGetIOTDev(1);
+        auto *list = window.findChild<DeviceListView *>();
+        QCOMPARE(list->count(), 2);
+        DeviceRow *found = list->row(0);
+        DeviceRow *away = list->row(1);
 
-        QTRY_COMPARE_WITH_TIMEOUT(found->NetState(), NET_OK, SearchEndMs);
-        QCOMPARE(found->NetStyle(), NET_LAN);
-        QCOMPARE(found->DevNameStr(), u"E2E Pump"_s);
-        QCOMPARE(found->NetImageName(), u"WifiOnLine"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(found->linkState(), LinkState::Online, SearchEndMs);
+        QCOMPARE(found->route(), LinkRoute::Lan);
+        QCOMPARE(found->name(), u"E2E Pump"_s);
+        QCOMPARE(found->linkPictureName(), u"WifiOnLine"_s);
         QTRY_COMPARE(savedNames(iniPath), QStringList({u"E2E Pump"_s, u"Away"_s}));
         // After the time-out the silent one is remote, without a relay: offline.
-        QTRY_COMPARE_WITH_TIMEOUT(away->NetStyle(), NET_REMOTE, SearchEndMs);
-        QCOMPARE(away->NetIPStr(), u"0.0.0.0"_s);
-        QVERIFY(away->NetState() != NET_OK);
-        QCOMPARE(away->NetImageName(), u"NetOffLine"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(away->route(), LinkRoute::Relay, SearchEndMs);
+        QCOMPARE(away->relayHost(), u"0.0.0.0"_s);
+        QVERIFY(away->linkState() != LinkState::Online);
+        QCOMPARE(away->linkPictureName(), u"NetOffLine"_s);
 
         // A second search: the same device answers again into the same row.
-        auto *refresh = window.findChild<TImageButton *>(u"FImg_DevList_Refresh"_s);
+        auto *refresh = window.findChild<ImageButton *>(u"FImg_DevList_Refresh"_s);
         QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
-        QCOMPARE(found->NetStyle(), NET_DEFAULT);
-        QTRY_COMPARE_WITH_TIMEOUT(found->NetStyle(), NET_LAN, SearchEndMs);
-        QTRY_COMPARE(found->NetState(), NET_OK);
-        QCOMPARE(list->DevCount(), 2);
-        QCOMPARE(list->FGetIOTDev(0), found);
+        QCOMPARE(found->route(), LinkRoute::None);
+        QTRY_COMPARE_WITH_TIMEOUT(found->route(), LinkRoute::Lan, SearchEndMs);
+        QTRY_COMPARE(found->linkState(), LinkState::Online);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->row(0), found);
         QCOMPARE(savedNames(iniPath).size(), 2);
         QVERIFY(dialogs.messages().isEmpty());
     }
@@ -81,11 +81,11 @@ private slots:
 private:
     static QStringList savedNames(const QString &path)
     {
-        TIniFile ini(path);
-        ini.Load();
+        SettingsFile ini(path);
+        ini.load();
         QStringList names;
-        for (const TIniDev &dev : ini.LoadedDevs())
-            names << dev.Name;
+        for (const StoredDevice &dev : ini.devices())
+            names << dev.name;
         return names;
     }
 };
@@ -97,7 +97,7 @@ int main(int argc, char *argv[])
         std::puts("SKIP: broadcasts, so it runs only inside scripts/lan-sandbox");
         return SkipCode;
     }
-    TestE2EDevList test;
+    tst_E2eDeviceList test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -5,7 +5,11 @@
 // painting throughout, and that program.ini kept every key it held.
 // Outside the sandbox it refuses to run: the window's search broadcasts.
 
+#include "CloudLogin.h"
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "FakeDialogs.h"
+#include "Ports.h"
 #include "SandboxGuard.h"
 #include "TCloudServer.h"
 #include "frmMain.h"
@@ -35,7 +39,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(TIOTNETSTATE)
+Q_DECLARE_METATYPE(LinkState)
 
 namespace {
 
@@ -73,39 +77,39 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setGeometry(window->width() - Side, 0, Side, Side);
-        connect(&FTick, &QTimer::timeout, this, [this] {
+        connect(&m_tick, &QTimer::timeout, this, [this] {
             // Popups and overlays raise themselves; stay in front of them.
             const auto siblings = parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             if (siblings.constLast() != this)
                 raise();
             update();
         });
-        FTick.start(TickMs);
-        FClock.start();
+        m_tick.start(TickMs);
+        m_clock.start();
         show();
     }
 
     // The longest time without a paint, up to now: the time since the last
     // paint counts as well, so a window that stopped painting shows too.
-    qint64 worstGapMs() const { return std::max(FWorst, FClock.elapsed() - FLast); }
-    int frames() const { return FFrames; }
+    qint64 worstGapMs() const { return std::max(m_worst, m_clock.elapsed() - m_last); }
+    int frames() const { return m_frames; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        const qint64 now = FClock.elapsed();
-        FWorst = std::max(FWorst, now - FLast);
-        FLast = now;
-        ++FFrames;
-        QPainter(this).fillRect(rect(), FFrames % 2 ? Qt::black : Qt::white);
+        const qint64 now = m_clock.elapsed();
+        m_worst = std::max(m_worst, now - m_last);
+        m_last = now;
+        ++m_frames;
+        QPainter(this).fillRect(rect(), m_frames % 2 ? Qt::black : Qt::white);
     }
 
 private:
-    QTimer FTick;
-    QElapsedTimer FClock;
-    qint64 FLast = 0;
-    qint64 FWorst = 0;
-    int FFrames = 0;
+    QTimer m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_worst = 0;
+    int m_frames = 0;
 };
 
 // One tavorin-devsim in the devices' namespace of the sandbox.
@@ -114,39 +118,39 @@ class DevSim
 public:
     bool start(const QStringList &args)
     {
-        FProcess.setProgram(QStringLiteral(TAVORIN_LAN_SANDBOX));
-        FProcess.setArguments(QStringList{u"dev"_s, qEnvironmentVariable("TAVORIN_SANDBOX"),
+        m_process.setProgram(QStringLiteral(TAVORIN_LAN_SANDBOX));
+        m_process.setArguments(QStringList{u"dev"_s, qEnvironmentVariable("TAVORIN_SANDBOX"),
                                           QStringLiteral(TAVORIN_DEVSIM)}
                               + args);
-        FProcess.start();
+        m_process.start();
         const bool ready = QTest::qWaitFor([this] {
-            FOut += FProcess.readAllStandardOutput();
-            return FOut.contains("search on UDP port") || FProcess.state() == QProcess::NotRunning;
+            m_out += m_process.readAllStandardOutput();
+            return m_out.contains("search on UDP port") || m_process.state() == QProcess::NotRunning;
         }, 10000);
-        if (!ready || FProcess.state() != QProcess::Running)
-            qWarning("tavorin-devsim did not start: %s", FProcess.readAllStandardError().constData());
-        return ready && FProcess.state() == QProcess::Running;
+        if (!ready || m_process.state() != QProcess::Running)
+            qWarning("tavorin-devsim did not start: %s", m_process.readAllStandardError().constData());
+        return ready && m_process.state() == QProcess::Running;
     }
     // The lines of --verbose that show bytes the device received.
     int receivedChunks()
     {
-        FErr += FProcess.readAllStandardError();
-        return int(FErr.count(" <- "));
+        m_err += m_process.readAllStandardError();
+        return int(m_err.count(" <- "));
     }
     ~DevSim()
     {
-        if (FProcess.state() == QProcess::NotRunning)
+        if (m_process.state() == QProcess::NotRunning)
             return;
-        FProcess.terminate();
-        if (!FProcess.waitForFinished(3000))
-            FProcess.kill();
-        FProcess.waitForFinished(1000);
+        m_process.terminate();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+        m_process.waitForFinished(1000);
     }
 
 private:
-    QProcess FProcess;
-    QByteArray FOut;
-    QByteArray FErr;
+    QProcess m_process;
+    QByteArray m_out;
+    QByteArray m_err;
 };
 
 QString devHost(int host)
@@ -180,11 +184,11 @@ QMap<QString, QString> iniEntries(const QString &path)
     return entries;
 }
 
-QWidget *rowBackground(const TZEL_IOTDev *dev)
+QWidget *rowBackground(const DeviceRow *dev)
 {
     const auto parts = dev->findChildren<QWidget *>();
     for (QWidget *part : parts) {
-        if (part->property("tag").toInt() == TZEL_IOTDev::TagRow)
+        if (part->property("tag").toInt() == DeviceRow::TagRow)
             return part;
     }
     return nullptr;
@@ -198,7 +202,7 @@ void click(QWidget *target)
 
 } // namespace
 
-class TestE2EFaults : public QObject
+class tst_E2eFaults : public QObject
 {
     Q_OBJECT
 
@@ -209,51 +213,51 @@ private slots:
 private:
     void writeIni(const QString &path, int host, quint16 relayPort, const QString &cloudURL,
                   bool autoLogin);
-    TZEL_IOTDev *row(const QString &mac) const;
-    TZEL_IOTCtrlList &panel() const { return *FWindow->findChild<TZEL_IOTCtrlList *>(); }
-    TZEL_IOTDevList &devList() const { return *FWindow->findChild<TZEL_IOTDevList *>(); }
-    QWidget *named(const QString &name) const { return FWindow->findChild<QWidget *>(name); }
-    static void checkRow(const TZEL_IOTDev *dev, TIOTNETSTATE state);
+    DeviceRow *row(const QString &mac) const;
+    ControlPanel &panel() const { return *m_window->findChild<ControlPanel *>(); }
+    DeviceListView &devList() const { return *m_window->findChild<DeviceListView *>(); }
+    QWidget *named(const QString &name) const { return m_window->findChild<QWidget *>(name); }
+    static void checkRow(const DeviceRow *dev, LinkState state);
 
-    void passwordAsked(TZEL_IOTDev *dev, TIOTNETSTATE state);
-    void panelWorks(TZEL_IOTDev *dev, bool fullRead);
-    void noAnswer(TZEL_IOTDev *dev, DevSim &sim);
+    void passwordAsked(DeviceRow *dev, LinkState state);
+    void panelWorks(DeviceRow *dev, bool fullRead);
+    void noAnswer(DeviceRow *dev, DevSim &sim);
     bool waitForLogin() const;
     void loginClick();
     void syncDown();
-    void relay(const QString &mac, TIOTNETSTATE state);
+    void relay(const QString &mac, LinkState state);
 
-    std::unique_ptr<Tfrm_Main> FWindow;
-    FakeDialogs *FDialogs = nullptr;
-    TCloudServer *FCloud = nullptr;
+    std::unique_ptr<MainWindow> m_window;
+    FakeDialogs *m_dialogs = nullptr;
+    CloudServer *m_cloud = nullptr;
 };
 
-void TestE2EFaults::faultMatrix_data()
+void tst_E2eFaults::faultMatrix_data()
 {
     QTest::addColumn<QStringList>("devsim");
     QTest::addColumn<Op>("op");
     QTest::addColumn<QString>("cloudFault");
     QTest::addColumn<QString>("relayFault");
-    QTest::addColumn<TIOTNETSTATE>("state"); // where the device's row ends (device and relay rows)
+    QTest::addColumn<LinkState>("state"); // where the device's row ends (device and relay rows)
     QTest::addColumn<QStringList>("messages");
 
     const QStringList none;
     // The device rows: each device is the row's own, found by the start-up search.
     QTest::newRow("device closes after 0.5 s") << QStringList{u"--close-after"_s, u"500"_s}
-        << Op::PasswordAsked << QString() << QString() << NET_PSDERR << none;
+        << Op::PasswordAsked << QString() << QString() << LinkState::PasswordError << none;
     QTest::newRow("device closes after 5 s") << QStringList{u"--close-after"_s, u"5000"_s}
-        << Op::PanelThenClosed << QString() << QString() << NET_DISCNNT << none;
+        << Op::PanelThenClosed << QString() << QString() << LinkState::Disconnected << none;
     QTest::newRow("device refuses the password") << QStringList{u"--refuse-password"_s}
-        << Op::PasswordAsked << QString() << QString() << NET_PSDERR << none;
+        << Op::PasswordAsked << QString() << QString() << LinkState::PasswordError << none;
     QTest::newRow("device splits its replies") << QStringList{u"--split"_s}
-        << Op::Panel << QString() << QString() << NET_OK << none;
+        << Op::Panel << QString() << QString() << LinkState::Online << none;
     QTest::newRow("junk before every reply") << QStringList{u"--junk"_s, u"9"_s}
-        << Op::Panel << QString() << QString() << NET_OK << none;
+        << Op::Panel << QString() << QString() << LinkState::Online << none;
     QTest::newRow("device stays silent") << QStringList{u"--silent"_s, u"--verbose"_s}
-        << Op::NoAnswer << QString() << QString() << NET_OK << none;
+        << Op::NoAnswer << QString() << QString() << LinkState::Online << none;
     QTest::newRow("device drops every 2nd reply")
         << QStringList{u"--drop-every"_s, u"2"_s, u"--change-interval"_s, u"0"_s}
-        << Op::Panel << QString() << QString() << NET_OK << none;
+        << Op::Panel << QString() << QString() << LinkState::Online << none;
 
     // The cloud rows: a login (a GET, at start-up or by the button) ends
     // silently, and the start-up one keeps the remembered account;
@@ -271,27 +275,27 @@ void TestE2EFaults::faultMatrix_data()
     };
     for (const auto &f : httpFaults) {
         QTest::addRow("cloud %s, start-up login", f.name) << none << Op::AutoLogin
-            << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT << none;
+            << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected << none;
         QTest::addRow("cloud %s, login button", f.name) << none << Op::LoginClick
-            << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT << none;
+            << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected << none;
         QTest::addRow("cloud %s, sync to local", f.name) << none << Op::SyncDown
-            << QString::fromLatin1(f.fault) << QString() << NET_DISCNNT
+            << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected
             << (f.postMessage ? QStringList{SyncFailed} : none);
     }
     // The relay rows: the device is the account's, reached through the relay.
     QTest::newRow("relay answers NO") << QStringList{u"--search-port"_s, u"0"_s}
-        << Op::Relay << QString() << u"no"_s << NET_PSDERR << QStringList{SyncDone};
+        << Op::Relay << QString() << u"no"_s << LinkState::PasswordError << QStringList{SyncDone};
     QTest::newRow("relay closes the link") << QStringList{u"--search-port"_s, u"0"_s}
-        << Op::Relay << QString() << u"close:1500"_s << NET_DISCNNT << QStringList{SyncDone};
+        << Op::Relay << QString() << u"close:1500"_s << LinkState::Disconnected << QStringList{SyncDone};
 }
 
-void TestE2EFaults::faultMatrix()
+void tst_E2eFaults::faultMatrix()
 {
     QFETCH(QStringList, devsim);
     QFETCH(Op, op);
     QFETCH(QString, cloudFault);
     QFETCH(QString, relayFault);
-    QFETCH(TIOTNETSTATE, state);
+    QFETCH(LinkState, state);
     QFETCH(QStringList, messages);
 
     // Each row has its own device address and MAC, so that a device of an
@@ -302,9 +306,9 @@ void TestE2EFaults::faultMatrix()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    SetAppDataDir(dir.path());
-    auto cloud = std::make_unique<TCloudServer>();
-    FCloud = cloud.get();
+    AppPaths::setDataDir(dir.path());
+    auto cloud = std::make_unique<CloudServer>();
+    m_cloud = cloud.get();
     QVERIFY(cloud->listen(QHostAddress::LocalHost, 0));
     QVERIFY(cloud->listenRelay(QHostAddress::LocalHost, 0));
     QVERIFY(cloud->addAccount(Account, AccountPassword) > 0);
@@ -316,9 +320,9 @@ void TestE2EFaults::faultMatrix()
                                                 u"--router-port"_s, u"0"_s}));
     }
     if (op == Op::Relay) {
-        QVERIFY(cloud->addDevice(mac, DefDevPassword, u"Relay %1"_s.arg(host)));
+        QVERIFY(cloud->addDevice(mac, DefaultDevicePassword, u"Relay %1"_s.arg(host)));
         QVERIFY(cloud->activateDevice(mac, Account));
-        cloud->addRelayDevice(QHostAddress(devHost(host)), TCPLANPort, mac);
+        cloud->addRelayDevice(QHostAddress(devHost(host)), Ports::deviceTcp, mac);
         cloud->setRelayFault(*RelayFault::parse(relayFault));
     }
 
@@ -332,23 +336,23 @@ void TestE2EFaults::faultMatrix()
         cloud->setFault(*CloudFault::parse(cloudFault));
 
     FakeDialogs dialogs;
-    FDialogs = &dialogs;
+    m_dialogs = &dialogs;
     {
-        TIniFile ini(iniPath);
-        FWindow = std::make_unique<Tfrm_Main>(ini);
+        SettingsFile ini(iniPath);
+        m_window = std::make_unique<MainWindow>(ini);
         auto closeWindow = qScopeGuard([this] {
-            FWindow.reset();
-            SetAccountBufs({}, {});
+            m_window.reset();
+            CloudLogin::setFields({}, {});
         });
-        QSignalSpy exchanges(FWindow->findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
-        FWindow->show();
-        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+        QSignalSpy exchanges(m_window->findChild<QNetworkAccessManager *>(), &QNetworkAccessManager::finished);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         if (devsim.isEmpty() || op == Op::Relay) {
             // Nothing of this row answers a search: end it now.
-            if (QTimer *searchEnd = FWindow->searcher()->findChild<QTimer *>())
+            if (QTimer *searchEnd = m_window->lanSearch()->findChild<QTimer *>())
                 searchEnd->setInterval(0);
         }
-        FrameMeter meter(FWindow.get());
+        FrameMeter meter(m_window.get());
 
         switch (op) {
         case Op::PasswordAsked:
@@ -359,8 +363,8 @@ void TestE2EFaults::faultMatrix()
             break;
         case Op::PanelThenClosed:
             panelWorks(row(mac), true);
-            QTRY_COMPARE_WITH_TIMEOUT(row(mac)->NetState(), NET_DISCNNT, LinkTimeoutMs);
-            QTRY_VERIFY(!panel().Appeared());
+            QTRY_COMPARE_WITH_TIMEOUT(row(mac)->linkState(), LinkState::Disconnected, LinkTimeoutMs);
+            QTRY_VERIFY(!panel().isOpen());
             break;
         case Op::NoAnswer:
             noAnswer(row(mac), sim);
@@ -368,7 +372,7 @@ void TestE2EFaults::faultMatrix()
         case Op::AutoLogin:
             // The login failed, without a word, and the boxes keep the account.
             QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, CloudTimeoutMs);
-            QCOMPARE(FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
+            QCOMPARE(m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
             QCOMPARE(qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->text(), Account);
             break;
         case Op::LoginClick:
@@ -393,8 +397,8 @@ void TestE2EFaults::faultMatrix()
         QVERIFY2(meter.worstGapMs() <= MaxFrameGapMs,
                  qPrintable(u"a frame gap of %1 ms"_s.arg(meter.worstGapMs())));
     }
-    FDialogs = nullptr;
-    FCloud = nullptr;
+    m_dialogs = nullptr;
+    m_cloud = nullptr;
 
     // Closing saved the file: every key is still there, and only what the
     // devices and the cloud may change has changed.
@@ -405,14 +409,14 @@ void TestE2EFaults::faultMatrix()
         if (!mayChange)
             QCOMPARE(after.value(it.key()), it.value());
     }
-    SetAppDataDir({});
+    AppPaths::setDataDir({});
 }
 
 // The stored file of every row: the system keys the program reads, one key
 // only a person wrote, the row's device with panel options, a device that
 // never answers, a feedback message and, for the cloud rows, the remembered
 // account with automatic login.
-void TestE2EFaults::writeIni(const QString &path, int host, quint16 relayPort, const QString &cloudURL,
+void tst_E2eFaults::writeIni(const QString &path, int host, quint16 relayPort, const QString &cloudURL,
                              bool autoLogin)
 {
     QString text = u"[System]\nLanguage=0\nTCPLANPort=8899\nTCPRemotePort=%1\nUDPSCanPort=1901\n"
@@ -434,93 +438,93 @@ void TestE2EFaults::writeIni(const QString &path, int host, quint16 relayPort, c
     file.write(text.toUtf8());
     file.close();
     // The account is stored enciphered: the program's own writer does it.
-    TIniFile ini(path);
-    ini.Load();
+    SettingsFile ini(path);
+    ini.load();
     if (autoLogin)
-        SetAccountBufs(Account.toUtf8(), AccountPassword.toUtf8());
-    QVERIFY(ini.SaveLogin(autoLogin, autoLogin));
-    SetAccountBufs({}, {});
+        CloudLogin::setFields(Account.toUtf8(), AccountPassword.toUtf8());
+    QVERIFY(ini.saveLogin(autoLogin, autoLogin));
+    CloudLogin::setFields({}, {});
 }
 
-TZEL_IOTDev *TestE2EFaults::row(const QString &mac) const
+DeviceRow *tst_E2eFaults::row(const QString &mac) const
 {
-    TZEL_IOTDevList &list = devList();
-    for (int i = 0; i < list.DevCount(); ++i) {
-        if (list.FGetIOTDev(i)->DevMACStr() == mac)
-            return list.FGetIOTDev(i);
+    DeviceListView &list = devList();
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.row(i)->macText() == mac)
+            return list.row(i);
     }
     return nullptr;
 }
 
 // What the user sees on the row: the state text and the link picture.
-void TestE2EFaults::checkRow(const TZEL_IOTDev *dev, TIOTNETSTATE state)
+void tst_E2eFaults::checkRow(const DeviceRow *dev, LinkState state)
 {
     QVERIFY(dev);
-    QCOMPARE(dev->NetState(), state);
-    QCOMPARE(dev->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), TZEL_IOTDev::StateText(state));
-    const bool lan = dev->NetStyle() == NET_LAN;
+    QCOMPARE(dev->linkState(), state);
+    QCOMPARE(dev->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), DeviceRow::stateText(state));
+    const bool lan = dev->route() == LinkRoute::Lan;
     const QString online = lan ? u"WifiOnLine"_s : u"NetOnLine"_s;
     const QString offline = lan ? u"WifiOffLine"_s : u"NetOffLine"_s;
-    QCOMPARE(dev->NetImageName(), state == NET_OK ? online : offline);
+    QCOMPARE(dev->linkPictureName(), state == LinkState::Online ? online : offline);
 }
 
-void TestE2EFaults::passwordAsked(TZEL_IOTDev *dev, TIOTNETSTATE state)
+void tst_E2eFaults::passwordAsked(DeviceRow *dev, LinkState state)
 {
     QVERIFY(dev);
-    QTRY_COMPARE_WITH_TIMEOUT(dev->NetState(), state, LinkTimeoutMs);
-    QCOMPARE(dev->NetStyle(), NET_LAN);
+    QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), state, LinkTimeoutMs);
+    QCOMPARE(dev->route(), LinkRoute::Lan);
     checkRow(dev, state);
     // A click asks for the password; the answer reconnects, and the device
     // fails the same way again.
-    QSignalSpy states(dev, &TZEL_IOTDev::OnIOTDevState);
-    FDialogs->answerInput(dev->DevPasswordStr());
+    QSignalSpy states(dev, &DeviceRow::linkStateChanged);
+    m_dialogs->answerInput(dev->password());
     click(rowBackground(dev));
-    QCOMPARE(FDialogs->pendingAnswers(), 0);
-    QCOMPARE(FDialogs->shown().constLast().caption, u"Please input device password"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2 && dev->NetState() == state, LinkTimeoutMs);
-    QCOMPARE(states.first().at(1).value<TIOTNETSTATE>(), NET_CNNTING);
-    QTRY_VERIFY(!panel().Appeared());
+    QCOMPARE(m_dialogs->pendingAnswers(), 0);
+    QCOMPARE(m_dialogs->shown().constLast().caption, u"Please input device password"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2 && dev->linkState() == state, LinkTimeoutMs);
+    QCOMPARE(states.first().at(1).value<LinkState>(), LinkState::Connecting);
+    QTRY_VERIFY(!panel().isOpen());
 }
 
-void TestE2EFaults::panelWorks(TZEL_IOTDev *dev, bool fullRead)
+void tst_E2eFaults::panelWorks(DeviceRow *dev, bool fullRead)
 {
     QVERIFY(dev);
-    QTRY_COMPARE_WITH_TIMEOUT(dev->NetState(), NET_OK, LinkTimeoutMs);
-    QCOMPARE(dev->NetStyle(), NET_LAN);
+    QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
+    QCOMPARE(dev->route(), LinkRoute::Lan);
     click(rowBackground(dev));
-    TZEL_IOTCtrlList &list = panel();
-    QTRY_VERIFY_WITH_TIMEOUT(list.Appeared() && list.OutCount() == 4, LinkTimeoutMs);
+    ControlPanel &list = panel();
+    QTRY_VERIFY_WITH_TIMEOUT(list.isOpen() && list.outputCount() == 4, LinkTimeoutMs);
     if (fullRead) {
         // The read sequence ran to its end: every kind was asked and answered.
-        QTRY_COMPARE_WITH_TIMEOUT(LastCMD, Byte(0), LinkTimeoutMs);
-        QCOMPARE(list.InCount(), 4);
+        QTRY_COMPARE_WITH_TIMEOUT(DeviceRequest::lastSentCode, quint8(0), LinkTimeoutMs);
+        QCOMPARE(list.inputCount(), 4);
     }
-    TZEL_IOTOutCtrl *out = list.OutItems(0);
+    OutputRow *out = list.outputRow(0);
     QVERIFY(!out->isOn());
     click(out->findChild<QWidget *>(u"Img_Power"_s));
     QTRY_VERIFY_WITH_TIMEOUT(out->isOn(), LinkTimeoutMs);
 }
 
-void TestE2EFaults::noAnswer(TZEL_IOTDev *dev, DevSim &sim)
+void tst_E2eFaults::noAnswer(DeviceRow *dev, DevSim &sim)
 {
     QVERIFY(dev);
-    QTRY_COMPARE_WITH_TIMEOUT(dev->NetState(), NET_OK, LinkTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
     const int chunks = sim.receivedChunks();
     click(rowBackground(dev));
     // The IO request reached the device; nothing comes back, so no panel.
     QTRY_VERIFY_WITH_TIMEOUT(sim.receivedChunks() > chunks, LinkTimeoutMs);
     QTest::qWait(1000);
-    QVERIFY(!panel().Appeared());
-    QVERIFY(dev->ClickState());
+    QVERIFY(!panel().isOpen());
+    QVERIFY(dev->isSelected());
 }
 
-bool TestE2EFaults::waitForLogin() const
+bool tst_E2eFaults::waitForLogin() const
 {
-    const auto title = FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s);
+    const auto title = m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s);
     return QTest::qWaitFor([title] { return title->text() == Account; }, CloudTimeoutMs);
 }
 
-void TestE2EFaults::loginClick()
+void tst_E2eFaults::loginClick()
 {
     click(named(u"img_Setting"_s));
     qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->setText(Account);
@@ -532,15 +536,15 @@ void TestE2EFaults::loginClick()
     QVERIFY(overlay->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), CloudTimeoutMs);
     QVERIFY(named(u"rctngl_User_Back"_s)->isEnabled());
-    QCOMPARE(FWindow->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
+    QCOMPARE(m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
     QWidget *loginPanel = named(u"rctngl_User_LoginBack"_s);
     QCOMPARE(loginPanel->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).constLast(),
              loginPanel);
 }
 
-void TestE2EFaults::syncDown()
+void tst_E2eFaults::syncDown()
 {
-    const int devices = devList().DevCount();
+    const int devices = devList().count();
     click(named(u"img_Setting"_s));
     click(named(u"img_User_Down"_s));
     // The loading overlay stays until the exchange has ended, then the
@@ -549,22 +553,22 @@ void TestE2EFaults::syncDown()
     QVERIFY(overlay->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), CloudTimeoutMs);
     QVERIFY(named(u"rctngl_User_Back"_s)->isEnabled());
-    QCOMPARE(devList().DevCount(), devices);
+    QCOMPARE(devList().count(), devices);
 }
 
-void TestE2EFaults::relay(const QString &mac, TIOTNETSTATE state)
+void tst_E2eFaults::relay(const QString &mac, LinkState state)
 {
     QVERIFY(waitForLogin());
     click(named(u"img_Setting"_s));
     click(named(u"img_User_Down"_s));
     QTRY_VERIFY_WITH_TIMEOUT(row(mac), CloudTimeoutMs);
-    TZEL_IOTDev *dev = row(mac);
-    QCOMPARE(dev->NetStyle(), NET_REMOTE);
-    QCOMPARE(dev->NetIPStr(), u"127.0.0.1"_s);
-    QCOMPARE(dev->NetPort(), FCloud->relayPort());
-    if (state == NET_DISCNNT) // the relay lets the password through before it hangs up
-        QTRY_COMPARE_WITH_TIMEOUT(dev->NetState(), NET_OK, LinkTimeoutMs);
-    QTRY_COMPARE_WITH_TIMEOUT(dev->NetState(), state, LinkTimeoutMs);
+    DeviceRow *dev = row(mac);
+    QCOMPARE(dev->route(), LinkRoute::Relay);
+    QCOMPARE(dev->relayHost(), u"127.0.0.1"_s);
+    QCOMPARE(dev->relayPort(), m_cloud->relayPort());
+    if (state == LinkState::Disconnected) // the relay lets the password through before it hangs up
+        QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), state, LinkTimeoutMs);
     QTRY_VERIFY(named(u"img_Msging_back"_s)->isHidden());
 }
 
@@ -575,7 +579,7 @@ int main(int argc, char *argv[])
         std::puts("SKIP: broadcasts, so it runs only inside scripts/lan-sandbox");
         return SkipCode;
     }
-    TestE2EFaults test;
+    tst_E2eFaults test;
     return QTest::qExec(&test, argc, argv);
 }
 

@@ -35,7 +35,7 @@ long tableSlots()
 
 } // namespace
 
-class TestDescriptorRoom : public QObject
+class tst_FileDescriptors : public QObject
 {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ private slots:
         QFETCH(long, count);
         QFETCH(long, softAfter);
         QVERIFY(setSoftLimit(rlim_t(softBefore)));
-        QCOMPARE(ReserveDescriptors(count), softAfter);
+        QCOMPARE(reserveFileDescriptors(count), softAfter);
         QCOMPARE(long(openFileLimit().rlim_cur), softAfter);
     }
 
@@ -78,7 +78,7 @@ private slots:
         QVERIFY(child >= 0);
         if (child == 0) {
             const rlimit low{256, 300};
-            const bool capped = setrlimit(RLIMIT_NOFILE, &low) == 0 && ReserveDescriptors(4096) == 300
+            const bool capped = setrlimit(RLIMIT_NOFILE, &low) == 0 && reserveFileDescriptors(4096) == 300
                                 && openFileLimit().rlim_cur == 300;
             _exit(capped ? 0 : 1);
         }
@@ -92,7 +92,7 @@ private slots:
     {
         const long count = 2 * std::max(tableSlots(), 1024L);
         QVERIFY(count <= long(openFileLimit().rlim_max));
-        ReserveDescriptors(count);
+        reserveFileDescriptors(count);
         QVERIFY2(tableSlots() >= count, qPrintable(QString::number(tableSlots())));
     }
 
@@ -108,7 +108,7 @@ private slots:
         const int nextFree = fcntl(ends[0], F_DUPFD_CLOEXEC, 0);
         close(nextFree);
 
-        ReserveDescriptors(count);
+        reserveFileDescriptors(count);
 
         QCOMPARE(write(high, "x", 1), ssize_t(1));
         char received = 0;
@@ -121,5 +121,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDescriptorRoom)
+QTEST_GUILESS_MAIN(tst_FileDescriptors)
 #include "tst_descriptorroom.moc"

@@ -1,8 +1,14 @@
 // The device session against an in-process device on 127.0.0.1.
 
+#include "DeviceRequest.h"
 #include "FakeDialogs.h"
+#include "MacAddress.h"
+#include "Ports.h"
+#include "SearchReply.h"
 #include "SimServer.h"
+#include "StoredDevice.h"
 #include "untIOTDev.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 #include "untLang.h"
 #include "untPaths.h"
@@ -22,29 +28,29 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(TIOTNETSTYLE)
-Q_DECLARE_METATYPE(TIOTNETSTATE)
+Q_DECLARE_METATYPE(LinkRoute)
+Q_DECLARE_METATYPE(LinkState)
 
 namespace {
 
-const TBUF6 TestMAC{0x02, 0x54, 0x56, 0x0A, 0x0B, 0x0C};
+const MacBytes TestMAC{0x02, 0x54, 0x56, 0x0A, 0x0B, 0x0C};
 
-TUDPRcvRcd loopbackReply()
+SearchReply loopbackReply()
 {
-    TUDPRcvRcd rcd;
-    rcd.Head = {0xFF, 0x24, 0x01};
-    rcd.DevType = 1;
-    rcd.DevID = 0x06;
-    rcd.DevIP = {127, 0, 0, 1};
-    rcd.DevMAC = TestMAC;
+    SearchReply rcd;
+    rcd.header = {0xFF, 0x24, 0x01};
+    rcd.deviceType = 1;
+    rcd.deviceId = 0x06;
+    rcd.ipv4 = {127, 0, 0, 1};
+    rcd.mac = TestMAC;
     const QByteArray name = "Pump room";
-    std::copy(name.begin(), name.end(), rcd.DevName.begin());
+    std::copy(name.begin(), name.end(), rcd.name.begin());
     return rcd;
 }
 
-QByteArray nameReply(Byte code, const QByteArray &name)
+QByteArray nameReply(quint8 code, const QByteArray &name)
 {
-    return zelIOTTCPProtocol::ReplyFramePack(QByteArray(1, char(code)) + Wire::fixedField(name, 16));
+    return Framing::packReply(QByteArray(1, char(code)) + Wire::fixedField(name, 16));
 }
 
 // What the peer has received once `size` bytes are there.
@@ -64,7 +70,7 @@ qint64 fakeClock()
 
 } // namespace
 
-class TestIOTDev : public QObject
+class tst_DeviceRow : public QObject
 {
     Q_OBJECT
 
@@ -74,90 +80,90 @@ private slots:
         // A folder of its own, so no test sees another one's pictures.
         dataDir = std::make_unique<QTemporaryDir>();
         QVERIFY(dataDir->isValid());
-        SetAppDataDir(dataDir->path());
+        AppPaths::setDataDir(dataDir->path());
         QVERIFY(server.listen(QHostAddress::LocalHost));
-        TCPLANPort = server.serverPort();
+        Ports::deviceTcp = server.serverPort();
         states.clear();
     }
     void cleanup()
     {
         server.close();
-        TTimeState::setClock(nullptr);
+        DurationCheck::setClock(nullptr);
         dataDir.reset();
     }
 
     void lanDeviceComesOnline()
     {
-        TZEL_IOTDev dev;
+        DeviceRow dev;
         record(dev);
-        dev.Init(loopbackReply());
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
         peer->write("OK");
-        QTRY_COMPARE(dev.NetState(), NET_OK);
-        QCOMPARE(states, (QList<TIOTNETSTATE>{NET_CNNTING, NET_CNNT, NET_OK}));
+        QTRY_COMPARE(dev.linkState(), LinkState::Online);
+        QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Device Online"_s);
-        QCOMPARE(dev.NetImageName(), u"WifiOnLine"_s);
-        QCOMPARE(dev.DevNameStr(), u"Pump room"_s);
-        QCOMPARE(dev.DevMACStr(), u"02-54-56-0A-0B-0C"_s);
-        QCOMPARE(dev.DevIPStr(), u"127.0.0.1"_s);
-        QCOMPARE(dev.CtrlByte(), Byte(0x06));
-        QCOMPARE(dev.DevImgSource(), u"Device_Type1"_s);
-        QVERIFY(!dev.isCustomImg());
+        QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
+        QCOMPARE(dev.name(), u"Pump room"_s);
+        QCOMPARE(dev.macText(), u"02-54-56-0A-0B-0C"_s);
+        QCOMPARE(dev.lanAddress(), u"127.0.0.1"_s);
+        QCOMPARE(dev.capabilities(), quint8(0x06));
+        QCOMPARE(dev.pictureSource(), u"Device_Type1"_s);
+        QVERIFY(!dev.hasCustomPicture());
     }
 
     void unchangedAddressDoesNotReconnect()
     {
-        TZEL_IOTDev dev;
-        dev.Init(loopbackReply());
+        DeviceRow dev;
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         peer->disconnectFromHost();
-        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
-        dev.Init(loopbackReply());
+        QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
+        dev.applySearchReply(loopbackReply());
         QVERIFY(!server.waitForNewConnection(300));
-        QCOMPARE(dev.NetState(), NET_PSDERR);
+        QCOMPARE(dev.linkState(), LinkState::PasswordError);
     }
 
     // On the LAN a device that drops the link within 1200 ms refused the
     // password; through the relay only "NO" means that.
     void closeDecidesTheState_data()
     {
-        QTest::addColumn<TIOTNETSTYLE>("style");
+        QTest::addColumn<LinkRoute>("style");
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<qint64>("closedAfterMs");
-        QTest::addColumn<TIOTNETSTATE>("finalState");
+        QTest::addColumn<LinkState>("finalState");
         QTest::addColumn<QString>("text");
-        QTest::newRow("lan, quick close") << NET_LAN << QByteArray() << qint64(500) << NET_PSDERR << u"Password error"_s;
-        QTest::newRow("lan, late close") << NET_LAN << QByteArray() << qint64(1300) << NET_DISCNNT << u"Disconnected"_s;
-        QTest::newRow("lan, online then late close") << NET_LAN << QByteArray("OK") << qint64(5000) << NET_DISCNNT << u"Disconnected"_s;
-        QTest::newRow("lan, NO late") << NET_LAN << QByteArray("NO") << qint64(5000) << NET_PSDERR << u"Password error"_s;
-        QTest::newRow("remote, quick close") << NET_REMOTE << QByteArray() << qint64(500) << NET_DISCNNT << u"Disconnected"_s;
-        QTest::newRow("remote, NO then close") << NET_REMOTE << QByteArray("NO") << qint64(0) << NET_PSDERR << u"Password error"_s;
+        QTest::newRow("lan, quick close") << LinkRoute::Lan << QByteArray() << qint64(500) << LinkState::PasswordError << u"Password error"_s;
+        QTest::newRow("lan, late close") << LinkRoute::Lan << QByteArray() << qint64(1300) << LinkState::Disconnected << u"Disconnected"_s;
+        QTest::newRow("lan, online then late close") << LinkRoute::Lan << QByteArray("OK") << qint64(5000) << LinkState::Disconnected << u"Disconnected"_s;
+        QTest::newRow("lan, NO late") << LinkRoute::Lan << QByteArray("NO") << qint64(5000) << LinkState::PasswordError << u"Password error"_s;
+        QTest::newRow("remote, quick close") << LinkRoute::Relay << QByteArray() << qint64(500) << LinkState::Disconnected << u"Disconnected"_s;
+        QTest::newRow("remote, NO then close") << LinkRoute::Relay << QByteArray("NO") << qint64(0) << LinkState::PasswordError << u"Password error"_s;
     }
     void closeDecidesTheState()
     {
-        QFETCH(TIOTNETSTYLE, style);
+        QFETCH(LinkRoute, style);
         QFETCH(QByteArray, answer);
         QFETCH(qint64, closedAfterMs);
-        QFETCH(TIOTNETSTATE, finalState);
+        QFETCH(LinkState, finalState);
         QFETCH(QString, text);
-        TTimeState::setClock(fakeClock);
-        TZEL_IOTDev dev;
+        DurationCheck::setClock(fakeClock);
+        DeviceRow dev;
         record(dev);
         connectAs(dev, style);
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
-        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        QTRY_COMPARE(dev.linkState(), LinkState::Unverified);
         fakeNow += closedAfterMs;
         if (!answer.isEmpty())
             peer->write(answer);
         peer->disconnectFromHost();
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
-        QTRY_COMPARE(dev.NetState(), finalState);
+        QTRY_COMPARE(dev.linkState(), finalState);
         QTest::qWait(50);
-        QCOMPARE(dev.NetState(), finalState);
+        QCOMPARE(dev.linkState(), finalState);
         QCOMPARE(states.last(), finalState);
         QCOMPARE(label(dev, "FLbl_TCPState"), text);
     }
@@ -166,52 +172,52 @@ private slots:
     {
         QTest::addColumn<QByteArray>("chunk");
         QTest::addColumn<bool>("selected");
-        QTest::addColumn<TIOTNETSTATE>("state");
+        QTest::addColumn<LinkState>("state");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArrayList>("forwarded");
         const QByteArray io = QByteArray("\xFE\x04\x04\x02\x02\x00", 6);
-        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(io);
+        const QByteArray frame = Framing::packReply(io);
         const QByteArray rename = nameReply(0xF5, "Boiler");
         const QByteArray renamePayload = rename.sliced(5, 17);
         QByteArray badSum = rename;
         badSum[22] = char(badSum[22] + 1);
-        QTest::newRow("OK joined to a frame") << QByteArray("OK") + frame << true << NET_OK << u"Pump room"_s << QByteArrayList{io};
-        QTest::newRow("NO joined to junk") << QByteArray("NO\x01") << true << NET_PSDERR << u"Pump room"_s << QByteArrayList{};
-        QTest::newRow("NO while selected") << QByteArray("NO") << true << NET_PSDERR << u"Pump room"_s << QByteArrayList{};
-        QTest::newRow("frame, not selected") << frame << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
-        QTest::newRow("two frames, selected") << frame + frame << true << NET_CNNT << u"Pump room"_s << QByteArrayList{io, io};
-        QTest::newRow("name read, not selected") << rename << false << NET_CNNT << u"Boiler"_s << QByteArrayList{};
-        QTest::newRow("name set, selected") << nameReply(0xF4, "Boiler") << true << NET_CNNT << u"Boiler"_s
+        QTest::newRow("OK joined to a frame") << QByteArray("OK") + frame << true << LinkState::Online << u"Pump room"_s << QByteArrayList{io};
+        QTest::newRow("NO joined to junk") << QByteArray("NO\x01") << true << LinkState::PasswordError << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("NO while selected") << QByteArray("NO") << true << LinkState::PasswordError << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("frame, not selected") << frame << false << LinkState::Unverified << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("two frames, selected") << frame + frame << true << LinkState::Unverified << u"Pump room"_s << QByteArrayList{io, io};
+        QTest::newRow("name read, not selected") << rename << false << LinkState::Unverified << u"Boiler"_s << QByteArrayList{};
+        QTest::newRow("name set, selected") << nameReply(0xF4, "Boiler") << true << LinkState::Unverified << u"Boiler"_s
                                             << QByteArrayList{nameReply(0xF4, "Boiler").sliced(5, 17)};
-        QTest::newRow("name, bad checksum") << badSum << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
-        QTest::newRow("name, other code") << nameReply(0xF3, "Boiler") << false << NET_CNNT << u"Pump room"_s << QByteArrayList{};
-        QTest::newRow("name behind a frame") << frame + rename << true << NET_CNNT << u"Boiler"_s << QByteArrayList{io, renamePayload};
+        QTest::newRow("name, bad checksum") << badSum << false << LinkState::Unverified << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("name, other code") << nameReply(0xF3, "Boiler") << false << LinkState::Unverified << u"Pump room"_s << QByteArrayList{};
+        QTest::newRow("name behind a frame") << frame + rename << true << LinkState::Unverified << u"Boiler"_s << QByteArrayList{io, renamePayload};
     }
     void receivedChunks()
     {
         QFETCH(QByteArray, chunk);
         QFETCH(bool, selected);
-        QFETCH(TIOTNETSTATE, state);
+        QFETCH(LinkState, state);
         QFETCH(QString, name);
         QFETCH(QByteArrayList, forwarded);
-        TZEL_IOTDev dev;
+        DeviceRow dev;
         QByteArrayList delivered;
-        connect(&dev, &TZEL_IOTDev::OnIOTDevReceive, this,
-                [&](TZEL_IOTDev *sender, const QByteArray &payload) {
+        connect(&dev, &DeviceRow::replyReceived, this,
+                [&](DeviceRow *sender, const QByteArray &payload) {
                     QCOMPARE(sender, &dev);
                     delivered << payload;
                 });
-        dev.setClickState(selected);
-        dev.Init(loopbackReply());
+        dev.setSelected(selected);
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
-        QTRY_COMPARE(dev.NetState(), NET_CNNT);
-        QSignalSpy arrived(dev.findChild<TwwTCPClient *>(), &TwwTCPClient::OnReceiveData);
+        QTRY_COMPARE(dev.linkState(), LinkState::Unverified);
+        QSignalSpy arrived(dev.findChild<TcpClient *>(), &TcpClient::received);
         peer->write(chunk);
         QVERIFY(arrived.wait());
         QCOMPARE(arrived.first().first().toByteArray(), chunk);
-        QCOMPARE(dev.NetState(), state);
-        QCOMPARE(dev.DevNameStr(), name);
+        QCOMPARE(dev.linkState(), state);
+        QCOMPARE(dev.name(), name);
         QCOMPARE(delivered, forwarded);
     }
 
@@ -220,42 +226,42 @@ private slots:
     void splitRepliesArriveWhole()
     {
         const QByteArray io = QByteArray("\xFE\x04\x04\x02\x02\x00", 6);
-        const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(io);
+        const QByteArray frame = Framing::packReply(io);
         const QByteArray rename = nameReply(0xF5, "Boiler");
-        TZEL_IOTDev dev;
+        DeviceRow dev;
         QByteArrayList delivered;
-        connect(&dev, &TZEL_IOTDev::OnIOTDevReceive, this,
-                [&](TZEL_IOTDev *, const QByteArray &payload) { delivered << payload; });
-        dev.setClickState(true);
-        dev.Init(loopbackReply());
+        connect(&dev, &DeviceRow::replyReceived, this,
+                [&](DeviceRow *, const QByteArray &payload) { delivered << payload; });
+        dev.setSelected(true);
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
-        QTRY_COMPARE(dev.NetState(), NET_CNNT);
-        QSignalSpy arrived(dev.findChild<TwwTCPClient *>(), &TwwTCPClient::OnReceiveData);
+        QTRY_COMPARE(dev.linkState(), LinkState::Unverified);
+        QSignalSpy arrived(dev.findChild<TcpClient *>(), &TcpClient::received);
         const auto segment = [&](const QByteArray &bytes) {
             arrived.clear();
             peer->write(bytes);
             return arrived.wait();
         };
         QVERIFY(segment("O"));
-        QCOMPARE(dev.NetState(), NET_CNNT);
+        QCOMPARE(dev.linkState(), LinkState::Unverified);
         QVERIFY(segment(QByteArray("K") + frame.first(3)));
-        QCOMPARE(dev.NetState(), NET_OK);
+        QCOMPARE(dev.linkState(), LinkState::Online);
         QVERIFY(segment(frame.sliced(3) + rename.first(10)));
         QCOMPARE(delivered, QByteArrayList{io});
         QVERIFY(segment(rename.sliced(10)));
-        QCOMPARE(dev.DevNameStr(), u"Boiler"_s);
+        QCOMPARE(dev.name(), u"Boiler"_s);
         QCOMPARE(delivered.size(), 2);
 
         // Half a frame, then the link drops: the next link does not join it.
         QVERIFY(segment(frame.first(7)));
         peer->disconnectFromHost();
-        QTRY_VERIFY(dev.NetState() != NET_OK);
+        QTRY_VERIFY(dev.linkState() != LinkState::Online);
         delivered.clear();
-        dev.setNetStyle(NET_LAN);
+        dev.setRoute(LinkRoute::Lan);
         peer = acceptPeer();
         QVERIFY(peer);
-        QTRY_COMPARE(dev.NetState(), NET_CNNT);
+        QTRY_COMPARE(dev.linkState(), LinkState::Unverified);
         QVERIFY(segment(QByteArray("OK")));
         QVERIFY(segment(frame.sliced(7) + frame));
         QCOMPARE(delivered, QByteArrayList{io});
@@ -274,11 +280,11 @@ private slots:
     void passwordLineMatchesPasswordChange()
     {
         QFETCH(QString, password);
-        const QByteArray change = TZEL_GPIOAPI::Sys_Set_Password(u"old"_s, password);
+        const QByteArray change = DeviceRequest::setPassword(u"old"_s, password);
         const QByteArray stored = change.sliced(7, 6);
-        TZEL_IOTDev dev;
-        dev.setDevPasswordStr(password);
-        dev.Init(loopbackReply());
+        DeviceRow dev;
+        dev.setPassword(password);
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         const qsizetype used = stored.indexOf('\0') < 0 ? stored.size() : stored.indexOf('\0');
@@ -299,27 +305,27 @@ private slots:
     {
         QFETCH(bool, online);
         FakeDialogs fake;
-        TZEL_IOTDev dev;
-        dev.Init(loopbackReply());
-        dev.setNetIPStr(u"0.0.0.0"_s);
+        DeviceRow dev;
+        dev.applySearchReply(loopbackReply());
+        dev.setRelayHost(u"0.0.0.0"_s);
         if (online) {
             QTcpSocket *peer = acceptPeer();
             QVERIFY(peer);
-            QTRY_COMPARE(dev.NetState(), NET_CNNT);
+            QTRY_COMPARE(dev.linkState(), LinkState::Unverified);
             peer->write("OK");
-            QTRY_COMPARE(dev.NetState(), NET_OK);
+            QTRY_COMPARE(dev.linkState(), LinkState::Online);
         } else {
-            QCOMPARE(dev.NetState(), NET_CNNTING);
+            QCOMPARE(dev.linkState(), LinkState::Connecting);
         }
-        dev.setNetStyle(NET_DEFAULT); // refresh
+        dev.setRoute(LinkRoute::None); // refresh
         QCOMPARE(label(dev, "FLbl_TCPState"), QString());
-        dev.setNetStyle(NET_REMOTE); // end of the search
-        QCOMPARE(dev.NetState(), NET_DISCNNT);
+        dev.setRoute(LinkRoute::Relay); // end of the search
+        QCOMPARE(dev.linkState(), LinkState::Disconnected);
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
-        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
-        connect(&dev, &TZEL_IOTDev::OnIOTDevBeforeClick, this, [](bool &isDo) { isDo = true; });
-        QSignalSpy opened(&dev, &TZEL_IOTDev::OnIOTDevClick);
-        dev.PartClick(TZEL_IOTDev::TagRow);
+        QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
+        connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
+        QSignalSpy opened(&dev, &DeviceRow::tagClicked);
+        dev.clickTag(DeviceRow::TagRow);
         QCOMPARE(fake.messages(), QStringList{u"The device is disconnected!"_s});
         QCOMPARE(opened.count(), 0);
         QTest::qWait(50);
@@ -331,30 +337,30 @@ private slots:
     void sealedPasswordIsAskedFor()
     {
         FakeDialogs fake;
-        TZEL_IOTDev dev;
-        TIniDev rec;
-        rec.MAC = u"02-54-56-0A-0B-0C"_s;
-        rec.IP = u"127.0.0.1"_s;
-        rec.Port = server.serverPort();
-        rec.SealedPassword = u"kfmnbhcp"_s;
-        rec.SealedKeyCheck = u"ojdlfhpa"_s;
-        QVERIFY(dev.Init(rec, false));
+        DeviceRow dev;
+        StoredDevice rec;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.host = u"127.0.0.1"_s;
+        rec.port = server.serverPort();
+        rec.sealedPassword = u"kfmnbhcp"_s;
+        rec.sealedKeyCheck = u"ojdlfhpa"_s;
+        QVERIFY(dev.load(rec, false));
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
-        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
+        QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(peer->readAll(), QByteArray());
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
-        QCOMPARE(dev.SealedPassword(), rec.SealedPassword);
+        QCOMPARE(dev.sealedPassword(), rec.sealedPassword);
 
-        connect(&dev, &TZEL_IOTDev::OnIOTDevBeforeClick, this, [](bool &isDo) { isDo = true; });
+        connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
         fake.answerInput(u"velto"_s);
-        dev.PartClick(TZEL_IOTDev::TagRow);
+        dev.clickTag(DeviceRow::TagRow);
         peer = acceptPeer();
         QVERIFY(peer);
         QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
-        QVERIFY(dev.SealedPassword().isEmpty());
-        QCOMPARE(dev.DevPasswordStr(), u"velto"_s);
+        QVERIFY(dev.sealedPassword().isEmpty());
+        QCOMPARE(dev.password(), u"velto"_s);
     }
 
     // A device that says "NO" and leaves the link open: the client closes it.
@@ -365,152 +371,152 @@ private slots:
         config.holdAfterRefusal = true;
         SimServer sim;
         QVERIFY(sim.addDevice(config));
-        TCPLANPort = sim.tcpPort(0);
-        TZEL_IOTDev dev;
+        Ports::deviceTcp = sim.tcpPort(0);
+        DeviceRow dev;
         record(dev);
-        dev.Init(loopbackReply());
-        QTRY_COMPARE(dev.NetState(), NET_PSDERR);
-        QTRY_COMPARE(dev.findChild<TwwTCPClient *>()->IdTCPClient()->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(states.last(), NET_PSDERR);
+        dev.applySearchReply(loopbackReply());
+        QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
+        QTRY_COMPARE(dev.findChild<TcpClient *>()->socket()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(states.last(), LinkState::PasswordError);
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
     }
 
     void sendFollowsTheState()
     {
-        const QByteArray frame = zelIOTTCPProtocol::FramePack(QByteArray("\x7E", 1));
-        TZEL_IOTDev dev;
-        LastCMD = 0x11;
-        dev.Init(loopbackReply());
-        QCOMPARE(dev.NetState(), NET_CNNTING);
-        QVERIFY(!dev.TCPSend(frame));
-        QCOMPARE(LastCMD, Byte(0x11));
+        const QByteArray frame = Framing::packRequest(QByteArray("\x7E", 1));
+        DeviceRow dev;
+        DeviceRequest::lastSentCode = 0x11;
+        dev.applySearchReply(loopbackReply());
+        QCOMPARE(dev.linkState(), LinkState::Connecting);
+        QVERIFY(!dev.sendFrame(frame));
+        QCOMPARE(DeviceRequest::lastSentCode, quint8(0x11));
 
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
-        QVERIFY(dev.TCPSend(frame)); // allowed before the password answer
-        QCOMPARE(LastCMD, Byte(0x7E));
+        QVERIFY(dev.sendFrame(frame)); // allowed before the password answer
+        QCOMPARE(DeviceRequest::lastSentCode, quint8(0x7E));
         QCOMPARE(receive(peer, frame.size()), frame);
 
         peer->write("OK");
-        QTRY_COMPARE(dev.NetState(), NET_OK);
-        QVERIFY(!dev.Session()->TCPSend(u"text"_s));
-        LastCMD = 0;
-        QVERIFY(dev.TCPSend(frame));
-        QCOMPARE(LastCMD, Byte(0x7E));
+        QTRY_COMPARE(dev.linkState(), LinkState::Online);
+        QVERIFY(!dev.session()->sendPasswordLine(u"text"_s));
+        DeviceRequest::lastSentCode = 0;
+        QVERIFY(dev.sendFrame(frame));
+        QCOMPARE(DeviceRequest::lastSentCode, quint8(0x7E));
     }
 
     void defaultStyleDropsTheLinkAndHidesTheState()
     {
-        TZEL_IOTDev dev;
+        DeviceRow dev;
         record(dev);
-        dev.Init(loopbackReply());
+        dev.applySearchReply(loopbackReply());
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         peer->write("OK");
-        QTRY_COMPARE(dev.NetState(), NET_OK);
+        QTRY_COMPARE(dev.linkState(), LinkState::Online);
         states.clear();
-        dev.setNetStyle(NET_DEFAULT);
+        dev.setRoute(LinkRoute::None);
         QCOMPARE(label(dev, "FLbl_TCPState"), QString());
-        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
-        QCOMPARE(states, QList<TIOTNETSTATE>{});
-        QVERIFY(!dev.TCPSend(zelIOTTCPProtocol::FramePack(QByteArray("\x7E", 1))));
+        QCOMPARE(states, QList<LinkState>{});
+        QVERIFY(!dev.sendFrame(Framing::packRequest(QByteArray("\x7E", 1))));
     }
 
     void remoteWithoutRelayStaysOffline()
     {
-        TZEL_IOTDev dev;
-        TIniDev rec;
-        rec.MAC = u"02-54-56-0A-0B-0C"_s;
-        rec.IP = u"0.0.0.0"_s;
-        rec.Port = server.serverPort();
-        QVERIFY(dev.Init(rec, false));
-        QCOMPARE(dev.NetStyle(), NET_REMOTE);
-        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        DeviceRow dev;
+        StoredDevice rec;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.host = u"0.0.0.0"_s;
+        rec.port = server.serverPort();
+        QVERIFY(dev.load(rec, false));
+        QCOMPARE(dev.route(), LinkRoute::Relay);
+        QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
         QVERIFY(!server.waitForNewConnection(200));
     }
 
     void stateTextFollowsTheLanguage()
     {
-        TZEL_IOTDev dev;
-        TIniDev rec;
-        rec.MAC = u"02-54-56-0A-0B-0C"_s;
-        rec.IP = u"0.0.0.0"_s;
-        QVERIFY(dev.Init(rec, false));
-        LangInit();
-        LangSelect(LangCn);
+        DeviceRow dev;
+        StoredDevice rec;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.host = u"0.0.0.0"_s;
+        QVERIFY(dev.load(rec, false));
+        Language::init();
+        Language::select(Language::Chinese);
         QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"已断开"_s);
-        LangSelect(LangEn);
+        Language::select(Language::English);
         QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
     }
 
     void initFromRecord()
     {
-        QFile own(DevImgFile(u"02-54-56-0A-0B-0C"_s));
+        QFile own(AppPaths::devicePictureFile(u"02-54-56-0A-0B-0C"_s));
         QVERIFY(own.open(QIODevice::WriteOnly));
         own.close();
-        TIniDev rec;
-        rec.Name = u"Gate"_s;
-        rec.MAC = u"02-54-56-0A-0B-0C"_s;
-        rec.IP = u"127.0.0.1"_s;
-        rec.Port = server.serverPort();
-        rec.DevPassword = u"secret"_s;
-        rec.DevType = 2;
-        rec.CtrlByte = 255;
-        rec.Activation = true;
-        rec.DevParam.TouchMode = false;
-        rec.DevParam.LockArr = {true, false};
+        StoredDevice rec;
+        rec.name = u"Gate"_s;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.host = u"127.0.0.1"_s;
+        rec.port = server.serverPort();
+        rec.password = u"secret"_s;
+        rec.deviceType = 2;
+        rec.capabilities = 255;
+        rec.activated = true;
+        rec.panelOptions.touchMode = false;
+        rec.panelOptions.outputLocks = {true, false};
 
-        TZEL_IOTDev dev;
-        TIniDev broken = rec;
-        broken.Name = u"Broken"_s;
-        broken.MAC = u"02-54-56-0A-0B-ZZ"_s;
-        QVERIFY(!dev.Init(broken, false));
-        QCOMPARE(dev.DevNameStr(), u"No name"_s);
-        QCOMPARE(dev.NetStyle(), NET_DEFAULT);
+        DeviceRow dev;
+        StoredDevice broken = rec;
+        broken.name = u"Broken"_s;
+        broken.macText = u"02-54-56-0A-0B-ZZ"_s;
+        QVERIFY(!dev.load(broken, false));
+        QCOMPARE(dev.name(), u"No name"_s);
+        QCOMPARE(dev.route(), LinkRoute::None);
 
-        QVERIFY(dev.Init(rec, true));
-        QCOMPARE(dev.NetStyle(), NET_DEFAULT);
+        QVERIFY(dev.load(rec, true));
+        QCOMPARE(dev.route(), LinkRoute::None);
         QVERIFY(!server.waitForNewConnection(200));
-        QCOMPARE(dev.DevNameStr(), u"Gate"_s);
-        QCOMPARE(dev.DevMACBuf(), TestMAC);
-        QCOMPARE(dev.CtrlByte(), Byte(255));
-        QVERIFY(dev.Activation());
-        QCOMPARE(dev.DevParam(), rec.DevParam);
-        QCOMPARE(dev.DevType(), Byte(2));
-        QVERIFY(dev.isCustomImg());
-        QCOMPARE(dev.DevImgSource(), own.fileName());
+        QCOMPARE(dev.name(), u"Gate"_s);
+        QCOMPARE(dev.macBytes(), TestMAC);
+        QCOMPARE(dev.capabilities(), quint8(255));
+        QVERIFY(dev.isActivated());
+        QCOMPARE(dev.panelOptions(), rec.panelOptions);
+        QCOMPARE(dev.deviceType(), quint8(2));
+        QVERIFY(dev.hasCustomPicture());
+        QCOMPARE(dev.pictureSource(), own.fileName());
 
-        QVERIFY(dev.Init(rec, false));
+        QVERIFY(dev.load(rec, false));
         QTcpSocket *peer = acceptPeer();
         QVERIFY(peer);
         QCOMPARE(receive(peer, 8), QByteArray("secret\r\n"));
-        QCOMPARE(dev.NetState(), NET_CNNT);
-        QCOMPARE(dev.NetImageName(), u"NetOffLine"_s);
+        QCOMPARE(dev.linkState(), LinkState::Unverified);
+        QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         peer->write("OK");
-        QTRY_COMPARE(dev.NetImageName(), u"NetOnLine"_s);
+        QTRY_COMPARE(dev.linkPictureName(), u"NetOnLine"_s);
     }
 
 private:
-    void record(TZEL_IOTDev &dev)
+    void record(DeviceRow &dev)
     {
-        connect(&dev, &TZEL_IOTDev::OnIOTDevState, this,
-                [this](TIOTNETSTYLE, TIOTNETSTATE state) { states << state; });
+        connect(&dev, &DeviceRow::linkStateChanged, this,
+                [this](LinkRoute, LinkState state) { states << state; });
     }
 
-    void connectAs(TZEL_IOTDev &dev, TIOTNETSTYLE style)
+    void connectAs(DeviceRow &dev, LinkRoute style)
     {
-        if (style == NET_LAN) {
-            dev.Init(loopbackReply());
+        if (style == LinkRoute::Lan) {
+            dev.applySearchReply(loopbackReply());
             return;
         }
-        TIniDev rec;
-        rec.MAC = u"02-54-56-0A-0B-0C"_s;
-        rec.IP = u"127.0.0.1"_s;
-        rec.Port = server.serverPort();
-        dev.Init(rec, false);
+        StoredDevice rec;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.host = u"127.0.0.1"_s;
+        rec.port = server.serverPort();
+        dev.load(rec, false);
     }
 
     QTcpSocket *acceptPeer()
@@ -522,7 +528,7 @@ private:
         return peer;
     }
 
-    static QString label(const TZEL_IOTDev &dev, const char *name)
+    static QString label(const DeviceRow &dev, const char *name)
     {
         const auto *l = dev.findChild<QLabel *>(QLatin1String(name));
         return l ? l->text() : u"<missing>"_s;
@@ -530,8 +536,8 @@ private:
 
     std::unique_ptr<QTemporaryDir> dataDir;
     QTcpServer server;
-    QList<TIOTNETSTATE> states;
+    QList<LinkState> states;
 };
 
-QTEST_MAIN(TestIOTDev)
+QTEST_MAIN(tst_DeviceRow)
 #include "tst_iotdev.moc"

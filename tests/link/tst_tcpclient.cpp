@@ -23,15 +23,15 @@ struct EventLog : QObject {
     QStringList events;
     QList<QByteArray> received;
 
-    explicit EventLog(TwwTCPClient &client)
+    explicit EventLog(TcpClient &client)
     {
-        connect(&client, &TwwTCPClient::OnConnecting, this, [this] { events << u"connecting"_s; });
-        connect(&client, &TwwTCPClient::OnConnect, this, [this] { events << u"connect"_s; });
-        connect(&client, &TwwTCPClient::OnDisconnect, this, [this] { events << u"disconnect"_s; });
-        connect(&client, &TwwTCPClient::OnConnectError, this, [this](TTCPERRCODE code) {
+        connect(&client, &TcpClient::connecting, this, [this] { events << u"connecting"_s; });
+        connect(&client, &TcpClient::connected, this, [this] { events << u"connect"_s; });
+        connect(&client, &TcpClient::disconnected, this, [this] { events << u"disconnect"_s; });
+        connect(&client, &TcpClient::errorOccurred, this, [this](TcpError code) {
             events << u"error %1"_s.arg(int(code));
         });
-        connect(&client, &TwwTCPClient::OnReceiveData, this, [this](const QByteArray &bytes) {
+        connect(&client, &TcpClient::received, this, [this](const QByteArray &bytes) {
             events << u"receive"_s;
             received << bytes;
         });
@@ -63,7 +63,7 @@ qint64 fakeClock()
 
 } // namespace
 
-class TestTcpClient : public QObject
+class tst_TcpClient : public QObject
 {
     Q_OBJECT
 
@@ -79,15 +79,15 @@ private slots:
 
     void connectsAndExchangesBytes()
     {
-        TwwTCPClient client;
+        TcpClient client;
         EventLog log(client);
-        QVERIFY(client.Connect(u"127.0.0.1"_s, server.serverPort()));
+        QVERIFY(client.connectToHost(u"127.0.0.1"_s, server.serverPort()));
         QTRY_COMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s}));
-        QVERIFY(client.Connected());
+        QVERIFY(client.isConnected());
         QTcpSocket *peer = acceptPeer();
 
-        QVERIFY(client.Send(u"abc"_s));
-        QVERIFY(client.Send(QByteArray("\x55\xAA\x01", 3)));
+        QVERIFY(client.sendLine(u"abc"_s));
+        QVERIFY(client.send(QByteArray("\x55\xAA\x01", 3)));
         QTRY_COMPARE(peer->bytesAvailable(), 8);
         QCOMPARE(peer->readAll(), QByteArray("abc\r\n\x55\xAA\x01", 8));
 
@@ -99,28 +99,28 @@ private slots:
 
     void peerCloseReportsDisconnect()
     {
-        TwwTCPClient client;
+        TcpClient client;
         EventLog log(client);
-        client.Connect(u"127.0.0.1"_s, server.serverPort());
-        QTRY_VERIFY(client.Connected());
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.isConnected());
         QTcpSocket *peer = acceptPeer();
         peer->write("bye");
         peer->disconnectFromHost();
         QTRY_COMPARE(log.events.size(), 4);
         QCOMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s, u"receive"_s, u"disconnect"_s}));
         QCOMPARE(log.received.first(), QByteArray("bye"));
-        QVERIFY(!client.Connected());
-        QVERIFY(!client.Send(u"late"_s));
+        QVERIFY(!client.isConnected());
+        QVERIFY(!client.sendLine(u"late"_s));
     }
 
     void reconnectClosesTheOldLinkFirst()
     {
-        TwwTCPClient client;
+        TcpClient client;
         EventLog log(client);
-        client.Connect(u"127.0.0.1"_s, server.serverPort());
-        QTRY_VERIFY(client.Connected());
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.isConnected());
         log.events.clear();
-        client.Connect(u"127.0.0.1"_s, server.serverPort());
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
         QTRY_COMPARE(log.events, (QStringList{u"disconnect"_s, u"connecting"_s, u"connect"_s}));
     }
 
@@ -141,39 +141,39 @@ private slots:
         QFETCH(bool, started);
         QFETCH(QStringList, events);
         const RefusedPort refused;
-        TwwTCPClient client;
+        TcpClient client;
         EventLog log(client);
-        QCOMPARE(client.Connect(host, refusedPort ? refused.port() : server.serverPort()), started);
+        QCOMPARE(client.connectToHost(host, refusedPort ? refused.port() : server.serverPort()), started);
         QTRY_COMPARE(log.events, events);
         QTest::qWait(50);
         QCOMPARE(log.events, events);
-        QVERIFY(!client.Connected());
+        QVERIFY(!client.isConnected());
     }
 
     // Dropping an attempt must stop it: a late connect would send the
     // password of a session that no longer wants the link.
     void disconnectDropsAPendingAttempt()
     {
-        TwwTCPClient client;
+        TcpClient client;
         EventLog log(client);
-        client.Connect(u"127.0.0.1"_s, server.serverPort());
-        client.Disconnect();
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+        client.disconnectFromHost();
         // Nothing is left that could report later: no attempt under way and
         // no time-out counting.
-        QCOMPARE(client.IdTCPClient()->state(), QAbstractSocket::UnconnectedState);
+        QCOMPARE(client.socket()->state(), QAbstractSocket::UnconnectedState);
         for (const QTimer *timer : client.findChildren<QTimer *>())
             QVERIFY(!timer->isActive());
         QCoreApplication::processEvents();
         QCOMPARE(log.events, QStringList{u"connecting"_s});
-        QVERIFY(!client.Connected());
+        QVERIFY(!client.isConnected());
     }
 
     void keepAliveUsesTheDeviceTimes()
     {
-        TwwTCPClient client;
-        client.Connect(u"127.0.0.1"_s, server.serverPort());
-        QTRY_VERIFY(client.Connected());
-        const qintptr fd = client.IdTCPClient()->socketDescriptor();
+        TcpClient client;
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.isConnected());
+        const qintptr fd = client.socket()->socketDescriptor();
         client.setKeepAlive(true);
         QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 1);
         QCOMPARE(intOption(fd, IPPROTO_TCP, TCP_KEEPIDLE), 3);
@@ -181,8 +181,8 @@ private slots:
         client.setKeepAlive(false);
         QCOMPARE(intOption(fd, SOL_SOCKET, SO_KEEPALIVE), 0);
         client.setKeepAlive(true);
-        client.Disconnect();
-        QVERIFY(!client.isKeepAlive());
+        client.disconnectFromHost();
+        QVERIFY(!client.keepAlive());
     }
 
     void timeStateComparesWithTheInterval_data()
@@ -198,15 +198,15 @@ private slots:
     {
         QFETCH(qint64, elapsed);
         QFETCH(bool, state);
-        TTimeState::setClock(fakeClock);
-        TTimeState timer(1200);
+        DurationCheck::setClock(fakeClock);
+        DurationCheck timer(1200);
         fakeNow = 10'000;
-        timer.Start(true);
-        QVERIFY(timer.State);
+        timer.start(true);
+        QVERIFY(timer.exceeded);
         fakeNow += elapsed;
-        timer.Start(false);
-        TTimeState::setClock(nullptr);
-        QCOMPARE(timer.State, state);
+        timer.start(false);
+        DurationCheck::setClock(nullptr);
+        QCOMPARE(timer.exceeded, state);
     }
 
 private:
@@ -222,5 +222,5 @@ private:
     QTcpServer server;
 };
 
-QTEST_GUILESS_MAIN(TestTcpClient)
+QTEST_GUILESS_MAIN(tst_TcpClient)
 #include "tst_tcpclient.moc"

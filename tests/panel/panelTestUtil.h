@@ -17,7 +17,7 @@ inline QWidget *part(QWidget *row, const QString &name)
 
 inline QString pictureOf(QWidget *row, const QString &name)
 {
-    return static_cast<TCtrlImage *>(part(row, name))->PictureName();
+    return static_cast<TaggedPicture *>(part(row, name))->pictureName();
 }
 
 inline void press(QWidget *widget) { QTest::mousePress(widget, Qt::LeftButton); }

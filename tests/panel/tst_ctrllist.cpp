@@ -29,33 +29,33 @@ struct Panel {
     Panel()
     {
         owner.resize(1024, 768);
-        list = new TZEL_IOTCtrlList(&owner);
+        list = new ControlPanel(&owner);
     }
     QWidget owner;
-    TZEL_IOTCtrlList *list;
+    ControlPanel *list;
 };
 
-QWidget *lookup(const TZEL_IOTCtrlList &list, TIOTYPE kind, int index)
+QWidget *lookup(const ControlPanel &list, ChannelKind kind, int index)
 {
     switch (kind) {
-    case IO_OUT: return list.OutItems(index);
-    case IO_IN: return list.InItems(index);
-    case IO_PWM: return list.PWMItems(index);
-    case IO_REG: return list.REGItems(index);
-    case IO_Red: return list.RedItems(index);
-    case IO_NIL: break;
+    case ChannelOutput: return list.outputRow(index);
+    case ChannelInput: return list.inputRow(index);
+    case ChannelPwm: return list.pwmRow(index);
+    case ChannelRegister: return list.registerRow(index);
+    case ChannelInfrared: return list.infraredRow(index);
+    case ChannelNone: break;
     }
     return nullptr;
 }
 
-QString headerText(const TZEL_IOTCtrlList &list, int row)
+QString headerText(const ControlPanel &list, int row)
 {
     auto *label = qobject_cast<QLabel *>(list.rowAt(row));
     return label ? label->text() : u"<not a header>"_s;
 }
 
 struct Lookup {
-    TIOTYPE kind;
+    ChannelKind kind;
     int index;
     int row; // -1: the lookup gives nothing
 };
@@ -64,10 +64,10 @@ struct Lookup {
 
 Q_DECLARE_METATYPE(QList<Lookup>)
 
-class TestCtrlList : public QObject {
+class tst_ControlPanel : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { SkinLoad(); }
+    void initTestCase() { Skin::load(); }
 
     void rowOrderAndLookups_data();
     void rowOrderAndLookups();
@@ -87,7 +87,7 @@ private slots:
     void textsFollowTheLanguage();
 };
 
-void TestCtrlList::rowOrderAndLookups_data()
+void tst_ControlPanel::rowOrderAndLookups_data()
 {
     QTest::addColumn<QList<int>>("counts");
     QTest::addColumn<int>("rows");
@@ -95,22 +95,22 @@ void TestCtrlList::rowOrderAndLookups_data()
     QTest::addColumn<QList<Lookup>>("lookups");
 
     QTest::newRow("inputs only") << QList<int>{0, 2, 0, 0, 0} << 3 << QStringList{u"0:Input"_s}
-                                 << QList<Lookup>{{IO_IN, 0, 1}, {IO_IN, 1, 2}, {IO_IN, 2, -1},
-                                                  {IO_OUT, 0, -1}, {IO_Red, 0, -1}};
+                                 << QList<Lookup>{{ChannelInput, 0, 1}, {ChannelInput, 1, 2}, {ChannelInput, 2, -1},
+                                                  {ChannelOutput, 0, -1}, {ChannelInfrared, 0, -1}};
     QTest::newRow("every kind")
         << QList<int>{4, 2, 1, 2, 1} << 15
         << QStringList{u"0:Output"_s, u"5:Input"_s, u"8:PWM"_s, u"10:REG"_s, u"13:Infrared"_s}
-        << QList<Lookup>{{IO_OUT, 0, 1}, {IO_OUT, 3, 4}, {IO_IN, 0, 6}, {IO_PWM, 0, 9},
-                         {IO_REG, 0, 11}, {IO_REG, 1, 12}, {IO_Red, 0, 14}, {IO_OUT, -1, -1},
-                         {IO_OUT, 4, -1}, {IO_PWM, 1, -1}};
+        << QList<Lookup>{{ChannelOutput, 0, 1}, {ChannelOutput, 3, 4}, {ChannelInput, 0, 6}, {ChannelPwm, 0, 9},
+                         {ChannelRegister, 0, 11}, {ChannelRegister, 1, 12}, {ChannelInfrared, 0, 14}, {ChannelOutput, -1, -1},
+                         {ChannelOutput, 4, -1}, {ChannelPwm, 1, -1}};
     QTest::newRow("gaps between kinds")
         << QList<int>{0, 0, 2, 0, 3} << 7 << QStringList{u"0:PWM"_s, u"3:Infrared"_s}
-        << QList<Lookup>{{IO_PWM, 1, 2}, {IO_Red, 0, 4}, {IO_Red, 2, 6}, {IO_REG, 0, -1}};
+        << QList<Lookup>{{ChannelPwm, 1, 2}, {ChannelInfrared, 0, 4}, {ChannelInfrared, 2, 6}, {ChannelRegister, 0, -1}};
     QTest::newRow("nothing") << QList<int>{0, 0, 0, 0, 0} << 0 << QStringList{}
-                             << QList<Lookup>{{IO_OUT, 0, -1}};
+                             << QList<Lookup>{{ChannelOutput, 0, -1}};
 }
 
-void TestCtrlList::rowOrderAndLookups()
+void tst_ControlPanel::rowOrderAndLookups()
 {
     QFETCH(QList<int>, counts);
     QFETCH(int, rows);
@@ -118,8 +118,8 @@ void TestCtrlList::rowOrderAndLookups()
     QFETCH(QList<Lookup>, lookups);
 
     Panel panel;
-    panel.list->Add(9, 9, 9, 9, 9); // replaced whole by the next Add
-    panel.list->Add(counts[0], counts[1], counts[2], counts[3], counts[4]);
+    panel.list->rebuild(9, 9, 9, 9, 9); // replaced whole by the next Add
+    panel.list->rebuild(counts[0], counts[1], counts[2], counts[3], counts[4]);
 
     QCOMPARE(panel.list->rowCount(), rows);
     for (const QString &header : headers) {
@@ -134,174 +134,174 @@ void TestCtrlList::rowOrderAndLookups()
         }
         QVERIFY(found);
         QCOMPARE(found, panel.list->rowAt(l.row));
-        QVERIFY(qobject_cast<TIOTCtrlRow *>(found));
+        QVERIFY(qobject_cast<ChannelRow *>(found));
     }
 }
 
-void TestCtrlList::locksComeFromTheStoredArray()
+void tst_ControlPanel::locksComeFromTheStoredArray()
 {
     Panel panel;
-    panel.list->setDevParam({{true, false, true}, true});
-    panel.list->Add(5, 0, 0, 0, 0);
+    panel.list->setPanelOptions({{true, false, true}, true});
+    panel.list->rebuild(5, 0, 0, 0, 0);
 
     const QList<bool> expected{true, false, true, false, false};
     for (int i = 0; i < 5; ++i) {
-        QCOMPARE(panel.list->OutItems(i)->isLock(), expected[i]);
-        QCOMPARE(panel.list->OutItems(i)->OutIndex, i);
+        QCOMPARE(panel.list->outputRow(i)->isLocked(), expected[i]);
+        QCOMPARE(panel.list->outputRow(i)->OutIndex, i);
     }
     // Read back: one entry per output row.
-    QCOMPARE(panel.list->DevParam().LockArr, expected);
-    QVERIFY(panel.list->DevParam().TouchMode);
+    QCOMPARE(panel.list->panelOptions().outputLocks, expected);
+    QVERIFY(panel.list->panelOptions().touchMode);
 }
 
-void TestCtrlList::infraredBlockFollowsItsSlots()
+void tst_ControlPanel::infraredBlockFollowsItsSlots()
 {
     Panel panel;
-    panel.list->Add(1, 0, 0, 0, 0);
+    panel.list->rebuild(1, 0, 0, 0, 0);
 
-    panel.list->AddRed(0);
+    panel.list->addInfraredSlot(0);
     QCOMPARE(panel.list->rowCount(), 2);
 
-    panel.list->AddRed(1);
+    panel.list->addInfraredSlot(1);
     QCOMPARE(panel.list->rowCount(), 4);
     QCOMPARE(headerText(*panel.list, 2), u"Infrared"_s);
-    QVERIFY(!panel.list->RedItems(0)->isStudied());
+    QVERIFY(!panel.list->infraredRow(0)->isLearned());
 
-    panel.list->RemoveRed(2); // no such slot
-    QCOMPARE(panel.list->RedCount(), 1);
+    panel.list->removeInfraredSlot(2); // no such slot
+    QCOMPARE(panel.list->infraredCount(), 1);
 
-    panel.list->RemoveRed(1);
-    QCOMPARE(panel.list->RedCount(), 0);
+    panel.list->removeInfraredSlot(1);
+    QCOMPARE(panel.list->infraredCount(), 0);
     QCOMPARE(panel.list->rowCount(), 2); // the header went with the last slot
-    panel.list->RemoveRed(1);
+    panel.list->removeInfraredSlot(1);
     QCOMPARE(panel.list->rowCount(), 2);
 
-    panel.list->AddRed(3);
+    panel.list->addInfraredSlot(3);
     QCOMPARE(panel.list->rowCount(), 4);
     QCOMPARE(headerText(*panel.list, 2), u"Infrared"_s);
-    QCOMPARE(panel.list->RedItems(0)->RedIndex, 2);
+    QCOMPARE(panel.list->infraredRow(0)->RedIndex, 2);
 
     // Slots of an Add start learned; the ones after a removed slot move up.
-    panel.list->Add(0, 0, 0, 0, 4);
-    QVERIFY(panel.list->RedItems(3)->isStudied());
-    TZEL_IOTRedCtrl *third = panel.list->RedItems(2);
-    panel.list->RemoveRed(2);
-    QCOMPARE(panel.list->RedCount(), 3);
-    QCOMPARE(panel.list->RedItems(1), third);
+    panel.list->rebuild(0, 0, 0, 0, 4);
+    QVERIFY(panel.list->infraredRow(3)->isLearned());
+    InfraredRow *third = panel.list->infraredRow(2);
+    panel.list->removeInfraredSlot(2);
+    QCOMPARE(panel.list->infraredCount(), 3);
+    QCOMPARE(panel.list->infraredRow(1), third);
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(panel.list->RedItems(k)->RedIndex, k);
+        QCOMPARE(panel.list->infraredRow(k)->RedIndex, k);
 }
 
-void TestCtrlList::devParamWriteInJogModeShowsOutputsOff()
+void tst_ControlPanel::devParamWriteInJogModeShowsOutputsOff()
 {
     Panel panel;
-    panel.list->Add(3, 1, 0, 0, 0);
-    panel.list->OutAll(true);
-    QVERIFY(panel.list->OutItems(2)->isOn());
-    QVERIFY(panel.list->OutItems(0)->TouchMode());
+    panel.list->rebuild(3, 1, 0, 0, 0);
+    panel.list->showAllOutputs(true);
+    QVERIFY(panel.list->outputRow(2)->isOn());
+    QVERIFY(panel.list->outputRow(0)->isTouchMode());
 
-    panel.list->setDevParam({{}, false});
+    panel.list->setPanelOptions({{}, false});
     for (int i = 0; i < 3; ++i) {
-        QVERIFY(!panel.list->OutItems(i)->isOn());
-        QVERIFY(!panel.list->OutItems(i)->TouchMode());
-        QCOMPARE(pictureOf(panel.list->OutItems(i), u"Img_Power"_s), u"Power_OFF"_s);
+        QVERIFY(!panel.list->outputRow(i)->isOn());
+        QVERIFY(!panel.list->outputRow(i)->isTouchMode());
+        QCOMPARE(pictureOf(panel.list->outputRow(i), u"Img_Power"_s), u"Power_OFF"_s);
     }
 
     // Back in touch mode nothing is switched; rows of a new Add take the mode.
-    panel.list->OutAll(true);
-    panel.list->setDevParam({{}, true});
-    QVERIFY(panel.list->OutItems(1)->isOn());
-    panel.list->setDevParam({{}, false});
-    panel.list->Add(2, 0, 0, 0, 0);
-    QVERIFY(!panel.list->OutItems(1)->TouchMode());
+    panel.list->showAllOutputs(true);
+    panel.list->setPanelOptions({{}, true});
+    QVERIFY(panel.list->outputRow(1)->isOn());
+    panel.list->setPanelOptions({{}, false});
+    panel.list->rebuild(2, 0, 0, 0, 0);
+    QVERIFY(!panel.list->outputRow(1)->isTouchMode());
 }
 
-void TestCtrlList::restsAtTheOwnersRightEdge()
+void tst_ControlPanel::restsAtTheOwnersRightEdge()
 {
     Panel panel;
     QCOMPARE(panel.list->geometry(), QRect(1024, 0, 360, 768));
 
     bool slid = false;
-    panel.list->setAppearedWait(true, &panel.owner, [&] { slid = true; });
-    QVERIFY(panel.list->Appeared());
+    panel.list->setOpen(true, &panel.owner, [&] { slid = true; });
+    QVERIFY(panel.list->isOpen());
     QVERIFY(!slid); // runs on, the continuation waits for the slide's end
     QTRY_VERIFY(slid);
     QCOMPARE(panel.list->x(), 664);
 
     panel.owner.resize(800, 600);
-    panel.list->CtrlListResize();
+    panel.list->relayout();
     QCOMPARE(panel.list->geometry(), QRect(440, 0, 360, 600));
 
-    panel.list->setAppeared(false); // returns at once, then slides
+    panel.list->setOpen(false); // returns at once, then slides
     QVERIFY(panel.list->x() < 800);
     QTRY_COMPARE(panel.list->x(), 800);
 }
 
-void TestCtrlList::appearedToItsValueStartsNoSlide()
+void tst_ControlPanel::appearedToItsValueStartsNoSlide()
 {
     Panel panel;
     auto *slide = panel.list->findChild<QPropertyAnimation *>();
     QVERIFY(slide);
 
-    panel.list->setAppeared(false);
+    panel.list->setOpen(false);
     QCOMPARE(slide->state(), QAbstractAnimation::Stopped);
     bool continued = false;
-    panel.list->setAppearedWait(false, &panel.owner, [&] { continued = true; });
+    panel.list->setOpen(false, &panel.owner, [&] { continued = true; });
     QVERIFY(continued); // no slide to wait for
     QCOMPARE(panel.list->x(), 1024);
 
-    panel.list->setAppeared(true);
+    panel.list->setOpen(true);
     QCOMPARE(slide->state(), QAbstractAnimation::Running);
     QTRY_COMPARE(slide->state(), QAbstractAnimation::Stopped);
-    panel.list->setAppeared(true);
+    panel.list->setOpen(true);
     QCOMPARE(slide->state(), QAbstractAnimation::Stopped);
     QCOMPARE(panel.list->x(), 664);
 }
 
-void TestCtrlList::waitEndsWhenTheSlideIsTakenOver()
+void tst_ControlPanel::waitEndsWhenTheSlideIsTakenOver()
 {
     Panel panel;
     bool continued = false;
-    panel.list->setAppearedWait(true, &panel.owner, [&] { continued = true; });
+    panel.list->setOpen(true, &panel.owner, [&] { continued = true; });
     QVERIFY(!continued);
-    panel.list->setAppeared(false); // a second slide takes the first over
+    panel.list->setOpen(false); // a second slide takes the first over
     QVERIFY(continued);
     QTRY_COMPARE(panel.list->x(), 1024);
 }
 
-void TestCtrlList::clickFunnelReportsEveryPart_data()
+void tst_ControlPanel::clickFunnelReportsEveryPart_data()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("partName");
     QTest::addColumn<int>("tag");
 
-    QTest::newRow("output background") << int(IO_OUT) << u"Img_Back"_s << 0;
-    QTest::newRow("output power") << int(IO_OUT) << u"Img_Power"_s << 1;
-    QTest::newRow("output name") << int(IO_OUT) << u"Lbl_Name"_s << 2;
-    QTest::newRow("output picture") << int(IO_OUT) << u"Img_Img"_s << 3;
-    QTest::newRow("output task clock") << int(IO_OUT) << u"Tmg_Task"_s << 4;
-    QTest::newRow("input background") << int(IO_IN) << u"Img_Back"_s << 0;
-    QTest::newRow("input name") << int(IO_IN) << u"Lbl_Name"_s << 2;
-    QTest::newRow("input picture") << int(IO_IN) << u"Img_Img"_s << 3;
-    QTest::newRow("PWM frequency box") << int(IO_PWM) << u"Img_PWMText"_s << 7;
-    QTest::newRow("PWM name") << int(IO_PWM) << u"Lbl_Name"_s << 2;
-    QTest::newRow("register picture") << int(IO_REG) << u"Img_Img"_s << 3;
-    QTest::newRow("register background") << int(IO_REG) << u"Img_Back"_s << 0;
-    QTest::newRow("infrared button") << int(IO_Red) << u"Img_Power"_s << 10;
-    QTest::newRow("infrared edit") << int(IO_Red) << u"Tmg_Edit"_s << 11;
-    QTest::newRow("infrared name") << int(IO_Red) << u"Lbl_Name"_s << 2;
+    QTest::newRow("output background") << int(ChannelOutput) << u"Img_Back"_s << 0;
+    QTest::newRow("output power") << int(ChannelOutput) << u"Img_Power"_s << 1;
+    QTest::newRow("output name") << int(ChannelOutput) << u"Lbl_Name"_s << 2;
+    QTest::newRow("output picture") << int(ChannelOutput) << u"Img_Img"_s << 3;
+    QTest::newRow("output task clock") << int(ChannelOutput) << u"Tmg_Task"_s << 4;
+    QTest::newRow("input background") << int(ChannelInput) << u"Img_Back"_s << 0;
+    QTest::newRow("input name") << int(ChannelInput) << u"Lbl_Name"_s << 2;
+    QTest::newRow("input picture") << int(ChannelInput) << u"Img_Img"_s << 3;
+    QTest::newRow("PWM frequency box") << int(ChannelPwm) << u"Img_PWMText"_s << 7;
+    QTest::newRow("PWM name") << int(ChannelPwm) << u"Lbl_Name"_s << 2;
+    QTest::newRow("register picture") << int(ChannelRegister) << u"Img_Img"_s << 3;
+    QTest::newRow("register background") << int(ChannelRegister) << u"Img_Back"_s << 0;
+    QTest::newRow("infrared button") << int(ChannelInfrared) << u"Img_Power"_s << 10;
+    QTest::newRow("infrared edit") << int(ChannelInfrared) << u"Tmg_Edit"_s << 11;
+    QTest::newRow("infrared name") << int(ChannelInfrared) << u"Lbl_Name"_s << 2;
 }
 
-void TestCtrlList::clickFunnelReportsEveryPart()
+void tst_ControlPanel::clickFunnelReportsEveryPart()
 {
     QFETCH(int, kind);
     QFETCH(QString, partName);
     QFETCH(int, tag);
 
     Panel panel;
-    panel.list->Add(2, 2, 2, 2, 2);
-    QSignalSpy clicks(panel.list, &TZEL_IOTCtrlList::OnIOTCtrlClick);
-    QWidget *clicked = part(lookup(*panel.list, TIOTYPE(kind), 1), partName);
+    panel.list->rebuild(2, 2, 2, 2, 2);
+    QSignalSpy clicks(panel.list, &ControlPanel::channelClicked);
+    QWidget *clicked = part(lookup(*panel.list, ChannelKind(kind), 1), partName);
 
     click(clicked);
 
@@ -309,39 +309,39 @@ void TestCtrlList::clickFunnelReportsEveryPart()
     QCOMPARE(clicks[0][0].value<QObject *>(), clicked);
     QCOMPARE(clicks[0][1].toInt(), 1);
     QCOMPARE(clicks[0][2].toInt(), tag);
-    QCOMPARE(clicks[0][3].value<TIOTYPE>(), TIOTYPE(kind));
-    QCOMPARE(panel.list->NowCtrl.TypeIndex, 1);
-    QCOMPARE(panel.list->NowCtrl.IOType, TIOTYPE(kind));
+    QCOMPARE(clicks[0][3].value<ChannelKind>(), ChannelKind(kind));
+    QCOMPARE(panel.list->lastClicked.index, 1);
+    QCOMPARE(panel.list->lastClicked.kind, ChannelKind(kind));
 }
 
-void TestCtrlList::lockClickTogglesBeforeTheSignalAndIsKept()
+void tst_ControlPanel::lockClickTogglesBeforeTheSignalAndIsKept()
 {
     Panel panel;
-    panel.list->Add(3, 0, 0, 0, 0);
-    QWidget *lockSwitch = part(panel.list->OutItems(1), u"Tmg_Lock"_s);
+    panel.list->rebuild(3, 0, 0, 0, 0);
+    QWidget *lockSwitch = part(panel.list->outputRow(1), u"Tmg_Lock"_s);
     bool lockedWhenReported = false;
-    connect(panel.list, &TZEL_IOTCtrlList::OnIOTCtrlClick, this,
-            [&](QObject *, int index, int tag, TIOTYPE) {
+    connect(panel.list, &ControlPanel::channelClicked, this,
+            [&](QObject *, int index, int tag, ChannelKind) {
                 QCOMPARE(tag, 9);
                 QCOMPARE(index, 1);
-                lockedWhenReported = panel.list->DevParam().LockArr.value(1);
+                lockedWhenReported = panel.list->panelOptions().outputLocks.value(1);
             });
 
     click(lockSwitch);
     QVERIFY(lockedWhenReported);
-    QCOMPARE(panel.list->DevParam().LockArr, (QList<bool>{false, true, false}));
-    QCOMPARE(pictureOf(panel.list->OutItems(1), u"Tmg_Lock"_s), u"Lock"_s);
+    QCOMPARE(panel.list->panelOptions().outputLocks, (QList<bool>{false, true, false}));
+    QCOMPARE(pictureOf(panel.list->outputRow(1), u"Tmg_Lock"_s), u"Lock"_s);
 
     // Rebuilding the rows (IO change, saved start-up state) keeps the lock.
-    panel.list->Add(3, 1, 0, 0, 0);
-    QVERIFY(panel.list->OutItems(1)->isLock());
+    panel.list->rebuild(3, 1, 0, 0, 0);
+    QVERIFY(panel.list->outputRow(1)->isLocked());
 
-    click(part(panel.list->OutItems(1), u"Tmg_Lock"_s));
-    QVERIFY(!panel.list->OutItems(1)->isLock());
-    QCOMPARE(pictureOf(panel.list->OutItems(1), u"Tmg_Lock"_s), u"Unlock"_s);
+    click(part(panel.list->outputRow(1), u"Tmg_Lock"_s));
+    QVERIFY(!panel.list->outputRow(1)->isLocked());
+    QCOMPARE(pictureOf(panel.list->outputRow(1), u"Tmg_Lock"_s), u"Unlock"_s);
 }
 
-void TestCtrlList::titleButtonsReportNoControl_data()
+void tst_ControlPanel::titleButtonsReportNoControl_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("tag");
@@ -349,15 +349,15 @@ void TestCtrlList::titleButtonsReportNoControl_data()
     QTest::newRow("device settings") << u"Img_Edit"_s << 6;
 }
 
-void TestCtrlList::titleButtonsReportNoControl()
+void tst_ControlPanel::titleButtonsReportNoControl()
 {
     QFETCH(QString, button);
     QFETCH(int, tag);
 
     Panel panel;
-    panel.list->Add(1, 0, 0, 0, 0);
-    click(part(panel.list->OutItems(0), u"Img_Img"_s));
-    QSignalSpy clicks(panel.list, &TZEL_IOTCtrlList::OnIOTCtrlClick);
+    panel.list->rebuild(1, 0, 0, 0, 0);
+    click(part(panel.list->outputRow(0), u"Img_Img"_s));
+    QSignalSpy clicks(panel.list, &ControlPanel::channelClicked);
     QWidget *title = panel.list->findChild<QWidget *>(u"rctngl_Title"_s);
     QWidget *pressed = part(title, button);
 
@@ -367,43 +367,43 @@ void TestCtrlList::titleButtonsReportNoControl()
     QCOMPARE(clicks[0][0].value<QObject *>(), pressed);
     QCOMPARE(clicks[0][1].toInt(), -1);
     QCOMPARE(clicks[0][2].toInt(), tag);
-    QCOMPARE(clicks[0][3].value<TIOTYPE>(), IO_NIL);
-    QCOMPARE(panel.list->NowCtrl.TypeIndex, 65535);
-    QCOMPARE(panel.list->NowCtrl.IOType, IO_NIL);
+    QCOMPARE(clicks[0][3].value<ChannelKind>(), ChannelNone);
+    QCOMPARE(panel.list->lastClicked.index, 65535);
+    QCOMPARE(panel.list->lastClicked.kind, ChannelNone);
     if (tag == 5)
-        QCOMPARE(static_cast<QWidget *>(panel.list->Img_Light()), pressed);
+        QCOMPARE(static_cast<QWidget *>(panel.list->menuButton()), pressed);
 }
 
-void TestCtrlList::partsWithoutClickReportNothing()
+void tst_ControlPanel::partsWithoutClickReportNothing()
 {
     Panel panel;
-    panel.list->Add(0, 1, 0, 1, 0);
-    QSignalSpy clicks(panel.list, &TZEL_IOTCtrlList::OnIOTCtrlClick);
+    panel.list->rebuild(0, 1, 0, 1, 0);
+    QSignalSpy clicks(panel.list, &ControlPanel::channelClicked);
 
-    click(part(panel.list->InItems(0), u"Img_Signal"_s));
-    click(part(panel.list->REGItems(0), u"Img_REGText"_s));
-    click(part(panel.list->REGItems(0), u"Lbl_REGText"_s));
+    click(part(panel.list->inputRow(0), u"Img_Signal"_s));
+    click(part(panel.list->registerRow(0), u"Img_REGText"_s));
+    click(part(panel.list->registerRow(0), u"Lbl_REGText"_s));
 
     QCOMPARE(clicks.count(), 0);
 }
 
 // A device reply handled while a click is being handled (a dialog's event
 // loop) may rebuild the panel or remove the clicked slot.
-void TestCtrlList::rowsRemovedInsideTheirOwnClick()
+void tst_ControlPanel::rowsRemovedInsideTheirOwnClick()
 {
     Panel panel;
-    panel.list->Add(2, 0, 0, 0, 2);
-    connect(panel.list, &TZEL_IOTCtrlList::OnIOTCtrlClick, this,
-            [&](QObject *, int index, int, TIOTYPE kind) {
-                if (kind == IO_Red)
-                    panel.list->RemoveRed(Byte(index + 1));
+    panel.list->rebuild(2, 0, 0, 0, 2);
+    connect(panel.list, &ControlPanel::channelClicked, this,
+            [&](QObject *, int index, int, ChannelKind kind) {
+                if (kind == ChannelInfrared)
+                    panel.list->removeInfraredSlot(quint8(index + 1));
                 else
-                    panel.list->Add(1, 1, 0, 0, 0);
+                    panel.list->rebuild(1, 1, 0, 0, 0);
             });
 
     panel.owner.show();
-    panel.list->setAppeared(true);
-    panel.list->CtrlListResize(); // straight to the resting place
+    panel.list->setOpen(true);
+    panel.list->relayout(); // straight to the resting place
     QVERIFY(QTest::qWaitForWindowExposed(&panel.owner));
     // Through the window, as the platform delivers a click.
     const auto clickOnScreen = [&](QWidget *target) {
@@ -411,43 +411,43 @@ void TestCtrlList::rowsRemovedInsideTheirOwnClick()
         QTest::mouseClick(panel.owner.windowHandle(), Qt::LeftButton, {}, at);
     };
 
-    clickOnScreen(part(panel.list->RedItems(1), u"Img_Power"_s));
-    QCOMPARE(panel.list->RedCount(), 1);
-    clickOnScreen(part(panel.list->OutItems(0), u"Lbl_Name"_s));
+    clickOnScreen(part(panel.list->infraredRow(1), u"Img_Power"_s));
+    QCOMPARE(panel.list->infraredCount(), 1);
+    clickOnScreen(part(panel.list->outputRow(0), u"Lbl_Name"_s));
     QCOMPARE(panel.list->rowCount(), 4);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(panel.list->InItems(0));
+    QVERIFY(panel.list->inputRow(0));
 }
 
-void TestCtrlList::textsFollowTheLanguage()
+void tst_ControlPanel::textsFollowTheLanguage()
 {
     Panel panel;
-    panel.list->Add(1, 0, 0, 0, 1);
-    TZEL_IOTOutCtrl *out = panel.list->OutItems(0);
-    out->setIOName({5, 0, u"Pump"_s});
+    panel.list->rebuild(1, 0, 0, 0, 1);
+    OutputRow *out = panel.list->outputRow(0);
+    out->setChannelName({5, 0, u"Pump"_s});
     auto *title = panel.list->findChild<QWidget *>(u"rctngl_Title"_s)->findChild<QLabel *>(u"Lbl_Name"_s);
     QCOMPARE(title->text(), u"Control"_s);
-    QCOMPARE(panel.list->RedItems(0)->CtrlName(), u"No name"_s);
+    QCOMPARE(panel.list->infraredRow(0)->displayName(), u"No name"_s);
 
-    LangInit();
-    LangSelect(LangCn);
-    auto backToEnglish = qScopeGuard([] { LangSelect(LangEn); });
+    Language::init();
+    Language::select(Language::Chinese);
+    auto backToEnglish = qScopeGuard([] { Language::select(Language::English); });
 
     QTRY_COMPARE(title->text(), u"控 制"_s);
     QCOMPARE(headerText(*panel.list, 0), u"输 出"_s);
     QCOMPARE(headerText(*panel.list, 2), u"红外"_s);
-    QCOMPARE(panel.list->RedItems(0)->CtrlName(), u"未命名"_s);
-    QCOMPARE(out->CtrlName(), u"Pump"_s);
+    QCOMPARE(panel.list->infraredRow(0)->displayName(), u"未命名"_s);
+    QCOMPARE(out->displayName(), u"Pump"_s);
 
     // Rows made while Chinese is current start in Chinese.
-    panel.list->AddRed(2);
-    QCOMPARE(panel.list->RedItems(1)->CtrlName(), u"未命名"_s);
+    panel.list->addInfraredSlot(2);
+    QCOMPARE(panel.list->infraredRow(1)->displayName(), u"未命名"_s);
 
-    LangSelect(LangEn);
+    Language::select(Language::English);
     QTRY_COMPARE(title->text(), u"Control"_s);
     QCOMPARE(headerText(*panel.list, 0), u"Output"_s);
-    QCOMPARE(panel.list->RedItems(1)->CtrlName(), u"No name"_s);
+    QCOMPARE(panel.list->infraredRow(1)->displayName(), u"No name"_s);
 }
 
-QTEST_MAIN(TestCtrlList)
+QTEST_MAIN(tst_ControlPanel)
 #include "tst_ctrllist.moc"

@@ -50,10 +50,10 @@ void perform(QWidget *power, const QString &gesture)
 
 } // namespace
 
-class TestCtrlRows : public QObject {
+class tst_ChannelRows : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase() { SkinLoad(); }
+    void initTestCase() { Skin::load(); }
 
     void touchModePressShowsUntilAnswerOrLeave();
     void jogModeReportsPressAndRelease_data();
@@ -69,15 +69,15 @@ private slots:
     void nameAndPictureFromTheRecord();
 };
 
-void TestCtrlRows::touchModePressShowsUntilAnswerOrLeave()
+void tst_ChannelRows::touchModePressShowsUntilAnswerOrLeave()
 {
     QWidget owner;
-    TZEL_IOTCtrlList list(&owner);
-    list.Add(1, 0, 0, 0, 0);
-    TZEL_IOTOutCtrl *out = list.OutItems(0);
+    ControlPanel list(&owner);
+    list.rebuild(1, 0, 0, 0, 0);
+    OutputRow *out = list.outputRow(0);
     QWidget *power = part(out, u"Img_Power"_s);
-    QSignalSpy clicks(&list, &TZEL_IOTCtrlList::OnIOTCtrlClick);
-    QSignalSpy jogs(&list, &TZEL_IOTCtrlList::OnIOTJogMode);
+    QSignalSpy clicks(&list, &ControlPanel::channelClicked);
+    QSignalSpy jogs(&list, &ControlPanel::jogChanged);
 
     press(power);
     QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_HL"_s);
@@ -85,20 +85,20 @@ void TestCtrlRows::touchModePressShowsUntilAnswerOrLeave()
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks[0][2].toInt(), 1);
     // An answer equal to the shown state leaves the press look.
-    out->setisOn(false);
+    out->setOn(false);
     QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_HL"_s);
     leave(power);
     QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_OFF"_s);
 
     press(power);
-    out->setisOn(true);
+    out->setOn(true);
     QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_ON"_s);
     leave(power);
     QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_ON"_s);
     QCOMPARE(jogs.count(), 0);
 }
 
-void TestCtrlRows::jogModeReportsPressAndRelease_data()
+void tst_ChannelRows::jogModeReportsPressAndRelease_data()
 {
     QTest::addColumn<QString>("gesture");
     QTest::addColumn<QString>("reported");
@@ -114,19 +114,19 @@ void TestCtrlRows::jogModeReportsPressAndRelease_data()
                                  << u"Power_OFF"_s;
 }
 
-void TestCtrlRows::jogModeReportsPressAndRelease()
+void tst_ChannelRows::jogModeReportsPressAndRelease()
 {
     QFETCH(QString, gesture);
     QFETCH(QString, reported);
     QFETCH(QString, picture);
 
     QWidget owner;
-    TZEL_IOTCtrlList list(&owner);
-    list.setDevParam({{}, false});
-    list.Add(3, 0, 0, 0, 0);
-    TZEL_IOTOutCtrl *out = list.OutItems(2);
-    QSignalSpy jogs(&list, &TZEL_IOTCtrlList::OnIOTJogMode);
-    QSignalSpy clicks(&list, &TZEL_IOTCtrlList::OnIOTCtrlClick);
+    ControlPanel list(&owner);
+    list.setPanelOptions({{}, false});
+    list.rebuild(3, 0, 0, 0, 0);
+    OutputRow *out = list.outputRow(2);
+    QSignalSpy jogs(&list, &ControlPanel::jogChanged);
+    QSignalSpy clicks(&list, &ControlPanel::channelClicked);
 
     perform(part(out, u"Img_Power"_s), gesture);
 
@@ -143,9 +143,9 @@ void TestCtrlRows::jogModeReportsPressAndRelease()
     QCOMPARE(clicks[0][2].toInt(), 2);
 }
 
-void TestCtrlRows::taskClockHighlightsWhilePressed()
+void tst_ChannelRows::taskClockHighlightsWhilePressed()
 {
-    TZEL_IOTOutCtrl out(nullptr);
+    OutputRow out(nullptr);
     QWidget *clock = part(&out, u"Tmg_Task"_s);
 
     press(clock);
@@ -157,14 +157,14 @@ void TestCtrlRows::taskClockHighlightsWhilePressed()
     QCOMPARE(pictureOf(&out, u"Tmg_Task"_s), u"Clock_N"_s);
 }
 
-void TestCtrlRows::lockCoverTakesThePowerButtonsClicks()
+void tst_ChannelRows::lockCoverTakesThePowerButtonsClicks()
 {
-    TZEL_IOTOutCtrl out(nullptr);
+    OutputRow out(nullptr);
     out.setTouchMode(true);
-    QSignalSpy clicks(&out, &TZEL_IOTOutCtrl::OnOutClick);
+    QSignalSpy clicks(&out, &OutputRow::clicked);
     const QPoint powerCentre = part(&out, u"Img_Power"_s)->geometry().center();
 
-    out.setisLock(true);
+    out.setLocked(true);
     QWidget *underPointer = out.childAt(powerCentre);
     QCOMPARE(underPointer->objectName(), u"Img_LockBlind"_s);
     press(underPointer);
@@ -173,21 +173,21 @@ void TestCtrlRows::lockCoverTakesThePowerButtonsClicks()
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks[0][2].toInt(), 0);
 
-    out.setisLock(false);
+    out.setLocked(false);
     QCOMPARE(out.childAt(powerCentre)->objectName(), u"Img_Power"_s);
     click(out.childAt(powerCentre));
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(clicks[1][2].toInt(), 1);
 }
 
-void TestCtrlRows::pwmSliderReportsOncePerGateWithTheLastValue()
+void tst_ChannelRows::pwmSliderReportsOncePerGateWithTheLastValue()
 {
-    TZEL_IOTPWMCtrl pwm(nullptr);
+    PwmRow pwm(nullptr);
     pwm.PWMIndex = 1;
     auto *slider = pwm.findChild<QSlider *>(u"Trckbr_Duty"_s);
-    QSignalSpy reports(&pwm, &TZEL_IOTPWMCtrl::OnPWMEvent);
+    QSignalSpy reports(&pwm, &PwmRow::clicked);
     QList<int> reportedDuties;
-    connect(&pwm, &TZEL_IOTPWMCtrl::OnPWMEvent, this, [&] { reportedDuties << pwm.Duty(); });
+    connect(&pwm, &PwmRow::clicked, this, [&] { reportedDuties << pwm.duty(); });
 
     // A drag: several moves within one gate interval.
     slider->setValue(10);
@@ -195,12 +195,12 @@ void TestCtrlRows::pwmSliderReportsOncePerGateWithTheLastValue()
     slider->setValue(35);
     QCOMPARE(reports.count(), 0);
     QTRY_COMPARE(reports.count(), 1);
-    QTest::qWait(2 * TZEL_IOTPWMCtrl::DutyReportMs);
+    QTest::qWait(2 * PwmRow::DutyReportMs);
     QCOMPARE(reportedDuties, QList<int>{35});
     QCOMPARE(reports[0][0].value<QObject *>(), slider);
     QCOMPARE(reports[0][1].toInt(), 1);
     QCOMPARE(reports[0][2].toInt(), 8);
-    QCOMPARE(reports[0][3].value<TIOTYPE>(), IO_PWM);
+    QCOMPARE(reports[0][3].value<ChannelKind>(), ChannelPwm);
 
     // The device's answer to an older report does not undo a newer move.
     slider->setValue(60);
@@ -209,27 +209,27 @@ void TestCtrlRows::pwmSliderReportsOncePerGateWithTheLastValue()
     QTRY_COMPARE(reportedDuties, (QList<int>{35, 60}));
 }
 
-void TestCtrlRows::pwmWritesReportNothing()
+void tst_ChannelRows::pwmWritesReportNothing()
 {
-    TZEL_IOTPWMCtrl pwm(nullptr);
-    QSignalSpy reports(&pwm, &TZEL_IOTPWMCtrl::OnPWMEvent);
+    PwmRow pwm(nullptr);
+    QSignalSpy reports(&pwm, &PwmRow::clicked);
     auto *frequency = pwm.findChild<QLabel *>(u"Lbl_PWMText"_s);
     QCOMPARE(frequency->text(), u"715 Hz"_s);
-    QCOMPARE(pwm.PinLv(), 715);
+    QCOMPARE(pwm.frequencyHz(), 715);
 
     pwm.setDuty(37);
-    pwm.setPinLv(1000);
+    pwm.setFrequencyHz(1000);
 
     QCOMPARE(pwm.findChild<QSlider *>(u"Trckbr_Duty"_s)->value(), 37);
-    QCOMPARE(pwm.Duty(), 37);
+    QCOMPARE(pwm.duty(), 37);
     QCOMPARE(pwm.findChild<QLabel *>(u"Lbl_PWM"_s)->text(), u"37"_s);
     QCOMPARE(frequency->text(), u"1000 Hz"_s);
-    QCOMPARE(pwm.PinLv(), 1000);
-    QTest::qWait(2 * TZEL_IOTPWMCtrl::DutyReportMs);
+    QCOMPARE(pwm.frequencyHz(), 1000);
+    QTest::qWait(2 * PwmRow::DutyReportMs);
     QCOMPARE(reports.count(), 0);
 }
 
-void TestCtrlRows::registerShowsOneDecimal_data()
+void tst_ChannelRows::registerShowsOneDecimal_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("shown");
@@ -240,21 +240,21 @@ void TestCtrlRows::registerShowsOneDecimal_data()
     QTest::newRow("negative") << -12.34f << u"-12.3"_s << -12.3f;
 }
 
-void TestCtrlRows::registerShowsOneDecimal()
+void tst_ChannelRows::registerShowsOneDecimal()
 {
     QFETCH(float, value);
     QFETCH(QString, shown);
     QFETCH(float, readBack);
 
-    TZEL_IOTREGCtrl reg(nullptr);
-    reg.setREG(value);
+    RegisterRow reg(nullptr);
+    reg.setValue(value);
     QCOMPARE(reg.findChild<QLabel *>(u"Lbl_REGText"_s)->text(), shown);
-    QCOMPARE(reg.REG(), readBack);
+    QCOMPARE(reg.value(), readBack);
 }
 
-void TestCtrlRows::infraredLookFollowsLearnedState()
+void tst_ChannelRows::infraredLookFollowsLearnedState()
 {
-    TZEL_IOTRedCtrl red(nullptr);
+    InfraredRow red(nullptr);
     QWidget *button = part(&red, u"Img_Power"_s);
     QWidget *edit = part(&red, u"Tmg_Edit"_s);
     QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_UN"_s);
@@ -264,7 +264,7 @@ void TestCtrlRows::infraredLookFollowsLearnedState()
     release(button);
     QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_UN"_s);
 
-    red.setisStudied(true);
+    red.setLearned(true);
     QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_N"_s);
     press(button);
     leave(button);
@@ -276,7 +276,7 @@ void TestCtrlRows::infraredLookFollowsLearnedState()
     QCOMPARE(pictureOf(&red, u"Tmg_Edit"_s), u"Edit_N"_s);
 }
 
-void TestCtrlRows::nameAndPictureFromTheRecord_data()
+void tst_ChannelRows::nameAndPictureFromTheRecord_data()
 {
     QTest::addColumn<int>("ctrlType");
     QTest::addColumn<QString>("name");
@@ -288,24 +288,24 @@ void TestCtrlRows::nameAndPictureFromTheRecord_data()
     QTest::newRow("no name") << 255 << QString() << u"No name"_s << 0;
 }
 
-void TestCtrlRows::nameAndPictureFromTheRecord()
+void tst_ChannelRows::nameAndPictureFromTheRecord()
 {
     QFETCH(int, ctrlType);
     QFETCH(QString, name);
     QFETCH(QString, shownName);
     QFETCH(int, picture);
 
-    std::unique_ptr<TIOTCtrlRow> rows[] = {std::make_unique<TZEL_IOTOutCtrl>(nullptr),
-                                           std::make_unique<TZEL_IOTPWMCtrl>(nullptr),
-                                           std::make_unique<TZEL_IOTRedCtrl>(nullptr)};
+    std::unique_ptr<ChannelRow> rows[] = {std::make_unique<OutputRow>(nullptr),
+                                           std::make_unique<PwmRow>(nullptr),
+                                           std::make_unique<InfraredRow>(nullptr)};
     for (const auto &row : rows) {
-        const TIOName record{Byte(ctrlType), 1, name};
-        row->setIOName(record);
-        QCOMPARE(row->IOName(), record);
-        QCOMPARE(row->CtrlName(), shownName);
+        const ChannelName record{quint8(ctrlType), 1, name};
+        row->setChannelName(record);
+        QCOMPARE(row->channelName(), record);
+        QCOMPARE(row->displayName(), shownName);
         QCOMPARE(pictureOf(row.get(), u"Img_Img"_s), u"Device_img%1"_s.arg(picture));
     }
 }
 
-QTEST_MAIN(TestCtrlRows)
+QTEST_MAIN(tst_ChannelRows)
 #include "tst_ctrlrows.moc"

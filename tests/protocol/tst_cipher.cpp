@@ -9,7 +9,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestCipher : public QObject
+class tst_SettingsCipher : public QObject
 {
     Q_OBJECT
 private slots:
@@ -24,7 +24,7 @@ private slots:
     void settingsForms();
 };
 
-void TestCipher::knownVectors_data()
+void tst_SettingsCipher::knownVectors_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("plain");
@@ -37,16 +37,16 @@ void TestCipher::knownVectors_data()
                                  << QByteArray("dpmbbgkllj");
 }
 
-void TestCipher::knownVectors()
+void tst_SettingsCipher::knownVectors()
 {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, plain);
     QFETCH(QByteArray, letters);
-    QCOMPARE(PC1EncryptText(key, plain), letters);
-    QCOMPARE(PC1DecryptText(key, letters), plain);
+    QCOMPARE(Pc1Cipher::encryptToLetters(key, plain), letters);
+    QCOMPARE(Pc1Cipher::decryptLetters(key, letters), plain);
 }
 
-void TestCipher::roundTrip_data()
+void tst_SettingsCipher::roundTrip_data()
 {
     QTest::addColumn<QByteArray>("key");
     QTest::addColumn<QByteArray>("plain");
@@ -56,42 +56,42 @@ void TestCipher::roundTrip_data()
     QTest::newRow("long") << QByteArray("0000") << QByteArray(500, 'x');
 }
 
-void TestCipher::roundTrip()
+void tst_SettingsCipher::roundTrip()
 {
     QFETCH(QByteArray, key);
     QFETCH(QByteArray, plain);
-    const QByteArray letters = PC1EncryptText(key, plain);
+    const QByteArray letters = Pc1Cipher::encryptToLetters(key, plain);
     QCOMPARE(letters.size(), plain.size() * 2);
     for (char c : letters)
         QVERIFY(c >= 'a' && c <= 'p');
-    QCOMPARE(PC1EncryptText(key, plain), letters); // no random element
-    QCOMPARE(PC1DecryptText(key, letters), plain);
-    QVERIFY(PC1DecryptText("other" + key, letters) != plain);
+    QCOMPARE(Pc1Cipher::encryptToLetters(key, plain), letters); // no random element
+    QCOMPARE(Pc1Cipher::decryptLetters(key, letters), plain);
+    QVERIFY(Pc1Cipher::decryptLetters("other" + key, letters) != plain);
 }
 
-void TestCipher::decryptRules()
+void tst_SettingsCipher::decryptRules()
 {
     const QByteArray key("0000000000000000");
-    const QByteArray letters = PC1EncryptText(key, "abc");
+    const QByteArray letters = Pc1Cipher::encryptToLetters(key, "abc");
     // An odd last letter is ignored.
-    QCOMPARE(PC1DecryptText(key, letters + "k"), QByteArray("abc"));
+    QCOMPARE(Pc1Cipher::decryptLetters(key, letters + "k"), QByteArray("abc"));
     // A plain zero byte ends the text.
-    QCOMPARE(PC1DecryptText(key, PC1EncryptText(key, QByteArray("ab\0cd", 5))), QByteArray("ab"));
+    QCOMPARE(Pc1Cipher::decryptLetters(key, Pc1Cipher::encryptToLetters(key, QByteArray("ab\0cd", 5))), QByteArray("ab"));
     // Letters outside b..p count as nibble 0, like 'a'.
-    QCOMPARE(PC1DecryptText(key, "zzzz"), PC1DecryptText(key, "aaaa"));
+    QCOMPARE(Pc1Cipher::decryptLetters(key, "zzzz"), Pc1Cipher::decryptLetters(key, "aaaa"));
 }
 
-void TestCipher::machineKey()
+void tst_SettingsCipher::machineKey()
 {
-    QCOMPARE(MachineKeyFrom({u"0a:1b:2c:3d:4e:5f"_s, u"11:22:33:44:55:66"_s}), QByteArray("0A1B2C3D4E5F0000"));
-    QCOMPARE(MachineKeyFrom({}), QByteArray("0000000000000000"));
-    QCOMPARE(MachineKey().size(), 16);
-    QCOMPARE(MachineKey(), MachineKey()); // stable within a run
+    QCOMPARE(SettingsCipher::machineKeyFrom({u"0a:1b:2c:3d:4e:5f"_s, u"11:22:33:44:55:66"_s}), QByteArray("0A1B2C3D4E5F0000"));
+    QCOMPARE(SettingsCipher::machineKeyFrom({}), QByteArray("0000000000000000"));
+    QCOMPARE(SettingsCipher::machineKey().size(), 16);
+    QCOMPARE(SettingsCipher::machineKey(), SettingsCipher::machineKey()); // stable within a run
 }
 
 // The key comes from an adapter whose address survives a reboot, whatever
 // virtual adapters come and go before it.
-void TestCipher::keyAdapter_data()
+void tst_SettingsCipher::keyAdapter_data()
 {
     QTest::addColumn<QStringList>("adapters"); // name=address=index=assign type[+device]
     QTest::addColumn<QString>("chosen");
@@ -114,13 +114,13 @@ void TestCipher::keyAdapter_data()
     QTest::newRow("no adapter") << QStringList{} << QString();
 }
 
-void TestCipher::keyAdapter()
+void tst_SettingsCipher::keyAdapter()
 {
     QFETCH(QStringList, adapters);
     QFETCH(QString, chosen);
     QTemporaryDir sysNet;
     QVERIFY(sysNet.isValid());
-    QList<TNetAdapter> list;
+    QList<SettingsCipher::NetworkAdapter> list;
     for (const QString &entry : std::as_const(adapters)) {
         const QStringList f = entry.split(u'=');
         list.append({f.at(0), f.at(1), f.at(2).toInt()});
@@ -132,24 +132,24 @@ void TestCipher::keyAdapter()
         if (f.at(3).endsWith(u"+device"_s))
             QVERIFY(QDir().mkpath(dir + u"/device"_s));
     }
-    QCOMPARE(KeyAdapterAddress(list, sysNet.path()), chosen);
+    QCOMPARE(SettingsCipher::keyAdapterAddress(list, sysNet.path()), chosen);
 }
 
-void TestCipher::settingsForms()
+void tst_SettingsCipher::settingsForms()
 {
-    SetMachineKey("0A1B2C3D4E5F0000");
-    QCOMPARE(SettingsEncrypt(QString()), QString());
-    const QString stored = SettingsEncrypt(u"velto"_s);
+    SettingsCipher::setMachineKey("0A1B2C3D4E5F0000");
+    QCOMPARE(SettingsCipher::encrypt(QString()), QString());
+    const QString stored = SettingsCipher::encrypt(u"velto"_s);
     QCOMPARE(stored.size(), 10);
-    QCOMPARE(SettingsDecrypt(stored), u"velto"_s);
-    QCOMPARE(stored, QString::fromLatin1(PC1EncryptText("0A1B2C3D4E5F0000", "velto")));
-    const QString check = SettingsKeyCheck();
-    QVERIFY(SettingsKeyMatches(check));
-    QVERIFY(SettingsKeyMatches(QString())); // a file from before check values
-    SetMachineKey("FFFFFFFFFFFF0000"); // another computer
-    QVERIFY(SettingsDecrypt(stored) != u"velto"_s);
-    QVERIFY(!SettingsKeyMatches(check));
+    QCOMPARE(SettingsCipher::decrypt(stored), u"velto"_s);
+    QCOMPARE(stored, QString::fromLatin1(Pc1Cipher::encryptToLetters("0A1B2C3D4E5F0000", "velto")));
+    const QString check = SettingsCipher::keyCheck();
+    QVERIFY(SettingsCipher::keyMatches(check));
+    QVERIFY(SettingsCipher::keyMatches(QString())); // a file from before check values
+    SettingsCipher::setMachineKey("FFFFFFFFFFFF0000"); // another computer
+    QVERIFY(SettingsCipher::decrypt(stored) != u"velto"_s);
+    QVERIFY(!SettingsCipher::keyMatches(check));
 }
 
-QTEST_APPLESS_MAIN(TestCipher)
+QTEST_APPLESS_MAIN(tst_SettingsCipher)
 #include "tst_cipher.moc"

@@ -1,5 +1,10 @@
 // Shared records, helpers and wire encodings.
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "SearchReply.h"
+#include "MacAddress.h"
+#include "CloudLogin.h"
+#include "Wire.h"
+#include "untCloudRecords.h"
 
 #include <QScopeGuard>
 #include <QTest>
@@ -11,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestProtocol : public QObject
+class tst_Wire : public QObject
 {
     Q_OBJECT
 private slots:
@@ -39,7 +44,7 @@ private slots:
     void unixToDateStr();
 };
 
-void TestProtocol::formatMac_data()
+void tst_Wire::formatMac_data()
 {
     QTest::addColumn<QString>("in");
     QTest::addColumn<QString>("out");
@@ -50,15 +55,15 @@ void TestProtocol::formatMac_data()
     QTest::newRow("short") << u"ab"_s << u"AB-----"_s;
 }
 
-void TestProtocol::formatMac()
+void tst_Wire::formatMac()
 {
     QFETCH(QString, in);
     QFETCH(QString, out);
-    QCOMPARE(FormatMACStr(in), out);
-    QCOMPARE(CompactMACStr(in), out.remove(u'-').toLower());
+    QCOMPARE(MacAddress::normalized(in), out);
+    QCOMPARE(MacAddress::compact(in), out.remove(u'-').toLower());
 }
 
-void TestProtocol::macToBuf_data()
+void tst_Wire::macToBuf_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
@@ -69,25 +74,25 @@ void TestProtocol::macToBuf_data()
     QTest::newRow("too few items") << u"AA-BB"_s << QByteArray(6, '\0') << true;
     QTest::newRow("not hex") << u"AA-BB-CC-DD-EE-ZZ"_s << QByteArray::fromHex("aabbccddee00") << false;
     QTest::newRow("blanks around") << u" AA-BB-CC-DD-EE-FF "_s << QByteArray::fromHex("aabbccddeeff") << true;
-    QTest::newRow("dialog default, formatted") << FormatMACStr(u"5E8A1C"_s) << QByteArray(6, '\0') << false;
+    QTest::newRow("dialog default, formatted") << MacAddress::normalized(u"5E8A1C"_s) << QByteArray(6, '\0') << false;
     QTest::newRow("two separators in a row") << u"AA--BB-CC-DD-EE"_s << QByteArray(6, '\0') << false;
-    QTest::newRow("formatted with a gap") << FormatMACStr(u"AA--BB-CC-DD-EE"_s) << QByteArray(6, '\0') << false;
+    QTest::newRow("formatted with a gap") << MacAddress::normalized(u"AA--BB-CC-DD-EE"_s) << QByteArray(6, '\0') << false;
     QTest::newRow("separator at the end") << u"AA-BB-CC-DD-EE-FF-"_s << QByteArray(6, '\0') << false;
     QTest::newRow("separator at the start") << u"-AA-BB-CC-DD-EE-FF"_s << QByteArray(6, '\0') << false;
 }
 
-void TestProtocol::macToBuf()
+void tst_Wire::macToBuf()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
     QFETCH(bool, ok);
     bool converted = !ok;
-    const TBUF6 mac = MACStrToBuf(text, &converted);
+    const MacBytes mac = MacAddress::parse(text, &converted);
     QCOMPARE(converted, ok);
-    QCOMPARE(bytesOf(mac).toByteArray(), bytes);
+    QCOMPARE(Wire::bytesOf(mac).toByteArray(), bytes);
 }
 
-void TestProtocol::registerValue_data()
+void tst_Wire::registerValue_data()
 {
     QTest::addColumn<int>("raw");
     QTest::addColumn<float>("value");
@@ -98,20 +103,20 @@ void TestProtocol::registerValue_data()
     QTest::newRow("25.3") << 253 << 25.3f;
 }
 
-void TestProtocol::registerValue()
+void tst_Wire::registerValue()
 {
     QFETCH(int, raw);
     QFETCH(float, value);
-    QCOMPARE(Wire::decodeRegister(Word(raw)), value);
+    QCOMPARE(Wire::decodeRegister(quint16(raw)), value);
 }
 
-void TestProtocol::registerRoundTrip()
+void tst_Wire::registerRoundTrip()
 {
     for (float v : {0.0f, 12.5f, -12.5f, -0.1f, 3276.7f})
         QCOMPARE(Wire::decodeRegister(Wire::encodeRegister(v)), v);
 }
 
-void TestProtocol::registerEncode_data()
+void tst_Wire::registerEncode_data()
 {
     QTest::addColumn<float>("value");
     QTest::addColumn<int>("raw");
@@ -133,100 +138,100 @@ void TestProtocol::registerEncode_data()
     QTest::newRow("not a number") << std::numeric_limits<float>::quiet_NaN() << 0x0000;
 }
 
-void TestProtocol::registerEncode()
+void tst_Wire::registerEncode()
 {
     QFETCH(float, value);
     QFETCH(int, raw);
-    const Word encoded = Wire::encodeRegister(value);
-    QCOMPARE(encoded, Word(raw));
+    const quint16 encoded = Wire::encodeRegister(value);
+    QCOMPARE(encoded, quint16(raw));
     // Whatever is sent reads back with the same sign (or as 0).
     const float back = Wire::decodeRegister(encoded);
     QVERIFY(back == 0.0f || std::signbit(back) == std::signbit(value));
 }
 
-void TestProtocol::shortInputsReadAsZero()
+void tst_Wire::shortInputsReadAsZero()
 {
     // Decoders never read past what they were given, in release builds too.
     const QByteArray reply = QByteArray::fromHex("ff2401") + QByteArray(10, '\x11');
-    TUDPRcvRcd padded = TUDPRcvRcd::fromBytes(reply + QByteArray(36 - reply.size(), '\0'));
-    QCOMPARE(TUDPRcvRcd::fromBytes(reply).toBytes(), padded.toBytes());
-    QCOMPARE(TUDPRcvRcd::fromBytes({}).toBytes(), QByteArray(36, '\0'));
+    SearchReply padded = SearchReply::fromBytes(reply + QByteArray(36 - reply.size(), '\0'));
+    QCOMPARE(SearchReply::fromBytes(reply).toBytes(), padded.toBytes());
+    QCOMPARE(SearchReply::fromBytes({}).toBytes(), QByteArray(36, '\0'));
 
     const QByteArray task = QByteArray::fromHex("0483000151");
     QCOMPARE(Wire::decodeTask(task), Wire::decodeTask(task + QByteArray(6, '\0')));
     QCOMPARE(Wire::decodeTask({}), Wire::decodeTask(QByteArray(11, '\0')));
 
     const QByteArray two = QByteArray::fromHex("1234");
-    QCOMPARE(Wire::readBE16(two, 0), Word(0x1234));
-    QCOMPARE(Wire::readBE16(two, 1), Word(0x3400));
-    QCOMPARE(Wire::readBE16(two, 2), Word(0));
-    QCOMPARE(Wire::readBE16(two, -1), Word(0x0012));
-    QCOMPARE(Wire::readBE32(two, 0), quint32(0x12340000));
+    QCOMPARE(Wire::readBigEndian16(two, 0), quint16(0x1234));
+    QCOMPARE(Wire::readBigEndian16(two, 1), quint16(0x3400));
+    QCOMPARE(Wire::readBigEndian16(two, 2), quint16(0));
+    QCOMPARE(Wire::readBigEndian16(two, -1), quint16(0x0012));
+    QCOMPARE(Wire::readBigEndian32(two, 0), quint32(0x12340000));
 }
 
-void TestProtocol::bitLists()
+void tst_Wire::bitLists()
 {
-    const TBools bits = Wire::decodeBits(QByteArray::fromHex("0580"));
+    const BitList bits = Wire::decodeBits(QByteArray::fromHex("0580"));
     QCOMPARE(bits.size(), 16);
-    QCOMPARE(bits.mid(0, 8), (TBools{true, false, true, false, false, false, false, false}));
+    QCOMPARE(bits.mid(0, 8), (BitList{true, false, true, false, false, false, false, false}));
     QVERIFY(bits.at(15));
     QCOMPARE(Wire::encodeBits(bits), QByteArray::fromHex("0580"));
     QCOMPARE(Wire::encodeBits({true, false, false, false, false, false, false, false, false, true}),
              QByteArray::fromHex("0102"));
-    QVERIFY(BitIsSet(QByteArray::fromHex("0002"), 9));
-    QVERIFY(!BitIsSet(QByteArray::fromHex("0002"), 8));
-    QVERIFY(!BitIsSet(QByteArray::fromHex("ff"), 8)); // past the end
+    QVERIFY(Wire::bitIsSet(QByteArray::fromHex("0002"), 9));
+    QVERIFY(!Wire::bitIsSet(QByteArray::fromHex("0002"), 8));
+    QVERIFY(!Wire::bitIsSet(QByteArray::fromHex("ff"), 8)); // past the end
 }
 
-void TestProtocol::checksum()
+void tst_Wire::checksum()
 {
-    QVERIFY(CheckSumOK(QByteArray(36, '\0'), 36));
+    QVERIFY(Wire::checksumMatches(QByteArray(36, '\0'), 36));
     QByteArray packet = QByteArray::fromHex("ff2401");
-    packet.append(char(CheckSumOf(packet)));
-    QVERIFY(CheckSumOK(packet, packet.size()));
+    packet.append(char(Wire::checksumOf(packet)));
+    QVERIFY(Wire::checksumMatches(packet, packet.size()));
     packet[3] = char(packet[3] + 1);
-    QVERIFY(!CheckSumOK(packet, packet.size()));
-    QVERIFY(BytesEqual("abc", "abd", 2));
-    QVERIFY(!BytesEqual("abc", "abd", 3));
-    QVERIFY(BytesEqual("", "", 0));
+    QVERIFY(!Wire::checksumMatches(packet, packet.size()));
+    QVERIFY(Wire::firstBytesEqual("abc", "abd", 2));
+    QVERIFY(!Wire::firstBytesEqual("abc", "abd", 3));
+    QVERIFY(Wire::firstBytesEqual("", "", 0));
 }
 
-void TestProtocol::utf8Texts()
+void tst_Wire::utf8Texts()
 {
-    QCOMPARE(UTF8BufToStr(QByteArray("  Relay\0\0\0", 10)), u"Relay"_s);
-    QCOMPARE(UTF8BufToStr(QByteArray()), QString());
-    QCOMPARE(UTF8BufToStr(QByteArray("\xff" "a", 2)), u"\uFFFDa"_s);
-    QCOMPARE(StrToUTF8Bytes(u" 灯 \t"_s), u"灯"_s.toUtf8());
-    QCOMPARE(IPBufToStr({10, 77, 0, 7}), u"10.77.0.7"_s);
-    QCOMPARE(MACBufToStr({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}), u"0A-1B-2C-3D-4E-5F"_s);
+    QCOMPARE(Wire::textFromField(QByteArray("  Relay\0\0\0", 10)), u"Relay"_s);
+    QCOMPARE(Wire::textFromField(QByteArray()), QString());
+    QCOMPARE(Wire::textFromField(QByteArray("\xff" "a", 2)), u"\uFFFDa"_s);
+    QCOMPARE(Wire::fieldFromText(u" 灯 \t"_s), u"灯"_s.toUtf8());
+    QCOMPARE(ipv4Text({10, 77, 0, 7}), u"10.77.0.7"_s);
+    QCOMPARE(MacAddress::toText({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}), u"0A-1B-2C-3D-4E-5F"_s);
 }
 
-void TestProtocol::nameRecord()
+void tst_Wire::nameRecord()
 {
-    const TIOName name{7, 9, u"客厅灯 living room"_s};
-    const QByteArray record = Wire::encodeName(name);
-    QCOMPARE(record.size(), Wire::IONameLen);
+    const ChannelName name{7, 9, u"客厅灯 living room"_s};
+    const QByteArray record = Wire::encodeChannelName(name);
+    QCOMPARE(record.size(), Wire::ChannelNameSize);
     QCOMPARE(record.left(2), QByteArray::fromHex("0709"));
     QCOMPARE(record.mid(2), u"客厅灯 li"_s.toUtf8()); // cut to 12 bytes
-    QCOMPARE(Wire::decodeName(record).Name, u"客厅灯 li"_s);
+    QCOMPARE(Wire::decodeChannelName(record).text, u"客厅灯 li"_s);
 
     // A name is never cut inside a character: the device would show "\uFFFD".
-    const QByteArray cut = Wire::encodeName({0, 0, u"ab中文字典"_s}).mid(2);
+    const QByteArray cut = Wire::encodeChannelName({0, 0, u"ab中文字典"_s}).mid(2);
     QCOMPARE(cut, u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
-    QCOMPARE(Wire::decodeName(QByteArray(2, '\0') + cut).Name, u"ab中文字"_s);
-    QCOMPARE(Utf8Prefix(u"中文"_s, 5), u"中"_s.toUtf8());
-    QCOMPARE(Utf8Prefix(u"中文"_s, 6), u"中文"_s.toUtf8());
-    QCOMPARE(Utf8Prefix(u"中"_s, 2), QByteArray());
-    QCOMPARE(Utf8Prefix(u"a\U0001F600"_s, 4), QByteArray("a")); // four-byte character
+    QCOMPARE(Wire::decodeChannelName(QByteArray(2, '\0') + cut).text, u"ab中文字"_s);
+    QCOMPARE(Wire::utf8Prefix(u"中文"_s, 5), u"中"_s.toUtf8());
+    QCOMPARE(Wire::utf8Prefix(u"中文"_s, 6), u"中文"_s.toUtf8());
+    QCOMPARE(Wire::utf8Prefix(u"中"_s, 2), QByteArray());
+    QCOMPARE(Wire::utf8Prefix(u"a\U0001F600"_s, 4), QByteArray("a")); // four-byte character
 
-    const TIOName empty = Wire::decodeName(QByteArray::fromHex("0102") + QByteArray(12, '\0'));
-    QCOMPARE(empty, (TIOName{1, 2, QString()}));
-    QCOMPARE(Wire::decodeName(QByteArray::fromHex("0102") + "ab").Name, u"ab"_s);
+    const ChannelName empty = Wire::decodeChannelName(QByteArray::fromHex("0102") + QByteArray(12, '\0'));
+    QCOMPARE(empty, (ChannelName{1, 2, QString()}));
+    QCOMPARE(Wire::decodeChannelName(QByteArray::fromHex("0102") + "ab").text, u"ab"_s);
 }
 
 // A picture change sends the name bytes the device gave; only a name the
 // user changed is encoded again (cut at a character boundary).
-void TestProtocol::nameGoesBackAsTheDeviceSpelledIt_data()
+void tst_Wire::nameGoesBackAsTheDeviceSpelledIt_data()
 {
     QTest::addColumn<QByteArray>("field");   // the 12 name bytes the device sent
     QTest::addColumn<QString>("typed");      // null: the name was not touched
@@ -235,7 +240,7 @@ void TestProtocol::nameGoesBackAsTheDeviceSpelledIt_data()
     const QByteArray stray = lamp + "\xFF" + lamp + "\xFF" + lamp + QByteArray(1, '\0');
     QTest::newRow("stray bytes, picture only") << stray << QString() << stray;
     QTest::newRow("stray bytes, same text confirmed")
-        << stray << UTF8BufToStr(stray) << stray;
+        << stray << Wire::textFromField(stray) << stray;
     QTest::newRow("stray bytes, renamed") << stray << u"灯灯灯灯灯"_s << (lamp + lamp + lamp + lamp);
     QTest::newRow("clean name, picture only") << Wire::fixedField("Fan", 12) << QString() << Wire::fixedField("Fan", 12);
     QTest::newRow("cut character at the end, picture only")
@@ -244,47 +249,47 @@ void TestProtocol::nameGoesBackAsTheDeviceSpelledIt_data()
                                                 << (u"ab中文字"_s.toUtf8() + QByteArray(1, '\0'));
 }
 
-void TestProtocol::nameGoesBackAsTheDeviceSpelledIt()
+void tst_Wire::nameGoesBackAsTheDeviceSpelledIt()
 {
     QFETCH(QByteArray, field);
     QFETCH(QString, typed);
     QFETCH(QByteArray, sent);
-    TIOName name = Wire::decodeName(QByteArray::fromHex("0300") + field);
-    name.CtrlType = 9;
+    ChannelName name = Wire::decodeChannelName(QByteArray::fromHex("0300") + field);
+    name.pictureIndex = 9;
     if (!typed.isNull())
-        name.Name = typed;
-    const QByteArray record = Wire::encodeName(name);
+        name.text = typed;
+    const QByteArray record = Wire::encodeChannelName(name);
     QCOMPARE(record.left(2), QByteArray::fromHex("0900"));
     QCOMPARE(record.mid(2), sent);
 }
 
-void TestProtocol::taskRecord()
+void tst_Wire::taskRecord()
 {
-    TTaskRcd task;
-    task.ID = 4;
-    task.Enable = true;
-    task.LoopStyle = TASK_LOOP_DAY;
-    task.StartTime = QDateTime(QDate(2026, 12, 12), QTime(7, 30), QTimeZone::utc());
-    task.CMD = QByteArray::fromHex("0203");
-    task.Week = {true, false, false, false, false, false, true};
+    TimedTask task;
+    task.id = 4;
+    task.enabled = true;
+    task.repeat = TaskRepeat::Daily;
+    task.startTime = QDateTime(QDate(2026, 12, 12), QTime(7, 30), QTimeZone::utc());
+    task.command = QByteArray::fromHex("0203");
+    task.weekDays = {true, false, false, false, false, false, true};
 
     const QByteArray body = Wire::encodeTaskBody(task);
-    QCOMPARE(body.size(), Wire::TaskRcdLen - 1);
-    QCOMPARE(Byte(body[0]), Byte(0x83));
+    QCOMPARE(body.size(), Wire::TaskRecordSize - 1);
+    QCOMPARE(quint8(body[0]), quint8(0x83));
     QCOMPARE(body.mid(5), QByteArray::fromHex("0203000041"));
 
-    TTaskRcd expected = task;
-    expected.CMD = QByteArray::fromHex("02030000");
+    TimedTask expected = task;
+    expected.command = QByteArray::fromHex("02030000");
     QCOMPARE(Wire::decodeTask(QByteArray(1, char(4)) + body), expected);
 
     // A loop-style nibble above 4 keeps the previous record's style.
     QByteArray odd = QByteArray(1, char(5)) + body;
     odd[1] = char(0x0F);
-    QCOMPARE(Wire::decodeTask(odd, TASK_LOOP_MON).LoopStyle, TASK_LOOP_MON);
-    QCOMPARE(Wire::decodeTask(odd).Enable, false);
+    QCOMPARE(Wire::decodeTask(odd, TaskRepeat::Monthly).repeat, TaskRepeat::Monthly);
+    QCOMPARE(Wire::decodeTask(odd).enabled, false);
 }
 
-void TestProtocol::timeIsLocalWallClock_data()
+void tst_Wire::timeIsLocalWallClock_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::newRow("UTC") << QByteArray("UTC");
@@ -292,7 +297,7 @@ void TestProtocol::timeIsLocalWallClock_data()
     QTest::newRow("New York") << QByteArray("America/New_York");
 }
 
-void TestProtocol::timeIsLocalWallClock()
+void tst_Wire::timeIsLocalWallClock()
 {
     QFETCH(QByteArray, zone);
     const QByteArray savedZone = qgetenv("TZ");
@@ -328,35 +333,35 @@ void TestProtocol::timeIsLocalWallClock()
     }
 }
 
-void TestProtocol::discoveryRecordRoundTrip()
+void tst_Wire::discoveryRecordRoundTrip()
 {
     QByteArray bytes(36, '\0');
     for (int i = 0; i < 36; ++i)
         bytes[i] = char(i * 7);
-    const TUDPRcvRcd rcd = TUDPRcvRcd::fromBytes(bytes);
-    QCOMPARE(rcd.DevType, Byte(21));
-    QCOMPARE(rcd.DevIP, (TBUF4{35, 42, 49, 56}));
-    QCOMPARE(rcd.DevName[0], Byte(133));
-    QCOMPARE(rcd.CHK, Byte(245));
+    const SearchReply rcd = SearchReply::fromBytes(bytes);
+    QCOMPARE(rcd.deviceType, quint8(21));
+    QCOMPARE(rcd.ipv4, (IPv4Bytes{35, 42, 49, 56}));
+    QCOMPARE(rcd.name[0], quint8(133));
+    QCOMPARE(rcd.checksum, quint8(245));
     QCOMPARE(rcd.toBytes(), bytes);
 }
 
-void TestProtocol::accountBufs()
+void tst_Wire::accountBufs()
 {
-    LoginAccount = {};
-    SetAccountBufs("alice", QByteArray());
-    QCOMPARE(LoginAccount, TAccountBuf{});
-    SetAccountBufs("averylongname", "pw");
-    QCOMPARE(bytesOf(LoginAccount).toByteArray(), QByteArray("averylon"));
-    QCOMPARE(bytesOf(LoginPassword).toByteArray(), QByteArray("pw\0\0\0\0\0\0", 8));
+    CloudLogin::account = {};
+    CloudLogin::setFields("alice", QByteArray());
+    QCOMPARE(CloudLogin::account, CloudLogin::Field{});
+    CloudLogin::setFields("averylongname", "pw");
+    QCOMPARE(Wire::bytesOf(CloudLogin::account).toByteArray(), QByteArray("averylon"));
+    QCOMPARE(Wire::bytesOf(CloudLogin::password).toByteArray(), QByteArray("pw\0\0\0\0\0\0", 8));
 }
 
-void TestProtocol::unixToDateStr()
+void tst_Wire::unixToDateStr()
 {
-    QCOMPARE(UnixToDateStr(u"86401"_s), u"1970-01-02 00:00:01"_s);
-    QCOMPARE(UnixToDateStr(QString()), QString());
-    QCOMPARE(UnixToDateStr(u"12x"_s), QString());
+    QCOMPARE(unixSecondsText(u"86401"_s), u"1970-01-02 00:00:01"_s);
+    QCOMPARE(unixSecondsText(QString()), QString());
+    QCOMPARE(unixSecondsText(u"12x"_s), QString());
 }
 
-QTEST_APPLESS_MAIN(TestProtocol)
+QTEST_APPLESS_MAIN(tst_Wire)
 #include "tst_protocol.moc"

@@ -1,8 +1,13 @@
 // program.ini: defaults, loading damaged or hand-edited files, saving, atomic
 // writes, and where the files live.
+#include "CloudLogin.h"
+#include "DeviceRecords.h"
 #include "PC1_128_Text.h"
+#include "Ports.h"
+#include "StoredDevice.h"
 #include "untIni.h"
 #include "untPaths.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -36,42 +41,42 @@ void writeAll(const QString &path, const QByteArray &bytes)
     QCOMPARE(f.write(bytes), bytes.size());
 }
 
-TIniDev device(const QString &name, const QString &password = u"pw"_s)
+StoredDevice device(const QString &name, const QString &password = u"pw"_s)
 {
-    TIniDev dev;
-    dev.Name = name;
-    dev.MAC = u"0A-1B-2C-3D-4E-5F"_s;
-    dev.IP = u"10.77.0.2"_s;
-    dev.Port = 8900;
-    dev.DevPassword = password;
-    dev.DevType = 1;
-    dev.CtrlByte = 6;
-    dev.Activation = true;
-    dev.DevParam.LockArr = {true, false, true};
-    dev.DevParam.TouchMode = false;
+    StoredDevice dev;
+    dev.name = name;
+    dev.macText = u"0A-1B-2C-3D-4E-5F"_s;
+    dev.host = u"10.77.0.2"_s;
+    dev.port = 8900;
+    dev.password = password;
+    dev.deviceType = 1;
+    dev.capabilities = 6;
+    dev.activated = true;
+    dev.panelOptions.outputLocks = {true, false, true};
+    dev.panelOptions.touchMode = false;
     return dev;
 }
 
 // The record a device section with no keys at all reads as.
-TIniDev defaultDevice()
+StoredDevice defaultDevice()
 {
-    TIniDev dev;
-    dev.MAC = u"FF FF FF FF FF FF"_s;
-    dev.IP = u"0.0.0.0"_s;
-    dev.Port = 8899;
-    dev.DevPassword = DefDevPassword;
+    StoredDevice dev;
+    dev.macText = u"FF FF FF FF FF FF"_s;
+    dev.host = u"0.0.0.0"_s;
+    dev.port = 8899;
+    dev.password = DefaultDevicePassword;
     return dev;
 }
 
 QByteArray enc(const QString &plain)
 {
-    return SettingsEncrypt(plain).toLatin1();
+    return SettingsCipher::encrypt(plain).toLatin1();
 }
 
 // A list long enough that a save takes a while; `tag` tells two apart.
-TIniDevs killRoundDevices(char tag)
+StoredDevices killRoundDevices(char tag)
 {
-    TIniDevs devs;
+    StoredDevices devs;
     for (int n = 0; n < 300; ++n)
         devs.append(device(u"%1 device %2"_s.arg(QLatin1Char(tag)).arg(n)));
     return devs;
@@ -79,7 +84,7 @@ TIniDevs killRoundDevices(char tag)
 
 } // namespace
 
-class TestIni : public QObject
+class tst_SettingsFile : public QObject
 {
     Q_OBJECT
 private slots:
@@ -129,167 +134,167 @@ private:
     // the folder as $1), in one of the child modes below, and expects 0.
     void runChild(const QString &mount, const QString &mode);
     // A fresh instance over iniPath(), loaded.
-    std::unique_ptr<TIniFile> loaded() const;
+    std::unique_ptr<SettingsFile> loaded() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void TestIni::initTestCase()
+void tst_SettingsFile::initTestCase()
 {
-    SetMachineKey("0A1B2C3D4E5F0000");
+    SettingsCipher::setMachineKey("0A1B2C3D4E5F0000");
 }
 
 // The computer's key changed (another adapter came first): the stored
 // passwords are unknown, never deciphered into garbage and written back, and
 // they stay in the file until new ones are given, so the old key reads them.
-void TestIni::keyChangeKeepsStoredSecrets()
+void tst_SettingsFile::keyChangeKeepsStoredSecrets()
 {
-    const QByteArray firstKey = MachineKey();
-    SetAccountBufs("alice", "secret");
+    const QByteArray firstKey = SettingsCipher::machineKey();
+    CloudLogin::setFields("alice", "secret");
     {
-        TIniFile ini(iniPath());
-        QVERIFY(ini.SaveDevices({device(u"Pump"_s), device(u"Gate"_s)}));
-        QVERIFY(ini.SaveLogin(true, false));
+        SettingsFile ini(iniPath());
+        QVERIFY(ini.saveDevices({device(u"Pump"_s), device(u"Gate"_s)}));
+        QVERIFY(ini.saveLogin(true, false));
     }
-    SetMachineKey("FFFFFFFFFFFF0000");
-    LoginAccount = {};
-    LoginPassword = {};
+    SettingsCipher::setMachineKey("FFFFFFFFFFFF0000");
+    CloudLogin::account = {};
+    CloudLogin::password = {};
     {
         auto ini = loaded();
-        TIniDevs devs = ini->LoadedDevs();
+        StoredDevices devs = ini->devices();
         QCOMPARE(devs.size(), 2);
-        for (const TIniDev &dev : std::as_const(devs)) {
-            QCOMPARE(dev.DevPassword, QString());
-            QVERIFY(!dev.SealedPassword.isEmpty());
+        for (const StoredDevice &dev : std::as_const(devs)) {
+            QCOMPARE(dev.password, QString());
+            QVERIFY(!dev.sealedPassword.isEmpty());
         }
-        QCOMPARE(ini->LoadedLogin().Account, QString());
-        QCOMPARE(ini->LoadedLogin().Password, QString());
-        QCOMPARE(LoginAccount, TAccountBuf{});
+        QCOMPARE(ini->rememberedLogin().account, QString());
+        QCOMPARE(ini->rememberedLogin().password, QString());
+        QCOMPARE(CloudLogin::account, CloudLogin::Field{});
         // The user gives the gate its password again; the rest is saved as it came.
-        devs[1].SealedPassword.clear();
-        devs[1].SealedKeyCheck.clear();
-        devs[1].DevPassword = u"new"_s;
-        QVERIFY(ini->SaveDevices(devs));
-        QVERIFY(ini->SaveLogin(true, false));
-        const TIniDevs again = loaded()->LoadedDevs();
-        QCOMPARE(again.at(0).SealedPassword, devs.at(0).SealedPassword);
-        QCOMPARE(again.at(1).DevPassword, u"new"_s);
+        devs[1].sealedPassword.clear();
+        devs[1].sealedKeyCheck.clear();
+        devs[1].password = u"new"_s;
+        QVERIFY(ini->saveDevices(devs));
+        QVERIFY(ini->saveLogin(true, false));
+        const StoredDevices again = loaded()->devices();
+        QCOMPARE(again.at(0).sealedPassword, devs.at(0).sealedPassword);
+        QCOMPARE(again.at(1).password, u"new"_s);
     }
-    SetMachineKey(firstKey);
+    SettingsCipher::setMachineKey(firstKey);
     auto back = loaded();
-    QCOMPARE(back->LoadedDevs().at(0).DevPassword, u"pw"_s);
-    QVERIFY(back->LoadedDevs().at(0).SealedPassword.isEmpty());
-    QVERIFY(!back->LoadedDevs().at(1).SealedPassword.isEmpty()); // now under the other key
-    QCOMPARE(back->LoadedLogin().Account, u"alice"_s);
-    QCOMPARE(back->LoadedLogin().Password, u"secret"_s);
+    QCOMPARE(back->devices().at(0).password, u"pw"_s);
+    QVERIFY(back->devices().at(0).sealedPassword.isEmpty());
+    QVERIFY(!back->devices().at(1).sealedPassword.isEmpty()); // now under the other key
+    QCOMPARE(back->rememberedLogin().account, u"alice"_s);
+    QCOMPARE(back->rememberedLogin().password, u"secret"_s);
 }
 
-void TestIni::init()
+void tst_SettingsFile::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
-    SetAppDataDir(m_dir->path());
-    TCPLANPort = 8899;
-    TCPRemotePort = 8900;
-    UDPSCanPort = 1901;
-    LoginAccount = {};
-    LoginPassword = {};
+    AppPaths::setDataDir(m_dir->path());
+    Ports::deviceTcp = 8899;
+    Ports::relayTcp = 8900;
+    Ports::searchUdp = 1901;
+    CloudLogin::account = {};
+    CloudLogin::password = {};
 }
 
-void TestIni::cleanup()
+void tst_SettingsFile::cleanup()
 {
-    SetAppDataDir({});
+    AppPaths::setDataDir({});
     m_dir.reset();
 }
 
-std::unique_ptr<TIniFile> TestIni::loaded() const
+std::unique_ptr<SettingsFile> tst_SettingsFile::loaded() const
 {
-    auto ini = std::make_unique<TIniFile>(iniPath());
-    ini->Load();
+    auto ini = std::make_unique<SettingsFile>(iniPath());
+    ini->load();
     return ini;
 }
 
-void TestIni::firstStartDefaults()
+void tst_SettingsFile::firstStartDefaults()
 {
-    QCOMPARE(TIniFile::DefaultPath(), iniPath());
+    QCOMPARE(SettingsFile::defaultPath(), iniPath());
     const auto ini = loaded();
-    QVERIFY(ini->LangFlag());
-    QCOMPARE(TCPLANPort, 8899);
-    QCOMPARE(TCPRemotePort, 8900);
-    QCOMPARE(UDPSCanPort, 1901);
-    const TIniLogin login = ini->LoadedLogin();
-    QVERIFY(!login.RemPss && !login.AutoLog);
-    QVERIFY(login.Account.isEmpty() && login.Password.isEmpty());
-    QVERIFY(ini->LoadedDevs().isEmpty());
-    QVERIFY(ini->LoadedFeedMsgs().isEmpty());
-    QVERIFY(ini->ReadLockPassword().isEmpty());
-    QCOMPARE(ini->CloudURL(), TIniFile::DefaultCloudURL());
+    QVERIFY(ini->isChinese());
+    QCOMPARE(Ports::deviceTcp, 8899);
+    QCOMPARE(Ports::relayTcp, 8900);
+    QCOMPARE(Ports::searchUdp, 1901);
+    const RememberedLogin login = ini->rememberedLogin();
+    QVERIFY(!login.rememberPassword && !login.autoLogin);
+    QVERIFY(login.account.isEmpty() && login.password.isEmpty());
+    QVERIFY(ini->devices().isEmpty());
+    QVERIFY(ini->feedbackMessages().isEmpty());
+    QVERIFY(ini->lockPassword().isEmpty());
+    QCOMPARE(ini->cloudUrl(), SettingsFile::defaultCloudUrl());
     QVERIFY(QFileInfo(m_dir->path() + u"/devimg"_s).isDir());
     QVERIFY(!QFile::exists(iniPath())); // loading alone writes nothing
 }
 
-void TestIni::loadDevices_data()
+void tst_SettingsFile::loadDevices_data()
 {
     QTest::addColumn<QByteArray>("ini");
-    QTest::addColumn<TIniDevs>("expected");
+    QTest::addColumn<StoredDevices>("expected");
 
-    TIniDev first = device(u"Lamp"_s);
+    StoredDevice first = device(u"Lamp"_s);
     const QByteArray firstSection = "[Device0]\nName=Lamp\nMAC=0A-1B-2C-3D-4E-5F\nIP=10.77.0.2\n"
                                     "Port=8900\nDevPassword=" + enc(u"pw"_s)
         + "\nType=1\nCtrlByte=6\nActivation=1\nOutCount=3\nOutLock0=1\nOutLock1=0\n"
           "OutLock2=1\nTouchMode=0\n";
 
     QTest::newRow("full section") << "[System]\nDevListCount=1\n" + firstSection
-                                  << TIniDevs{first};
+                                  << StoredDevices{first};
     QTest::newRow("count larger than the sections present")
-        << "[System]\nDevListCount=2\n" + firstSection << TIniDevs{first, defaultDevice()};
+        << "[System]\nDevListCount=2\n" + firstSection << StoredDevices{first, defaultDevice()};
     QTest::newRow("names in any letter case")
         << QByteArray("[SYSTEM]\ndevlistcount=1\n[device0]\nNAME=Lamp\n")
-        << TIniDevs{[] { TIniDev d = defaultDevice(); d.Name = u"Lamp"_s; return d; }()};
+        << StoredDevices{[] { StoredDevice d = defaultDevice(); d.name = u"Lamp"_s; return d; }()};
 
-    TIniDev gap = defaultDevice();
-    gap.DevParam.LockArr = {true, false, true};
+    StoredDevice gap = defaultDevice();
+    gap.panelOptions.outputLocks = {true, false, true};
     QTest::newRow("lock key missing in the middle")
         << QByteArray("[System]\nDevListCount=1\n[Device0]\nOutCount=3\nOutLock0=1\nOutLock2=7\n")
-        << TIniDevs{gap};
+        << StoredDevices{gap};
 
-    TIniDev odd = defaultDevice();
-    odd.DevType = 1;     // 257 keeps its low 8 bits
-    odd.CtrlByte = 255;  // so does -1
-    odd.Activation = true;
-    odd.DevPassword.clear(); // present but empty: no password
+    StoredDevice odd = defaultDevice();
+    odd.deviceType = 1;     // 257 keeps its low 8 bits
+    odd.capabilities = 255;  // so does -1
+    odd.activated = true;
+    odd.password.clear(); // present but empty: no password
     QTest::newRow("bytes keep low 8 bits, bad numbers read as defaults")
         << QByteArray("[System]\nDevListCount=1\n[Device0]\nType=257\nCtrlByte=-1\nActivation=2\n"
                       "Port=lots\nDevPassword=\nOutCount=x\nTouchMode=\n")
-        << TIniDevs{odd};
+        << StoredDevices{odd};
     QTest::newRow("negative count") << QByteArray("[System]\nDevListCount=-3\n[Device0]\nName=A\n")
-                                    << TIniDevs{};
-    QTest::newRow("unparsable count") << QByteArray("[System]\nDevListCount=two\n") << TIniDevs{};
-    TIniDev manyOuts = defaultDevice();
-    manyOuts.DevParam.LockArr = TBools(TIniFile::MaxOutCount, false);
+                                    << StoredDevices{};
+    QTest::newRow("unparsable count") << QByteArray("[System]\nDevListCount=two\n") << StoredDevices{};
+    StoredDevice manyOuts = defaultDevice();
+    manyOuts.panelOptions.outputLocks = BitList(SettingsFile::MaxOutputCount, false);
     QTest::newRow("huge OutCount is bounded")
         << QByteArray("[System]\nDevListCount=1\n[Device0]\nOutCount=2000000000\n")
-        << TIniDevs{manyOuts};
+        << StoredDevices{manyOuts};
 }
 
-void TestIni::loadDevices()
+void tst_SettingsFile::loadDevices()
 {
     QFETCH(QByteArray, ini);
-    QFETCH(TIniDevs, expected);
+    QFETCH(StoredDevices, expected);
     writeAll(iniPath(), ini);
-    QCOMPARE(loaded()->LoadedDevs(), expected);
+    QCOMPARE(loaded()->devices(), expected);
 }
 
-void TestIni::hugeListCountsAreBounded()
+void tst_SettingsFile::hugeListCountsAreBounded()
 {
     writeAll(iniPath(), "[System]\nDevListCount=2147483647\nFeedListCount=2147483647\n");
     const auto ini = loaded();
-    QCOMPARE(ini->LoadedDevs().size(), TIniFile::MaxListCount);
-    QCOMPARE(ini->LoadedFeedMsgs().size(), TIniFile::MaxListCount);
-    QCOMPARE(ini->LoadedDevs().last(), defaultDevice());
+    QCOMPARE(ini->devices().size(), SettingsFile::MaxListCount);
+    QCOMPARE(ini->feedbackMessages().size(), SettingsFile::MaxListCount);
+    QCOMPARE(ini->devices().last(), defaultDevice());
 }
 
-void TestIni::ports_data()
+void tst_SettingsFile::ports_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::addColumn<int>("lan");
@@ -301,23 +306,23 @@ void TestIni::ports_data()
                                << 8899 << 8900 << 1901;
 }
 
-void TestIni::ports()
+void tst_SettingsFile::ports()
 {
     QFETCH(QByteArray, ini);
     writeAll(iniPath(), ini);
     const auto settings = loaded();
-    QTEST(int(TCPLANPort), "lan");
-    QTEST(int(TCPRemotePort), "remote");
-    QTEST(int(UDPSCanPort), "udp");
+    QTEST(int(Ports::deviceTcp), "lan");
+    QTEST(int(Ports::relayTcp), "remote");
+    QTEST(int(Ports::searchUdp), "udp");
     // The ports are read, never written: saves leave the edited lines alone.
-    QVERIFY(settings->SaveLanguage(false));
-    QVERIFY(settings->SaveDevices({device(u"A"_s)}));
+    QVERIFY(settings->saveLanguage(false));
+    QVERIFY(settings->saveDevices({device(u"A"_s)}));
     const QByteArray file = readAll(iniPath());
     for (const QByteArray &line : ini.split('\n'))
         QVERIFY2(file.contains(QByteArray(line).replace(' ', "")), line.constData());
 }
 
-void TestIni::rememberedLogin_data()
+void tst_SettingsFile::rememberedLogin_data()
 {
     QTest::addColumn<QByteArray>("flags");
     QTest::addColumn<bool>("read");
@@ -326,20 +331,20 @@ void TestIni::rememberedLogin_data()
     QTest::newRow("neither") << QByteArray("RemPss=0\nAutoLog=0\n") << false;
 }
 
-void TestIni::rememberedLogin()
+void tst_SettingsFile::rememberedLogin()
 {
     QFETCH(QByteArray, flags);
     QFETCH(bool, read);
     writeAll(iniPath(), "[System]\n" + flags + "UserName=" + enc(u"alice"_s) + "\nPassword="
                             + enc(u"secret12"_s) + "\n");
-    const TIniLogin login = loaded()->LoadedLogin();
-    QCOMPARE(login.Account, read ? u"alice"_s : QString());
-    QCOMPARE(login.Password, read ? u"secret12"_s : QString());
-    QCOMPARE(UTF8BufToStr(bytesOf(LoginAccount)), read ? u"alice"_s : QString());
-    QCOMPARE(UTF8BufToStr(bytesOf(LoginPassword)), read ? u"secret12"_s : QString());
+    const RememberedLogin login = loaded()->rememberedLogin();
+    QCOMPARE(login.account, read ? u"alice"_s : QString());
+    QCOMPARE(login.password, read ? u"secret12"_s : QString());
+    QCOMPARE(Wire::textFromField(Wire::bytesOf(CloudLogin::account)), read ? u"alice"_s : QString());
+    QCOMPARE(Wire::textFromField(Wire::bytesOf(CloudLogin::password)), read ? u"secret12"_s : QString());
 }
 
-void TestIni::saveLogin_data()
+void tst_SettingsFile::saveLogin_data()
 {
     QTest::addColumn<bool>("remPss");
     QTest::addColumn<bool>("autoLog");
@@ -348,56 +353,56 @@ void TestIni::saveLogin_data()
     QTest::newRow("auto login") << false << true;
 }
 
-void TestIni::saveLogin()
+void tst_SettingsFile::saveLogin()
 {
     QFETCH(bool, remPss);
     QFETCH(bool, autoLog);
-    SetAccountBufs("bob", "pass");
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveLogin(remPss, autoLog));
+    CloudLogin::setFields("bob", "pass");
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveLogin(remPss, autoLog));
     const QByteArray file = readAll(iniPath());
     const bool remembered = remPss || autoLog;
     QCOMPARE(file.contains("UserName=\n"), !remembered);
     QCOMPARE(file.contains("Password=\n"), !remembered);
     QVERIFY(!file.contains("bob")); // never in plain text
 
-    LoginAccount = {};
-    LoginPassword = {};
-    const TIniLogin login = loaded()->LoadedLogin();
-    QCOMPARE(login.RemPss, remPss);
-    QCOMPARE(login.AutoLog, autoLog);
-    QCOMPARE(login.Account, remembered ? u"bob"_s : QString());
-    QCOMPARE(login.Password, remembered ? u"pass"_s : QString());
+    CloudLogin::account = {};
+    CloudLogin::password = {};
+    const RememberedLogin login = loaded()->rememberedLogin();
+    QCOMPARE(login.rememberPassword, remPss);
+    QCOMPARE(login.autoLogin, autoLog);
+    QCOMPARE(login.account, remembered ? u"bob"_s : QString());
+    QCOMPARE(login.password, remembered ? u"pass"_s : QString());
 }
 
-void TestIni::saveDevicesRoundTrip()
+void tst_SettingsFile::saveDevicesRoundTrip()
 {
-    TIniDev plain = device(u"Pump"_s);
-    TIniDev noPassword = device(u"Gate"_s, QString());
-    noPassword.DevParam.LockArr = {};
-    noPassword.Port = 0;
-    noPassword.IP.clear();
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveDevices({plain, noPassword}));
+    StoredDevice plain = device(u"Pump"_s);
+    StoredDevice noPassword = device(u"Gate"_s, QString());
+    noPassword.panelOptions.outputLocks = {};
+    noPassword.port = 0;
+    noPassword.host.clear();
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveDevices({plain, noPassword}));
 
     const QByteArray file = readAll(iniPath());
-    QVERIFY(file.contains("DevPassword=" + enc(DefDevPassword) + "\n"));
+    QVERIFY(file.contains("DevPassword=" + enc(DefaultDevicePassword) + "\n"));
     QVERIFY(!file.contains("velto"));
 
-    TIniDev expectedNoPassword = noPassword;
-    expectedNoPassword.DevPassword = DefDevPassword;
-    QCOMPARE(loaded()->LoadedDevs(), (TIniDevs{plain, expectedNoPassword}));
+    StoredDevice expectedNoPassword = noPassword;
+    expectedNoPassword.password = DefaultDevicePassword;
+    QCOMPARE(loaded()->devices(), (StoredDevices{plain, expectedNoPassword}));
 }
 
-void TestIni::deviceKeysInOrder()
+void tst_SettingsFile::deviceKeysInOrder()
 {
     // A hand-edited section in another order is rewritten in the documented one.
     writeAll(iniPath(), "[Device0]\nTouchMode=1\nOutLock5=1\nName=old\nStray=1\n");
-    TIniFile ini(iniPath());
-    ini.Load();
-    TIniDev dev = device(u"A"_s);
-    dev.DevParam.LockArr = {true, false};
-    QVERIFY(ini.SaveDevices({dev}));
+    SettingsFile ini(iniPath());
+    ini.load();
+    StoredDevice dev = device(u"A"_s);
+    dev.panelOptions.outputLocks = {true, false};
+    QVERIFY(ini.saveDevices({dev}));
     const QByteArray file = readAll(iniPath());
     const QByteArray section = file.mid(file.indexOf("[Device0]"));
     const QByteArray expected = "[Device0]\nName=A\nMAC=0A-1B-2C-3D-4E-5F\nIP=10.77.0.2\nPort=8900\n"
@@ -406,60 +411,60 @@ void TestIni::deviceKeysInOrder()
     QCOMPARE(section.left(expected.size()), expected);
 }
 
-void TestIni::shrinkingListKeepsOldSections()
+void tst_SettingsFile::shrinkingListKeepsOldSections()
 {
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveDevices({device(u"A"_s), device(u"B"_s), device(u"C"_s)}));
-    QVERIFY(ini.SaveDevices({device(u"Z"_s)}));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveDevices({device(u"A"_s), device(u"B"_s), device(u"C"_s)}));
+    QVERIFY(ini.saveDevices({device(u"Z"_s)}));
     const QByteArray file = readAll(iniPath());
     QVERIFY(file.contains("DevListCount=1\n"));
     QVERIFY(file.contains("[Device1]") && file.contains("[Device2]"));
-    QCOMPARE(loaded()->LoadedDevs(), TIniDevs{device(u"Z"_s)});
+    QCOMPARE(loaded()->devices(), StoredDevices{device(u"Z"_s)});
 }
 
-void TestIni::longRunOfSaves()
+void tst_SettingsFile::longRunOfSaves()
 {
     // Enough saves for the document to re-read itself in between: nothing
     // written before or after may be lost or mixed up.
-    TIniFile ini(iniPath());
-    ini.Load();
-    QVERIFY(ini.WriteLockPassword(u"1234"_s));
-    TIniDevs devs;
+    SettingsFile ini(iniPath());
+    ini.load();
+    QVERIFY(ini.saveLockPassword(u"1234"_s));
+    StoredDevices devs;
     for (int n = 0; n < 300; ++n)
         devs.append(device(u"D%1"_s.arg(n)));
     for (int round = 0; round < 3; ++round) {
-        devs[round].Name = u"renamed"_s;
-        devs[round].DevParam.LockArr.append(true); // its section is rewritten
-        QVERIFY(ini.SaveDevices(devs));
+        devs[round].name = u"renamed"_s;
+        devs[round].panelOptions.outputLocks.append(true); // its section is rewritten
+        QVERIFY(ini.saveDevices(devs));
     }
-    QCOMPARE(ini.ReadLockPassword(), u"1234"_s);
+    QCOMPARE(ini.lockPassword(), u"1234"_s);
     const auto again = loaded();
-    QCOMPARE(again->LoadedDevs(), devs);
-    QCOMPARE(again->ReadLockPassword(), u"1234"_s);
+    QCOMPARE(again->devices(), devs);
+    QCOMPARE(again->lockPassword(), u"1234"_s);
 }
 
-void TestIni::emptyDeviceListStaysEmpty()
+void tst_SettingsFile::emptyDeviceListStaysEmpty()
 {
     // Removing the last device must not bring the old list back at the next start.
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveDevices({device(u"A"_s), device(u"B"_s)}));
-    QVERIFY(ini.SaveDevices({}));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveDevices({device(u"A"_s), device(u"B"_s)}));
+    QVERIFY(ini.saveDevices({}));
     QVERIFY(readAll(iniPath()).contains("DevListCount=0\n"));
-    QVERIFY(loaded()->LoadedDevs().isEmpty());
+    QVERIFY(loaded()->devices().isEmpty());
 }
 
-void TestIni::feedbackRoundTripAndEmptyWritesNothing()
+void tst_SettingsFile::feedbackRoundTripAndEmptyWritesNothing()
 {
-    const TFeedMsgs msgs{{true, u"Hello, \"support\" = 你好"_s}, {false, u"line one\nline two"_s}};
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveFeedback(msgs));
+    const FeedbackMessages msgs{{true, u"Hello, \"support\" = 你好"_s}, {false, u"line one\nline two"_s}};
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveFeedback(msgs));
     const QByteArray before = readAll(iniPath());
-    QVERIFY(ini.SaveFeedback({}));
+    QVERIFY(ini.saveFeedback({}));
     QCOMPARE(readAll(iniPath()), before);
-    QCOMPARE(loaded()->LoadedFeedMsgs(), msgs);
+    QCOMPARE(loaded()->feedbackMessages(), msgs);
 }
 
-void TestIni::awkwardValuesRoundTrip_data()
+void tst_SettingsFile::awkwardValuesRoundTrip_data()
 {
     QTest::addColumn<QString>("value");
     QTest::newRow("comma") << u"a,b,c"_s;
@@ -502,7 +507,7 @@ void TestIni::awkwardValuesRoundTrip_data()
     QTest::newRow("very long") << longText;
 }
 
-void TestIni::awkwardValuesRoundTrip()
+void tst_SettingsFile::awkwardValuesRoundTrip()
 {
     // Whatever a device, the server or the user gives is read back exactly,
     // and touches no other key or section.
@@ -510,21 +515,21 @@ void TestIni::awkwardValuesRoundTrip()
     writeAll(iniPath(), "[System]\nTCPLANPort=18899\nLock=old\n[Extra]\nKeep=me\n");
     // The cipher ends at a zero byte and works on UTF-8 text.
     const bool cipherable = !value.contains(QChar::Null) && QString::fromUtf8(value.toUtf8()) == value;
-    const TIniDev hostile = device(value, cipherable ? value : u"pw"_s);
-    const TIniDevs devs{hostile, device(u"B"_s)};
-    const TFeedMsgs msgs{{true, value}, {false, u"after"_s}};
+    const StoredDevice hostile = device(value, cipherable ? value : u"pw"_s);
+    const StoredDevices devs{hostile, device(u"B"_s)};
+    const FeedbackMessages msgs{{true, value}, {false, u"after"_s}};
     const auto ini = loaded();
-    QVERIFY(ini->WriteLockPassword(value));
-    QVERIFY(ini->SaveDevices(devs));
-    QVERIFY(ini->SaveFeedback(msgs));
-    QCOMPARE(ini->ReadLockPassword(), value);
+    QVERIFY(ini->saveLockPassword(value));
+    QVERIFY(ini->saveDevices(devs));
+    QVERIFY(ini->saveFeedback(msgs));
+    QCOMPARE(ini->lockPassword(), value);
 
-    TCPLANPort = 8899;
+    Ports::deviceTcp = 8899;
     const auto again = loaded();
-    QCOMPARE(again->ReadLockPassword(), value);
-    QCOMPARE(again->LoadedDevs(), devs);
-    QCOMPARE(again->LoadedFeedMsgs(), msgs);
-    QCOMPARE(TCPLANPort, 18899);
+    QCOMPARE(again->lockPassword(), value);
+    QCOMPARE(again->devices(), devs);
+    QCOMPARE(again->feedbackMessages(), msgs);
+    QCOMPARE(Ports::deviceTcp, 18899);
     const QByteArray file = readAll(iniPath());
     QVERIFY(file.contains("[Extra]\nKeep=me\n"));
     QList<QByteArray> sections;
@@ -536,7 +541,7 @@ void TestIni::awkwardValuesRoundTrip()
                                           "[FeedList1]"}));
 }
 
-void TestIni::storedForm_data()
+void tst_SettingsFile::storedForm_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QByteArray>("stored");
@@ -555,17 +560,17 @@ void TestIni::storedForm_data()
     QTest::newRow("quote and line break") << u"\"a\nb\""_s << QByteArray("\"\\x22a\\nb\"\"");
 }
 
-void TestIni::storedForm()
+void tst_SettingsFile::storedForm()
 {
     QFETCH(QString, value);
     QFETCH(QByteArray, stored);
-    TIniFile ini(iniPath());
-    QVERIFY(ini.WriteLockPassword(value));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveLockPassword(value));
     QCOMPARE(readAll(iniPath()), "[System]\nLock=" + stored + "\n");
-    QCOMPARE(loaded()->ReadLockPassword(), value);
+    QCOMPARE(loaded()->lockPassword(), value);
 }
 
-void TestIni::handEditedFileSurvivesSaves_data()
+void tst_SettingsFile::handEditedFileSurvivesSaves_data()
 {
     QTest::addColumn<QByteArray>("ini");
     QTest::newRow("block ended by its own tag, holding the library's tag in lower case")
@@ -602,31 +607,31 @@ void TestIni::handEditedFileSurvivesSaves_data()
                                   "TlBvcnQ9IDE4ODk5IApDQG91ZFVSTD1odHQuMl1h");
 }
 
-void TestIni::handEditedFileSurvivesSaves()
+void tst_SettingsFile::handEditedFileSurvivesSaves()
 {
     // What a file says is what it still says after the program saved it, and
     // saving again changes nothing (a line is never multiplied).
     QFETCH(QByteArray, ini);
     writeAll(iniPath(), ini);
     const auto first = loaded();
-    const std::array ports{TCPLANPort, TCPRemotePort, UDPSCanPort};
-    QVERIFY(first->SaveLanguage(first->LangFlag()));
+    const std::array ports{Ports::deviceTcp, Ports::relayTcp, Ports::searchUdp};
+    QVERIFY(first->saveLanguage(first->isChinese()));
     const QByteArray saved = readAll(iniPath());
 
-    TCPLANPort = 8899;
-    TCPRemotePort = 8900;
-    UDPSCanPort = 1901;
+    Ports::deviceTcp = 8899;
+    Ports::relayTcp = 8900;
+    Ports::searchUdp = 1901;
     const auto second = loaded();
-    QCOMPARE((std::array{TCPLANPort, TCPRemotePort, UDPSCanPort}), ports);
-    QCOMPARE(second->ReadLockPassword(), first->ReadLockPassword());
-    QCOMPARE(second->LoadedDevs(), first->LoadedDevs());
-    QCOMPARE(second->LoadedFeedMsgs(), first->LoadedFeedMsgs());
-    QCOMPARE(second->CloudURL(), first->CloudURL());
-    QVERIFY(second->SaveLanguage(second->LangFlag()));
+    QCOMPARE((std::array{Ports::deviceTcp, Ports::relayTcp, Ports::searchUdp}), ports);
+    QCOMPARE(second->lockPassword(), first->lockPassword());
+    QCOMPARE(second->devices(), first->devices());
+    QCOMPARE(second->feedbackMessages(), first->feedbackMessages());
+    QCOMPARE(second->cloudUrl(), first->cloudUrl());
+    QVERIFY(second->saveLanguage(second->isChinese()));
     QCOMPARE(readAll(iniPath()), saved);
 }
 
-void TestIni::rememberedLoginKeepsBytes_data()
+void tst_SettingsFile::rememberedLoginKeepsBytes_data()
 {
     QTest::addColumn<QByteArray>("account");
     QTest::addColumn<QByteArray>("password");
@@ -635,25 +640,25 @@ void TestIni::rememberedLoginKeepsBytes_data()
     QTest::newRow("full fields") << QByteArray("12345678") << QByteArray("abcdefgh");
 }
 
-void TestIni::rememberedLoginKeepsBytes()
+void tst_SettingsFile::rememberedLoginKeepsBytes()
 {
     // After a restart the automatic login sends the bytes it sent before.
     QFETCH(QByteArray, account);
     QFETCH(QByteArray, password);
-    SetAccountBufs(account, password);
-    const TAccountBuf accountBefore = LoginAccount;
-    const TAccountBuf passwordBefore = LoginPassword;
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveLogin(false, true));
-    LoginAccount = {};
-    LoginPassword = {};
-    const TIniLogin login = loaded()->LoadedLogin();
-    QVERIFY(login.AutoLog);
-    QCOMPARE(bytesOf(LoginAccount).toByteArray(), bytesOf(accountBefore).toByteArray());
-    QCOMPARE(bytesOf(LoginPassword).toByteArray(), bytesOf(passwordBefore).toByteArray());
+    CloudLogin::setFields(account, password);
+    const CloudLogin::Field accountBefore = CloudLogin::account;
+    const CloudLogin::Field passwordBefore = CloudLogin::password;
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveLogin(false, true));
+    CloudLogin::account = {};
+    CloudLogin::password = {};
+    const RememberedLogin login = loaded()->rememberedLogin();
+    QVERIFY(login.autoLogin);
+    QCOMPARE(Wire::bytesOf(CloudLogin::account).toByteArray(), Wire::bytesOf(accountBefore).toByteArray());
+    QCOMPARE(Wire::bytesOf(CloudLogin::password).toByteArray(), Wire::bytesOf(passwordBefore).toByteArray());
 }
 
-void TestIni::chineseCodePageFileLoads()
+void tst_SettingsFile::chineseCodePageFileLoads()
 {
     QStringEncoder gb18030("GB18030");
     QVERIFY(gb18030.isValid());
@@ -661,51 +666,51 @@ void TestIni::chineseCodePageFileLoads()
     QVERIFY(QString(QStringDecoder(QStringDecoder::Utf8).decode(bytes)).contains(QChar::ReplacementCharacter));
     writeAll(iniPath(), bytes);
     const auto ini = loaded();
-    QVERIFY(!ini->LangFlag());
-    QCOMPARE(ini->LoadedDevs().value(0).Name, u"客厅"_s);
+    QVERIFY(!ini->isChinese());
+    QCOMPARE(ini->devices().value(0).name, u"客厅"_s);
 
     // The next save writes UTF-8.
-    QVERIFY(ini->SaveLanguage(false));
+    QVERIFY(ini->saveLanguage(false));
     QVERIFY(readAll(iniPath()).contains(u"Name=客厅"_s.toUtf8()));
 }
 
-void TestIni::otherKeysSurviveSaves()
+void tst_SettingsFile::otherKeysSurviveSaves()
 {
     writeAll(iniPath(), "\xEF\xBB\xBF[System]\nCloudURL=http://127.0.0.1:9000\nTCPLANPort=18899\n"
                         "Lock=1234\n[Extra]\nKeep=me\n");
     const auto ini = loaded();
-    QCOMPARE(ini->CloudURL(), u"http://127.0.0.1:9000"_s);
-    QCOMPARE(ini->ReadLockPassword(), u"1234"_s);
-    QVERIFY(ini->WriteLockPassword(QString()));
-    QVERIFY(ini->SaveLanguage(false));
-    QVERIFY(ini->SaveDevices({device(u"A"_s)}));
+    QCOMPARE(ini->cloudUrl(), u"http://127.0.0.1:9000"_s);
+    QCOMPARE(ini->lockPassword(), u"1234"_s);
+    QVERIFY(ini->saveLockPassword(QString()));
+    QVERIFY(ini->saveLanguage(false));
+    QVERIFY(ini->saveDevices({device(u"A"_s)}));
 
     const auto again = loaded();
-    QVERIFY(again->ReadLockPassword().isEmpty());
-    QVERIFY(!again->LangFlag());
-    QCOMPARE(again->CloudURL(), u"http://127.0.0.1:9000"_s);
-    QCOMPARE(TCPLANPort, 18899);
+    QVERIFY(again->lockPassword().isEmpty());
+    QVERIFY(!again->isChinese());
+    QCOMPARE(again->cloudUrl(), u"http://127.0.0.1:9000"_s);
+    QCOMPARE(Ports::deviceTcp, 18899);
     QVERIFY(readAll(iniPath()).contains("[Extra]\nKeep=me\n"));
 }
 
 // The file is read when first needed: a save from an object that never
 // loaded it still keeps what it holds.
-void TestIni::saveBeforeLoadKeepsTheFile()
+void tst_SettingsFile::saveBeforeLoadKeepsTheFile()
 {
     writeAll(iniPath(), "[System]\nLock=1234\n[Extra]\nKeep=me\n");
-    TIniFile unloaded(iniPath());
-    QVERIFY(unloaded.SaveLanguage(false));
+    SettingsFile unloaded(iniPath());
+    QVERIFY(unloaded.saveLanguage(false));
     const QByteArray saved = readAll(iniPath());
     QVERIFY2(saved.contains("Lock=1234\n") && saved.contains("[Extra]\nKeep=me\n"), saved.constData());
-    QVERIFY(!loaded()->LangFlag());
+    QVERIFY(!loaded()->isChinese());
 }
 
-void TestIni::failedSaveKeepsOldFile()
+void tst_SettingsFile::failedSaveKeepsOldFile()
 {
     // A file-size limit makes every write past it fail, as a full disk does,
     // and holds even for root.
-    TIniFile ini(iniPath());
-    QVERIFY(ini.SaveDevices({device(u"A"_s)}));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveDevices({device(u"A"_s)}));
     const QByteArray before = readAll(iniPath());
 
     rlimit old{};
@@ -714,7 +719,7 @@ void TestIni::failedSaveKeepsOldFile()
     rlimit tight = old;
     tight.rlim_cur = 64;
     QCOMPARE(setrlimit(RLIMIT_FSIZE, &tight), 0);
-    const bool saved = ini.SaveDevices({device(u"A"_s), device(u"B"_s), device(u"C"_s)});
+    const bool saved = ini.saveDevices({device(u"A"_s), device(u"B"_s), device(u"C"_s)});
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previousHandler);
 
@@ -722,14 +727,14 @@ void TestIni::failedSaveKeepsOldFile()
     QCOMPARE(readAll(iniPath()), before);
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{u"program.ini"_s});
     // Once the disk has room again the next save writes everything.
-    QVERIFY(ini.SaveLanguage(true));
-    QCOMPARE(loaded()->LoadedDevs().size(), 3);
+    QVERIFY(ini.saveLanguage(true));
+    QCOMPARE(loaded()->devices().size(), 3);
 }
 
-void TestIni::readOnlyFolderKeepsOldFile()
+void tst_SettingsFile::readOnlyFolderKeepsOldFile()
 {
-    TIniFile ini(iniPath());
-    QVERIFY(ini.WriteLockPassword(u"old"_s));
+    SettingsFile ini(iniPath());
+    QVERIFY(ini.saveLockPassword(u"old"_s));
     const QByteArray before = readAll(iniPath());
     if (geteuid() == 0) {
         // Root writes through folder permissions, not into a read-only mount.
@@ -737,33 +742,33 @@ void TestIni::readOnlyFolderKeepsOldFile()
     } else {
         const QFile::Permissions perms = QFile::permissions(m_dir->path());
         QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
-        const bool saved = ini.WriteLockPassword(u"new"_s);
+        const bool saved = ini.saveLockPassword(u"new"_s);
         QFile::setPermissions(m_dir->path(), perms);
         QVERIFY(!saved);
     }
     QCOMPARE(readAll(iniPath()), before);
 }
 
-void TestIni::fullDiskKeepsOldFile()
+void tst_SettingsFile::fullDiskKeepsOldFile()
 {
     if (geteuid() != 0)
         QSKIP("a small tmpfs needs root; failedSaveKeepsOldFile fills a size limit instead");
     runChild(u"mount -t tmpfs -o size=256k tavorin-full \"$1\""_s, u"--full-disk"_s);
 }
 
-void TestIni::killedMidSaveLeavesOldOrNew()
+void tst_SettingsFile::killedMidSaveLeavesOldOrNew()
 {
     // The two files the child writes in turn.
     const QString scratch = m_dir->path() + u"/scratch/program.ini"_s;
     QByteArray oldFile, newFile;
     {
-        TIniFile ini(scratch);
-        QVERIFY(ini.SaveDevices(killRoundDevices('A')));
+        SettingsFile ini(scratch);
+        QVERIFY(ini.saveDevices(killRoundDevices('A')));
         oldFile = readAll(scratch);
-        ini.Load();
-        QVERIFY(ini.SaveDevices(killRoundDevices('B')));
+        ini.load();
+        QVERIFY(ini.saveDevices(killRoundDevices('B')));
         newFile = readAll(scratch);
-        QVERIFY(ini.SaveDevices(killRoundDevices('A')));
+        QVERIFY(ini.saveDevices(killRoundDevices('A')));
         QCOMPARE(readAll(scratch), oldFile);
     }
     writeAll(iniPath(), oldFile);
@@ -790,7 +795,7 @@ void TestIni::killedMidSaveLeavesOldOrNew()
     }
 }
 
-void TestIni::runChild(const QString &mount, const QString &mode)
+void tst_SettingsFile::runChild(const QString &mount, const QString &mode)
 {
     const QString unshare = QStandardPaths::findExecutable(u"unshare"_s);
     if (unshare.isEmpty())
@@ -807,57 +812,57 @@ void TestIni::runChild(const QString &mount, const QString &mode)
     QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
 }
 
-void TestIni::deviceImage()
+void tst_SettingsFile::deviceImage()
 {
-    TIniFile ini(iniPath());
+    SettingsFile ini(iniPath());
     const QByteArray jpeg("\xFF\xD8\xFF\xE0 not really a picture \xFF\xD9", 28);
-    QVERIFY(ini.SaveDevImage(u"0A-1B-2C-3D-4E-5F"_s, jpeg));
-    QVERIFY(ini.SaveDevImage(u"0A-1B-2C-3D-4E-5F"_s, jpeg + jpeg)); // replaces
+    QVERIFY(ini.saveDevicePicture(u"0A-1B-2C-3D-4E-5F"_s, jpeg));
+    QVERIFY(ini.saveDevicePicture(u"0A-1B-2C-3D-4E-5F"_s, jpeg + jpeg)); // replaces
     QCOMPARE(readAll(m_dir->path() + u"/devimg/0A-1B-2C-3D-4E-5F.jpg"_s), jpeg + jpeg);
     for (const QString &bad : {u"../escape"_s, u"a/b"_s, u"..\\x"_s, u".."_s, QString()})
-        QVERIFY2(!ini.SaveDevImage(bad, jpeg), qPrintable(bad));
+        QVERIFY2(!ini.saveDevicePicture(bad, jpeg), qPrintable(bad));
     QVERIFY(!QFile::exists(m_dir->path() + u"/escape.jpg"_s));
 }
 
-void TestIni::locationRule()
+void tst_SettingsFile::locationRule()
 {
     const QString exeDir = m_dir->path() + u"/bin"_s;
     const QString fallback = m_dir->path() + u"/config/Tavorin"_s;
     QVERIFY(QDir().mkpath(exeDir));
-    QCOMPARE(ChooseAppDataDir(exeDir, fallback), exeDir);
+    QCOMPARE(AppPaths::chooseDataDir(exeDir, fallback), exeDir);
     QVERIFY(QDir(exeDir).entryList(QDir::Files | QDir::Hidden).isEmpty()); // probe cleaned up
 
     // A folder where nothing can be created, whoever runs the program.
     writeAll(m_dir->path() + u"/file"_s, "x");
-    QCOMPARE(ChooseAppDataDir(m_dir->path() + u"/file/bin"_s, fallback), fallback);
+    QCOMPARE(AppPaths::chooseDataDir(m_dir->path() + u"/file/bin"_s, fallback), fallback);
     QVERIFY(QFileInfo(fallback).isDir());
 
     // An installed copy keeps its settings per user even where its folder is writable.
     const QString prefix = m_dir->path() + u"/usr"_s;
     QVERIFY(QDir().mkpath(prefix + u"/bin"_s));
     QVERIFY(QDir().mkpath(prefix + u"/share/applications"_s));
-    QCOMPARE(ChooseAppDataDir(prefix + u"/bin"_s, fallback), prefix + u"/bin"_s);
+    QCOMPARE(AppPaths::chooseDataDir(prefix + u"/bin"_s, fallback), prefix + u"/bin"_s);
     writeAll(prefix + u"/share/applications/org.tavorin.Tavorin.desktop"_s, "[Desktop Entry]\n");
-    QCOMPARE(ChooseAppDataDir(prefix + u"/bin"_s, fallback), fallback);
+    QCOMPARE(AppPaths::chooseDataDir(prefix + u"/bin"_s, fallback), fallback);
 
     // The test's own folder (the build folder) is writable: the portable layout.
-    QCOMPARE(AppDataDir(), m_dir->path());
-    SetAppDataDir({});
-    QCOMPARE(AppDataDir(), QCoreApplication::applicationDirPath());
+    QCOMPARE(AppPaths::dataDir(), m_dir->path());
+    AppPaths::setDataDir({});
+    QCOMPARE(AppPaths::dataDir(), QCoreApplication::applicationDirPath());
 }
 
-void TestIni::fileHelpers()
+void tst_SettingsFile::fileHelpers()
 {
-    QCOMPARE(DevImgDir(), m_dir->path() + u"/devimg"_s);
-    QVERIFY(QFileInfo(DevImgDir()).isDir());
-    QCOMPARE(DevImgFile(u"AA"_s), m_dir->path() + u"/devimg/AA.jpg"_s);
+    QCOMPARE(AppPaths::devicePictureDir(), m_dir->path() + u"/devimg"_s);
+    QVERIFY(QFileInfo(AppPaths::devicePictureDir()).isDir());
+    QCOMPARE(AppPaths::devicePictureFile(u"AA"_s), m_dir->path() + u"/devimg/AA.jpg"_s);
     const QString nested = m_dir->path() + u"/a/b/c"_s;
-    QCOMPARE(ForceDir(nested), nested);
+    QCOMPARE(AppPaths::ensureDir(nested), nested);
     QVERIFY(QFileInfo(nested).isDir());
     writeAll(m_dir->path() + u"/f.jpg"_s, "x");
-    QCOMPARE(ExistingFile(m_dir->path() + u"/f.jpg"_s), m_dir->path() + u"/f.jpg"_s);
-    QCOMPARE(ExistingFile(m_dir->path() + u"/missing.jpg"_s), QString());
-    QCOMPARE(ExistingFile(nested), QString()); // a folder is not a file
+    QCOMPARE(AppPaths::existingFile(m_dir->path() + u"/f.jpg"_s), m_dir->path() + u"/f.jpg"_s);
+    QCOMPARE(AppPaths::existingFile(m_dir->path() + u"/missing.jpg"_s), QString());
+    QCOMPARE(AppPaths::existingFile(nested), QString()); // a folder is not a file
 }
 
 namespace {
@@ -873,12 +878,12 @@ int fail(const char *what)
 // Saves two lists in turn until killed, a "." after each save.
 int saveLoop(const QString &dir)
 {
-    TIniFile ini(dir + u"/program.ini"_s);
-    ini.Load();
+    SettingsFile ini(dir + u"/program.ini"_s);
+    ini.load();
     fputs("ready\n", stdout);
     fflush(stdout);
     for (char tag = 'B';; tag = tag == 'A' ? 'B' : 'A') {
-        if (!ini.SaveDevices(killRoundDevices(tag)))
+        if (!ini.saveDevices(killRoundDevices(tag)))
             return fail("save failed");
         fputc('.', stdout);
         fflush(stdout);
@@ -887,43 +892,43 @@ int saveLoop(const QString &dir)
 
 int readOnly(const QString &dir)
 {
-    TIniFile ini(dir + u"/program.ini"_s);
-    ini.Load();
-    const QByteArray before = readAll(ini.FilePath());
-    if (ini.WriteLockPassword(u"new"_s) || ini.SaveDevices({device(u"A"_s)}))
+    SettingsFile ini(dir + u"/program.ini"_s);
+    ini.load();
+    const QByteArray before = readAll(ini.filePath());
+    if (ini.saveLockPassword(u"new"_s) || ini.saveDevices({device(u"A"_s)}))
         return fail("a save into a read-only folder succeeded");
-    if (readAll(ini.FilePath()) != before)
+    if (readAll(ini.filePath()) != before)
         return fail("the file changed");
     // The run goes on: the document still answers and takes the next save.
-    (void)ini.ReadLockPassword();
-    return ini.SaveLanguage(true) ? fail("a later save into a read-only folder succeeded") : 0;
+    (void)ini.lockPassword();
+    return ini.saveLanguage(true) ? fail("a later save into a read-only folder succeeded") : 0;
 }
 
 int fullDisk(const QString &dir)
 {
-    TIniFile ini(dir + u"/program.ini"_s);
-    ini.Load();
-    if (!ini.SaveDevices({device(u"A"_s)}))
+    SettingsFile ini(dir + u"/program.ini"_s);
+    ini.load();
+    if (!ini.saveDevices({device(u"A"_s)}))
         return fail("the first save failed");
-    const QByteArray before = readAll(ini.FilePath());
+    const QByteArray before = readAll(ini.filePath());
     QFile filler(dir + u"/filler"_s);
     if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail("no filler file");
     const QByteArray block(4096, 'x');
     while (filler.write(block) == block.size()) {
     }
-    if (ini.SaveDevices(killRoundDevices('B')))
+    if (ini.saveDevices(killRoundDevices('B')))
         return fail("a save onto a full disk succeeded");
-    if (readAll(ini.FilePath()) != before)
+    if (readAll(ini.filePath()) != before)
         return fail("the file changed");
     if (QDir(dir).entryList(QDir::Files) != QStringList{u"filler"_s, u"program.ini"_s})
         return fail("a temporary file was left behind");
     filler.remove();
-    if (!ini.SaveLanguage(false))
+    if (!ini.saveLanguage(false))
         return fail("no save once the disk had room again");
-    TIniFile again(ini.FilePath());
-    again.Load();
-    return again.LoadedDevs() == killRoundDevices('B') ? 0 : fail("the later save lost the list");
+    SettingsFile again(ini.filePath());
+    again.load();
+    return again.devices() == killRoundDevices('B') ? 0 : fail("the later save lost the list");
 }
 
 } // namespace
@@ -933,8 +938,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 3 && args.at(1).startsWith(u"--")) {
-        SetMachineKey("0A1B2C3D4E5F0000");
-        SetAppDataDir(args.at(2));
+        SettingsCipher::setMachineKey("0A1B2C3D4E5F0000");
+        AppPaths::setDataDir(args.at(2));
         if (args.at(1) == u"--save-loop"_s)
             return saveLoop(args.at(2));
         if (args.at(1) == u"--read-only"_s)
@@ -942,7 +947,7 @@ int main(int argc, char **argv)
         if (args.at(1) == u"--full-disk"_s)
             return fullDisk(args.at(2));
     }
-    TestIni test;
+    tst_SettingsFile test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
 }

@@ -27,7 +27,7 @@ protected:
 
 } // namespace
 
-class TestLang : public QObject
+class tst_Language : public QObject
 {
     Q_OBJECT
 private slots:
@@ -44,47 +44,47 @@ private slots:
     void qtDialogButtonsFollow();
 };
 
-void TestLang::initTestCase()
+void tst_Language::initTestCase()
 {
-    LangInit();
+    Language::init();
 }
 
-void TestLang::cleanup()
+void tst_Language::cleanup()
 {
-    LangSelect(QString());
+    Language::select(QString());
 }
 
-void TestLang::tableShape()
+void tst_Language::tableShape()
 {
     // The base table is 225 assignments ending with "GetDevTime"; the texts
     // added after it are new keys.
     constexpr int BaseCount = 225;
-    const QList<TLangEntry> &table = LangTableAssignments();
+    const QList<Language::Entry> &table = Language::tableEntries();
     QVERIFY(table.size() >= BaseCount);
     QSet<QString> keys;
     QStringList repeated;
-    for (const TLangEntry &e : table) {
-        if (keys.contains(e.Key))
-            repeated << e.Key;
-        keys.insert(e.Key);
-        QVERIFY2(!e.Key.contains(u'=') && !e.Value.contains(u'='), qPrintable(e.Key));
-        QVERIFY2(!e.Value.isEmpty(), qPrintable(e.Key));
+    for (const Language::Entry &e : table) {
+        if (keys.contains(e.english))
+            repeated << e.english;
+        keys.insert(e.english);
+        QVERIFY2(!e.english.contains(u'=') && !e.chinese.contains(u'='), qPrintable(e.english));
+        QVERIFY2(!e.chinese.isEmpty(), qPrintable(e.english));
     }
     QCOMPARE(keys.size(), table.size() - 1);
     QCOMPARE(repeated, QStringList{u"The activation code error!"_s});
-    QCOMPARE(table.first().Key, u"Tavorin"_s);
-    QCOMPARE(table.at(BaseCount - 1).Key, u"GetDevTime"_s);
+    QCOMPARE(table.first().english, u"Tavorin"_s);
+    QCOMPARE(table.at(BaseCount - 1).english, u"GetDevTime"_s);
 
     // Every key gets Chinese; only the product name and "PWM" stay as they are.
     QStringList unchanged;
-    for (const TLangEntry &e : table) {
-        if (e.Key == e.Value)
-            unchanged << e.Key;
+    for (const Language::Entry &e : table) {
+        if (e.english == e.chinese)
+            unchanged << e.english;
     }
     QCOMPARE(unchanged, (QStringList{u"Tavorin"_s, u"PWM"_s}));
 }
 
-void TestLang::tellingRows_data()
+void tst_Language::tellingRows_data()
 {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
@@ -128,87 +128,87 @@ void TestLang::tellingRows_data()
         QTest::newRow(qPrintable(key)) << key << value;
 }
 
-void TestLang::tellingRows()
+void tst_Language::tellingRows()
 {
     QFETCH(QString, key);
-    LangSelect(LangCn);
-    QTEST(LangTrans(key), "value");
+    Language::select(Language::Chinese);
+    QTEST(Language::lookup(key), "value");
 }
 
-void TestLang::langTrans_data()
+void tst_Language::langTrans_data()
 {
     QTest::addColumn<QString>("lang");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("trans"); // LangTrans
     QTest::addColumn<QString>("shown"); // what a window or message box shows
 
-    QTest::newRow("cn key") << LangCn << u"Device Online"_s << u"设备在线"_s << u"设备在线"_s;
-    QTest::newRow("cn other case") << LangCn << u"device online"_s << QString() << u"device online"_s;
-    QTest::newRow("cn not a key") << LangCn << u"Hello"_s << QString() << u"Hello"_s;
-    QTest::newRow("cn key without its blank") << LangCn << u"SU"_s << QString() << u"SU"_s;
-    QTest::newRow("cn empty") << LangCn << QString() << QString() << QString();
-    QTest::newRow("en key") << LangEn << u"Device Online"_s << u"Device Online"_s << u"Device Online"_s;
-    QTest::newRow("en not a key") << LangEn << u"Hello"_s << u"Hello"_s << u"Hello"_s;
+    QTest::newRow("cn key") << Language::Chinese << u"Device Online"_s << u"设备在线"_s << u"设备在线"_s;
+    QTest::newRow("cn other case") << Language::Chinese << u"device online"_s << QString() << u"device online"_s;
+    QTest::newRow("cn not a key") << Language::Chinese << u"Hello"_s << QString() << u"Hello"_s;
+    QTest::newRow("cn key without its blank") << Language::Chinese << u"SU"_s << QString() << u"SU"_s;
+    QTest::newRow("cn empty") << Language::Chinese << QString() << QString() << QString();
+    QTest::newRow("en key") << Language::English << u"Device Online"_s << u"Device Online"_s << u"Device Online"_s;
+    QTest::newRow("en not a key") << Language::English << u"Hello"_s << u"Hello"_s << u"Hello"_s;
     QTest::newRow("unregistered") << u"fr"_s << u"Device Online"_s << u"Device Online"_s
                                   << u"Device Online"_s;
 }
 
-void TestLang::langTrans()
+void tst_Language::langTrans()
 {
     QFETCH(QString, lang);
     QFETCH(QString, text);
-    LangSelect(lang);
-    QCOMPARE(LangCurrent(), lang);
-    QTEST(LangTrans(text), "trans");
-    QTEST(LangAuto(text), "shown");
+    Language::select(lang);
+    QCOMPARE(Language::current(), lang);
+    QTEST(Language::lookup(text), "trans");
+    QTEST(Language::translate(text), "shown");
     QTEST(QCoreApplication::translate("AnyWindow", text.toUtf8().constData()), "shown");
 }
 
-void TestLang::windowsTranslateInAnyContext()
+void tst_Language::windowsTranslateInAnyContext()
 {
-    LangSelect(LangCn);
+    Language::select(Language::Chinese);
     for (const char *context : {"Tfrm_Main", "QMessageBox", ""})
         QCOMPARE(QCoreApplication::translate(context, "SSID not exist!"), u"WIFI热点不存在！"_s);
     QCOMPARE(QCoreApplication::translate("X", "Re Login", "disambiguation"), u"重新登录"_s);
 }
 
-void TestLang::switchingBackAndForth()
+void tst_Language::switchingBackAndForth()
 {
     LanguageChangeCounter counter;
     qApp->installEventFilter(&counter);
-    LangSelect(LangCn);
+    Language::select(Language::Chinese);
     const QString chinese = QCoreApplication::translate("W", "Lock screen");
     QTRY_VERIFY(counter.count > 0);
 
     counter.count = 0;
-    LangSelect(LangEn);
+    Language::select(Language::English);
     QCOMPARE(QCoreApplication::translate("W", "Lock screen"), u"Lock screen"_s);
     QTRY_VERIFY(counter.count > 0);
 
-    LangSelect(LangCn);
+    Language::select(Language::Chinese);
     QCOMPARE(QCoreApplication::translate("W", "Lock screen"), chinese);
     QCOMPARE(chinese, u"锁定屏幕"_s);
 
     // Selecting the current language again changes nothing.
     QCoreApplication::processEvents();
     counter.count = 0;
-    LangSelect(LangCn);
+    Language::select(Language::Chinese);
     QCoreApplication::processEvents();
     QCOMPARE(counter.count, 0);
     qApp->removeEventFilter(&counter);
 }
 
-void TestLang::qtDialogButtonsFollow()
+void tst_Language::qtDialogButtonsFollow()
 {
     // Qt's own strings (a file dialog's "&Save" button) come from Qt's
     // Chinese translation; our table answers first for its own keys.
-    LangSelect(LangCn);
+    Language::select(Language::Chinese);
     const QString save = QCoreApplication::translate("QPlatformTheme", "Save");
     QVERIFY2(save != u"Save"_s, qPrintable(save));
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), u"确 定"_s);
-    LangSelect(LangEn);
+    Language::select(Language::English);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Save"), u"Save"_s);
 }
 
-QTEST_GUILESS_MAIN(TestLang)
+QTEST_GUILESS_MAIN(tst_Language)
 #include "tst_lang.moc"

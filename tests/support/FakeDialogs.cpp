@@ -12,15 +12,15 @@ FakeDialogs::~FakeDialogs()
     setDialogs(nullptr);
     // An answer nobody asked for means the code skipped a question the test
     // expected it to ask.
-    if (!FFailOnUnexpected || !QTest::currentTestFunction())
+    if (!m_failOnUnexpected || !QTest::currentTestFunction())
         return;
     if (pendingAnswers() > 0)
         QTest::qFail(qPrintable(QStringLiteral("%1 scripted answer(s) never asked for").arg(pendingAnswers())),
                      __FILE__, __LINE__);
     QStringList unseen;
-    for (qsizetype i = FLookedAt; i < FShown.size(); ++i) {
-        if (FShown.at(i).kind == Kind::Message)
-            unseen << FShown.at(i).text;
+    for (qsizetype i = m_lookedAt; i < m_shown.size(); ++i) {
+        if (m_shown.at(i).kind == Kind::Message)
+            unseen << m_shown.at(i).text;
     }
     if (!unseen.isEmpty())
         QTest::qFail(qPrintable(QStringLiteral("message(s) the test never looked at: \"%1\"")
@@ -30,35 +30,35 @@ FakeDialogs::~FakeDialogs()
 
 const QList<FakeDialogs::Shown> &FakeDialogs::shown() const
 {
-    FLookedAt = FShown.size();
-    return FShown;
+    m_lookedAt = m_shown.size();
+    return m_shown;
 }
 
 void FakeDialogs::answerQuestion(bool yes)
 {
-    FQuestionAnswers.enqueue(yes);
+    m_questionAnswers.enqueue(yes);
 }
 
 void FakeDialogs::answerInput(std::optional<QString> value)
 {
-    FInputAnswers.enqueue(std::move(value));
+    m_inputAnswers.enqueue(std::move(value));
 }
 
 void FakeDialogs::answerOpenFile(QString path)
 {
-    FFileAnswers.enqueue(std::move(path));
+    m_fileAnswers.enqueue(std::move(path));
 }
 
 qsizetype FakeDialogs::pendingAnswers() const
 {
-    return FQuestionAnswers.size() + FInputAnswers.size() + FFileAnswers.size();
+    return m_questionAnswers.size() + m_inputAnswers.size() + m_fileAnswers.size();
 }
 
 QStringList FakeDialogs::textsOf(Kind kind) const
 {
-    FLookedAt = FShown.size();
+    m_lookedAt = m_shown.size();
     QStringList texts;
-    for (const Shown &entry : FShown) {
+    for (const Shown &entry : m_shown) {
         if (entry.kind == kind)
             texts << entry.text;
     }
@@ -67,43 +67,43 @@ QStringList FakeDialogs::textsOf(Kind kind) const
 
 void FakeDialogs::unscripted(const QString &what)
 {
-    FUnexpected << what;
-    if (FFailOnUnexpected)
+    m_unexpected << what;
+    if (m_failOnUnexpected)
         QTest::qFail(qPrintable(QStringLiteral("unscripted dialog: ") + what), __FILE__, __LINE__);
 }
 
-void FakeDialogs::Message(const QString &text)
+void FakeDialogs::message(const QString &text)
 {
-    FShown.append({Kind::Message, text, {}, {}});
+    m_shown.append({Kind::Message, text, {}, {}});
 }
 
-bool FakeDialogs::Question(const QString &text)
+bool FakeDialogs::question(const QString &text)
 {
-    FShown.append({Kind::Question, text, {}, {}});
-    if (FQuestionAnswers.isEmpty()) {
+    m_shown.append({Kind::Question, text, {}, {}});
+    if (m_questionAnswers.isEmpty()) {
         unscripted(QStringLiteral("question \"%1\"").arg(text));
         return false;
     }
-    return FQuestionAnswers.dequeue();
+    return m_questionAnswers.dequeue();
 }
 
-std::optional<QString> FakeDialogs::Input(const QString &caption, const QString &prompt,
+std::optional<QString> FakeDialogs::getText(const QString &caption, const QString &prompt,
                                           const QString &value)
 {
-    FShown.append({Kind::Input, prompt, caption, value});
-    if (FInputAnswers.isEmpty()) {
+    m_shown.append({Kind::Input, prompt, caption, value});
+    if (m_inputAnswers.isEmpty()) {
         unscripted(QStringLiteral("input \"%1\" / \"%2\"").arg(caption, prompt));
         return std::nullopt;
     }
-    return FInputAnswers.dequeue();
+    return m_inputAnswers.dequeue();
 }
 
-QString FakeDialogs::OpenFile(const QString &filter)
+QString FakeDialogs::getOpenFileName(const QString &filter)
 {
-    FShown.append({Kind::OpenFile, filter, {}, {}});
-    if (FFileAnswers.isEmpty()) {
+    m_shown.append({Kind::OpenFile, filter, {}, {}});
+    if (m_fileAnswers.isEmpty()) {
         unscripted(QStringLiteral("open file \"%1\"").arg(filter));
         return {};
     }
-    return FFileAnswers.dequeue();
+    return m_fileAnswers.dequeue();
 }

@@ -37,33 +37,33 @@ public:
     const QList<Shown> &shown() const;
     QStringList messages() const { return textsOf(Kind::Message); }
     QStringList questions() const { return textsOf(Kind::Question); }
-    const QStringList &unexpected() const { return FUnexpected; }
+    const QStringList &unexpected() const { return m_unexpected; }
     // Answers still queued (a test can check that the code asked everything).
     qsizetype pendingAnswers() const;
     // For tests of the fake itself: record unscripted dialogs without failing.
-    void setFailOnUnexpected(bool fail) { FFailOnUnexpected = fail; }
+    void setFailOnUnexpected(bool fail) { m_failOnUnexpected = fail; }
     void clearShown()
     {
-        FShown.clear();
-        FLookedAt = 0;
+        m_shown.clear();
+        m_lookedAt = 0;
     }
 
-    void Message(const QString &text) override;
-    bool Question(const QString &text) override;
-    std::optional<QString> Input(const QString &caption, const QString &prompt,
+    void message(const QString &text) override;
+    bool question(const QString &text) override;
+    std::optional<QString> getText(const QString &caption, const QString &prompt,
                                  const QString &value) override;
-    QString OpenFile(const QString &filter) override;
+    QString getOpenFileName(const QString &filter) override;
 
 private:
     QStringList textsOf(Kind kind) const;
     void unscripted(const QString &what);
 
-    QList<Shown> FShown;
-    // How many of FShown the test has looked at.
-    mutable qsizetype FLookedAt = 0;
-    QQueue<bool> FQuestionAnswers;
-    QQueue<std::optional<QString>> FInputAnswers;
-    QQueue<QString> FFileAnswers;
-    QStringList FUnexpected;
-    bool FFailOnUnexpected = true;
+    QList<Shown> m_shown;
+    // How many of m_shown the test has looked at.
+    mutable qsizetype m_lookedAt = 0;
+    QQueue<bool> m_questionAnswers;
+    QQueue<std::optional<QString>> m_inputAnswers;
+    QQueue<QString> m_fileAnswers;
+    QStringList m_unexpected;
+    bool m_failOnUnexpected = true;
 };

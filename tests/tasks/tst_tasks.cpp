@@ -2,6 +2,8 @@
 // the command, the start time and what stays between openings), AddTask,
 // the cells and their clicks, and the list's placing and state replies.
 
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
 #include "FakeDialogs.h"
 #include "untImgSwitch.h"
 #include "untLang.h"
@@ -10,6 +12,7 @@
 #include "untTaskCell.h"
 #include "untTaskList.h"
 #include "untTaskTime.h"
+#include "Wire.h"
 #include "zelGPIOAPI.h"
 
 #include <QCalendarWidget>
@@ -35,16 +38,16 @@ struct Fixture {
     QWidget window;
     QWidget *taskBack = new QWidget(&window);
     QWidget *addBack = new QWidget(&window);
-    TZEL_IOTTaskList *list;
-    TTaskAddForm *form;
+    TaskList *list;
+    NewTaskForm *form;
 
     Fixture()
     {
         window.resize(1100, 400);
         taskBack->setGeometry(0, 0, 600, 370);
         addBack->setGeometry(620, 0, 420, 250);
-        list = new TZEL_IOTTaskList(taskBack, addBack);
-        form = list->AddForm();
+        list = new TaskList(taskBack, addBack);
+        form = list->newTaskForm();
         window.show();
         if (!QTest::qWaitForWindowExposed(&window))
             qFatal("the test window was not shown");
@@ -69,79 +72,79 @@ struct Fixture {
         QRadioButton *radio = command(n);
         QTest::mouseClick(radio, Qt::LeftButton, {}, QPoint(8, radio->height() / 2));
     }
-    void clickDay(int d) const { QTest::mouseClick(form->DaySwitch(d), Qt::LeftButton); }
+    void clickDay(int d) const { QTest::mouseClick(form->daySwitch(d), Qt::LeftButton); }
 
     // The form's day switches as "1" (on) and "0", Sunday first.
     QString days() const
     {
         QString pattern;
         for (int d = 0; d < 7; ++d)
-            pattern += form->DaySwitch(d)->isON() ? u'1' : u'0';
+            pattern += form->daySwitch(d)->isOn() ? u'1' : u'0';
         return pattern;
     }
 };
 
-TBools7 week(const QString &pattern)
+WeekDays week(const QString &pattern)
 {
-    TBools7 result{};
+    WeekDays result{};
     for (std::size_t d = 0; d < result.size(); ++d)
         result.at(d) = pattern.at(static_cast<qsizetype>(d)) == u'1';
     return result;
 }
 
-TTaskRcd task(Byte id, bool enabled, const QByteArray &cmd = QByteArray("\x02\x01", 2))
+TimedTask task(quint8 id, bool enabled, const QByteArray &cmd = QByteArray("\x02\x01", 2))
 {
-    TTaskRcd rcd;
-    rcd.ID = id;
-    rcd.Enable = enabled;
-    rcd.StartTime = QDateTime(QDate(2026, 12, 24), QTime(18, 5));
-    rcd.CMD = cmd;
-    rcd.Week = week(u"0100010"_s);
+    TimedTask rcd;
+    rcd.id = id;
+    rcd.enabled = enabled;
+    rcd.startTime = QDateTime(QDate(2026, 12, 24), QTime(18, 5));
+    rcd.command = cmd;
+    rcd.weekDays = week(u"0100010"_s);
     return rcd;
 }
 
-QString cellDays(const TZEL_IOTTaskCell *cell)
+QString cellDays(const TaskCell *cell)
 {
     QString pattern;
     for (int d = 0; d < 7; ++d)
-        pattern += cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week%1"_s.arg(d))->isON() ? u'1' : u'0';
+        pattern += cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week%1"_s.arg(d))->isOn() ? u'1' : u'0';
     return pattern;
 }
 
-QString cellText(const TZEL_IOTTaskCell *cell, const QString &name)
+QString cellText(const TaskCell *cell, const QString &name)
 {
     return cell->findChild<QLabel *>(name)->text();
 }
 
-TImageSwitch *enableSwitch(const TZEL_IOTTaskCell *cell)
+ImageSwitch *enableSwitch(const TaskCell *cell)
 {
-    return cell->findChild<TImageSwitch *>(u"swh_TaskCell_State"_s);
+    return cell->findChild<ImageSwitch *>(u"swh_TaskCell_State"_s);
 }
 
-bool showing(const TImageSwitch *swh, const QString &picture)
+bool showing(const ImageSwitch *swh, const QString &picture)
 {
-    return !swh->Picture().isNull() && swh->Picture().toImage() == SkinPixmap(picture).toImage();
+    return !swh->picture().isNull() && swh->picture().toImage() == Skin::pixmap(picture).toImage();
 }
 
-QString listIds(const TZEL_IOTTaskList &list)
+QString listIds(const TaskList &list)
 {
     QStringList result;
-    for (int p = 0; p < list.Count(); ++p)
-        result << QString::number(list.CellItems(p)->TaskID());
+    for (int p = 0; p < list.count(); ++p)
+        result << QString::number(list.cell(p)->taskId());
     return result.join(u',');
 }
 
-QString listEnabled(const TZEL_IOTTaskList &list)
+QString listEnabled(const TaskList &list)
 {
     QString result;
-    for (int p = 0; p < list.Count(); ++p)
-        result += list.CellItems(p)->isON() ? u'1' : u'0';
+    for (int p = 0; p < list.count(); ++p)
+        result += list.cell(p)->isTaskOn() ? u'1' : u'0';
     return result;
 }
 
 } // namespace
 
-class TestTasks : public QObject {
+class tst_Tasks : public QObject {
     Q_OBJECT
 private slots:
     void weekStyleSetsDays_data();
@@ -175,21 +178,21 @@ private slots:
     void textsFollowTheLanguage();
 };
 
-void TestTasks::weekStyleSetsDays_data()
+void tst_Tasks::weekStyleSetsDays_data()
 {
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<QString>("days");
 
-    QTest::newRow("Once") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Once) << u"0000000"_s;
-    QTest::newRow("Everyday") << int(TTaskAddForm::Once) << int(TTaskAddForm::Everyday) << u"1111111"_s;
-    QTest::newRow("Weekdays") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Weekdays) << u"0111110"_s;
-    QTest::newRow("Weekends") << int(TTaskAddForm::Everyday) << int(TTaskAddForm::Weekends) << u"1000001"_s;
-    QTest::newRow("Custom keeps the days") << int(TTaskAddForm::Weekends) << int(TTaskAddForm::Custom)
+    QTest::newRow("Once") << int(NewTaskForm::Everyday) << int(NewTaskForm::Once) << u"0000000"_s;
+    QTest::newRow("Everyday") << int(NewTaskForm::Once) << int(NewTaskForm::Everyday) << u"1111111"_s;
+    QTest::newRow("Weekdays") << int(NewTaskForm::Everyday) << int(NewTaskForm::Weekdays) << u"0111110"_s;
+    QTest::newRow("Weekends") << int(NewTaskForm::Everyday) << int(NewTaskForm::Weekends) << u"1000001"_s;
+    QTest::newRow("Custom keeps the days") << int(NewTaskForm::Weekends) << int(NewTaskForm::Custom)
                                            << u"1000001"_s;
 }
 
-void TestTasks::weekStyleSetsDays()
+void tst_Tasks::weekStyleSetsDays()
 {
     QFETCH(int, before);
     QFETCH(int, chosen);
@@ -200,32 +203,32 @@ void TestTasks::weekStyleSetsDays()
     QCOMPARE(f.days(), days);
 }
 
-void TestTasks::daySwitchesSetWeekStyle_data()
+void tst_Tasks::daySwitchesSetWeekStyle_data()
 {
     QTest::addColumn<int>("start");
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QString>("days");
     QTest::addColumn<int>("style");
 
-    QTest::newRow("all on, SU off") << int(TTaskAddForm::Everyday) << QList<int>{0} << u"0111111"_s
-                                    << int(TTaskAddForm::Custom);
-    QTest::newRow("all on, SU and SA off") << int(TTaskAddForm::Everyday) << QList<int>{0, 6}
-                                           << u"0111110"_s << int(TTaskAddForm::Weekdays);
-    QTest::newRow("weekdays, SU and SA on") << int(TTaskAddForm::Weekdays) << QList<int>{6, 0}
-                                            << u"1111111"_s << int(TTaskAddForm::Everyday);
-    QTest::newRow("none, SU and SA on") << int(TTaskAddForm::Once) << QList<int>{0, 6} << u"1000001"_s
-                                        << int(TTaskAddForm::Weekends);
-    QTest::newRow("weekends, both off") << int(TTaskAddForm::Weekends) << QList<int>{0, 6}
-                                        << u"0000000"_s << int(TTaskAddForm::Once);
-    QTest::newRow("weekends, MO on") << int(TTaskAddForm::Weekends) << QList<int>{1} << u"1100001"_s
-                                     << int(TTaskAddForm::Custom);
-    QTest::newRow("weekdays, WE off") << int(TTaskAddForm::Weekdays) << QList<int>{3} << u"0110110"_s
-                                      << int(TTaskAddForm::Custom);
-    QTest::newRow("none, one day on") << int(TTaskAddForm::Once) << QList<int>{4} << u"0000100"_s
-                                      << int(TTaskAddForm::Custom);
+    QTest::newRow("all on, SU off") << int(NewTaskForm::Everyday) << QList<int>{0} << u"0111111"_s
+                                    << int(NewTaskForm::Custom);
+    QTest::newRow("all on, SU and SA off") << int(NewTaskForm::Everyday) << QList<int>{0, 6}
+                                           << u"0111110"_s << int(NewTaskForm::Weekdays);
+    QTest::newRow("weekdays, SU and SA on") << int(NewTaskForm::Weekdays) << QList<int>{6, 0}
+                                            << u"1111111"_s << int(NewTaskForm::Everyday);
+    QTest::newRow("none, SU and SA on") << int(NewTaskForm::Once) << QList<int>{0, 6} << u"1000001"_s
+                                        << int(NewTaskForm::Weekends);
+    QTest::newRow("weekends, both off") << int(NewTaskForm::Weekends) << QList<int>{0, 6}
+                                        << u"0000000"_s << int(NewTaskForm::Once);
+    QTest::newRow("weekends, MO on") << int(NewTaskForm::Weekends) << QList<int>{1} << u"1100001"_s
+                                     << int(NewTaskForm::Custom);
+    QTest::newRow("weekdays, WE off") << int(NewTaskForm::Weekdays) << QList<int>{3} << u"0110110"_s
+                                      << int(NewTaskForm::Custom);
+    QTest::newRow("none, one day on") << int(NewTaskForm::Once) << QList<int>{4} << u"0000100"_s
+                                      << int(NewTaskForm::Custom);
 }
 
-void TestTasks::daySwitchesSetWeekStyle()
+void tst_Tasks::daySwitchesSetWeekStyle()
 {
     QFETCH(int, start);
     QFETCH(QList<int>, clicks);
@@ -239,7 +242,7 @@ void TestTasks::daySwitchesSetWeekStyle()
     QCOMPARE(f.weekStyle()->currentIndex(), style);
 }
 
-void TestTasks::addTaskCommand_data()
+void tst_Tasks::addTaskCommand_data()
 {
     QTest::addColumn<int>("radio");
     QTest::addColumn<QByteArray>("cmd");
@@ -251,7 +254,7 @@ void TestTasks::addTaskCommand_data()
 }
 
 // The record for output 3 as it leaves for the device, and the cell it makes.
-void TestTasks::addTaskCommand()
+void tst_Tasks::addTaskCommand()
 {
     QFETCH(int, radio);
     QFETCH(QByteArray, cmd);
@@ -260,58 +263,58 @@ void TestTasks::addTaskCommand()
     f.choose(radio);
     f.startEdit()->setText(u"2027-03-04 05:06"_s);
 
-    TTaskRcd supplied;
-    supplied.ID = 42;  // not the form's: kept
-    const std::optional<TTaskRcd> added = f.list->AddTask(3, supplied);
+    TimedTask supplied;
+    supplied.id = 42;  // not the form's: kept
+    const std::optional<TimedTask> added = f.list->taskFromForm(3, supplied);
 
     QVERIFY(added);
-    QCOMPARE(added->CMD, cmd);
-    QCOMPARE(added->ID, Byte(42));
-    QVERIFY(added->Enable);
-    QCOMPARE(added->StartTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6), QTimeZone::utc()));
+    QCOMPARE(added->command, cmd);
+    QCOMPARE(added->id, quint8(42));
+    QVERIFY(added->enabled);
+    QCOMPARE(added->startTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6), QTimeZone::utc()));
     QVERIFY(f.dialogs.shown().isEmpty());
-    TZEL_IOTTaskCell *cell = f.list->AddCell(*added);
+    TaskCell *cell = f.list->appendTask(*added);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
 }
 
-void TestTasks::addTaskLoopStyle_data()
+void tst_Tasks::addTaskLoopStyle_data()
 {
     QTest::addColumn<int>("style");
     QTest::addColumn<QList<int>>("clicks");
     QTest::addColumn<QString>("days");
     QTest::addColumn<int>("loop");
 
-    QTest::newRow("Once") << int(TTaskAddForm::Once) << QList<int>{} << u"0000000"_s
-                          << int(TASK_LOOP_ONE);
-    QTest::newRow("Everyday") << int(TTaskAddForm::Everyday) << QList<int>{} << u"1111111"_s
-                              << int(TASK_LOOP_DAY);
-    QTest::newRow("Weekends") << int(TTaskAddForm::Weekends) << QList<int>{} << u"1000001"_s
-                              << int(TASK_LOOP_DAY);
-    QTest::newRow("one day") << int(TTaskAddForm::Once) << QList<int>{5} << u"0000010"_s
-                             << int(TASK_LOOP_DAY);
-    QTest::newRow("last day off") << int(TTaskAddForm::Once) << QList<int>{5, 5} << u"0000000"_s
-                                  << int(TASK_LOOP_ONE);
+    QTest::newRow("Once") << int(NewTaskForm::Once) << QList<int>{} << u"0000000"_s
+                          << int(TaskRepeat::Once);
+    QTest::newRow("Everyday") << int(NewTaskForm::Everyday) << QList<int>{} << u"1111111"_s
+                              << int(TaskRepeat::Daily);
+    QTest::newRow("Weekends") << int(NewTaskForm::Weekends) << QList<int>{} << u"1000001"_s
+                              << int(TaskRepeat::Daily);
+    QTest::newRow("one day") << int(NewTaskForm::Once) << QList<int>{5} << u"0000010"_s
+                             << int(TaskRepeat::Daily);
+    QTest::newRow("last day off") << int(NewTaskForm::Once) << QList<int>{5, 5} << u"0000000"_s
+                                  << int(TaskRepeat::Once);
 }
 
-void TestTasks::addTaskLoopStyle()
+void tst_Tasks::addTaskLoopStyle()
 {
     QFETCH(int, style);
     QFETCH(QList<int>, clicks);
     QFETCH(QString, days);
     QFETCH(int, loop);
     Fixture f;
-    f.form->ResetStartTime();
+    f.form->resetStartTime();
     f.weekStyle()->setCurrentIndex(style);
     for (int d : clicks)
         f.clickDay(d);
 
-    const std::optional<TTaskRcd> added = f.list->AddTask(1);
+    const std::optional<TimedTask> added = f.list->taskFromForm(1);
     QVERIFY(added);
-    QCOMPARE(added->Week, week(days));
-    QCOMPARE(int(added->LoopStyle), loop);
+    QCOMPARE(added->weekDays, week(days));
+    QCOMPARE(int(added->repeat), loop);
 }
 
-void TestTasks::unreadableStartTimeSendsNoTask_data()
+void tst_Tasks::unreadableStartTimeSendsNoTask_data()
 {
     QTest::addColumn<QString>("text");
 
@@ -327,7 +330,7 @@ void TestTasks::unreadableStartTimeSendsNoTask_data()
     QTest::newRow("after 2105") << u"2106-01-01 00:00"_s;
 }
 
-void TestTasks::readableStartTime_data()
+void tst_Tasks::readableStartTime_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QDateTime>("start");
@@ -341,16 +344,16 @@ void TestTasks::readableStartTime_data()
     QTest::newRow("last year") << u"2105-12-31 23:59"_s << wall(2105, 12, 31, 23, 59);
 }
 
-void TestTasks::readableStartTime()
+void tst_Tasks::readableStartTime()
 {
     QFETCH(QString, text);
     QFETCH(QDateTime, start);
-    QCOMPARE(ReadTaskStartTime(text), std::optional<QDateTime>(start));
+    QCOMPARE(TaskInput::readStartTime(text), std::optional<QDateTime>(start));
 }
 
 // An hour the local zone skips at the change to summer time is an ordinary
 // device time: the cell shows it and the form takes it, in any zone.
-void TestTasks::summerTimeGap_data()
+void tst_Tasks::summerTimeGap_data()
 {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<QString>("text");
@@ -358,7 +361,7 @@ void TestTasks::summerTimeGap_data()
     QTest::newRow("New York") << QByteArray("America/New_York") << u"2027-03-14 02:30"_s;
 }
 
-void TestTasks::summerTimeGap()
+void tst_Tasks::summerTimeGap()
 {
     QFETCH(QByteArray, zone);
     QFETCH(QString, text);
@@ -377,57 +380,57 @@ void TestTasks::summerTimeGap()
 
     Fixture f;
     f.startEdit()->setText(text);
-    const std::optional<TTaskRcd> added = f.list->AddTask(1);
+    const std::optional<TimedTask> added = f.list->taskFromForm(1);
     QVERIFY(added);
     QVERIFY(f.dialogs.shown().isEmpty());
-    const quint32 value = Wire::encodeTime(added->StartTime);
+    const quint32 value = Wire::encodeTime(added->startTime);
     const QDate day = QDate::fromString(text.left(10), u"yyyy-MM-dd"_s);
     QCOMPARE(value, quint32(QDateTime(day, QTime(2, 30), QTimeZone::utc()).toSecsSinceEpoch()));
 
-    TTaskRcd stored = *added;
-    stored.StartTime = Wire::decodeTime(value);
-    TZEL_IOTTaskCell *cell = f.list->AddCell(stored);
+    TimedTask stored = *added;
+    stored.startTime = Wire::decodeTime(value);
+    TaskCell *cell = f.list->appendTask(stored);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), text);
 }
 
-void TestTasks::unreadableStartTimeSendsNoTask()
+void tst_Tasks::unreadableStartTimeSendsNoTask()
 {
     QFETCH(QString, text);
     Fixture f;
     f.startEdit()->setText(text);
 
-    QVERIFY(!f.list->AddTask(1));
+    QVERIFY(!f.list->taskFromForm(1));
     QCOMPARE(f.dialogs.messages(), QStringList{u"Inpu time is not a valid data and time!"_s});
 }
 
-void TestTasks::openingKeepsChoicesAndResetsStartTime()
+void tst_Tasks::openingKeepsChoicesAndResetsStartTime()
 {
     Fixture f;
     // The choices at start.
-    QCOMPARE(f.weekStyle()->currentIndex(), int(TTaskAddForm::Everyday));
+    QCOMPARE(f.weekStyle()->currentIndex(), int(NewTaskForm::Everyday));
     QCOMPARE(f.days(), u"1111111"_s);
     QVERIFY(f.command(1)->isChecked());
 
-    f.weekStyle()->setCurrentIndex(TTaskAddForm::Weekends);
+    f.weekStyle()->setCurrentIndex(NewTaskForm::Weekends);
     f.clickDay(3);
     f.choose(3);
     f.startEdit()->setText(u"2020-01-01 00:00"_s);
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(120);
-    f.form->ResetStartTime();
+    f.form->resetStartTime();
     const QDateTime after = QDateTime::currentDateTime().addSecs(120);
 
     // Read back at minute precision: the text is one of the minutes between.
     const QStringList possible = {before.toString(u"yyyy-MM-dd HH:mm"_s),
                                   after.toString(u"yyyy-MM-dd HH:mm"_s)};
     QVERIFY2(possible.contains(f.startEdit()->text()), qPrintable(f.startEdit()->text()));
-    QCOMPARE(f.weekStyle()->currentIndex(), int(TTaskAddForm::Custom));
+    QCOMPARE(f.weekStyle()->currentIndex(), int(NewTaskForm::Custom));
     QCOMPARE(f.days(), u"1001001"_s);
     QVERIFY(f.command(3)->isChecked());
-    QCOMPARE(f.list->AddTask(1)->CMD, TZEL_GPIOAPI::Out_Set_NOT(1));
+    QCOMPARE(f.list->taskFromForm(1)->command, DeviceRequest::outputToggle(1));
 }
 
-void TestTasks::calendarPickSetsStartTime()
+void tst_Tasks::calendarPickSetsStartTime()
 {
     Fixture f;
     f.startEdit()->setText(u"2027-01-10 09:30"_s);
@@ -444,26 +447,26 @@ void TestTasks::calendarPickSetsStartTime()
     QVERIFY(!popup->isVisible());
 }
 
-void TestTasks::cellShowsTask()
+void tst_Tasks::cellShowsTask()
 {
     Fixture f;
-    TZEL_IOTTaskCell *cell = f.list->AddCell(task(9, true));
+    TaskCell *cell = f.list->appendTask(task(9, true));
 
-    QCOMPARE(cell->TaskID(), Byte(9));
+    QCOMPARE(cell->taskId(), quint8(9));
     QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), u"2026-12-24 18:05"_s);
     QCOMPARE(cellDays(cell), u"0100010"_s);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn ON"_s);
-    QVERIFY(cell->isON());
+    QVERIFY(cell->isTaskOn());
     QVERIFY(showing(enableSwitch(cell), u"Alarm_ON"_s));
     // The days are shown only.
-    QTest::mouseClick(cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week0"_s), Qt::LeftButton);
+    QTest::mouseClick(cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week0"_s), Qt::LeftButton);
     QCOMPARE(cellDays(cell), u"0100010"_s);
 
-    cell->setisON(false);
+    cell->setTaskOn(false);
     QVERIFY(showing(enableSwitch(cell), u"Alarm_OFF"_s));
 }
 
-void TestTasks::cellCommandText_data()
+void tst_Tasks::cellCommandText_data()
 {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("then");
@@ -477,49 +480,49 @@ void TestTasks::cellCommandText_data()
     QTest::newRow("unknown at first") << QByteArray("\x09", 1) << QByteArray("\x00", 1) << QString();
 }
 
-void TestTasks::cellCommandText()
+void tst_Tasks::cellCommandText()
 {
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, then);
     QFETCH(QString, text);
     Fixture f;
-    TZEL_IOTTaskCell *cell = f.list->AddCell(task(1, true, first));
-    cell->setCMD(then);
+    TaskCell *cell = f.list->appendTask(task(1, true, first));
+    cell->setCommand(then);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
-    QCOMPARE(cell->CMD(), then);
+    QCOMPARE(cell->command(), then);
 }
 
-void TestTasks::cellsStackAndDeleteClosesGap()
+void tst_Tasks::cellsStackAndDeleteClosesGap()
 {
     Fixture f;
-    for (Byte id : {10, 11, 12})
-        f.list->AddCell(task(id, true));
+    for (quint8 id : {10, 11, 12})
+        f.list->appendTask(task(id, true));
     for (int p = 0; p < 3; ++p) {
-        QCOMPARE(f.list->CellItems(p)->geometry(), QRect(29, 80 * p, 400, 80));
-        QCOMPARE(f.list->CellItems(p)->Index(), p);
+        QCOMPARE(f.list->cell(p)->geometry(), QRect(29, 80 * p, 400, 80));
+        QCOMPARE(f.list->cell(p)->index(), p);
     }
-    QCOMPARE(f.list->CellItems(3), nullptr);
+    QCOMPARE(f.list->cell(3), nullptr);
 
-    f.list->Delete(1);
+    f.list->removeCell(1);
     QCOMPARE(listIds(*f.list), u"10,12"_s);
-    QCOMPARE(f.list->CellItems(1)->geometry(), QRect(29, 80, 400, 80));
-    QCOMPARE(f.list->CellItems(1)->Index(), 1);
+    QCOMPARE(f.list->cell(1)->geometry(), QRect(29, 80, 400, 80));
+    QCOMPARE(f.list->cell(1)->index(), 1);
 
-    f.list->Delete(2);
-    f.list->Delete(-1);
+    f.list->removeCell(2);
+    f.list->removeCell(-1);
     QCOMPARE(listIds(*f.list), u"10,12"_s);
 
     // A cell added after a delete goes below the last one.
-    f.list->AddCell(task(13, true));
-    QCOMPARE(f.list->CellItems(2)->geometry().top(), 160);
+    f.list->appendTask(task(13, true));
+    QCOMPARE(f.list->cell(2)->geometry().top(), 160);
 
-    f.list->Init();
-    QCOMPARE(f.list->Count(), 0);
-    QCOMPARE(f.list->CellItems(0), nullptr);
-    QTRY_VERIFY(f.window.findChildren<TZEL_IOTTaskCell *>().isEmpty());
+    f.list->clear();
+    QCOMPARE(f.list->count(), 0);
+    QCOMPARE(f.list->cell(0), nullptr);
+    QTRY_VERIFY(f.window.findChildren<TaskCell *>().isEmpty());
 }
 
-void TestTasks::loadTasks_data()
+void tst_Tasks::loadTasks_data()
 {
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("records");
@@ -533,23 +536,23 @@ void TestTasks::loadTasks_data()
     QTest::newRow("no records keep the list") << 2 << 0 << u"99"_s;
 }
 
-void TestTasks::loadTasks()
+void tst_Tasks::loadTasks()
 {
     QFETCH(int, count);
     QFETCH(int, records);
     QFETCH(QString, ids);
     Fixture f;
-    f.list->AddCell(task(99, true));
-    TTaskRcds tasks;
+    f.list->appendTask(task(99, true));
+    TimedTasks tasks;
     for (int i = 1; i <= records; ++i)
-        tasks << task(Byte(i), true);
+        tasks << task(quint8(i), true);
 
-    f.list->LoadTasks(Byte(count), tasks);
+    f.list->showTasks(quint8(count), tasks);
     QCOMPARE(listIds(*f.list), ids);
-    QCOMPARE(f.list->CellItems(0)->geometry().top(), 0);
+    QCOMPARE(f.list->cell(0)->geometry().top(), 0);
 }
 
-void TestTasks::taskIDStateChangesFirstMatch_data()
+void tst_Tasks::taskIDStateChangesFirstMatch_data()
 {
     QTest::addColumn<int>("id");
     QTest::addColumn<int>("state");
@@ -557,131 +560,131 @@ void TestTasks::taskIDStateChangesFirstMatch_data()
     QTest::addColumn<QString>("enabled");
 
     // The list holds 5 (off), 7 (on), 5 (off).
-    QTest::newRow("ON") << 5 << int(TASK_STATE_ON) << u"5,7,5"_s << u"110"_s;
-    QTest::newRow("OFF") << 7 << int(TASK_STATE_OFF) << u"5,7,5"_s << u"000"_s;
-    QTest::newRow("DEL") << 5 << int(TASK_STATE_DEL) << u"7,5"_s << u"10"_s;
-    QTest::newRow("unknown ID") << 9 << int(TASK_STATE_DEL) << u"5,7,5"_s << u"010"_s;
+    QTest::newRow("ON") << 5 << int(TaskState::On) << u"5,7,5"_s << u"110"_s;
+    QTest::newRow("OFF") << 7 << int(TaskState::Off) << u"5,7,5"_s << u"000"_s;
+    QTest::newRow("DEL") << 5 << int(TaskState::Deleted) << u"7,5"_s << u"10"_s;
+    QTest::newRow("unknown ID") << 9 << int(TaskState::Deleted) << u"5,7,5"_s << u"010"_s;
 }
 
-void TestTasks::taskIDStateChangesFirstMatch()
+void tst_Tasks::taskIDStateChangesFirstMatch()
 {
     QFETCH(int, id);
     QFETCH(int, state);
     QFETCH(QString, ids);
     QFETCH(QString, enabled);
     Fixture f;
-    f.list->AddCell(task(5, false));
-    f.list->AddCell(task(7, true));
-    f.list->AddCell(task(5, false));
+    f.list->appendTask(task(5, false));
+    f.list->appendTask(task(7, true));
+    f.list->appendTask(task(5, false));
 
-    f.list->TaskIDState(Byte(id), TTASKSTATE(state));
+    f.list->applyTaskState(quint8(id), TaskState(state));
     QCOMPARE(listIds(*f.list), ids);
     QCOMPARE(listEnabled(*f.list), enabled);
-    QCOMPARE(f.list->CellItems(f.list->Count() - 1)->geometry().top(), 80 * (f.list->Count() - 1));
+    QCOMPARE(f.list->cell(f.list->count() - 1)->geometry().top(), 80 * (f.list->count() - 1));
 }
 
-void TestTasks::enableSwitchClickAsksDeviceWithoutSwitching_data()
+void tst_Tasks::enableSwitchClickAsksDeviceWithoutSwitching_data()
 {
     QTest::addColumn<bool>("on");
     QTest::addColumn<int>("request");
 
-    QTest::newRow("off asks ON") << false << int(TASK_STATE_ON);
-    QTest::newRow("on asks OFF") << true << int(TASK_STATE_OFF);
+    QTest::newRow("off asks ON") << false << int(TaskState::On);
+    QTest::newRow("on asks OFF") << true << int(TaskState::Off);
 }
 
 // The pressed picture stays after the release (the switch does not redraw
 // itself) until the pointer leaves; the state waits for the device.
-void TestTasks::enableSwitchClickAsksDeviceWithoutSwitching()
+void tst_Tasks::enableSwitchClickAsksDeviceWithoutSwitching()
 {
     QFETCH(bool, on);
     QFETCH(int, request);
     Fixture f;
-    TZEL_IOTTaskCell *cell = f.list->AddCell(task(21, on));
-    TImageSwitch *swh = enableSwitch(cell);
-    QSignalSpy clicks(cell, &TZEL_IOTTaskCell::OnClick);
-    QSignalSpy sent(f.list, &TZEL_IOTTaskList::SendRequest);
+    TaskCell *cell = f.list->appendTask(task(21, on));
+    ImageSwitch *swh = enableSwitch(cell);
+    QSignalSpy clicks(cell, &TaskCell::clicked);
+    QSignalSpy sent(f.list, &TaskList::requestReady);
 
     QTest::mousePress(swh, Qt::LeftButton);
     QVERIFY(showing(swh, u"Alarm_HL"_s));
     QTest::mouseRelease(swh, Qt::LeftButton);
     QVERIFY(showing(swh, u"Alarm_HL"_s));
-    QCOMPARE(cell->isON(), on);
+    QCOMPARE(cell->isTaskOn(), on);
 
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(clicks.at(0).at(0).value<TZEL_IOTTaskCell *>(), cell);
-    QCOMPARE(clicks.at(0).at(1).toInt(), TZEL_IOTTaskCell::TagState);
+    QCOMPARE(clicks.at(0).at(0).value<TaskCell *>(), cell);
+    QCOMPARE(clicks.at(0).at(1).toInt(), TaskCell::TagSwitch);
     QCOMPARE(sent.count(), 1);
-    QCOMPARE(sent.at(0).at(0).toByteArray(), TZEL_GPIOAPI::Task_Set_State(21, TTASKSTATE(request)));
+    QCOMPARE(sent.at(0).at(0).toByteArray(), DeviceRequest::setTaskState(21, TaskState(request)));
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(swh, &leave);
     QVERIFY(showing(swh, on ? u"Alarm_ON"_s : u"Alarm_OFF"_s));
     // The device's answer switches it.
-    f.list->TaskIDState(21, TTASKSTATE(request));
-    QCOMPARE(cell->isON(), !on);
+    f.list->applyTaskState(21, TaskState(request));
+    QCOMPARE(cell->isTaskOn(), !on);
 }
 
-void TestTasks::deleteButtonAsksFirst_data()
+void tst_Tasks::deleteButtonAsksFirst_data()
 {
     QTest::addColumn<bool>("yes");
     QTest::newRow("Yes sends DEL") << true;
     QTest::newRow("No sends nothing") << false;
 }
 
-void TestTasks::deleteButtonAsksFirst()
+void tst_Tasks::deleteButtonAsksFirst()
 {
     QFETCH(bool, yes);
     Fixture f;
-    f.list->AddCell(task(3, true));
-    TZEL_IOTTaskCell *cell = f.list->AddCell(task(4, true));
-    QSignalSpy clicks(cell, &TZEL_IOTTaskCell::OnClick);
-    QSignalSpy sent(f.list, &TZEL_IOTTaskList::SendRequest);
+    f.list->appendTask(task(3, true));
+    TaskCell *cell = f.list->appendTask(task(4, true));
+    QSignalSpy clicks(cell, &TaskCell::clicked);
+    QSignalSpy sent(f.list, &TaskList::requestReady);
     f.dialogs.answerQuestion(yes);
 
     QTest::mouseClick(cell->findChild<QWidget *>(u"btn_TaskCell_Del"_s), Qt::LeftButton);
 
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(clicks.at(0).at(1).toInt(), TZEL_IOTTaskCell::TagDelete);
+    QCOMPARE(clicks.at(0).at(1).toInt(), TaskCell::TagDelete);
     QCOMPARE(f.dialogs.questions(), QStringList{u"Are you sure to remove?"_s});
     QList<QByteArray> payloads;
     for (const QList<QVariant> &args : sent)
         payloads << args.at(0).toByteArray();
-    QCOMPARE(payloads, yes ? QList<QByteArray>{TZEL_GPIOAPI::Task_Set_State(4, TASK_STATE_DEL)}
+    QCOMPARE(payloads, yes ? QList<QByteArray>{DeviceRequest::setTaskState(4, TaskState::Deleted)}
                            : QList<QByteArray>{});
     // The cell goes only when the device answers.
-    QCOMPARE(f.list->Count(), 2);
+    QCOMPARE(f.list->count(), 2);
 }
 
-void TestTasks::textsFollowTheLanguage()
+void tst_Tasks::textsFollowTheLanguage()
 {
     Fixture f;
-    TZEL_IOTTaskCell *cell = f.list->AddCell(task(1, true, QByteArray("\x03\x01", 2)));
-    const auto *formDay = f.form->DaySwitch(0)->LabelText();
-    const auto *cellDay = cell->findChild<TImageSwitch *>(u"swh_TaskCell_Week6"_s)->LabelText();
+    TaskCell *cell = f.list->appendTask(task(1, true, QByteArray("\x03\x01", 2)));
+    const auto *formDay = f.form->daySwitch(0)->captionLabel();
+    const auto *cellDay = cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week6"_s)->captionLabel();
     QCOMPARE(formDay->text(), u" SU"_s);
     QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
 
-    LangInit();
-    LangSelect(LangCn);
-    auto backToEnglish = qScopeGuard([] { LangSelect(LangEn); });
+    Language::init();
+    Language::select(Language::Chinese);
+    auto backToEnglish = qScopeGuard([] { Language::select(Language::English); });
 
     QTRY_COMPARE(formDay->text(), u" 日"_s);
     QCOMPARE(cellDay->text(), u" 六"_s);
-    QCOMPARE(f.weekStyle()->itemText(0), LangTrans(u"Everyday"_s));
-    QCOMPARE(f.command(3)->text(), LangTrans(u"Turn Reverse"_s));
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), LangTrans(u"Turn Reverse"_s));
-    QCOMPARE(f.control<QLabel>(u"lbl_PopTaskAdd_DateTime"_s)->text(), LangTrans(u"SartTime"_s));
+    QCOMPARE(f.weekStyle()->itemText(0), Language::lookup(u"Everyday"_s));
+    QCOMPARE(f.command(3)->text(), Language::lookup(u"Turn Reverse"_s));
+    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), Language::lookup(u"Turn Reverse"_s));
+    QCOMPARE(f.control<QLabel>(u"lbl_PopTaskAdd_DateTime"_s)->text(), Language::lookup(u"SartTime"_s));
 
     // Cells made while Chinese is current start in Chinese.
-    TZEL_IOTTaskCell *later = f.list->AddCell(task(2, true));
-    QCOMPARE(cellText(later, u"lbl_TaskCell_CMD"_s), LangTrans(u"Turn ON"_s));
+    TaskCell *later = f.list->appendTask(task(2, true));
+    QCOMPARE(cellText(later, u"lbl_TaskCell_CMD"_s), Language::lookup(u"Turn ON"_s));
 
-    LangSelect(LangEn);
+    Language::select(Language::English);
     QTRY_COMPARE(formDay->text(), u" SU"_s);
     QCOMPARE(cellDay->text(), u" SA"_s);
     QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
     QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn Reverse"_s);
 }
 
-QTEST_MAIN(TestTasks)
+QTEST_MAIN(tst_Tasks)
 #include "tst_tasks.moc"

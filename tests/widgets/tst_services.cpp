@@ -14,7 +14,7 @@
 
 using namespace Qt::StringLiterals;
 
-class TestServices : public QObject {
+class tst_Platform : public QObject {
     Q_OBJECT
 private slots:
     void fakeIsInstalledForItsLifetime();
@@ -30,7 +30,7 @@ private slots:
     void fontSubstitution();
 };
 
-void TestServices::fakeIsInstalledForItsLifetime()
+void tst_Platform::fakeIsInstalledForItsLifetime()
 {
     Dialogs *qtService = &dialogs();
     {
@@ -41,7 +41,7 @@ void TestServices::fakeIsInstalledForItsLifetime()
     QVERIFY(dynamic_cast<FakeDialogs *>(qtService) == nullptr);
 }
 
-void TestServices::fakeRecordsAndAnswersInOrder()
+void tst_Platform::fakeRecordsAndAnswersInOrder()
 {
     FakeDialogs fake;
     fake.answerQuestion(true);
@@ -50,12 +50,12 @@ void TestServices::fakeRecordsAndAnswersInOrder()
     fake.answerInput(std::nullopt);
     fake.answerOpenFile(u"/tmp/a.png"_s);
 
-    dialogs().Message(u"Saved!"_s);
-    QCOMPARE(dialogs().Question(u"Delete?"_s), true);
-    QCOMPARE(dialogs().Input(u"Name"_s, u"New name:"_s, u"old"_s), std::optional<QString>(u"kitchen"_s));
-    QCOMPARE(dialogs().Question(u"Really?"_s), false);
-    QCOMPARE(dialogs().Input(u"Name"_s, u"Again:"_s, QString()), std::optional<QString>());
-    QCOMPARE(dialogs().OpenFile(u"Image Files|*.png"_s), u"/tmp/a.png"_s);
+    dialogs().message(u"Saved!"_s);
+    QCOMPARE(dialogs().question(u"Delete?"_s), true);
+    QCOMPARE(dialogs().getText(u"Name"_s, u"New name:"_s, u"old"_s), std::optional<QString>(u"kitchen"_s));
+    QCOMPARE(dialogs().question(u"Really?"_s), false);
+    QCOMPARE(dialogs().getText(u"Name"_s, u"Again:"_s, QString()), std::optional<QString>());
+    QCOMPARE(dialogs().getOpenFileName(u"Image Files|*.png"_s), u"/tmp/a.png"_s);
 
     QCOMPARE(fake.messages(), QStringList{u"Saved!"_s});
     QCOMPARE(fake.questions(), (QStringList{u"Delete?"_s, u"Really?"_s}));
@@ -70,22 +70,22 @@ void TestServices::fakeRecordsAndAnswersInOrder()
     QVERIFY(fake.unexpected().isEmpty());
 }
 
-void TestServices::fakeUnscriptedDialogsNeverBlock()
+void tst_Platform::fakeUnscriptedDialogsNeverBlock()
 {
     FakeDialogs fake;
     QEXPECT_FAIL("", "an unscripted question fails the running test", Continue);
-    QCOMPARE(dialogs().Question(u"Unscripted?"_s), false);
+    QCOMPARE(dialogs().question(u"Unscripted?"_s), false);
     QCOMPARE(fake.unexpected().size(), 1);
 
     fake.setFailOnUnexpected(false);
-    QCOMPARE(dialogs().Question(u"Delete?"_s), false);
-    QCOMPARE(dialogs().Input(u"Name"_s, u"New name:"_s, u"x"_s), std::optional<QString>());
-    QVERIFY(dialogs().OpenFile(u"All|*.*"_s).isEmpty());
+    QCOMPARE(dialogs().question(u"Delete?"_s), false);
+    QCOMPARE(dialogs().getText(u"Name"_s, u"New name:"_s, u"x"_s), std::optional<QString>());
+    QVERIFY(dialogs().getOpenFileName(u"All|*.*"_s).isEmpty());
     QCOMPARE(fake.unexpected().size(), 4);
     QVERIFY(fake.unexpected().at(1).contains(u"Delete?"_s));
 }
 
-void TestServices::fakeFailsOnUnusedAnswers()
+void tst_Platform::fakeFailsOnUnusedAnswers()
 {
     auto fake = std::make_unique<FakeDialogs>();
     fake->answerQuestion(true);
@@ -93,17 +93,17 @@ void TestServices::fakeFailsOnUnusedAnswers()
     fake.reset();
 }
 
-void TestServices::fakeFailsOnMessagesNobodyLookedAt()
+void tst_Platform::fakeFailsOnMessagesNobodyLookedAt()
 {
     auto fake = std::make_unique<FakeDialogs>();
-    dialogs().Message(u"Seen"_s);
+    dialogs().message(u"Seen"_s);
     QCOMPARE(fake->messages(), QStringList{u"Seen"_s});
-    dialogs().Message(u"Shown after the last look"_s);
+    dialogs().message(u"Shown after the last look"_s);
     QEXPECT_FAIL("", "a message the test never looked at", Abort);
     fake.reset();
 }
 
-void TestServices::fileFilter_data()
+void tst_Platform::fileFilter_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("qt");
@@ -114,14 +114,14 @@ void TestServices::fileFilter_data()
     QTest::newRow("description only") << u"Pictures"_s << QString();
 }
 
-void TestServices::fileFilter()
+void tst_Platform::fileFilter()
 {
     QFETCH(QString, given);
     QFETCH(QString, qt);
-    QCOMPARE(QtFileFilter(given), qt);
+    QCOMPARE(toQtFileFilter(given), qt);
 }
 
-void TestServices::urlForOpen_data()
+void tst_Platform::urlForOpen_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QUrl>("url");
@@ -133,24 +133,24 @@ void TestServices::urlForOpen_data()
     QTest::newRow("empty") << QString() << QUrl();
 }
 
-void TestServices::urlForOpen()
+void tst_Platform::urlForOpen()
 {
     QFETCH(QString, given);
     QFETCH(QUrl, url);
-    QCOMPARE(UrlForOpen(given), url);
+    QCOMPARE(Platform::urlForOpen(given), url);
 }
 
-void TestServices::openUrlGoesToTheOpener()
+void tst_Platform::openUrlGoesToTheOpener()
 {
     QList<QUrl> opened;
-    SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
 
     QTemporaryFile file;
     QVERIFY(file.open());
-    OpenURL(file.fileName());
-    OpenURL(u"Http://10.77.0.9"_s);
-    OpenURL(QString());  // nothing to open
-    SetUrlOpener({});
+    Platform::openUrl(file.fileName());
+    Platform::openUrl(u"Http://10.77.0.9"_s);
+    Platform::openUrl(QString());  // nothing to open
+    Platform::setUrlOpener({});
 
     QCOMPARE(opened.size(), 2);
     QVERIFY(opened[0].isLocalFile());
@@ -158,11 +158,11 @@ void TestServices::openUrlGoesToTheOpener()
     QCOMPARE(opened[1].scheme(), u"http"_s);
 }
 
-void TestServices::fontSubstitution()
+void tst_Platform::fontSubstitution()
 {
-    InstallFontSubstitutions();
+    Platform::installFontSubstitutions();
     QCOMPARE(QFontInfo(QFont(u"微软雅黑"_s)).family(), u"WenQuanYi Micro Hei"_s);
 }
 
-QTEST_MAIN(TestServices)
+QTEST_MAIN(tst_Platform)
 #include "tst_services.moc"

@@ -15,7 +15,7 @@
 
 using namespace Qt::StringLiterals;
 
-Q_DECLARE_METATYPE(TMouseFaces)
+Q_DECLARE_METATYPE(MouseFaces)
 
 namespace {
 
@@ -48,7 +48,7 @@ QStringList allSkinNames()
 
 } // namespace
 
-class TestSkin : public QObject {
+class tst_Skin : public QObject {
     Q_OBJECT
 private slots:
     void everyNamedPictureExists();
@@ -63,18 +63,18 @@ private slots:
     void restingButtonStandsOutOnTheBlueBars();
 };
 
-void TestSkin::everyNamedPictureExists()
+void tst_Skin::everyNamedPictureExists()
 {
     QStringList missing;
     for (const QString &name : allSkinNames()) {
-        const QPixmap picture = SkinPixmap(name);
+        const QPixmap picture = Skin::pixmap(name);
         if (picture.isNull() || picture.width() < 8 || picture.height() < 8)
             missing << name;
     }
     QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u", "_s)));
 }
 
-void TestSkin::lookupIgnoresCase_data()
+void tst_Skin::lookupIgnoresCase_data()
 {
     QTest::addColumn<QString>("asked");
     QTest::addColumn<QString>("canonical");
@@ -83,35 +83,35 @@ void TestSkin::lookupIgnoresCase_data()
     QTest::newRow("mixed") << u"wIfIoNlInE"_s << u"WifiOnLine"_s;
 }
 
-void TestSkin::lookupIgnoresCase()
+void tst_Skin::lookupIgnoresCase()
 {
     QFETCH(QString, asked);
     QFETCH(QString, canonical);
-    QVERIFY(samePicture(SkinPixmap(asked), SkinPixmap(canonical)));
-    QVERIFY(samePicture(ResBitmap(asked), SkinPixmap(canonical)));
+    QVERIFY(samePicture(Skin::pixmap(asked), Skin::pixmap(canonical)));
+    QVERIFY(samePicture(Skin::loadPixmap(asked), Skin::pixmap(canonical)));
 }
 
-void TestSkin::missingNameGivesEmptyPicture()
+void tst_Skin::missingNameGivesEmptyPicture()
 {
-    QVERIFY(SkinPixmap(u"No_Such_Picture"_s).isNull());
-    QVERIFY(ResBitmap(u""_s).isNull());
-    QVERIFY(SkinPixmap(u"Device_img12"_s).isNull());
+    QVERIFY(Skin::pixmap(u"No_Such_Picture"_s).isNull());
+    QVERIFY(Skin::loadPixmap(u""_s).isNull());
+    QVERIFY(Skin::pixmap(u"Device_img12"_s).isNull());
 
     QLabel label;
-    LoadResImage(&label, u"Button_N"_s);
-    QVERIFY(samePicture(label.pixmap(), SkinPixmap(u"Button_N"_s)));
-    LoadResImage(&label, u"No_Such_Picture"_s);
+    Skin::showPicture(&label, u"Button_N"_s);
+    QVERIFY(samePicture(label.pixmap(), Skin::pixmap(u"Button_N"_s)));
+    Skin::showPicture(&label, u"No_Such_Picture"_s);
     QVERIFY(label.pixmap().isNull());
 }
 
 // Each channel and device-type picture must be told apart from its siblings,
 // and each "_HL"/"_S" picture from its normal one.
-void TestSkin::pictureFamiliesAreDistinct()
+void tst_Skin::pictureFamiliesAreDistinct()
 {
     QSet<QByteArray> seen;
     QStringList duplicates;
     for (const QString &name : allSkinNames()) {
-        const QImage image = SkinPixmap(name).toImage();
+        const QImage image = Skin::pixmap(name).toImage();
         const QByteArray pixels(reinterpret_cast<const char *>(image.constBits()), image.sizeInBytes());
         if (seen.contains(pixels))
             duplicates << name;
@@ -120,69 +120,69 @@ void TestSkin::pictureFamiliesAreDistinct()
     QVERIFY2(duplicates.isEmpty(), qPrintable(duplicates.join(u", "_s)));
 }
 
-void TestSkin::sharedPicturesLiveFromLoadToFree()
+void tst_Skin::sharedPicturesLiveFromLoadToFree()
 {
-    QVERIFY(CtrlListImgs().isEmpty());
-    SkinLoad();
-    QCOMPARE(CtrlListImgs().size(), 12);
+    QVERIFY(Skin::channelPictures().isEmpty());
+    Skin::load();
+    QCOMPARE(Skin::channelPictures().size(), 12);
     for (int i = 0; i < 12; ++i)
-        QVERIFY(samePicture(CtrlListImgs().at(i), SkinPixmap(u"Device_img%1"_s.arg(i))));
-    SkinFree();
-    QVERIFY(CtrlListImgs().isEmpty());
-    QVERIFY(!SkinPixmap(u"Close_N"_s).isNull());
+        QVERIFY(samePicture(Skin::channelPictures().at(i), Skin::pixmap(u"Device_img%1"_s.arg(i))));
+    Skin::unload();
+    QVERIFY(Skin::channelPictures().isEmpty());
+    QVERIFY(!Skin::pixmap(u"Close_N"_s).isNull());
 }
 
-void TestSkin::resFillStretchesOverTheWidget()
+void tst_Skin::resFillStretchesOverTheWidget()
 {
     QWidget rect;
     rect.resize(300, 90);
-    LoadResFill(&rect, u"Button_HL"_s);  // a dark blue rounded rectangle
+    Skin::fillWithPicture(&rect, u"Button_HL"_s);  // a dark blue rounded rectangle
     const QColor darkBlue(11, 67, 104);
     QCOMPARE(rect.grab().toImage().pixelColor(150, 45), darkBlue);
 
     rect.resize(40, 400);  // the fill follows the new size
     QCOMPARE(rect.grab().toImage().pixelColor(20, 380), darkBlue);
 
-    LoadResFill(&rect, u"No_Such_Picture"_s);
+    Skin::fillWithPicture(&rect, u"No_Such_Picture"_s);
     QVERIFY(rect.grab().toImage().pixelColor(20, 200) != darkBlue);
 }
 
-void TestSkin::buttonFamilies_data()
+void tst_Skin::buttonFamilies_data()
 {
-    QTest::addColumn<TMouseFaces>("faces");
+    QTest::addColumn<MouseFaces>("faces");
     QTest::addColumn<QString>("mouse");
     QTest::addColumn<QString>("shown");
 
     const QString start = u"Clock_N"_s;  // shown before the event: outside the families
-    QTest::newRow("popup down") << ButtonFamily::Popup() << u"down"_s << u"Button_HL"_s;
-    QTest::newRow("popup up") << ButtonFamily::Popup() << u"up"_s << u"Button_N"_s;
-    QTest::newRow("popup leave") << ButtonFamily::Popup() << u"leave"_s << u"Button_N"_s;
-    QTest::newRow("popup enter ignored") << ButtonFamily::Popup() << u"enter"_s << start;
-    QTest::newRow("list down") << ButtonFamily::List() << u"down"_s << u"ListButton_HL"_s;
-    QTest::newRow("list leave") << ButtonFamily::List() << u"leave"_s << u"ListButton_N"_s;
-    QTest::newRow("close down") << ButtonFamily::Close() << u"down"_s << u"Close_HL"_s;
-    QTest::newRow("close up") << ButtonFamily::Close() << u"up"_s << u"Close_E"_s;
-    QTest::newRow("close leave") << ButtonFamily::Close() << u"leave"_s << u"Close_N"_s;
-    QTest::newRow("close enter") << ButtonFamily::Close() << u"enter"_s << u"Close_E"_s;
-    QTest::newRow("login down") << ButtonFamily::Login() << u"down"_s << u"LoginBtn_HL"_s;
-    QTest::newRow("login up") << ButtonFamily::Login() << u"up"_s << u"LoginBtn_N"_s;
-    QTest::newRow("refresh down") << ButtonFamily::Refresh() << u"down"_s << u"Refresh_HL"_s;
-    QTest::newRow("refresh up ignored") << ButtonFamily::Refresh() << u"up"_s << start;
-    QTest::newRow("refresh leave") << ButtonFamily::Refresh() << u"leave"_s << u"Refresh_N"_s;
+    QTest::newRow("popup down") << ButtonFamily::popup() << u"down"_s << u"Button_HL"_s;
+    QTest::newRow("popup up") << ButtonFamily::popup() << u"up"_s << u"Button_N"_s;
+    QTest::newRow("popup leave") << ButtonFamily::popup() << u"leave"_s << u"Button_N"_s;
+    QTest::newRow("popup enter ignored") << ButtonFamily::popup() << u"enter"_s << start;
+    QTest::newRow("list down") << ButtonFamily::list() << u"down"_s << u"ListButton_HL"_s;
+    QTest::newRow("list leave") << ButtonFamily::list() << u"leave"_s << u"ListButton_N"_s;
+    QTest::newRow("close down") << ButtonFamily::close() << u"down"_s << u"Close_HL"_s;
+    QTest::newRow("close up") << ButtonFamily::close() << u"up"_s << u"Close_E"_s;
+    QTest::newRow("close leave") << ButtonFamily::close() << u"leave"_s << u"Close_N"_s;
+    QTest::newRow("close enter") << ButtonFamily::close() << u"enter"_s << u"Close_E"_s;
+    QTest::newRow("login down") << ButtonFamily::login() << u"down"_s << u"LoginBtn_HL"_s;
+    QTest::newRow("login up") << ButtonFamily::login() << u"up"_s << u"LoginBtn_N"_s;
+    QTest::newRow("refresh down") << ButtonFamily::refresh() << u"down"_s << u"Refresh_HL"_s;
+    QTest::newRow("refresh up ignored") << ButtonFamily::refresh() << u"up"_s << start;
+    QTest::newRow("refresh leave") << ButtonFamily::refresh() << u"leave"_s << u"Refresh_N"_s;
 }
 
-void TestSkin::buttonFamilies()
+void tst_Skin::buttonFamilies()
 {
-    QFETCH(TMouseFaces, faces);
+    QFETCH(MouseFaces, faces);
     QFETCH(QString, mouse);
     QFETCH(QString, shown);
 
     QLabel button;
     button.resize(120, 40);
     button.show();
-    LoadResImage(&button, u"Clock_N"_s);
-    SetMouseFaces(&button, ButtonFamily::List());
-    SetMouseFaces(&button, faces);  // replaces, does not stack
+    Skin::showPicture(&button, u"Clock_N"_s);
+    setMouseFaces(&button, ButtonFamily::list());
+    setMouseFaces(&button, faces);  // replaces, does not stack
 
     if (mouse == u"down"_s)
         QTest::mousePress(&button, Qt::LeftButton);
@@ -192,18 +192,18 @@ void TestSkin::buttonFamilies()
         sendEnter(&button);
     else
         sendLeave(&button);
-    QVERIFY(samePicture(button.pixmap(), SkinPixmap(shown)));
+    QVERIFY(samePicture(button.pixmap(), Skin::pixmap(shown)));
 }
 
 // The popups' bottom and title bars are MidBlue; a resting button drawn on
 // them must show its shape (an outline) and its face (a different fill).
-void TestSkin::restingButtonStandsOutOnTheBlueBars()
+void tst_Skin::restingButtonStandsOutOnTheBlueBars()
 {
     const QSize size(120, 40);
     QImage onBar(size, QImage::Format_ARGB32);
     onBar.fill(SkinColor::MidBlue);
     QPainter painter(&onBar);
-    painter.drawPixmap(QRect(QPoint(0, 0), size), SkinPixmap(QStringLiteral("Button_N")));
+    painter.drawPixmap(QRect(QPoint(0, 0), size), Skin::pixmap(QStringLiteral("Button_N")));
     painter.end();
     const auto distance = [](QColor a, QColor b) {
         return std::max({qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
@@ -215,9 +215,9 @@ void TestSkin::restingButtonStandsOutOnTheBlueBars()
     // The face, where the caption is not.
     QVERIFY(distance(onBar.pixelColor(10, 20), bar) >= 15);
     // Pressed, the button is darker than at rest.
-    const QImage pressed = SkinPixmap(QStringLiteral("Button_HL")).toImage().scaled(size);
+    const QImage pressed = Skin::pixmap(QStringLiteral("Button_HL")).toImage().scaled(size);
     QVERIFY(pressed.pixelColor(10, 20).lightness() < onBar.pixelColor(10, 20).lightness());
 }
 
-QTEST_MAIN(TestSkin)
+QTEST_MAIN(tst_Skin)
 #include "tst_skin.moc"

@@ -35,9 +35,9 @@ QPixmap picOFF() { return solid(Qt::gray); }
 
 } // namespace
 
-Q_DECLARE_METATYPE(TPopImageList::TPlacement)
+Q_DECLARE_METATYPE(PictureChooser::Placement)
 
-class TestWidgets : public QObject {
+class tst_Widgets : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -65,30 +65,30 @@ private slots:
     void chooserOpensAtAnchor();
 
 private:
-    QWidget *FWindow = nullptr;
+    QWidget *m_window = nullptr;
 };
 
-void TestWidgets::init()
+void tst_Widgets::init()
 {
-    FWindow = new QWidget;
-    FWindow->resize(800, 600);
-    FWindow->move(100, 100);
-    FWindow->show();
+    m_window = new QWidget;
+    m_window->resize(800, 600);
+    m_window->move(100, 100);
+    m_window->show();
 }
 
-void TestWidgets::cleanup()
+void tst_Widgets::cleanup()
 {
-    delete FWindow;
-    FWindow = nullptr;
+    delete m_window;
+    m_window = nullptr;
 }
 
-void TestWidgets::imageButtonCreate()
+void tst_Widgets::imageButtonCreate()
 {
-    TImageButton button(FWindow, picE(), picN(), picHL(), 12, 34, 120, 40);
+    ImageButton button(m_window, picE(), picN(), picHL(), 12, 34, 120, 40);
     QCOMPARE(button.geometry(), QRect(12, 34, 120, 40));
     QVERIFY(samePicture(button.pixmap(), picN()));
     QVERIFY(button.hasScaledContents());
-    QLabel *caption = button.LabelText();
+    QLabel *caption = button.captionLabel();
     QCOMPARE(caption->parentWidget(), &button);
     QCOMPARE(caption->width(), 110);
     QCOMPARE(caption->geometry().center(), button.rect().center());
@@ -97,10 +97,10 @@ void TestWidgets::imageButtonCreate()
     QCOMPARE(caption->font().family(), u"微软雅黑"_s);
 }
 
-void TestWidgets::imageButtonPressReleaseLeave()
+void tst_Widgets::imageButtonPressReleaseLeave()
 {
-    TImageButton button(FWindow, picE(), picN(), picHL(), 0, 0, 120, 40);
-    QSignalSpy clicked(&button, &TImageButton::clicked);
+    ImageButton button(m_window, picE(), picN(), picHL(), 0, 0, 120, 40);
+    QSignalSpy clicked(&button, &ImageButton::clicked);
 
     QTest::mousePress(&button, Qt::LeftButton);
     QVERIFY(samePicture(button.pixmap(), picHL()));
@@ -115,13 +115,13 @@ void TestWidgets::imageButtonPressReleaseLeave()
     // A release outside the button is no click; the caption does not swallow clicks.
     QTest::mouseRelease(&button, Qt::LeftButton, {}, QPoint(500, 5));
     QCOMPARE(clicked.count(), 1);
-    button.LabelText()->setText(u"OK"_s);
+    button.captionLabel()->setText(u"OK"_s);
     button.show();
-    QTest::mouseClick(FWindow->windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));  // routed by position
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(60, 20));  // routed by position
     QCOMPARE(clicked.count(), 2);
 }
 
-void TestWidgets::imageButtonEnterNeedsMouseOverPicture_data()
+void tst_Widgets::imageButtonEnterNeedsMouseOverPicture_data()
 {
     QTest::addColumn<bool>("withMouseOver");
     QTest::addColumn<bool>("highlighted");
@@ -129,29 +129,29 @@ void TestWidgets::imageButtonEnterNeedsMouseOverPicture_data()
     QTest::newRow("without E picture") << false << false;
 }
 
-void TestWidgets::imageButtonEnterNeedsMouseOverPicture()
+void tst_Widgets::imageButtonEnterNeedsMouseOverPicture()
 {
     QFETCH(bool, withMouseOver);
     QFETCH(bool, highlighted);
-    TImageButton button(FWindow, withMouseOver ? picE() : QPixmap(), picN(), picHL(), 0, 0, 120, 40);
+    ImageButton button(m_window, withMouseOver ? picE() : QPixmap(), picN(), picHL(), 0, 0, 120, 40);
     sendEnter(&button);
     QVERIFY(samePicture(button.pixmap(), highlighted ? picHL() : picN()));
     sendLeave(&button);
     QVERIFY(samePicture(button.pixmap(), picN()));
 }
 
-void TestWidgets::imageSwitchCreate()
+void tst_Widgets::imageSwitchCreate()
 {
-    TImageSwitch sw(FWindow, picON(), picHL(), picOFF(), 5, 6, 70, 30);
+    ImageSwitch sw(m_window, picON(), picHL(), picOFF(), 5, 6, 70, 30);
     QCOMPARE(sw.geometry(), QRect(5, 6, 70, 30));
-    QVERIFY(samePicture(sw.Picture(), picOFF()));
-    QVERIFY(!sw.isON());
-    QVERIFY(sw.isClickChange());
-    QVERIFY(sw.isCanClick());
+    QVERIFY(samePicture(sw.picture(), picOFF()));
+    QVERIFY(!sw.isOn());
+    QVERIFY(sw.flipsOnClick());
+    QVERIFY(sw.isClickable());
     QCOMPARE(sw.cursor().shape(), Qt::PointingHandCursor);
-    QCOMPARE(sw.LabelText()->geometry(), sw.rect());
-    QVERIFY(sw.LabelText()->font().bold());
-    QVERIFY(sw.LabelText()->text().isEmpty());
+    QCOMPARE(sw.captionLabel()->geometry(), sw.rect());
+    QVERIFY(sw.captionLabel()->font().bold());
+    QVERIFY(sw.captionLabel()->text().isEmpty());
 
     // The picture is drawn stretched over the whole control.
     const QImage drawn = sw.grab().toImage();
@@ -159,7 +159,7 @@ void TestWidgets::imageSwitchCreate()
     QCOMPARE(drawn.pixelColor(68, 28), QColor(Qt::gray));
 }
 
-void TestWidgets::imageSwitchClick_data()
+void tst_Widgets::imageSwitchClick_data()
 {
     QTest::addColumn<bool>("clickChange");
     QTest::addColumn<bool>("onAfterClick");
@@ -167,80 +167,80 @@ void TestWidgets::imageSwitchClick_data()
     QTest::newRow("keeps its state on click") << false << false;
 }
 
-void TestWidgets::imageSwitchClick()
+void tst_Widgets::imageSwitchClick()
 {
     QFETCH(bool, clickChange);
     QFETCH(bool, onAfterClick);
-    TImageSwitch sw(FWindow, picON(), picHL(), picOFF(), 0, 0, 70, 30);
-    sw.setisClickChange(clickChange);
-    QSignalSpy clicks(&sw, &TImageSwitch::OnSwhClick);
+    ImageSwitch sw(m_window, picON(), picHL(), picOFF(), 0, 0, 70, 30);
+    sw.setFlipsOnClick(clickChange);
+    QSignalSpy clicks(&sw, &ImageSwitch::clicked);
 
     QTest::mouseClick(&sw, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.first().first().value<QObject *>(), &sw);
-    QCOMPARE(sw.isON(), onAfterClick);
+    QCOMPARE(sw.isOn(), onAfterClick);
     // Even an unchanged state is redrawn: the pressed picture does not stay.
-    QVERIFY(samePicture(sw.Picture(), onAfterClick ? picON() : picOFF()));
-    QCOMPARE(captionColour(sw.LabelText()), onAfterClick ? QColor(Qt::white) : QColor(Qt::black));
+    QVERIFY(samePicture(sw.picture(), onAfterClick ? picON() : picOFF()));
+    QCOMPARE(captionColour(sw.captionLabel()), onAfterClick ? QColor(Qt::white) : QColor(Qt::black));
 
     QTest::mouseClick(&sw, Qt::LeftButton);
     QCOMPARE(clicks.count(), 2);
-    QCOMPARE(sw.isON(), false);
+    QCOMPARE(sw.isOn(), false);
 }
 
-void TestWidgets::imageSwitchThatCannotBeClicked()
+void tst_Widgets::imageSwitchThatCannotBeClicked()
 {
-    TImageSwitch sw(FWindow, picON(), picHL(), picOFF(), 0, 0, 70, 30);
-    sw.setisON(true);
-    sw.setisCanClick(false);
+    ImageSwitch sw(m_window, picON(), picHL(), picOFF(), 0, 0, 70, 30);
+    sw.setOn(true);
+    sw.setClickable(false);
     QCOMPARE(sw.cursor().shape(), Qt::ArrowCursor);
-    QSignalSpy clicks(&sw, &TImageSwitch::OnSwhClick);
+    QSignalSpy clicks(&sw, &ImageSwitch::clicked);
 
     QTest::mousePress(&sw, Qt::LeftButton);
-    QVERIFY(samePicture(sw.Picture(), picON()));  // no pressed highlight
+    QVERIFY(samePicture(sw.picture(), picON()));  // no pressed highlight
     QTest::mouseRelease(&sw, Qt::LeftButton);
     QCOMPARE(clicks.count(), 0);
-    QVERIFY(sw.isON());
+    QVERIFY(sw.isOn());
 
     // The device's answer still shows through isON.
-    sw.setisON(false);
-    QVERIFY(samePicture(sw.Picture(), picOFF()));
+    sw.setOn(false);
+    QVERIFY(samePicture(sw.picture(), picOFF()));
 
-    sw.setisCanClick(true);
+    sw.setClickable(true);
     QCOMPARE(sw.cursor().shape(), Qt::PointingHandCursor);
     QTest::mouseClick(&sw, Qt::LeftButton);
     QCOMPARE(clicks.count(), 1);
 }
 
-void TestWidgets::imageSwitchPressAndLeave()
+void tst_Widgets::imageSwitchPressAndLeave()
 {
-    TImageSwitch sw(FWindow, picON(), picHL(), picOFF(), 0, 0, 70, 30);
-    QSignalSpy clicks(&sw, &TImageSwitch::OnSwhClick);
+    ImageSwitch sw(m_window, picON(), picHL(), picOFF(), 0, 0, 70, 30);
+    QSignalSpy clicks(&sw, &ImageSwitch::clicked);
     QTest::mousePress(&sw, Qt::LeftButton);
-    QVERIFY(samePicture(sw.Picture(), picHL()));
+    QVERIFY(samePicture(sw.picture(), picHL()));
     sendLeave(&sw);
-    QVERIFY(samePicture(sw.Picture(), picOFF()));
+    QVERIFY(samePicture(sw.picture(), picOFF()));
     QTest::mouseRelease(&sw, Qt::LeftButton, {}, QPoint(300, 300));  // released outside: no click
     QCOMPARE(clicks.count(), 0);
-    QVERIFY(!sw.isON());
+    QVERIFY(!sw.isOn());
 
-    TImageSwitch withoutHighlight(FWindow, picON(), QPixmap(), picOFF(), 0, 40, 70, 30);
+    ImageSwitch withoutHighlight(m_window, picON(), QPixmap(), picOFF(), 0, 40, 70, 30);
     QTest::mousePress(&withoutHighlight, Qt::LeftButton);
-    QVERIFY(samePicture(withoutHighlight.Picture(), picOFF()));
+    QVERIFY(samePicture(withoutHighlight.picture(), picOFF()));
 }
 
-void TestWidgets::imageSwitchStateWithoutPicture()
+void tst_Widgets::imageSwitchStateWithoutPicture()
 {
-    TImageSwitch sw(FWindow, QPixmap(), picHL(), picOFF(), 0, 0, 70, 30);
-    sw.setisON(true);
-    QVERIFY(sw.isON());
-    QVERIFY(samePicture(sw.Picture(), picOFF()));  // picture and caption colour unchanged
-    QCOMPARE(captionColour(sw.LabelText()), FWindow->palette().color(QPalette::WindowText));
+    ImageSwitch sw(m_window, QPixmap(), picHL(), picOFF(), 0, 0, 70, 30);
+    sw.setOn(true);
+    QVERIFY(sw.isOn());
+    QVERIFY(samePicture(sw.picture(), picOFF()));  // picture and caption colour unchanged
+    QCOMPARE(captionColour(sw.captionLabel()), m_window->palette().color(QPalette::WindowText));
 }
 
-void TestWidgets::underLineLabelLook()
+void tst_Widgets::underLineLabelLook()
 {
-    TUnderLineLbl label(FWindow);
+    LinkLabel label(m_window);
     QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
     sendEnter(&label);
     QCOMPARE(captionColour(&label), QColor::fromRgba(0xFF87CEEB));
@@ -252,10 +252,10 @@ void TestWidgets::underLineLabelLook()
     QVERIFY(!label.font().underline());
 }
 
-void TestWidgets::chooserLayout_data()
+void tst_Widgets::chooserLayout_data()
 {
-    using P = TPopImageList::TPlacement;
-    constexpr int L = TPopImageList::CalloutLength;
+    using P = PictureChooser::Placement;
+    constexpr int L = PictureChooser::CalloutLength;
     QTest::addColumn<P>("placement");
     QTest::addColumn<QSize>("popupSize");
     QTest::addColumn<QRect>("list");
@@ -275,53 +275,53 @@ void TestWidgets::chooserLayout_data()
                                   << down;
 }
 
-void TestWidgets::chooserLayout()
+void tst_Widgets::chooserLayout()
 {
-    QFETCH(TPopImageList::TPlacement, placement);
+    QFETCH(PictureChooser::Placement, placement);
     QFETCH(QSize, popupSize);
     QFETCH(QRect, list);
     QFETCH(int, flow);
 
-    TPopImageList chooser(FWindow);
+    PictureChooser chooser(m_window);
     chooser.resize(250, 250);
     chooser.setPlacement(placement);
-    chooser.setClientSquare(60);
+    chooser.setCellSide(60);
     QCOMPARE(chooser.size(), popupSize);
-    QCOMPARE(chooser.ListBox()->geometry(), list);
-    QCOMPARE(int(chooser.ListBox()->flow()), flow);
+    QCOMPARE(chooser.listWidget()->geometry(), list);
+    QCOMPARE(int(chooser.listWidget()->flow()), flow);
 }
 
-void TestWidgets::chooserItemsFollowClientSquare()
+void tst_Widgets::chooserItemsFollowClientSquare()
 {
-    TPopImageList chooser(FWindow);
+    PictureChooser chooser(m_window);
     chooser.resize(250, 10);
-    chooser.setClientSquare(60);
-    chooser.AddImg(picON());
-    chooser.AddImg(picOFF());
-    QCOMPARE(chooser.Count(), 2);
-    QListWidget *list = chooser.ListBox();
+    chooser.setCellSide(60);
+    chooser.addPicture(picON());
+    chooser.addPicture(picOFF());
+    QCOMPARE(chooser.count(), 2);
+    QListWidget *list = chooser.listWidget();
     QCOMPARE(list->itemWidget(list->item(1))->size(), QSize(60, 60));
 
-    chooser.setClientSquare(40);
-    QCOMPARE(chooser.height(), 40 + TPopImageList::CalloutLength + 20);
+    chooser.setCellSide(40);
+    QCOMPARE(chooser.height(), 40 + PictureChooser::CalloutLength + 20);
     for (int i = 0; i < 2; ++i) {
         QCOMPARE(list->item(i)->sizeHint(), QSize(40, 40));
         QCOMPARE(list->itemWidget(list->item(i))->size(), QSize(40, 40));
     }
 }
 
-void TestWidgets::chooserPictureClick()
+void tst_Widgets::chooserPictureClick()
 {
-    TPopImageList chooser(FWindow);
+    PictureChooser chooser(m_window);
     chooser.resize(250, 10);
-    chooser.setClientSquare(60);
-    QSignalSpy picked(&chooser, &TPopImageList::OnImgClick);
+    chooser.setCellSide(60);
+    QSignalSpy picked(&chooser, &PictureChooser::pictureChosen);
     for (const QPixmap &picture : {picE(), picN(), picHL()})
-        chooser.AddImg(picture);
-    chooser.ShowAt(FWindow);
+        chooser.addPicture(picture);
+    chooser.showAt(m_window);
     QVERIFY(chooser.isVisible());
 
-    QListWidget *list = chooser.ListBox();
+    QListWidget *list = chooser.listWidget();
     QWidget *third = list->itemWidget(list->item(2));
     QVERIFY(samePicture(static_cast<QLabel *>(third)->pixmap(), picHL()));
     QTest::mouseClick(third, Qt::LeftButton);
@@ -330,52 +330,52 @@ void TestWidgets::chooserPictureClick()
     QCOMPARE(picked.first().at(0).value<QObject *>(), &chooser);
     QCOMPARE(picked.first().at(1).value<quint16>(), quint16(2));
     QVERIFY(!chooser.isVisible());
-    QCOMPARE(chooser.Count(), 0);
+    QCOMPARE(chooser.count(), 0);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the picture is freed safely
 }
 
-void TestWidgets::chooserEmptiedOnClose()
+void tst_Widgets::chooserEmptiedOnClose()
 {
-    TPopImageList chooser(FWindow);
+    PictureChooser chooser(m_window);
     chooser.resize(250, 10);
-    chooser.setClientSquare(60);
-    chooser.AddImg(picON());
-    chooser.AddImg(picOFF());
-    chooser.ShowAt(FWindow);
-    chooser.ClosePopup();
-    QCOMPARE(chooser.Count(), 0);
+    chooser.setCellSide(60);
+    chooser.addPicture(picON());
+    chooser.addPicture(picOFF());
+    chooser.showAt(m_window);
+    chooser.dismiss();
+    QCOMPARE(chooser.count(), 0);
 
     // Opened again without adding: empty. A click outside closes it too.
-    chooser.ShowAt(FWindow);
-    QCOMPARE(chooser.Count(), 0);
-    chooser.AddImg(picON());
-    QTest::mouseClick(FWindow->windowHandle(), Qt::LeftButton, {}, QPoint(790, 590));
+    chooser.showAt(m_window);
+    QCOMPARE(chooser.count(), 0);
+    chooser.addPicture(picON());
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, {}, QPoint(790, 590));
     QVERIFY(!chooser.isVisible());
-    QCOMPARE(chooser.Count(), 0);
+    QCOMPARE(chooser.count(), 0);
 }
 
-void TestWidgets::chooserOpensAtAnchor()
+void tst_Widgets::chooserOpensAtAnchor()
 {
-    auto *anchor = new QWidget(FWindow);
+    auto *anchor = new QWidget(m_window);
     anchor->setGeometry(300, 300, 80, 80);
     anchor->show();
     const QRect a(anchor->mapToGlobal(QPoint(0, 0)), anchor->size());
 
-    TPopImageList chooser(FWindow);
+    PictureChooser chooser(m_window);
     chooser.resize(250, 10);
-    chooser.setPlacement(TPopImageList::TPlacement::TopCenter);
-    chooser.setClientSquare(60);
-    chooser.ShowAt(anchor);
+    chooser.setPlacement(PictureChooser::Placement::TopCenter);
+    chooser.setCellSide(60);
+    chooser.showAt(anchor);
     QCOMPARE(chooser.geometry().bottom(), a.top() - 1);
     QVERIFY(qAbs(chooser.geometry().center().x() - a.center().x()) <= 1);
-    chooser.ClosePopup();
+    chooser.dismiss();
 
     chooser.resize(10, 250);
-    chooser.setPlacement(TPopImageList::TPlacement::RightCenter);
-    chooser.ShowAt(anchor);
+    chooser.setPlacement(PictureChooser::Placement::RightCenter);
+    chooser.showAt(anchor);
     QCOMPARE(chooser.geometry().left(), a.right() + 1);
     QVERIFY(qAbs(chooser.geometry().center().y() - a.center().y()) <= 1);
 }
 
-QTEST_MAIN(TestWidgets)
+QTEST_MAIN(tst_Widgets)
 #include "tst_widgets.moc"

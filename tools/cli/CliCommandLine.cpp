@@ -94,7 +94,7 @@ CliCommandLine::Outcome CliCommandLine::parse(const QStringList &arguments)
         const int hz = parser.value(FreqOption).toInt(&ok);
         if (!ok || hz < PWMMinHz || hz > PWMMaxHz)
             return error(QStringLiteral("PWM values between 715 and 65535!"));
-        m_request.freqHz = Word(hz);
+        m_request.freqHz = quint16(hz);
     }
     const int weekOptions = int(parser.isSet(DaysOption)) + int(parser.isSet(OnceOption))
                             + int(parser.isSet(EverydayOption));
@@ -150,13 +150,13 @@ bool CliCommandLine::readArguments(const QStringList &arguments)
     } else if (command == QLatin1String("pwm")) {
         if (!readNumber(arguments.at(2), "DUTY", 0, 100, value))
             return false;
-        m_request.duty = Byte(value);
+        m_request.duty = quint8(value);
     } else if (command == QLatin1String("task-del")) {
         if (!readNumber(arguments.at(2), "ID", 0, 254, value))
             return false;
-        m_request.taskId = Byte(value);
+        m_request.taskId = quint8(value);
     } else if (command == QLatin1String("task-add")) {
-        const std::optional<QDateTime> start = ReadTaskStartTime(arguments.at(2));
+        const std::optional<QDateTime> start = TaskInput::readStartTime(arguments.at(2));
         if (!start)
             return fail(QStringLiteral("\"%1\" is not a start time: give YYYY-MM-DD HH:MM, years 1970 to 2105")
                             .arg(arguments.at(2)));
@@ -175,7 +175,7 @@ bool CliCommandLine::readChannel(const QString &text, bool allowAll)
     int value = 0;
     if (!readNumber(text, "N", 1, 255, value))
         return false;
-    m_request.channel = Byte(value);
+    m_request.channel = quint8(value);
     return true;
 }
 

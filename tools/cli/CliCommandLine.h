@@ -1,7 +1,7 @@
 #pragma once
 // The command line of tavorin-cli: one command, its arguments and options.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QDateTime>
 #include <QString>
@@ -24,18 +24,18 @@ struct CliRequest {
     QString command;
     QString device;
     // The output or PWM channel, from 1; 0 for `out DEVICE all`.
-    Byte channel = 0;
+    quint8 channel = 0;
     CliAction action = CliAction::On;
-    Byte duty = 0;
-    Byte taskId = 0;
+    quint8 duty = 0;
+    quint8 taskId = 0;
     QDateTime start; // task-add: the wall clock, as ReadTaskStartTime gives it
     bool json = false;
     std::optional<QString> password;
     // The bound of the whole command; 0: the command's default.
     int timeoutMs = 0;
     QString broadcast = QStringLiteral("255.255.255.255");
-    std::optional<Word> freqHz;
-    TBools7 week{}; // task-add: the days, Sunday first; none: once
+    std::optional<quint16> freqHz;
+    WeekDays week{}; // task-add: the days, Sunday first; none: once
     QString settingsFile; // empty: the window's program.ini
 };
 

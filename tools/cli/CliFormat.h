@@ -1,14 +1,16 @@
 #pragma once
 // How the command line writes devices and tasks, as JSON and as text.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
 
 #include <QJsonObject>
 #include <QString>
 
-QJsonObject SearchReplyJson(const TUDPRcvRcd &reply);
-QString SearchReplyText(const TUDPRcvRcd &reply);
-QJsonObject StoredDeviceJson(const TIniDev &dev);
-QString StoredDeviceText(const TIniDev &dev);
-QJsonObject TaskJson(const TTaskRcd &task);
-QString TaskText(const TTaskRcd &task);
+QJsonObject searchReplyJson(const SearchReply &reply);
+QString searchReplyText(const SearchReply &reply);
+QJsonObject storedDeviceJson(const StoredDevice &dev);
+QString storedDeviceText(const StoredDevice &dev);
+QJsonObject taskJson(const TimedTask &task);
+QString taskText(const TimedTask &task);

@@ -2,123 +2,125 @@
 
 #include "CliCommandLine.h"
 #include "CliSearch.h"
+#include "Ports.h"
+#include "SearchReply.h"
 #include "zelIOTTCPProtocol.h"
 
 namespace {
-constexpr Byte ReplyBit = 0x80;
-constexpr Byte Refusal = 0xFF;
+constexpr quint8 ReplyBit = 0x80;
+constexpr quint8 Refusal = 0xFF;
 } // namespace
 
 CliLink::CliLink(CliTarget target, QString broadcast, int timeoutMs, QObject *parent)
     : QObject(parent)
-    , FTarget(std::move(target))
-    , FBroadcast(std::move(broadcast))
-    , FTimeoutMs(timeoutMs)
+    , m_target(std::move(target))
+    , m_broadcastAddress(std::move(broadcast))
+    , m_timeoutMs(timeoutMs)
 {
-    FDeadline.setSingleShot(true);
-    connect(&FDeadline, &QTimer::timeout, this, [this] {
-        const QString what = FSearch ? QStringLiteral("the search") : QStringLiteral("within %1 ms").arg(FTimeoutMs);
-        fail(ExitUnreachable, QStringLiteral("%1 did not answer %2").arg(FTarget.label, what));
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        const QString what = m_search ? QStringLiteral("the search") : QStringLiteral("within %1 ms").arg(m_timeoutMs);
+        fail(ExitUnreachable, QStringLiteral("%1 did not answer %2").arg(m_target.label, what));
     });
-    connect(&FSession, &TIOTSession::StateChanged, this,
-            [this](TIOTNETSTYLE, TIOTNETSTATE state) { takeState(state); });
-    connect(&FSession, &TIOTSession::Received, this, &CliLink::takeReply);
+    connect(&m_session, &DeviceSession::linkStateChanged, this,
+            [this](LinkRoute, LinkState state) { takeState(state); });
+    connect(&m_session, &DeviceSession::replyReceived, this, &CliLink::takeReply);
 }
 
 CliLink::~CliLink()
 {
     // The session closes its link as it goes; that is no failure.
-    FSession.disconnect(this);
+    m_session.disconnect(this);
 }
 
-QString CliLink::Host() const
+QString CliLink::host() const
 {
-    return FSession.NetStyle() == NET_REMOTE ? FSession.NetIPStr() : FSession.DevIPStr();
+    return m_session.route() == LinkRoute::Relay ? m_session.relayHost() : m_session.lanAddress();
 }
 
-Word CliLink::Port() const
+quint16 CliLink::port() const
 {
-    return FSession.NetStyle() == NET_REMOTE ? FSession.NetPort() : FSession.LanPort();
+    return m_session.route() == LinkRoute::Relay ? m_session.relayPort() : m_session.lanPort();
 }
 
 void CliLink::open(std::function<void()> ready)
 {
-    FReady = std::move(ready);
-    FDeadline.start(FTimeoutMs);
-    if (FTarget.passwordSealed) {
+    m_ready = std::move(ready);
+    m_deadline.start(m_timeoutMs);
+    if (m_target.passwordSealed) {
         fail(ExitPasswordRefused,
              QStringLiteral("the stored password of %1 cannot be read on this computer (its key changed); "
                             "give it with --password or TAVORIN_PASSWORD")
-                 .arg(FTarget.label));
+                 .arg(m_target.label));
         return;
     }
-    FSession.setDevPasswordStr(FTarget.password);
-    if (FTarget.mac)
+    m_session.setPassword(m_target.password);
+    if (m_target.mac)
         locate();
     else
-        connectTo(NET_LAN);
+        connectTo(LinkRoute::Lan);
 }
 
 // A device known by its MAC: its LAN address from the search, at most for
 // the search's usual time; then its relay, if it has one.
 void CliLink::locate()
 {
-    FSearch = new CliSearch(FBroadcast, this);
-    connect(FSearch, &CliSearch::found, this, [this](const TUDPRcvRcd &reply) {
-        if (reply.DevMAC != *FTarget.mac || !FSearch)
+    m_search = new CliSearch(m_broadcastAddress, this);
+    connect(m_search, &CliSearch::found, this, [this](const SearchReply &reply) {
+        if (reply.mac != *m_target.mac || !m_search)
             return;
-        FSearch->deleteLater();
-        FSearch = nullptr;
-        FTarget.host = IPBufToStr(reply.DevIP);
-        FTarget.port = TCPLANPort;
-        connectTo(NET_LAN);
+        m_search->deleteLater();
+        m_search = nullptr;
+        m_target.host = ipv4Text(reply.ipv4);
+        m_target.port = Ports::deviceTcp;
+        connectTo(LinkRoute::Lan);
     });
     QString error;
-    if (!FSearch->start(&error)) {
+    if (!m_search->start(&error)) {
         fail(ExitUnreachable, error);
         return;
     }
-    QTimer::singleShot(std::min<int>(UDPTimeOut, FTimeoutMs), FSearch, [this] {
-        FSearch->deleteLater();
-        FSearch = nullptr;
-        if (FTarget.relayHost.isEmpty()) {
-            fail(ExitUnreachable, QStringLiteral("%1 did not answer the search").arg(FTarget.label));
+    QTimer::singleShot(std::min<int>(SearchTimeoutMs, m_timeoutMs), m_search, [this] {
+        m_search->deleteLater();
+        m_search = nullptr;
+        if (m_target.relayHost.isEmpty()) {
+            fail(ExitUnreachable, QStringLiteral("%1 did not answer the search").arg(m_target.label));
             return;
         }
-        connectTo(NET_REMOTE);
+        connectTo(LinkRoute::Relay);
     });
 }
 
-void CliLink::connectTo(TIOTNETSTYLE style)
+void CliLink::connectTo(LinkRoute style)
 {
-    FSession.setDevIPStr(FTarget.host);
-    FSession.setLanPort(FTarget.port);
-    FSession.setNetIPStr(FTarget.relayHost);
-    FSession.setNetPort(FTarget.relayPort);
-    FSession.setNetStyle(style);
+    m_session.setLanAddress(m_target.host);
+    m_session.setLanPort(m_target.port);
+    m_session.setRelayHost(m_target.relayHost);
+    m_session.setRelayPort(m_target.relayPort);
+    m_session.setRoute(style);
 }
 
-void CliLink::takeState(TIOTNETSTATE state)
+void CliLink::takeState(LinkState state)
 {
     // The device and, when it was found by its MAC, where it was found.
-    QString where = QStringLiteral("%1:%2").arg(Host()).arg(Port());
-    if (FTarget.label != where)
-        where = QStringLiteral("%1 at %2").arg(FTarget.label, where);
+    QString where = QStringLiteral("%1:%2").arg(host()).arg(port());
+    if (m_target.label != where)
+        where = QStringLiteral("%1 at %2").arg(m_target.label, where);
     switch (state) {
-    case NET_OK:
-        if (FReady)
-            std::exchange(FReady, {})();
+    case LinkState::Online:
+        if (m_ready)
+            std::exchange(m_ready, {})();
         return;
-    case NET_PSDERR:
-        fail(ExitPasswordRefused, QStringLiteral("%1 refused the password").arg(FTarget.label));
+    case LinkState::PasswordError:
+        fail(ExitPasswordRefused, QStringLiteral("%1 refused the password").arg(m_target.label));
         return;
-    case NET_CNNTFAILED:
+    case LinkState::ConnectFailed:
         fail(ExitUnreachable, QStringLiteral("cannot connect to %1").arg(where));
         return;
-    case NET_DISCNNT:
+    case LinkState::Disconnected:
         fail(ExitUnreachable, QStringLiteral("%1 closed the link").arg(where));
         return;
-    case NET_NOPER:
+    case LinkState::NotAvailable:
         fail(ExitDeviceRefused, QStringLiteral("No permission to control the device!"));
         return;
     default:
@@ -128,35 +130,35 @@ void CliLink::takeState(TIOTNETSTATE state)
 
 void CliLink::request(const QByteArray &payload, std::function<void()> then)
 {
-    FRequestCode = Byte(payload.at(0));
-    FThen = std::move(then);
-    if (!FSession.TCPSend(zelIOTTCPProtocol::FramePack(payload)))
-        fail(ExitUnreachable, QStringLiteral("the link to %1 dropped").arg(FTarget.label));
+    m_requestCode = quint8(payload.at(0));
+    m_then = std::move(then);
+    if (!m_session.sendFrame(Framing::packRequest(payload)))
+        fail(ExitUnreachable, QStringLiteral("the link to %1 dropped").arg(m_target.label));
 }
 
 void CliLink::takeReply(const QByteArray &payload)
 {
-    if (!FThen || payload.isEmpty())
+    if (!m_then || payload.isEmpty())
         return;
-    const Byte code = Byte(payload.at(0));
-    if (code == (FRequestCode | ReplyBit)) {
-        FApi.ReceiveData(payload);
-        std::exchange(FThen, {})();
-    } else if (code == Refusal && payload.size() >= 2 && Byte(payload.at(1)) == FRequestCode) {
+    const quint8 code = quint8(payload.at(0));
+    if (code == (m_requestCode | ReplyBit)) {
+        m_decoder.decode(payload);
+        std::exchange(m_then, {})();
+    } else if (code == Refusal && payload.size() >= 2 && quint8(payload.at(1)) == m_requestCode) {
         fail(ExitDeviceRefused, QStringLiteral("%1 refused the request (code %2)")
-                                    .arg(FTarget.label)
-                                    .arg(FRequestCode, 2, 16, QLatin1Char('0')));
+                                    .arg(m_target.label)
+                                    .arg(m_requestCode, 2, 16, QLatin1Char('0')));
     }
     // Anything else is a report the device sends on its own.
 }
 
 void CliLink::fail(int exitCode, const QString &message)
 {
-    if (std::exchange(FFailed, true))
+    if (std::exchange(m_failed, true))
         return;
-    FDeadline.stop();
-    FReady = {};
-    FThen = {};
-    FSession.disconnect(this);
+    m_deadline.stop();
+    m_ready = {};
+    m_then = {};
+    m_session.disconnect(this);
     emit failed(exitCode, message);
 }

@@ -28,30 +28,30 @@ public:
     // Sends a request payload; `then` runs once the reply (the request's code
     // with bit 7 set) has gone through Api()'s decoder.
     void request(const QByteArray &payload, std::function<void()> then);
-    TZEL_GPIOAPI *Api() { return &FApi; }
+    DeviceReplyDecoder *decoder() { return &m_decoder; }
     // Where the link goes: host and port.
-    QString Host() const;
-    Word Port() const;
+    QString host() const;
+    quint16 port() const;
 
 signals:
     void failed(int exitCode, const QString &message);
 
 private:
     void locate();
-    void connectTo(TIOTNETSTYLE style);
-    void takeState(TIOTNETSTATE state);
+    void connectTo(LinkRoute style);
+    void takeState(LinkState state);
     void takeReply(const QByteArray &payload);
     void fail(int exitCode, const QString &message);
 
-    CliTarget FTarget;
-    QString FBroadcast;
-    int FTimeoutMs;
-    TIOTSession FSession;
-    TZEL_GPIOAPI FApi;
-    QTimer FDeadline;
-    CliSearch *FSearch = nullptr;
-    std::function<void()> FReady;
-    std::function<void()> FThen;
-    Byte FRequestCode = 0;
-    bool FFailed = false;
+    CliTarget m_target;
+    QString m_broadcastAddress;
+    int m_timeoutMs;
+    DeviceSession m_session;
+    DeviceReplyDecoder m_decoder;
+    QTimer m_deadline;
+    CliSearch *m_search = nullptr;
+    std::function<void()> m_ready;
+    std::function<void()> m_then;
+    quint8 m_requestCode = 0;
+    bool m_failed = false;
 };

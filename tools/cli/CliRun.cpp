@@ -4,6 +4,10 @@
 #include "CliLink.h"
 #include "CliSearch.h"
 #include "CliTarget.h"
+#include "DeviceRecords.h"
+#include "DeviceRequest.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
 #include "untIni.h"
 #include "untTaskTime.h"
 #include "zelGPIOAPI.h"
@@ -18,17 +22,17 @@
 namespace {
 
 constexpr int DefaultDeviceTimeoutMs = 5000;
-constexpr Byte TaskListFull = 255;
+constexpr quint8 TaskListFull = 255;
 const char *const KindNames[4] = {"output", "input", "pwm", "register"};
 
-QByteArray actionPayload(CliAction action, Byte channel)
+QByteArray actionPayload(CliAction action, quint8 channel)
 {
     switch (action) {
-    case CliAction::On: return TZEL_GPIOAPI::Out_Set_ON(channel);
-    case CliAction::Off: return TZEL_GPIOAPI::Out_Set_OFF(channel);
+    case CliAction::On: return DeviceRequest::outputOn(channel);
+    case CliAction::Off: return DeviceRequest::outputOff(channel);
     case CliAction::Toggle: break;
     }
-    return TZEL_GPIOAPI::Out_Set_NOT(channel);
+    return DeviceRequest::outputToggle(channel);
 }
 
 QString onOff(bool on)
@@ -53,15 +57,15 @@ std::optional<QString> environmentPassword()
 
 CliRun::CliRun(CliRequest request, QObject *parent)
     : QObject(parent)
-    , FRequest(std::move(request))
+    , m_request(std::move(request))
 {
 }
 
 void CliRun::start()
 {
-    TIniFile ini(FRequest.settingsFile.isEmpty() ? TIniFile::DefaultPath() : FRequest.settingsFile);
-    ini.Load();
-    FStored = ini.LoadedDevs();
+    SettingsFile ini(m_request.settingsFile.isEmpty() ? SettingsFile::defaultPath() : m_request.settingsFile);
+    ini.load();
+    m_stored = ini.devices();
 
     static const std::pair<const char *, Command> commands[] = {
         {"search", &CliRun::search},
@@ -74,7 +78,7 @@ void CliRun::start()
         {"task-del", &CliRun::taskDel},
     };
     for (const auto &[name, command] : commands) {
-        if (FRequest.command == QLatin1String(name)) {
+        if (m_request.command == QLatin1String(name)) {
             if (command == &CliRun::search || command == &CliRun::devices)
                 (this->*command)();
             else
@@ -87,39 +91,39 @@ void CliRun::start()
 void CliRun::withDevice(Command command)
 {
     QString error;
-    const std::optional<CliTarget> target = ResolveCliTarget(
-        FRequest.device, FStored, {FRequest.password, environmentPassword()}, &error);
+    const std::optional<CliTarget> target = resolveCliTarget(
+        m_request.device, m_stored, {m_request.password, environmentPassword()}, &error);
     if (!target) {
         fail(ExitUsage, error);
         return;
     }
-    const int timeoutMs = FRequest.timeoutMs ? FRequest.timeoutMs : DefaultDeviceTimeoutMs;
-    FLink = new CliLink(*target, FRequest.broadcast, timeoutMs, this);
-    connect(FLink, &CliLink::failed, this, &CliRun::fail);
-    FLink->open([this, command] { (this->*command)(); });
+    const int timeoutMs = m_request.timeoutMs ? m_request.timeoutMs : DefaultDeviceTimeoutMs;
+    m_link = new CliLink(*target, m_request.broadcast, timeoutMs, this);
+    connect(m_link, &CliLink::failed, this, &CliRun::fail);
+    m_link->open([this, command] { (this->*command)(); });
 }
 
 // ---- commands without a device link ----
 
 void CliRun::search()
 {
-    auto *finder = new CliSearch(FRequest.broadcast, this);
-    auto replies = std::make_shared<QList<TUDPRcvRcd>>();
-    connect(finder, &CliSearch::found, this, [replies](const TUDPRcvRcd &reply) { replies->append(reply); });
+    auto *finder = new CliSearch(m_request.broadcast, this);
+    auto replies = std::make_shared<QList<SearchReply>>();
+    connect(finder, &CliSearch::found, this, [replies](const SearchReply &reply) { replies->append(reply); });
     QString error;
     if (!finder->start(&error)) {
         fail(ExitUnreachable, error);
         return;
     }
-    QTimer::singleShot(FRequest.timeoutMs ? FRequest.timeoutMs : UDPTimeOut, this, [this, replies] {
-        std::sort(replies->begin(), replies->end(), [](const TUDPRcvRcd &a, const TUDPRcvRcd &b) {
-            return a.DevIP < b.DevIP;
+    QTimer::singleShot(m_request.timeoutMs ? m_request.timeoutMs : SearchTimeoutMs, this, [this, replies] {
+        std::sort(replies->begin(), replies->end(), [](const SearchReply &a, const SearchReply &b) {
+            return a.ipv4 < b.ipv4;
         });
         QJsonArray list;
         QStringList text;
-        for (const TUDPRcvRcd &reply : std::as_const(*replies)) {
-            list.append(SearchReplyJson(reply));
-            text << SearchReplyText(reply);
+        for (const SearchReply &reply : std::as_const(*replies)) {
+            list.append(searchReplyJson(reply));
+            text << searchReplyText(reply);
         }
         text << QStringLiteral("%1 device(s) answered").arg(replies->size());
         finish({{QStringLiteral("devices"), list}}, text);
@@ -130,11 +134,11 @@ void CliRun::devices()
 {
     QJsonArray list;
     QStringList text;
-    for (const TIniDev &dev : std::as_const(FStored)) {
-        list.append(StoredDeviceJson(dev));
-        text << StoredDeviceText(dev);
+    for (const StoredDevice &dev : std::as_const(m_stored)) {
+        list.append(storedDeviceJson(dev));
+        text << storedDeviceText(dev);
     }
-    text << QStringLiteral("%1 stored device(s)").arg(FStored.size());
+    text << QStringLiteral("%1 stored device(s)").arg(m_stored.size());
     finish({{QStringLiteral("devices"), list}}, text);
 }
 
@@ -142,28 +146,28 @@ void CliRun::devices()
 
 void CliRun::status()
 {
-    TZEL_GPIOAPI *api = FLink->Api();
-    connect(api, &TZEL_GPIOAPI::OnSys_IO, this, [this](Byte, Byte x, Byte y, Byte z, Byte k, Byte m) {
-        FStatus.counts = {x, y, z, k, m};
+    DeviceReplyDecoder *api = m_link->decoder();
+    connect(api, &DeviceReplyDecoder::ioCountsReceived, this, [this](quint8, quint8 x, quint8 y, quint8 z, quint8 k, quint8 m) {
+        m_status.counts = {x, y, z, k, m};
     });
-    connect(api, &TZEL_GPIOAPI::OnOut_Bools, this, [this](Byte, const TBools &bits) { FStatus.outputs = bits; });
-    connect(api, &TZEL_GPIOAPI::OnIn_All, this, [this](Byte, const TBools &bits) { FStatus.inputs = bits; });
-    connect(api, &TZEL_GPIOAPI::OnPWM_All, this, [this](Byte, const TPWMs &pwm) { FStatus.pwm = pwm; });
-    connect(api, &TZEL_GPIOAPI::OnREG_All, this, [this](Byte, const TREGs &regs) { FStatus.registers = regs; });
-    connect(api, &TZEL_GPIOAPI::OnName_All, this, [this](Byte, const TIONames &names) { FStatus.names = names; });
-    FLink->request(TZEL_GPIOAPI::Sys_Get_IO(), [this] {
+    connect(api, &DeviceReplyDecoder::outputStatesReceived, this, [this](quint8, const BitList &bits) { m_status.outputs = bits; });
+    connect(api, &DeviceReplyDecoder::inputStatesReceived, this, [this](quint8, const BitList &bits) { m_status.inputs = bits; });
+    connect(api, &DeviceReplyDecoder::pwmSettingsReceived, this, [this](quint8, const PwmSettings &pwm) { m_status.pwm = pwm; });
+    connect(api, &DeviceReplyDecoder::registerValuesReceived, this, [this](quint8, const RegisterValues &regs) { m_status.registers = regs; });
+    connect(api, &DeviceReplyDecoder::channelNamesReceived, this, [this](quint8, const ChannelNames &names) { m_status.names = names; });
+    m_link->request(DeviceRequest::readIOCounts(), [this] {
         using Builder = QByteArray (*)();
-        static const Builder kindReads[] = {&TZEL_GPIOAPI::Out_Get_All, &TZEL_GPIOAPI::In_Get_All,
-                                            &TZEL_GPIOAPI::PWM_Get_All, &TZEL_GPIOAPI::REG_Get_All};
+        static const Builder kindReads[] = {&DeviceRequest::readOutputs, &DeviceRequest::readInputs,
+                                            &DeviceRequest::readPwm, &DeviceRequest::readRegisters};
         QList<QByteArray> reads;
         int channels = 0;
         for (int kind = 0; kind < 5; ++kind) {
-            if (kind < 4 && FStatus.counts[kind] > 0)
+            if (kind < 4 && m_status.counts[kind] > 0)
                 reads << kindReads[kind]();
-            channels += FStatus.counts[kind];
+            channels += m_status.counts[kind];
         }
         if (channels > 0)
-            reads << TZEL_GPIOAPI::Name_Get_All();
+            reads << DeviceRequest::readChannelNames();
         readStatus(reads);
     });
 }
@@ -175,42 +179,42 @@ void CliRun::readStatus(QList<QByteArray> reads)
         return;
     }
     const QByteArray next = reads.takeFirst();
-    FLink->request(next, [this, reads] { readStatus(reads); });
+    m_link->request(next, [this, reads] { readStatus(reads); });
 }
 
 void CliRun::reportStatus()
 {
     QJsonObject json{{QStringLiteral("device"),
-                      QJsonObject{{QStringLiteral("host"), FLink->Host()}, {QStringLiteral("port"), FLink->Port()}}},
-                     {QStringLiteral("infrared"), FStatus.counts[4]}};
+                      QJsonObject{{QStringLiteral("host"), m_link->host()}, {QStringLiteral("port"), m_link->port()}}},
+                     {QStringLiteral("infrared"), m_status.counts[4]}};
     QStringList text{QStringLiteral("%1:%2: %3 outputs, %4 inputs, %5 PWM, %6 registers, %7 infrared")
-                         .arg(FLink->Host())
-                         .arg(FLink->Port())
-                         .arg(FStatus.counts[0])
-                         .arg(FStatus.counts[1])
-                         .arg(FStatus.counts[2])
-                         .arg(FStatus.counts[3])
-                         .arg(FStatus.counts[4])};
+                         .arg(m_link->host())
+                         .arg(m_link->port())
+                         .arg(m_status.counts[0])
+                         .arg(m_status.counts[1])
+                         .arg(m_status.counts[2])
+                         .arg(m_status.counts[3])
+                         .arg(m_status.counts[4])};
     static const char *const listNames[4] = {"outputs", "inputs", "pwm", "registers"};
     int nameIndex = 0;
     for (int kind = 0; kind < 4; ++kind) {
         QJsonArray list;
-        for (int i = 0; i < FStatus.counts[kind]; ++i, ++nameIndex) {
-            const QString name = nameIndex < FStatus.names.size() ? FStatus.names.at(nameIndex).Name : QString();
+        for (int i = 0; i < m_status.counts[kind]; ++i, ++nameIndex) {
+            const QString name = nameIndex < m_status.names.size() ? m_status.names.at(nameIndex).text : QString();
             QJsonObject channel{{QStringLiteral("n"), i + 1}, {QStringLiteral("name"), name}};
             QString value;
-            if (kind == IO_OUT || kind == IO_IN) {
-                const TBools &bits = kind == IO_OUT ? FStatus.outputs : FStatus.inputs;
+            if (kind == ChannelOutput || kind == ChannelInput) {
+                const BitList &bits = kind == ChannelOutput ? m_status.outputs : m_status.inputs;
                 const bool on = i < bits.size() && bits.at(i);
                 channel.insert(QStringLiteral("on"), on);
                 value = onOff(on);
-            } else if (kind == IO_PWM) {
-                const TPWM pwm = i < FStatus.pwm.size() ? FStatus.pwm.at(i) : TPWM{};
-                channel.insert(QStringLiteral("duty"), pwm.Duty);
-                channel.insert(QStringLiteral("freq"), pwm.HZ);
-                value = QStringLiteral("duty %1 %, %2 Hz").arg(pwm.Duty).arg(pwm.HZ);
+            } else if (kind == ChannelPwm) {
+                const PwmSetting pwm = i < m_status.pwm.size() ? m_status.pwm.at(i) : PwmSetting{};
+                channel.insert(QStringLiteral("duty"), pwm.duty);
+                channel.insert(QStringLiteral("freq"), pwm.frequencyHz);
+                value = QStringLiteral("duty %1 %, %2 Hz").arg(pwm.duty).arg(pwm.frequencyHz);
             } else {
-                const double reg = i < FStatus.registers.size() ? FStatus.registers.at(i) : 0.0;
+                const double reg = i < m_status.registers.size() ? m_status.registers.at(i) : 0.0;
                 channel.insert(QStringLiteral("value"), reg);
                 value = QString::number(reg);
             }
@@ -226,11 +230,11 @@ void CliRun::reportStatus()
 
 void CliRun::out()
 {
-    const Byte n = FRequest.channel;
+    const quint8 n = m_request.channel;
     const bool all = n == 0;
-    const QByteArray payload = all ? (FRequest.action == CliAction::On ? TZEL_GPIOAPI::Out_Set_ON_All()
-                                                                       : TZEL_GPIOAPI::Out_Set_OFF_All())
-                                   : actionPayload(FRequest.action, n);
+    const QByteArray payload = all ? (m_request.action == CliAction::On ? DeviceRequest::allOutputsOn()
+                                                                       : DeviceRequest::allOutputsOff())
+                                   : actionPayload(m_request.action, n);
     auto report = [this, all, n](bool on) {
         const QJsonValue output = all ? QJsonValue(QStringLiteral("all")) : QJsonValue(n);
         finish({{QStringLiteral("output"), output}, {QStringLiteral("on"), on}},
@@ -238,29 +242,29 @@ void CliRun::out()
                     : QStringLiteral("output %1 %2").arg(n).arg(onOff(on))});
     };
     auto state = std::make_shared<bool>(false);
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnOut_One, this, [state](Byte, Byte, bool on) { *state = on; });
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnOut_All, this, [state](Byte, bool on) { *state = on; });
-    FLink->request(payload, [state, report] { report(*state); });
+    connect(m_link->decoder(), &DeviceReplyDecoder::outputChanged, this, [state](quint8, quint8, bool on) { *state = on; });
+    connect(m_link->decoder(), &DeviceReplyDecoder::allOutputsChanged, this, [state](quint8, bool on) { *state = on; });
+    m_link->request(payload, [state, report] { report(*state); });
 }
 
 void CliRun::pwm()
 {
-    const Byte n = FRequest.channel;
-    auto duty = std::make_shared<Byte>(0);
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnPWM_Duty_One, this, [duty](Byte, Byte, Byte value) { *duty = value; });
+    const quint8 n = m_request.channel;
+    auto duty = std::make_shared<quint8>(0);
+    connect(m_link->decoder(), &DeviceReplyDecoder::pwmDutyChanged, this, [duty](quint8, quint8, quint8 value) { *duty = value; });
     auto setDuty = [this, n, duty] {
-        FLink->request(TZEL_GPIOAPI::PWM_Duty_Set_One(n, FRequest.duty), [this, n, duty] {
+        m_link->request(DeviceRequest::setPwmDuty(n, m_request.duty), [this, n, duty] {
             QJsonObject json{{QStringLiteral("pwm"), n}, {QStringLiteral("duty"), *duty}};
             QString text = QStringLiteral("pwm %1 duty %2 %").arg(n).arg(*duty);
-            if (FRequest.freqHz) {
-                json.insert(QStringLiteral("freq"), *FRequest.freqHz);
-                text += QStringLiteral(", %1 Hz").arg(*FRequest.freqHz);
+            if (m_request.freqHz) {
+                json.insert(QStringLiteral("freq"), *m_request.freqHz);
+                text += QStringLiteral(", %1 Hz").arg(*m_request.freqHz);
             }
             finish(json, {text});
         });
     };
-    if (FRequest.freqHz)
-        FLink->request(TZEL_GPIOAPI::PWM_HZ_Set_One(n, *FRequest.freqHz), setDuty);
+    if (m_request.freqHz)
+        m_link->request(DeviceRequest::setPwmFrequency(n, *m_request.freqHz), setDuty);
     else
         setDuty();
 }
@@ -269,16 +273,16 @@ void CliRun::pwm()
 
 void CliRun::tasks()
 {
-    const Byte n = FRequest.channel;
-    auto list = std::make_shared<TTaskRcds>();
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnTask_List, this,
-            [list](Byte, Byte, const TTaskRcds &tasks) { *list = tasks; });
-    FLink->request(TZEL_GPIOAPI::Task_Get_List(n), [this, n, list] {
+    const quint8 n = m_request.channel;
+    auto list = std::make_shared<TimedTasks>();
+    connect(m_link->decoder(), &DeviceReplyDecoder::taskListReceived, this,
+            [list](quint8, quint8, const TimedTasks &tasks) { *list = tasks; });
+    m_link->request(DeviceRequest::readTasks(n), [this, n, list] {
         QJsonArray json;
         QStringList text;
-        for (const TTaskRcd &task : std::as_const(*list)) {
-            json.append(TaskJson(task));
-            text << TaskText(task);
+        for (const TimedTask &task : std::as_const(*list)) {
+            json.append(taskJson(task));
+            text << taskText(task);
         }
         text << QStringLiteral("%1 task(s) for output %2").arg(list->size()).arg(n);
         finish({{QStringLiteral("output"), n}, {QStringLiteral("tasks"), json}}, text);
@@ -288,28 +292,28 @@ void CliRun::tasks()
 // The device's clock is set first, as the window does: tasks run on it.
 void CliRun::taskAdd()
 {
-    const Byte n = FRequest.channel;
-    const TTaskRcd task = MakeTask(FRequest.start, actionPayload(FRequest.action, n), FRequest.week);
+    const quint8 n = m_request.channel;
+    const TimedTask task = TaskInput::makeTask(m_request.start, actionPayload(m_request.action, n), m_request.week);
     auto clockSet = std::make_shared<bool>(false);
-    auto added = std::make_shared<TTaskRcd>();
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnTask_SetTime, this,
-            [clockSet](Byte, bool ok, const QDateTime &) { *clockSet = ok; });
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnTask_Add, this, [added](Byte, Byte id, const TTaskRcd &rcd) {
+    auto added = std::make_shared<TimedTask>();
+    connect(m_link->decoder(), &DeviceReplyDecoder::clockSet, this,
+            [clockSet](quint8, bool ok, const QDateTime &) { *clockSet = ok; });
+    connect(m_link->decoder(), &DeviceReplyDecoder::taskAdded, this, [added](quint8, quint8 id, const TimedTask &rcd) {
         *added = rcd;
-        added->ID = id;
+        added->id = id;
     });
-    FLink->request(TZEL_GPIOAPI::Task_Set_Time(QDateTime::currentDateTime()), [=, this] {
+    m_link->request(DeviceRequest::setClock(QDateTime::currentDateTime()), [=, this] {
         if (!*clockSet) {
             fail(ExitDeviceRefused, QStringLiteral("Failed to set the time, please check your hardware!"));
             return;
         }
-        FLink->request(TZEL_GPIOAPI::Task_Set_Add(task), [=, this] {
-            if (added->ID == TaskListFull) {
+        m_link->request(DeviceRequest::addTask(task), [=, this] {
+            if (added->id == TaskListFull) {
                 fail(ExitDeviceRefused, QStringLiteral("Task list was full!"));
                 return;
             }
-            finish({{QStringLiteral("output"), n}, {QStringLiteral("task"), TaskJson(*added)}},
-                   {QStringLiteral("added ") + TaskText(*added)});
+            finish({{QStringLiteral("output"), n}, {QStringLiteral("task"), taskJson(*added)}},
+                   {QStringLiteral("added ") + taskText(*added)});
         });
     });
 }
@@ -317,18 +321,18 @@ void CliRun::taskAdd()
 // Only a task of the output named is removed: the list is read first.
 void CliRun::taskDel()
 {
-    const Byte n = FRequest.channel;
-    const Byte id = FRequest.taskId;
-    auto list = std::make_shared<TTaskRcds>();
-    connect(FLink->Api(), &TZEL_GPIOAPI::OnTask_List, this,
-            [list](Byte, Byte, const TTaskRcds &tasks) { *list = tasks; });
-    FLink->request(TZEL_GPIOAPI::Task_Get_List(n), [=, this] {
-        const bool present = std::any_of(list->cbegin(), list->cend(), [id](const TTaskRcd &t) { return t.ID == id; });
+    const quint8 n = m_request.channel;
+    const quint8 id = m_request.taskId;
+    auto list = std::make_shared<TimedTasks>();
+    connect(m_link->decoder(), &DeviceReplyDecoder::taskListReceived, this,
+            [list](quint8, quint8, const TimedTasks &tasks) { *list = tasks; });
+    m_link->request(DeviceRequest::readTasks(n), [=, this] {
+        const bool present = std::any_of(list->cbegin(), list->cend(), [id](const TimedTask &t) { return t.id == id; });
         if (!present) {
             fail(ExitDeviceRefused, QStringLiteral("output %1 has no task %2").arg(n).arg(id));
             return;
         }
-        FLink->request(TZEL_GPIOAPI::Task_Set_State(id, TASK_STATE_DEL), [=, this] {
+        m_link->request(DeviceRequest::setTaskState(id, TaskState::Deleted), [=, this] {
             finish({{QStringLiteral("output"), n}, {QStringLiteral("deleted"), id}},
                    {QStringLiteral("task %1 of output %2 removed").arg(id).arg(n)});
         });
@@ -339,9 +343,9 @@ void CliRun::taskDel()
 
 void CliRun::finish(const QJsonObject &json, const QStringList &text)
 {
-    if (std::exchange(FFinished, true))
+    if (std::exchange(m_finished, true))
         return;
-    if (FRequest.json) {
+    if (m_request.json) {
         writeLine(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
     } else {
         for (const QString &line : text)
@@ -353,10 +357,10 @@ void CliRun::finish(const QJsonObject &json, const QStringList &text)
 
 void CliRun::fail(int exitCode, const QString &message)
 {
-    if (std::exchange(FFinished, true))
+    if (std::exchange(m_finished, true))
         return;
     writeLine(stderr, QStringLiteral("tavorin-cli: ") + message);
-    if (FRequest.json) {
+    if (m_request.json) {
         const QJsonObject json{{QStringLiteral("error"), message}, {QStringLiteral("exit"), exitCode}};
         writeLine(stdout, QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)));
         std::fflush(stdout);

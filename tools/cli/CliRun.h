@@ -4,7 +4,8 @@
 // event loop with the command's exit code.
 
 #include "CliCommandLine.h"
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "StoredDevice.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -46,16 +47,16 @@ private:
     // What status gathers: the counts, then each kind's values and the names.
     struct Status {
         std::array<int, 5> counts{}; // outputs, inputs, PWM, registers, infrared
-        TBools outputs;
-        TBools inputs;
-        TPWMs pwm;
-        TREGs registers;
-        TIONames names;
+        BitList outputs;
+        BitList inputs;
+        PwmSettings pwm;
+        RegisterValues registers;
+        ChannelNames names;
     };
 
-    CliRequest FRequest;
-    Status FStatus;
-    TIniDevs FStored;
-    CliLink *FLink = nullptr;
-    bool FFinished = false;
+    CliRequest m_request;
+    Status m_status;
+    StoredDevices m_stored;
+    CliLink *m_link = nullptr;
+    bool m_finished = false;
 };

@@ -1,13 +1,17 @@
 #include "CliSearch.h"
 
+#include "MacAddress.h"
+#include "Ports.h"
+#include "SearchReply.h"
+
 CliSearch::CliSearch(const QString &broadcast, QObject *parent)
     : QObject(parent)
-    , FUDP(UDPSCanPort, broadcast)
+    , m_search(Ports::searchUdp, broadcast)
 {
-    connect(&FUDP, &TZEL_IOTUDP::OnUDPReceive, this, [this](const TUDPRcvRcd &reply) {
-        const QString mac = MACBufToStr(reply.DevMAC);
-        if (!FSeen.contains(mac)) {
-            FSeen.insert(mac);
+    connect(&m_search, &LanSearch::replyReceived, this, [this](const SearchReply &reply) {
+        const QString mac = MacAddress::toText(reply.mac);
+        if (!m_seen.contains(mac)) {
+            m_seen.insert(mac);
             emit found(reply);
         }
     });
@@ -15,15 +19,15 @@ CliSearch::CliSearch(const QString &broadcast, QObject *parent)
 
 bool CliSearch::start(QString *error)
 {
-    if (!FUDP.setActive(true)) {
-        FUDP.setLocalPort(0);
-        if (!FUDP.setActive(true)) {
-            *error = QStringLiteral("cannot open a UDP port for the search: %1").arg(FUDP.errorString());
+    if (!m_search.setListening(true)) {
+        m_search.setLocalPort(0);
+        if (!m_search.setListening(true)) {
+            *error = QStringLiteral("cannot open a UDP port for the search: %1").arg(m_search.errorString());
             return false;
         }
     }
-    if (!FUDP.SearchDevice()) {
-        *error = QStringLiteral("the search request could not be sent: %1").arg(FUDP.errorString());
+    if (!m_search.search()) {
+        *error = QStringLiteral("the search request could not be sent: %1").arg(m_search.errorString());
         return false;
     }
     return true;

@@ -18,9 +18,9 @@ public:
     bool start(QString *error);
 
 signals:
-    void found(const TUDPRcvRcd &reply);
+    void found(const SearchReply &reply);
 
 private:
-    TZEL_IOTUDP FUDP;
-    QSet<QString> FSeen;
+    LanSearch m_search;
+    QSet<QString> m_seen;
 };

@@ -1,47 +1,52 @@
 #include "CliTarget.h"
 
+#include "DeviceRecords.h"
+#include "MacAddress.h"
+#include "Ports.h"
+#include "StoredDevice.h"
+
 #include <QRegularExpression>
 
 namespace {
 
 const QString RemoteNone = QStringLiteral("0.0.0.0");
 
-const TIniDev *storedByMAC(const TIniDevs &stored, const TBUF6 &mac)
+const StoredDevice *storedByMAC(const StoredDevices &stored, const MacBytes &mac)
 {
-    for (const TIniDev &dev : stored) {
+    for (const StoredDevice &dev : stored) {
         bool ok = false;
-        if (MACStrToBuf(dev.MAC, &ok) == mac && ok)
+        if (MacAddress::parse(dev.macText, &ok) == mac && ok)
             return &dev;
     }
     return nullptr;
 }
 
 // The password order: --password, TAVORIN_PASSWORD, the stored one, the factory one.
-void choosePassword(CliTarget &target, const TIniDev *dev, const CliPasswords &passwords)
+void choosePassword(CliTarget &target, const StoredDevice *dev, const CliPasswords &passwords)
 {
     if (passwords.option)
         target.password = *passwords.option;
     else if (passwords.environment)
         target.password = *passwords.environment;
-    else if (dev && !dev->SealedPassword.isEmpty())
+    else if (dev && !dev->sealedPassword.isEmpty())
         target.passwordSealed = true;
-    else if (dev && !dev->DevPassword.isEmpty())
-        target.password = dev->DevPassword;
+    else if (dev && !dev->password.isEmpty())
+        target.password = dev->password;
     else
-        target.password = DefDevPassword;
+        target.password = DefaultDevicePassword;
 }
 
-CliTarget deviceTarget(const TBUF6 &mac, const TIniDev *dev, const CliPasswords &passwords)
+CliTarget deviceTarget(const MacBytes &mac, const StoredDevice *dev, const CliPasswords &passwords)
 {
     CliTarget target;
     target.mac = mac;
-    target.label = MACBufToStr(mac);
+    target.label = MacAddress::toText(mac);
     if (dev) {
-        if (!dev->Name.isEmpty())
-            target.label = QStringLiteral("%1 (%2)").arg(dev->Name, target.label);
-        if (!dev->IP.isEmpty() && dev->IP != RemoteNone) {
-            target.relayHost = dev->IP;
-            target.relayPort = dev->Port;
+        if (!dev->name.isEmpty())
+            target.label = QStringLiteral("%1 (%2)").arg(dev->name, target.label);
+        if (!dev->host.isEmpty() && dev->host != RemoteNone) {
+            target.relayHost = dev->host;
+            target.relayPort = dev->port;
         }
     }
     choosePassword(target, dev, passwords);
@@ -50,7 +55,7 @@ CliTarget deviceTarget(const TBUF6 &mac, const TIniDev *dev, const CliPasswords 
 
 } // namespace
 
-std::optional<TBUF6> ReadCliMAC(const QString &text)
+std::optional<MacBytes> readCliMac(const QString &text)
 {
     static const QRegularExpression form(
         QStringLiteral("^[0-9a-f]{2}([-: ][0-9a-f]{2}){5}$|^[0-9a-f]{12}$"),
@@ -60,19 +65,19 @@ std::optional<TBUF6> ReadCliMAC(const QString &text)
     QString compact = text;
     compact.remove(QRegularExpression(QStringLiteral("[-: ]")));
     bool ok = false;
-    const TBUF6 mac = MACStrToBuf(FormatMACStr(compact), &ok);
-    return ok ? std::optional<TBUF6>(mac) : std::nullopt;
+    const MacBytes mac = MacAddress::parse(MacAddress::normalized(compact), &ok);
+    return ok ? std::optional<MacBytes>(mac) : std::nullopt;
 }
 
-std::optional<CliTarget> ResolveCliTarget(const QString &device, const TIniDevs &stored,
+std::optional<CliTarget> resolveCliTarget(const QString &device, const StoredDevices &stored,
                                           const CliPasswords &passwords, QString *error)
 {
-    if (const std::optional<TBUF6> mac = ReadCliMAC(device))
+    if (const std::optional<MacBytes> mac = readCliMac(device))
         return deviceTarget(*mac, storedByMAC(stored, *mac), passwords);
 
-    QList<const TIniDev *> named;
-    for (const TIniDev &dev : stored) {
-        if (dev.Name == device)
+    QList<const StoredDevice *> named;
+    for (const StoredDevice &dev : stored) {
+        if (dev.name == device)
             named << &dev;
     }
     if (named.size() > 1) {
@@ -82,14 +87,14 @@ std::optional<CliTarget> ResolveCliTarget(const QString &device, const TIniDevs 
     }
     if (named.size() == 1) {
         bool ok = false;
-        const TBUF6 mac = MACStrToBuf(named.first()->MAC, &ok);
+        const MacBytes mac = MacAddress::parse(named.first()->macText, &ok);
         if (ok)
             return deviceTarget(mac, named.first(), passwords);
     }
 
     CliTarget target;
     target.host = device;
-    target.port = TCPLANPort;
+    target.port = Ports::deviceTcp;
     static const QRegularExpression hostPort(QStringLiteral("^(.+):([0-9]{1,5})$"));
     if (const QRegularExpressionMatch m = hostPort.match(device); m.hasMatch()) {
         const uint port = m.captured(2).toUInt();
@@ -98,7 +103,7 @@ std::optional<CliTarget> ResolveCliTarget(const QString &device, const TIniDevs 
             return std::nullopt;
         }
         target.host = m.captured(1);
-        target.port = Word(port);
+        target.port = quint16(port);
     }
     if (target.host.isEmpty() || target.host.contains(QLatin1Char(' '))) {
         *error = QStringLiteral("\"%1\" is neither a MAC, a stored device's name nor HOST[:PORT]").arg(device);

@@ -2,7 +2,8 @@
 // What DEVICE on the command line names: a MAC, a stored device's name, or
 // HOST[:PORT]; and the password to prove.
 
-#include "untPublic.h"
+#include "MacAddress.h"
+#include "StoredDevice.h"
 
 #include <QString>
 
@@ -11,11 +12,11 @@
 struct CliTarget {
     // Set for HOST[:PORT]; otherwise the LAN search finds `mac`.
     QString host;
-    Word port = 0;
-    std::optional<TBUF6> mac;
+    quint16 port = 0;
+    std::optional<MacBytes> mac;
     // The stored device's relay, used when the search does not find it.
     QString relayHost;
-    Word relayPort = 0;
+    quint16 relayPort = 0;
     QString password;
     // The stored password cannot be read here and none was given.
     bool passwordSealed = false;
@@ -30,9 +31,9 @@ struct CliPasswords {
 
 // An accepted MAC text: AA-BB-CC-DD-EE-FF, AA:BB:CC:DD:EE:FF, AA BB ... or
 // AABBCCDDEEFF, in either letter case.
-std::optional<TBUF6> ReadCliMAC(const QString &text);
+std::optional<MacBytes> readCliMac(const QString &text);
 
 // The target DEVICE names among the stored devices; empty with *error set
 // when it cannot be used (a name several stored devices share, a bad port).
-std::optional<CliTarget> ResolveCliTarget(const QString &device, const TIniDevs &stored,
+std::optional<CliTarget> resolveCliTarget(const QString &device, const StoredDevices &stored,
                                           const CliPasswords &passwords, QString *error);

@@ -1,7 +1,7 @@
 #include "CloudApi.h"
 
 #include "untActivationCode.h"
-#include "untPublic.h"
+#include "DeviceRecords.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -46,7 +46,7 @@ QByteArray activationRefusal(ActivationRefusal code, const QString &text)
 
 QString deviceMac(const QString &mac)
 {
-    return ActivationMacForm(mac).toLower();
+    return ActivationCode::normalizedMac(mac).toLower();
 }
 
 CloudAccountInfo infoFrom(const CloudRequest &request)
@@ -66,7 +66,7 @@ bool infoFits(const CloudAccountInfo &info)
 
 } // namespace
 
-QString CloudPasswordDigest(const QString &password)
+QString cloudPasswordDigest(const QString &password)
 {
     QByteArray ascii;
     ascii.reserve(password.size());
@@ -141,7 +141,7 @@ QByteArray CloudApi::productList(const CloudRequest &request)
                         {QStringLiteral("img"), absoluteUrl(request.baseUrl, p.picture)},
                         {QStringLiteral("create_time"), number(p.createTime)},
                         {QStringLiteral("imgtime"), number(p.imgTime)},
-                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, p.weburl)}});
+                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, p.webUrl)}});
     }
     return CloudReply::withList(QStringLiteral("success"), records);
 }
@@ -155,7 +155,7 @@ QByteArray CloudApi::newsList(const CloudRequest &request)
                         {QStringLiteral("status"), QStringLiteral("1")},
                         {QStringLiteral("title"), n.title},
                         {QStringLiteral("create_time"), number(n.createTime)},
-                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, n.weburl)}});
+                        {QStringLiteral("weburl"), absoluteUrl(request.baseUrl, n.webUrl)}});
     }
     return CloudReply::withList(QStringLiteral("success"), records);
 }
@@ -229,7 +229,7 @@ QByteArray CloudApi::registerAccount(const CloudRequest &request)
         return CloudReply::refuse(QStringLiteral("User information too long!"));
     if (m_store.account(account))
         return CloudReply::refuse(QStringLiteral("Account already exists!"));
-    if (m_store.addAccount(account, CloudPasswordDigest(password), info, m_clock()) == 0)
+    if (m_store.addAccount(account, cloudPasswordDigest(password), info, m_clock()) == 0)
         return CloudReply::refuse(QStringLiteral("Register failed!"));
     return CloudReply::ok(QStringLiteral("Register ok!"));
 }
@@ -261,7 +261,7 @@ QByteArray CloudApi::changePassword(const CloudRequest &request)
     const QString newPassword = request.pathValue(QStringLiteral("newpassword"), FirstPathValue);
     if (newPassword.isEmpty())
         return CloudReply::refuse(QStringLiteral("The new password is empty!"));
-    if (!m_store.setPasswordDigest(account->id, CloudPasswordDigest(newPassword), m_clock()))
+    if (!m_store.setPasswordDigest(account->id, cloudPasswordDigest(newPassword), m_clock()))
         return CloudReply::refuse(QStringLiteral("edit failed"));
     return CloudReply::ok(QStringLiteral("edit success"));
 }
@@ -271,11 +271,11 @@ CloudRecord CloudApi::deviceRecord(const CloudDevice &d, const QString &baseUrl,
     CloudRecord record = {{QStringLiteral("id"), number(d.id)},
                           {QStringLiteral("mac"), d.mac},
                           {QStringLiteral("name"), d.name},
-                          {QStringLiteral("pass"), d.pass},
+                          {QStringLiteral("pass"), d.password},
                           {QStringLiteral("func"), d.func},
                           {QStringLiteral("_type"), d.type},
-                          {QStringLiteral("hardver"), d.hardver},
-                          {QStringLiteral("softver"), d.softver}};
+                          {QStringLiteral("hardver"), d.hardwareVersion},
+                          {QStringLiteral("softver"), d.firmwareVersion}};
     if (withImg) {
         const QString img = d.picture.isEmpty() ? QString() : QStringLiteral("/img/") + d.picture;
         record.append({QStringLiteral("img"), absoluteUrl(baseUrl, img)});
@@ -294,12 +294,12 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         return activationRefusal(ActivationRefusal::NotSignedIn, SignInRefused);
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const bool codeRight = !mac.isEmpty()
-        && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode(mac);
+        && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode::forMac(mac);
     auto device = mac.isEmpty() ? std::nullopt : m_store.device(mac);
     if (!device && codeRight && m_autoEnrol) {
         CloudDevice enrolled;
         enrolled.mac = mac;
-        enrolled.pass = DefDevPassword;
+        enrolled.password = DefaultDevicePassword;
         enrolled.createTime = m_clock();
         if (m_store.addDevice(enrolled))
             device = m_store.device(mac);

@@ -10,7 +10,7 @@
 
 // MD5 of the password with every character outside 7-bit ASCII taken as "?",
 // 32 lower-case hex digits: the form in which the client sends it.
-QString CloudPasswordDigest(const QString &password);
+QString cloudPasswordDigest(const QString &password);
 
 // Activation refusals, "code,text" in info.
 enum class ActivationRefusal {

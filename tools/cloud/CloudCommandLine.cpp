@@ -136,7 +136,7 @@ bool CloudCommandLine::readDevices()
         const qsizetype equals = value.indexOf(u'=');
         RelayTarget target;
         if (equals >= 0) {
-            target.mac = ActivationMacForm(value.left(equals)).toLower();
+            target.mac = ActivationCode::normalizedMac(value.left(equals)).toLower();
             if (target.mac.isEmpty())
                 return fail(QStringLiteral("--device: %1 is not a MAC").arg(value.left(equals)));
         }

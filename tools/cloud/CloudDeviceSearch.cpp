@@ -1,6 +1,7 @@
 #include "CloudDeviceSearch.h"
 
-#include "untPublic.h"
+#include "SearchReply.h"
+#include "Wire.h"
 
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -10,7 +11,7 @@ namespace {
 
 const QHostAddress SandboxNet(QStringLiteral("10.77.0.0"));
 constexpr int SandboxPrefix = 22;
-constexpr std::array<Byte, 3> ReplyHead{0xFF, 0x24, 0x01};
+constexpr std::array<quint8, 3> ReplyHead{0xFF, 0x24, 0x01};
 
 bool inSandboxNet(const QHostAddress &address)
 {
@@ -19,9 +20,9 @@ bool inSandboxNet(const QHostAddress &address)
 
 bool isSearchReply(QByteArrayView data)
 {
-    return data.size() == TUDPRcvRcd::Size && CheckSumOK(data, TUDPRcvRcd::Size)
-        && Byte(data[0]) == ReplyHead[0] && Byte(data[1]) == ReplyHead[1]
-        && Byte(data[2]) == ReplyHead[2];
+    return data.size() == SearchReply::Size && Wire::checksumMatches(data, SearchReply::Size)
+        && quint8(data[0]) == ReplyHead[0] && quint8(data[1]) == ReplyHead[1]
+        && quint8(data[2]) == ReplyHead[2];
 }
 
 } // namespace
@@ -54,7 +55,7 @@ void CloudDeviceSearch::search()
 {
     if (m_socket->state() != QAbstractSocket::BoundState || !allowedHere())
         return;
-    const QByteArray request(reinterpret_cast<const char *>(SearchCMD.data()), SearchCMD.size());
+    const QByteArray request(reinterpret_cast<const char *>(SearchRequest.data()), SearchRequest.size());
     m_socket->writeDatagram(request, QHostAddress(QHostAddress::Broadcast), m_searchPort);
 }
 
@@ -70,12 +71,12 @@ void CloudDeviceSearch::readReplies()
         const QByteArray data = m_socket->receiveDatagram().data();
         if (!isSearchReply(data))
             continue;
-        const TUDPRcvRcd reply = TUDPRcvRcd::fromBytes(data);
-        const QHostAddress address(IPBufToStr(reply.DevIP));
+        const SearchReply reply = SearchReply::fromBytes(data);
+        const QHostAddress address(ipv4Text(reply.ipv4));
         if (!inSandboxNet(address))
             continue;
         const QString mac = QString::fromLatin1(
-            QByteArray(reinterpret_cast<const char *>(reply.DevMAC.data()), 6).toHex());
+            QByteArray(reinterpret_cast<const char *>(reply.mac.data()), 6).toHex());
         m_found.insert(mac, {address, m_devicePort, mac});
         emit deviceFound(mac);
     }

@@ -54,7 +54,7 @@ constexpr DemoDevice DemoDevices[] = {
 
 } // namespace
 
-bool TCloudServer::seedDemo()
+bool CloudServer::seedDemo()
 {
     if (!openDatabase())
         return false;
@@ -68,10 +68,10 @@ bool TCloudServer::seedDemo()
 
     for (const DemoDevice &d : DemoDevices) {
         const QString mac = QString::fromLatin1(d.mac);
-        const QString picture = CloudApi::devicePictureName(ActivationMacForm(mac).toLower());
+        const QString picture = CloudApi::devicePictureName(ActivationCode::normalizedMac(mac).toLower());
         ok = ok && addDevice(mac, QString::fromLatin1(d.pass), QString::fromLatin1(d.name))
             && m_store.putPicture(picture, demoPicture(0xfff0f0f0, d.colour, true))
-            && m_store.setDevicePicture(ActivationMacForm(mac).toLower(), picture)
+            && m_store.setDevicePicture(ActivationCode::normalizedMac(mac).toLower(), picture)
             && (!d.activated || activateDevice(mac, QStringLiteral("demo")));
     }
 
@@ -86,7 +86,7 @@ bool TCloudServer::seedDemo()
         product.picture = CloudPages::picturePath(picture);
         product.createTime = now - (3 - i) * 86400;
         product.imgTime = product.createTime;
-        product.weburl = CloudPages::productPath(i + 1);
+        product.webUrl = CloudPages::productPath(i + 1);
         ok = ok && m_store.addProduct(product) == i + 1;
     }
 
@@ -98,7 +98,7 @@ bool TCloudServer::seedDemo()
         CloudNews news;
         news.title = QString::fromLatin1(newsTitles[i]);
         news.createTime = now - (i + 1) * 3600;
-        news.weburl = CloudPages::newsPath(i + 1);
+        news.webUrl = CloudPages::newsPath(i + 1);
         if (i < 2) {
             ok = ok && m_store.putPicture(picture, demoPicture(0xfffaede3, 0xff87cefa, i == 0));
             news.picture = CloudPages::picturePath(picture);

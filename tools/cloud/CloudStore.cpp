@@ -82,11 +82,11 @@ CloudDevice readDevice(const QSqlQuery &q)
     d.id = q.value(0).toLongLong();
     d.mac = q.value(1).toString();
     d.name = q.value(2).toString();
-    d.pass = q.value(3).toString();
+    d.password = q.value(3).toString();
     d.func = q.value(4).toString();
     d.type = q.value(5).toString();
-    d.hardver = q.value(6).toString();
-    d.softver = q.value(7).toString();
+    d.hardwareVersion = q.value(6).toString();
+    d.firmwareVersion = q.value(7).toString();
     d.remote = q.value(8).toInt() != 0;
     d.uid = q.value(9).toLongLong();
     d.createTime = q.value(10).toLongLong();
@@ -264,8 +264,8 @@ bool CloudStore::addDevice(CloudDevice d)
                       QStringLiteral("INSERT INTO devices (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                      "?, ?, ?)")
                           .arg(DeviceColumns),
-                      {d.id, d.mac, text(d.name), text(d.pass), text(d.func), text(d.type),
-                       text(d.hardver), text(d.softver), d.remote ? 1 : 0, d.uid, d.createTime,
+                      {d.id, d.mac, text(d.name), text(d.password), text(d.func), text(d.type),
+                       text(d.hardwareVersion), text(d.firmwareVersion), d.remote ? 1 : 0, d.uid, d.createTime,
                        text(d.picture)})
         .ok();
 }
@@ -308,7 +308,7 @@ bool CloudStore::updateDevice(const QString &mac, const QString &name, const QSt
         return false;
     return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET name = ?, pass = ? WHERE mac = ?"),
                       {name.isEmpty() ? current->name : name,
-                       pass.isEmpty() ? current->pass : pass, mac})
+                       pass.isEmpty() ? current->password : pass, mac})
         .changedRows();
 }
 
@@ -350,7 +350,7 @@ qint64 CloudStore::addNews(CloudNews n)
         && CloudQuery(m_connection,
                       QStringLiteral("INSERT INTO news (id, picture, title, weburl, create_time) "
                                      "VALUES (?, ?, ?, ?, ?)"),
-                      {n.id, text(n.picture), text(n.title), text(n.weburl), n.createTime})
+                      {n.id, text(n.picture), text(n.title), text(n.webUrl), n.createTime})
                .ok();
     return ok ? n.id : 0;
 }
@@ -375,7 +375,7 @@ qint64 CloudStore::addProduct(CloudProduct p)
         && CloudQuery(m_connection,
                       QStringLiteral("INSERT INTO products (id, sn, name, picture, weburl, "
                                      "create_time, img_time) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {p.id, text(p.sn), text(p.name), text(p.picture), text(p.weburl),
+                      {p.id, text(p.sn), text(p.name), text(p.picture), text(p.webUrl),
                        p.createTime, p.imgTime})
                .ok();
     return ok ? p.id : 0;

@@ -31,10 +31,10 @@ struct CloudDevice {
     qint64 id = 0;
     QString mac; // 12 lower-case hex digits
     QString name;
-    QString pass; // the device password; also what the relay matches
+    QString password; // the device password; also what the relay matches
     QString func = QStringLiteral("0");
     QString type = QStringLiteral("1");
-    QString hardver, softver;
+    QString hardwareVersion, firmwareVersion;
     bool remote = true; // the device allows remote control
     qint64 uid = 0;     // owning account; 0 while not activated
     qint64 createTime = 0;
@@ -43,13 +43,13 @@ struct CloudDevice {
 
 struct CloudNews {
     qint64 id = 0;
-    QString picture, title, weburl;
+    QString picture, title, webUrl;
     qint64 createTime = 0;
 };
 
 struct CloudProduct {
     qint64 id = 0;
-    QString sn, name, picture, weburl;
+    QString sn, name, picture, webUrl;
     qint64 createTime = 0;
     qint64 imgTime = 0;
 };

@@ -61,7 +61,7 @@ void writeResponse(QHttpServerResponder &responder, const CloudResponse &respons
 
 } // namespace
 
-TCloudServer::TCloudServer(QObject *parent)
+CloudServer::CloudServer(QObject *parent)
     : QObject(parent)
     , m_api(m_store)
     , m_relay(new CloudRelay(m_store, this))
@@ -72,7 +72,7 @@ TCloudServer::TCloudServer(QObject *parent)
         this);
 }
 
-TCloudServer::~TCloudServer()
+CloudServer::~CloudServer()
 {
     // Kept responders refer to sockets that the HTTP server owns.
     m_pending.clear();
@@ -80,7 +80,7 @@ TCloudServer::~TCloudServer()
     delete m_relay;
 }
 
-bool TCloudServer::openDatabase(const QString &databaseName, const QString &driver,
+bool CloudServer::openDatabase(const QString &databaseName, const QString &driver,
                                 const QString &options)
 {
     if (m_databaseOpen)
@@ -91,7 +91,7 @@ bool TCloudServer::openDatabase(const QString &databaseName, const QString &driv
     return m_databaseOpen;
 }
 
-bool TCloudServer::listen(const QHostAddress &address, quint16 port)
+bool CloudServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!openDatabase())
         return false;
@@ -104,7 +104,7 @@ bool TCloudServer::listen(const QHostAddress &address, quint16 port)
     return true;
 }
 
-bool TCloudServer::listenRelay(const QHostAddress &address, quint16 port)
+bool CloudServer::listenRelay(const QHostAddress &address, quint16 port)
 {
     if (!openDatabase())
         return false;
@@ -114,12 +114,12 @@ bool TCloudServer::listenRelay(const QHostAddress &address, quint16 port)
     return false;
 }
 
-quint16 TCloudServer::relayPort() const
+quint16 CloudServer::relayPort() const
 {
     return m_relay->port();
 }
 
-QString TCloudServer::baseUrl() const
+QString CloudServer::baseUrl() const
 {
     const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
         ? u'[' + m_address.toString() + u']'
@@ -127,33 +127,33 @@ QString TCloudServer::baseUrl() const
     return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
 }
 
-void TCloudServer::setFault(const CloudFault &fault)
+void CloudServer::setFault(const CloudFault &fault)
 {
     m_fault = fault;
 }
 
-void TCloudServer::setFault(const QString &pathPrefix, const CloudFault &fault)
+void CloudServer::setFault(const QString &pathPrefix, const CloudFault &fault)
 {
     m_pathFaults.append({pathPrefix, fault});
 }
 
-void TCloudServer::clearFaults()
+void CloudServer::clearFaults()
 {
     m_fault = {};
     m_pathFaults.clear();
 }
 
-void TCloudServer::setRelayFault(const RelayFault &fault)
+void CloudServer::setRelayFault(const RelayFault &fault)
 {
     m_relay->setFault(fault);
 }
 
-void TCloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
+void CloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
 {
-    m_relay->addTarget({address, port, ActivationMacForm(mac).toLower()});
+    m_relay->addTarget({address, port, ActivationCode::normalizedMac(mac).toLower()});
 }
 
-bool TCloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
+bool CloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
 {
     if (m_search)
         return true;
@@ -167,7 +167,7 @@ bool TCloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
     return true;
 }
 
-CloudFault TCloudServer::faultFor(const QString &path) const
+CloudFault CloudServer::faultFor(const QString &path) const
 {
     CloudFault chosen = m_fault;
     qsizetype longest = -1;
@@ -180,7 +180,7 @@ CloudFault TCloudServer::faultFor(const QString &path) const
     return chosen;
 }
 
-void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
+void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
                          QTcpSocket *socket)
 {
     const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
@@ -223,7 +223,7 @@ void TCloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder
     });
 }
 
-CloudResponse TCloudServer::respond(const CloudRequest &request)
+CloudResponse CloudServer::respond(const CloudRequest &request)
 {
     if (auto reply = m_api.handle(request))
         return *reply;
@@ -232,7 +232,7 @@ CloudResponse TCloudServer::respond(const CloudRequest &request)
     return CloudResponse::notFound();
 }
 
-CloudResponse TCloudServer::applyFault(const CloudFault &fault, const QHttpServerRequest &request,
+CloudResponse CloudServer::applyFault(const CloudFault &fault, const QHttpServerRequest &request,
                                        CloudResponse response) const
 {
     switch (fault.kind) {
@@ -262,7 +262,7 @@ CloudResponse TCloudServer::applyFault(const CloudFault &fault, const QHttpServe
     return response;
 }
 
-quint64 TCloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
+quint64 CloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
 {
     const quint64 id = m_nextPending++;
     m_pending.emplace(id, Pending{socket, std::make_unique<QHttpServerResponder>(std::move(responder))});
@@ -276,41 +276,41 @@ quint64 TCloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
     return id;
 }
 
-void TCloudServer::dropPendingOf(QTcpSocket *socket)
+void CloudServer::dropPendingOf(QTcpSocket *socket)
 {
     std::erase_if(m_pending, [socket](const auto &entry) { return entry.second.socket == socket; });
 }
 
-qint64 TCloudServer::addAccount(const QString &account, const QString &password,
+qint64 CloudServer::addAccount(const QString &account, const QString &password,
                                 const CloudAccountInfo &info)
 {
     if (!openDatabase())
         return 0;
-    return m_store.addAccount(account, CloudPasswordDigest(password), info,
+    return m_store.addAccount(account, cloudPasswordDigest(password), info,
                               QDateTime::currentSecsSinceEpoch());
 }
 
-bool TCloudServer::addDevice(const QString &mac, const QString &pass, const QString &name)
+bool CloudServer::addDevice(const QString &mac, const QString &pass, const QString &name)
 {
     if (!openDatabase())
         return false;
     CloudDevice device;
-    device.mac = ActivationMacForm(mac).toLower();
-    device.pass = pass;
+    device.mac = ActivationCode::normalizedMac(mac).toLower();
+    device.password = pass;
     device.name = name;
     device.createTime = QDateTime::currentSecsSinceEpoch();
     return !device.mac.isEmpty() && m_store.addDevice(device);
 }
 
-bool TCloudServer::activateDevice(const QString &mac, const QString &account)
+bool CloudServer::activateDevice(const QString &mac, const QString &account)
 {
     const auto owner = m_store.account(account);
     return owner
-        && m_store.setDeviceOwner(ActivationMacForm(mac).toLower(), owner->id,
+        && m_store.setDeviceOwner(ActivationCode::normalizedMac(mac).toLower(), owner->id,
                                   QDateTime::currentSecsSinceEpoch());
 }
 
-bool TCloudServer::addAnswer(const QString &account, const QString &msg)
+bool CloudServer::addAnswer(const QString &account, const QString &msg)
 {
     const auto owner = m_store.account(account);
     if (!owner)

@@ -8,7 +8,7 @@
 #include "CloudFault.h"
 #include "CloudRelay.h"
 #include "CloudStore.h"
-#include "untPublic.h"
+#include "Ports.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -31,12 +31,12 @@ struct CloudSeenRequest {
     QByteArray body;
 };
 
-class TCloudServer : public QObject
+class CloudServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit TCloudServer(QObject *parent = nullptr);
-    ~TCloudServer() override;
+    explicit CloudServer(QObject *parent = nullptr);
+    ~CloudServer() override;
 
     // Default: SQLite in memory. Opened by listen() when not opened before.
     bool openDatabase(const QString &databaseName = QStringLiteral(":memory:"),
@@ -61,7 +61,7 @@ public:
     // known (any text form), or without, to be tried in turn.
     void addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac = {});
     // The relay's own search for devices, inside the LAN sandbox only; false elsewhere.
-    bool enableDeviceSearch(quint16 searchPort = UDPSCanPort, quint16 devicePort = TCPLANPort);
+    bool enableDeviceSearch(quint16 searchPort = Ports::searchUdp, quint16 devicePort = Ports::deviceTcp);
     void setAutoEnrol(bool on) { m_api.setAutoEnrol(on); }
 
     CloudStore &store() { return m_store; }

@@ -45,7 +45,7 @@ int failWith(const QString &message, int code)
 int main(int argc, char *argv[])
 {
     // Two sockets for each device link it relays, and the web clients.
-    ReserveDescriptors(LinkDescriptors);
+    reserveFileDescriptors(LinkDescriptorCount);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
 
@@ -60,7 +60,7 @@ int main(int argc, char *argv[])
         break;
     }
     const CloudPlan &plan = commandLine.plan();
-    TCloudServer server;
+    CloudServer server;
     const QString database =
         plan.database.isEmpty() ? CloudCommandLine::defaultDatabase() : plan.database;
     if (!server.openDatabase(database, plan.driver, plan.databaseOptions))

@@ -1,5 +1,7 @@
 #include "SimCommandLine.h"
 
+#include "MacAddress.h"
+#include "Ports.h"
 #include "SimAddress.h"
 #include "SimDevice.h"
 #include "SimFraming.h"
@@ -129,8 +131,8 @@ bool SimCommandLine::readDeviceTemplate(SimDeviceConfig &base)
         || !readNumber(QStringLiteral("drop-every"), 1, 1000000, base.dropEvery)
         || !readNumber(QStringLiteral("change-interval"), 0, 3600000, base.changeIntervalMs))
         return false;
-    base.type = Byte(type);
-    base.ctrlByte = Byte(ctrlByte);
+    base.type = quint8(type);
+    base.ctrlByte = quint8(ctrlByte);
     base.refusePassword = m_parser.isSet(QStringLiteral("refuse-password"));
     base.holdAfterRefusal = m_parser.isSet(QStringLiteral("hold-after-no"));
     base.splitReplies = m_parser.isSet(QStringLiteral("split"));
@@ -144,7 +146,7 @@ bool SimCommandLine::readDeviceTemplate(SimDeviceConfig &base)
         const QString mac = m_parser.value(QStringLiteral("mac")).replace(u':', u'-');
         if (!macText.match(mac).hasMatch())
             return fail(QStringLiteral("--mac wants six hexadecimal bytes such as 02-54-56-00-00-01"));
-        base.mac = MACStrToBuf(mac);
+        base.mac = MacAddress::parse(mac);
     }
     return true;
 }
@@ -174,7 +176,7 @@ bool SimCommandLine::readEndpoints(QList<QHostAddress> &addresses, QList<quint16
     }
 
     if (!m_parser.isSet(QStringLiteral("ports"))) {
-        ports.append(TCPLANPort);
+        ports.append(Ports::deviceTcp);
         return readPort(QStringLiteral("tcp-port"), ports.first());
     }
     if (addresses.size() != 1)

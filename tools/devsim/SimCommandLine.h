@@ -1,14 +1,15 @@
 #pragma once
 // The command line of tavorin-devsim turned into the devices to serve.
 
+#include "Ports.h"
 #include "SimDeviceConfig.h"
 
 #include <QCommandLineParser>
 
 struct SimPlan {
     QList<SimDeviceConfig> devices;
-    quint16 searchPort = UDPSCanPort;
-    quint16 routerPort = RouterUDPPort;
+    quint16 searchPort = Ports::searchUdp;
+    quint16 routerPort = Ports::routerUdp;
     bool verbose = false;
 };
 

@@ -17,7 +17,7 @@ class SimDevice : public QObject
     Q_OBJECT
 public:
     static constexpr int MaxChannels = 64; // per kind, for the IO split
-    static constexpr Byte MaxTaskId = 254;  // 255 means "list full"
+    static constexpr quint8 MaxTaskId = 254;  // 255 means "list full"
 
     explicit SimDevice(const SimDeviceConfig &config, QObject *parent = nullptr);
 
@@ -38,14 +38,14 @@ public:
     QString name() const;
     QByteArray nameBytes() const { return m_nameBytes; }
     QString password() const { return QString::fromUtf8(m_password); }
-    TBools outputs() const { return m_outputs; }
-    TBools startupOutputs() const { return m_startupOutputs; }
-    TBools inputs() const { return m_inputs; }
-    TPWMs pwm() const { return m_pwm; }
-    TREGs registers() const { return m_registers; }
-    TIONames names(TIOTYPE kind) const;
-    TBools infraredStudied() const { return m_studied; }
-    TTaskRcds tasks() const { return m_tasks; }
+    BitList outputs() const { return m_outputs; }
+    BitList startupOutputs() const { return m_startupOutputs; }
+    BitList inputs() const { return m_inputs; }
+    PwmSettings pwm() const { return m_pwm; }
+    RegisterValues registers() const { return m_registers; }
+    ChannelNames names(ChannelKind kind) const;
+    BitList infraredStudied() const { return m_studied; }
+    TimedTasks tasks() const { return m_tasks; }
     QDateTime clock() const;
     QByteArray joinedSsid() const { return m_joinedSsid; }
 
@@ -66,14 +66,14 @@ signals:
 private:
     using Handler = QByteArray (SimDevice::*)(QByteArrayView);
     struct Request {
-        Byte code;
+        quint8 code;
         qsizetype length; // whole payload, code included
         Handler handler;
     };
-    static const Request *findRequest(Byte code);
+    static const Request *findRequest(quint8 code);
 
-    static QByteArray incompatible(Byte code);
-    static QByteArray reply(Byte code, QByteArrayView fields);
+    static QByteArray incompatible(quint8 code);
+    static QByteArray reply(quint8 code, QByteArrayView fields);
 
     QByteArray outSet(QByteArrayView r);
     QByteArray outSetAll(QByteArrayView r);
@@ -102,31 +102,31 @@ private:
     QByteArray sysSave(QByteArrayView r);
     QByteArray sysGetIO(QByteArrayView r);
 
-    QByteArray ioCounts(Byte code) const;
-    QByteArray nameRecord(TIOTYPE kind, int index) const;
+    QByteArray ioCounts(quint8 code) const;
+    QByteArray nameRecord(ChannelKind kind, int index) const;
     QByteArray inputsReply() const;
-    int channelCount(TIOTYPE kind) const;
+    int channelCount(ChannelKind kind) const;
     int infraredCapacity() const;
     void resizeChannels(int outputs, int inputs, int pwm, int registers);
-    void resizeNames(TIOTYPE kind, int count);
-    static bool inRange(Byte n, int count) { return n >= 1 && n <= count; }
-    void finishStudy(Byte slot, quint64 epoch);
-    Byte freeTaskId() const;
-    static bool isDue(const TTaskRcd &task, const QDateTime &now);
+    void resizeNames(ChannelKind kind, int count);
+    static bool inRange(quint8 n, int count) { return n >= 1 && n <= count; }
+    void finishStudy(quint8 slot, quint64 epoch);
+    quint8 freeTaskId() const;
+    static bool isDue(const TimedTask &task, const QDateTime &now);
     quint32 clockSeconds() const;
 
     SimDeviceConfig m_config;
     QByteArray m_nameBytes; // 16 bytes as the device stores them
     QByteArray m_password; // as the device stores it: bytes
-    TBools m_outputs;
-    TBools m_startupOutputs;
-    TBools m_inputs;
-    TPWMs m_pwm;
-    TREGs m_registers;
-    std::array<QList<QByteArray>, IO_Red + 1> m_names; // 14-byte records as received
-    TBools m_studied;
+    BitList m_outputs;
+    BitList m_startupOutputs;
+    BitList m_inputs;
+    PwmSettings m_pwm;
+    RegisterValues m_registers;
+    std::array<QList<QByteArray>, ChannelInfrared + 1> m_names; // 14-byte records as received
+    BitList m_studied;
     quint64 m_infraredEpoch = 0; // grows when slots renumber, so a pending study knows
-    TTaskRcds m_tasks;
+    TimedTasks m_tasks;
     quint32 m_clockBase = 0;
     QElapsedTimer m_clockSince;
     QByteArray m_joinedSsid;

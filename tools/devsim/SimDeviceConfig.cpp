@@ -18,7 +18,7 @@ SimDeviceConfig nthDevice(const SimDeviceConfig &base, int index)
     quint64 carry = quint64(index);
     for (auto byte = config.mac.rbegin(); byte != config.mac.rend() && carry != 0; ++byte) {
         const quint64 sum = *byte + carry;
-        *byte = Byte(sum & 0xFF);
+        *byte = quint8(sum & 0xFF);
         carry = sum >> 8;
     }
     return config;

@@ -2,7 +2,8 @@
 // What one simulated IO controller is: identity, channel counts, the access
 // points it can see and the faults it is told to show.
 
-#include "untPublic.h"
+#include "DeviceRecords.h"
+#include "MacAddress.h"
 
 #include <QHostAddress>
 #include <QList>
@@ -12,7 +13,7 @@
 struct SimAccessPoint {
     QByteArray ssid;
     QByteArray password;
-    Byte quality = 0; // signal, percent
+    quint8 quality = 0; // signal, percent
 };
 
 struct SimDeviceConfig {
@@ -20,11 +21,11 @@ struct SimDeviceConfig {
     QHostAddress address{QHostAddress::LocalHost};
     quint16 tcpPort = 0;
 
-    Byte type = 1;
-    Byte ctrlByte = 0x06; // bit 1: IO split accepted, bit 2: router join
+    quint8 type = 1;
+    quint8 ctrlByte = 0x06; // bit 1: IO split accepted, bit 2: router join
     QString name = QStringLiteral("Tavorin Sim");
-    TBUF6 mac{0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
-    QString password = DefDevPassword;
+    MacBytes mac{0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
+    QString password = DefaultDevicePassword;
 
     int outputs = 4;
     int inputs = 4;

@@ -1,5 +1,6 @@
 #include "SimFraming.h"
 
+#include "Wire.h"
 #include "zelIOTTCPProtocol.h"
 
 namespace SimFraming {
@@ -12,22 +13,22 @@ enum class FrameCheck { Complete, Incomplete, Invalid };
 
 FrameCheck checkFrameAt(QByteArrayView bytes, qsizetype at)
 {
-    using namespace zelIOTTCPProtocol;
-    if (Byte(bytes[at]) != RequestHead[0])
+    using namespace Framing;
+    if (quint8(bytes[at]) != RequestHead[0])
         return FrameCheck::Invalid;
     if (at + 1 >= bytes.size())
         return FrameCheck::Incomplete;
-    if (Byte(bytes[at + 1]) != RequestHead[1])
+    if (quint8(bytes[at + 1]) != RequestHead[1])
         return FrameCheck::Invalid;
     if (at + HeaderSize > bytes.size())
         return FrameCheck::Incomplete;
-    const qsizetype length = Wire::readBE16(bytes, at + 2);
+    const qsizetype length = Wire::readBigEndian16(bytes, at + 2);
     if (length < 2 || length > MaxRequestLength) // flag byte and a command code at least
         return FrameCheck::Invalid;
     const qsizetype checksumAt = at + HeaderSize + length;
     if (checksumAt >= bytes.size())
         return FrameCheck::Incomplete;
-    if (ByteSum(bytes.sliced(at + 2, length + 2)) != Byte(bytes[checksumAt]))
+    if (byteSum(bytes.sliced(at + 2, length + 2)) != quint8(bytes[checksumAt]))
         return FrameCheck::Invalid;
     return FrameCheck::Complete;
 }
@@ -47,7 +48,7 @@ QList<QByteArray> takeRequestFrames(QByteArray &buffer)
             ++at;
             continue;
         }
-        const qsizetype length = Wire::readBE16(bytes, at + 2);
+        const qsizetype length = Wire::readBigEndian16(bytes, at + 2);
         payloads.append(bytes.sliced(at + HeaderSize + 1, length - 1).toByteArray());
         at += HeaderSize + length + 1;
     }

@@ -1,9 +1,12 @@
 #include "SimServer.h"
 
+#include "MacAddress.h"
+#include "SearchReply.h"
 #include "SimAddress.h"
 #include "SimDevice.h"
 #include "SimSession.h"
 #include "SimUdpResponder.h"
+#include "Wire.h"
 #include "zelIOTTCPProtocol.h"
 
 #include <QTcpServer>
@@ -87,7 +90,7 @@ QStringList SimServer::describe() const
     for (const Served &served : m_served) {
         const SimDevice *device = served.device;
         lines.append(tr("device \"%1\" %2 type %3 on TCP %4:%5")
-                         .arg(device->name(), MACBufToStr(device->config().mac))
+                         .arg(device->name(), MacAddress::toText(device->config().mac))
                          .arg(device->config().type)
                          .arg(served.listener->serverAddress().toString())
                          .arg(served.listener->serverPort()));
@@ -100,7 +103,7 @@ QStringList SimServer::describe() const
 
 QList<QByteArray> SimServer::searchReplies(QByteArrayView datagram) const
 {
-    if (datagram != bytesOf(SearchCMD))
+    if (datagram != Wire::bytesOf(SearchRequest))
         return {};
     QList<QByteArray> replies;
     for (const Served &served : m_served)
@@ -110,14 +113,14 @@ QList<QByteArray> SimServer::searchReplies(QByteArrayView datagram) const
 
 QList<QByteArray> SimServer::routerReplies(QByteArrayView datagram) const
 {
-    const std::optional<QByteArray> payload = zelIOTTCPProtocol::RouterFramePayload(datagram);
+    const std::optional<QByteArray> payload = Framing::routerPayload(datagram);
     if (!payload)
         return {};
     QList<QByteArray> replies;
     for (const Served &served : m_served) {
         const QByteArray reply = served.device->handleRouterRequest(*payload);
         if (!reply.isEmpty())
-            replies.append(zelIOTTCPProtocol::RouterFramePack(reply));
+            replies.append(Framing::packRouter(reply));
     }
     return replies;
 }

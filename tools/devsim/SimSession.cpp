@@ -92,7 +92,7 @@ void SimSession::answerRequests()
 void SimSession::sendReply(const QByteArray &payload)
 {
     const SimDeviceConfig &config = m_device->config();
-    const QByteArray frame = zelIOTTCPProtocol::ReplyFramePack(payload);
+    const QByteArray frame = Framing::packReply(payload);
     if (config.dropEvery > 0 && ++m_replies % config.dropEvery == 0) {
         trace("dropped", frame);
         return;

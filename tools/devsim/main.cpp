@@ -13,7 +13,7 @@
 int main(int argc, char *argv[])
 {
     // A listener and a link for each of up to a thousand devices.
-    ReserveDescriptors(LinkDescriptors);
+    reserveFileDescriptors(LinkDescriptorCount);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-devsim"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
