@@ -3,7 +3,7 @@
 // TCP link to it (the floor any client sits on), and percentiles.
 
 #include "DeviceRecords.h"
-#include "zelIOTTCPProtocol.h"
+#include "Framing.h"
 
 #include <QElapsedTimer>
 #include <QHostAddress>

@@ -1,7 +1,7 @@
 // Decoding share of showing an account's 1000 cloud devices: the download
-// reply, as the server sends it, turned into a TCloudDevs. Prints the median
+// reply, as the server sends it, turned into a DeviceListReply. Prints the median
 // of several decodes.
-#include "zelIOTJSONDecode.h"
+#include "CloudReplyDecoder.h"
 
 #include <QElapsedTimer>
 

@@ -6,22 +6,22 @@
 //                                         (median of 5)
 //   cloud_devices_1000_decode_share_percent  of that, the reply's decoding
 //   cloud_sync_local_256_online_ms        "Synchronized to local" click until
-//                                         256 devices are NET_OK via the relay
+//                                         256 devices are LinkState::Online via the relay
 //   cloud_stall_max_frame_gap_ms          longest gap between painted frames
 //                                         of the busy indicator while the
 //                                         server stalls a request
 
+#include "AppPaths.h"
+#include "CloudReplyDecoder.h"
+#include "CloudServer.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
 #include "Dialogs.h"
+#include "MainWindow.h"
+#include "Platform.h"
+#include "SettingsFile.h"
 #include "SimServer.h"
-#include "TCloudServer.h"
-#include "frmMain.h"
-#include "untIOTDev.h"
-#include "untIOTDevList.h"
-#include "untIni.h"
-#include "untPaths.h"
-#include "untPlatform.h"
-#include "untUser.h"
-#include "zelIOTJSONDecode.h"
+#include "UserAccount.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

@@ -2,9 +2,9 @@
 // read sequence of a panel (counts, outputs, inputs, PWM, registers, names,
 // tasks) followed by the output switching and register polling of daily use,
 // delivered in chunks of one to three replies as TCP hands them over.
+#include "DeviceReplyDecoder.h"
+#include "Framing.h"
 #include "Wire.h"
-#include "zelGPIOAPI.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QElapsedTimer>
 

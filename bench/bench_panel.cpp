@@ -3,8 +3,8 @@
 // layout pass, the shows and the first paint. The goal is one 60 Hz frame
 // (16 ms). The processor time is printed beside the wall time because on a
 // busy machine the wall time also counts the waits for a processor.
-#include "untIOTCtrlList.h"
-#include "untSkin.h"
+#include "ControlPanel.h"
+#include "Skin.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

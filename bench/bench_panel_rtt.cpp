@@ -7,16 +7,16 @@
 // run, as the floor the window's own cost sits on. Goal: p99 under one
 // 60 Hz frame (16.7 ms).
 
+#include "AppPaths.h"
 #include "BenchDevice.h"
+#include "ControlPanel.h"
+#include "DeviceListView.h"
+#include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
-#include "frmMain.h"
-#include "untIOTCtrlList.h"
-#include "untIOTDev.h"
-#include "untIOTDevList.h"
-#include "untIOTOutCtrl.h"
-#include "untIni.h"
-#include "untPaths.h"
-#include "zelGPIOAPI.h"
+#include "DeviceRow.h"
+#include "MainWindow.h"
+#include "OutputRow.h"
+#include "SettingsFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

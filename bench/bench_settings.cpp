@@ -1,8 +1,8 @@
 // Cost of one device-list save (the list is saved after every search reply):
 // the whole program.ini rewritten through QSaveFile. Prints the median of
 // several saves of an already saved list with one device changed, per size.
-#include "PC1_128_Text.h"
-#include "untIni.h"
+#include "SettingsCipher.h"
+#include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,13 +6,13 @@
 //   bench_startup                          the figures
 //   bench_startup --child bare|window INI  one start (what the figures run)
 
+#include "AppPaths.h"
+#include "FileDescriptors.h"
+#include "MainWindow.h"
 #include "NoDialogs.h"
-#include "frmMain.h"
+#include "Platform.h"
+#include "SettingsFile.h"
 #include "StoredDevice.h"
-#include "untDescriptorRoom.h"
-#include "untIni.h"
-#include "untPaths.h"
-#include "untPlatform.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -16,7 +16,7 @@ endif()
 install(TARGETS ${tavorin_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The installed desktop entry also tells the program it is an installed copy
-# (see untPaths.h), so its file name follows the application id.
+# (see AppPaths.h), so its file name follows the application id.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${TAVORIN_APP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/resources/tavorin.svg

@@ -5,8 +5,8 @@
 // model says: the first member's string is status, the second's info, an
 // object or array member is data, values by position, a non-string value
 // keeps its field empty, and a refusal carries no data.
+#include "CloudReplyDecoder.h"
 #include "FuzzCheck.h"
-#include "zelIOTJSONDecode.h"
 
 #include <nlohmann/json.hpp>
 

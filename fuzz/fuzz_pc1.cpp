@@ -3,7 +3,7 @@
 // first zero byte, under any key; the text form is two letters a..p per
 // byte; any letters decrypt without harm.
 #include "FuzzCheck.h"
-#include "PC1_128.h"
+#include "Pc1Cipher.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,13 +1,13 @@
 // Device replies as a device or a relay may send them, in any segments.
 // Properties: a stream gives the same payloads however the bytes are cut
 // into chunks, and keeps less than one largest frame between chunks; every
-// payload raises at most one decoder signal, and none when ReceiveData
+// payload raises at most one decoder signal, and none when DeviceReplyDecoder::decode
 // refuses it; a reply frame packed alone scans back to exactly its payload.
+#include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
+#include "Framing.h"
 #include "FuzzCheck.h"
 #include "SignalCounter.h"
-#include "zelGPIOAPI.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,9 +3,9 @@
 // every payload packs and unpacks to itself; the access-point list gives
 // the records between CR LF pairs (ssid, one byte, signal), at most 30, each
 // shown as its ssid text and signal.
+#include "Framing.h"
 #include "FuzzCheck.h"
-#include "untAddRouter.h"
-#include "zelIOTTCPProtocol.h"
+#include "RouterJoin.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,7 +3,7 @@
 // other than 0, and all 36 bytes summing to 0 modulo 256. Inputs are tried
 // as they come and mended towards the rule, so both answers are reached.
 #include "FuzzCheck.h"
-#include "untIOTUDP.h"
+#include "LanSearch.h"
 
 #include <QByteArray>
 

@@ -2,10 +2,10 @@
 // server and the user. Properties: what a file says is what it still says
 // after a save, and a second save writes the same bytes; afterwards any
 // values saved read back exactly and change nothing else the file holds.
+#include "AppPaths.h"
 #include "FuzzCheck.h"
-#include "PC1_128_Text.h"
-#include "untIni.h"
-#include "untPaths.h"
+#include "SettingsCipher.h"
+#include "SettingsFile.h"
 
 #include <QDir>
 #include <QFile>

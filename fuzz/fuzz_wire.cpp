@@ -6,8 +6,8 @@
 // register value survives raw -> value -> raw, and value -> raw keeps the
 // sign and stays within half a tenth of the clamped value; a time survives
 // seconds -> local time -> seconds in a zone with summer time.
-#include "FuzzCheck.h"
 #include "DeviceRecords.h"
+#include "FuzzCheck.h"
 
 #include <QDateTime>
 

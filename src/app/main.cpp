@@ -1,14 +1,14 @@
 // Program entry: one running copy, then the main window and the event loop.
 
-#include "frmMain.h"
-#include "untCommandLine.h"
-#include "untDescriptorRoom.h"
-#include "untIni.h"
-#include "untQuitRequests.h"
-#include "untSingleInstance.h"
+#include "CommandLine.h"
+#include "FileDescriptors.h"
+#include "MainWindow.h"
+#include "QuitRequests.h"
+#include "SettingsFile.h"
+#include "SingleInstance.h"
 
 #include "Dialogs.h"
-#include "untPlatform.h"
+#include "Platform.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -3,16 +3,16 @@
 #include "DeviceRequest.h"
 #include "NetTestUtil.h"
 
+#include "AppPaths.h"
+#include "ChannelRow.h"
+#include "ControlPanel.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
+#include "LanSearch.h"
+#include "MainWindow.h"
+#include "SettingsFile.h"
 #include "SimDevice.h"
 #include "SimServer.h"
-#include "frmMain.h"
-#include "untIOTCtrlList.h"
-#include "untIOTCtrlRow.h"
-#include "untIOTDev.h"
-#include "untIOTDevList.h"
-#include "untIOTUDP.h"
-#include "untIni.h"
-#include "untPaths.h"
 
 #include <QTest>
 #include <QTimer>

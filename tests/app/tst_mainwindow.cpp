@@ -2,16 +2,16 @@
 // page switch, popups and overlays, lock screen, language, device settings
 // rules and the Enter key.
 
+#include "AppPaths.h"
 #include "FakeDialogs.h"
+#include "ImageSwitch.h"
+#include "Language.h"
+#include "LanSearch.h"
+#include "MainWindow.h"
 #include "NetTestUtil.h"
-#include "frmMain.h"
-#include "untIOTUDP.h"
-#include "untImgSwitch.h"
-#include "untIni.h"
-#include "untLang.h"
-#include "untPaths.h"
-#include "untPlatform.h"
-#include "untShellUi.h"
+#include "Platform.h"
+#include "SettingsFile.h"
+#include "ShellUi.h"
 
 #include <QAbstractButton>
 #include <QApplication>

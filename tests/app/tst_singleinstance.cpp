@@ -5,7 +5,7 @@
 // settings. Each copy runs in a network namespace of its own with only
 // loopback, so its start-up search cannot reach any network.
 
-#include "untSingleInstance.h"
+#include "SingleInstance.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,10 +2,10 @@
 // 10.77.0.2 and 10.77.0.3 that share the default password: the relay finds
 // the activated one by its own search and carries requests to it.
 
+#include "CloudServer.h"
+#include "DeviceReplyDecoder.h"
+#include "Framing.h"
 #include "SandboxGuard.h"
-#include "TCloudServer.h"
-#include "zelGPIOAPI.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QTcpSocket>
 #include <QTest>

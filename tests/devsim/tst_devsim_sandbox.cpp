@@ -3,13 +3,13 @@
 // the search and router-join broadcasts reach the wildcard-bound sockets and
 // every device answers. Refuses to broadcast anywhere else.
 
+#include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
+#include "Framing.h"
 #include "Ports.h"
 #include "SandboxGuard.h"
 #include "SearchReply.h"
 #include "Wire.h"
-#include "zelGPIOAPI.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QNetworkDatagram>
 #include <QTcpSocket>

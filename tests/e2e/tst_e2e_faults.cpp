@@ -5,21 +5,21 @@
 // painting throughout, and that program.ini kept every key it held.
 // Outside the sandbox it refuses to run: the window's search broadcasts.
 
+#include "AppPaths.h"
 #include "CloudLogin.h"
+#include "CloudServer.h"
+#include "ControlPanel.h"
+#include "DeviceListView.h"
 #include "DeviceRecords.h"
 #include "DeviceRequest.h"
+#include "DeviceRow.h"
 #include "FakeDialogs.h"
+#include "LanSearch.h"
+#include "MainWindow.h"
+#include "OutputRow.h"
 #include "Ports.h"
 #include "SandboxGuard.h"
-#include "TCloudServer.h"
-#include "frmMain.h"
-#include "untIOTCtrlList.h"
-#include "untIOTDev.h"
-#include "untIOTDevList.h"
-#include "untIOTOutCtrl.h"
-#include "untIOTUDP.h"
-#include "untIni.h"
-#include "untPaths.h"
+#include "SettingsFile.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

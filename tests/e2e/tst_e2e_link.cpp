@@ -2,14 +2,14 @@
 // the LAN sandbox (scripts/lan-sandbox; see tests/e2e/CMakeLists.txt for the
 // devices it starts). Outside the sandbox it refuses to run: it broadcasts.
 
+#include "AppPaths.h"
+#include "DeviceRow.h"
+#include "LanSearch.h"
 #include "MacAddress.h"
 #include "Ports.h"
 #include "SandboxGuard.h"
 #include "SearchReply.h"
 #include "StoredDevice.h"
-#include "untIOTDev.h"
-#include "untIOTUDP.h"
-#include "untPaths.h"
 #include "Wire.h"
 
 #include <QApplication>
@@ -85,7 +85,7 @@ private slots:
     void sessionEndStates_data()
     {
         QTest::addColumn<quint8>("host");
-        QTest::addColumn<quint16>("relayPort"); // 0: on the LAN at TCPLANPort
+        QTest::addColumn<quint16>("relayPort"); // 0: on the LAN at Ports::deviceTcp
         QTest::addColumn<LinkState>("finalState");
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");

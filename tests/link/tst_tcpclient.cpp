@@ -1,7 +1,7 @@
-// TwwTCPClient against an in-process server on 127.0.0.1, and TTimeState.
+// TcpClient against an in-process server on 127.0.0.1, and DurationCheck.
 
-#include "untTCPClient.h"
-#include "untTimeState.h"
+#include "DurationCheck.h"
+#include "TcpClient.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

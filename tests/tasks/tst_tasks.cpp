@@ -3,17 +3,17 @@
 // the cells and their clicks, and the list's placing and state replies.
 
 #include "DeviceRecords.h"
+#include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
 #include "FakeDialogs.h"
-#include "untImgSwitch.h"
-#include "untLang.h"
-#include "untSkin.h"
-#include "untTaskAddForm.h"
-#include "untTaskCell.h"
-#include "untTaskList.h"
-#include "untTaskTime.h"
+#include "ImageSwitch.h"
+#include "Language.h"
+#include "NewTaskForm.h"
+#include "Skin.h"
+#include "TaskCell.h"
+#include "TaskInput.h"
+#include "TaskList.h"
 #include "Wire.h"
-#include "zelGPIOAPI.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 // missing name gives an empty picture, the shared pictures' lifetime, the
 // resource routines and the button families' pictures under the mouse.
 
-#include "untBtnFamily.h"
-#include "untSkin.h"
+#include "ButtonFamily.h"
+#include "Skin.h"
 #include "WidgetTestUtil.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
-// The custom widgets' mouse and click rules: TImageButton, TImageSwitch,
-// TUnderLineLbl and the picture chooser TPopImageList.
+// The custom widgets' mouse and click rules: ImageButton, ImageSwitch,
+// LinkLabel and the PictureChooser.
 
-#include "untImgBtn.h"
-#include "untImgSwitch.h"
-#include "untPopImgLst.h"
-#include "untUnderLineLbl.h"
+#include "ImageButton.h"
+#include "ImageSwitch.h"
+#include "LinkLabel.h"
+#include "PictureChooser.h"
 #include "WidgetTestUtil.h"
 
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #include "CliCommandLine.h"
 
-#include "untTaskTime.h"
+#include "TaskInput.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>

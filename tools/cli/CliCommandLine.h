@@ -28,7 +28,7 @@ struct CliRequest {
     CliAction action = CliAction::On;
     quint8 duty = 0;
     quint8 taskId = 0;
-    QDateTime start; // task-add: the wall clock, as ReadTaskStartTime gives it
+    QDateTime start; // task-add: the wall clock, as TaskInput::readStartTime gives it
     bool json = false;
     std::optional<QString> password;
     // The bound of the whole command; 0: the command's default.

@@ -4,7 +4,7 @@
 #include "MacAddress.h"
 #include "SearchReply.h"
 #include "StoredDevice.h"
-#include "untTaskTime.h"
+#include "TaskInput.h"
 #include "Wire.h"
 
 #include <QJsonArray>

@@ -2,9 +2,9 @@
 
 #include "CliCommandLine.h"
 #include "CliSearch.h"
+#include "Framing.h"
 #include "Ports.h"
 #include "SearchReply.h"
-#include "zelIOTTCPProtocol.h"
 
 namespace {
 constexpr quint8 ReplyBit = 0x80;

@@ -5,8 +5,8 @@
 // one `failed` with an exit code and a message; one deadline bounds it all.
 
 #include "CliTarget.h"
-#include "untIOTSession.h"
-#include "zelGPIOAPI.h"
+#include "DeviceReplyDecoder.h"
+#include "DeviceSession.h"
 
 #include <QObject>
 #include <QTimer>

@@ -5,12 +5,12 @@
 #include "CliSearch.h"
 #include "CliTarget.h"
 #include "DeviceRecords.h"
+#include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
 #include "SearchReply.h"
+#include "SettingsFile.h"
 #include "StoredDevice.h"
-#include "untIni.h"
-#include "untTaskTime.h"
-#include "zelGPIOAPI.h"
+#include "TaskInput.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

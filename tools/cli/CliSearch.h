@@ -3,7 +3,7 @@
 // device once. It binds the search port like the window; when the window
 // holds that port it listens on another one, which devices answer as well.
 
-#include "untIOTUDP.h"
+#include "LanSearch.h"
 
 #include <QObject>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "CloudApi.h"
 
-#include "untActivationCode.h"
+#include "ActivationCode.h"
 #include "DeviceRecords.h"
 
 #include <QBuffer>

@@ -1,6 +1,6 @@
 #include "CloudCommandLine.h"
 
-#include "untActivationCode.h"
+#include "ActivationCode.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,8 +1,8 @@
 // The demo content of `tavorin-cloud --seed-demo`.
 
+#include "ActivationCode.h"
 #include "CloudPages.h"
-#include "TCloudServer.h"
-#include "untActivationCode.h"
+#include "CloudServer.h"
 
 #include <QBuffer>
 #include <QDateTime>

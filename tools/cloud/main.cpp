@@ -2,8 +2,8 @@
 
 #include "CloudAdmin.h"
 #include "CloudCommandLine.h"
-#include "TCloudServer.h"
-#include "untDescriptorRoom.h"
+#include "CloudServer.h"
+#include "FileDescriptors.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

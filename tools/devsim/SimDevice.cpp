@@ -34,7 +34,8 @@ float defaultRegister(int index)
     return 20.0f + 1.5f * float(index);
 }
 
-// A task's command is Out_Set_OFF/ON/NOT of one output: code 1, 2 or 3, then N.
+// A task's command is DeviceRequest::outputOff/outputOn/outputToggle of one
+// output: code 1, 2 or 3, then N.
 bool switchesOutput(const TimedTask &task, quint8 output)
 {
     const quint8 code = task.command.size() >= 2 ? quint8(task.command[0]) : 0;

@@ -1,7 +1,7 @@
 #include "SimFraming.h"
 
+#include "Framing.h"
 #include "Wire.h"
-#include "zelIOTTCPProtocol.h"
 
 namespace SimFraming {
 

@@ -1,5 +1,6 @@
 #include "SimServer.h"
 
+#include "Framing.h"
 #include "MacAddress.h"
 #include "SearchReply.h"
 #include "SimAddress.h"
@@ -7,7 +8,6 @@
 #include "SimSession.h"
 #include "SimUdpResponder.h"
 #include "Wire.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,10 +1,10 @@
 #include "SimSession.h"
 
+#include "Framing.h"
 #include "SegmentWriter.h"
 #include "SimDevice.h"
 #include "SimFraming.h"
 #include "SimLog.h"
-#include "zelIOTTCPProtocol.h"
 
 #include <QTcpSocket>
 #include <QTimer>

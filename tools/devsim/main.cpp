@@ -1,9 +1,9 @@
 // tavorin-devsim: simulated IO controllers to try and test the client against.
 
+#include "FileDescriptors.h"
 #include "SimCommandLine.h"
 #include "SimServer.h"
 #include "UnixSignalQuit.h"
-#include "untDescriptorRoom.h"
 
 #include <QCoreApplication>
 #include <QLoggingCategory>

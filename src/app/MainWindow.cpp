@@ -1,0 +1,243 @@
+// The main window's life: building its objects in order at start-up, wiring
+// their events, saving and freeing at exit, and the window's own keys.
+
+#include "MainWindow.h"
+
+#include "ClickTags.h"
+#include "ControlPanel.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
+#include "FirstPaint.h"
+#include "ImageSwitch.h"
+#include "Language.h"
+#include "LanSearch.h"
+#include "PictureChooser.h"
+#include "Platform.h"
+#include "Ports.h"
+#include "RouterJoin.h"
+#include "SearchReply.h"
+#include "SettingsFile.h"
+#include "ShellUi.h"
+#include "Skin.h"
+
+#include "Dialogs.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+
+namespace {
+constexpr int ChooserWidth = 250;
+constexpr int ChooserSquare = 60;
+constexpr int TrimmedMoreTop = 140;
+} // namespace
+
+MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidget *parent, Start start)
+    : QWidget(parent), m_settings(ini), m_broadcastAddress(broadcastAddress)
+{
+    setWindowTitle(QStringLiteral("Dozuv ORA"));
+    setObjectName(QStringLiteral("frm_Main"));
+    setFixedSize(ClientWidth, ClientHeight);
+    setFont(QFont(Platform::UiFontFamily, 11));
+    buildStartup();
+    centreOnScreen();
+    if (start == Start::Now)
+        build();
+    else
+        afterFirstPaint(namedWidget(QStringLiteral("rctngl_Startup")), this, [this] { build(); });
+}
+
+void MainWindow::build()
+{
+    const bool shown = isVisible();
+    buildUi();
+    createObjects();
+    m_built = true;
+    if (!shown)
+        return;
+    // What is made in a shown window stays hidden until shown, unlike what
+    // showing the window shows: show it as showing the window would have.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->show();
+    }
+}
+
+void MainWindow::centreOnScreen()
+{
+    // The screen under the pointer is where the user started the program.
+    QScreen *start = QGuiApplication::screenAt(QCursor::pos());
+    if (!start)
+        start = screen();
+    QRect frame = geometry();
+    frame.moveCenter(start->availableGeometry().center());
+    setGeometry(frame);
+}
+
+MainWindow::~MainWindow()
+{
+    saveAndRelease();
+}
+
+void MainWindow::createObjects()
+{
+    Language::init();
+    Skin::load();
+    applySkin();
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+
+    // The control panel binds its picture handler to the chooser.
+    m_pictureChooser = new PictureChooser(this);
+    m_pictureChooser->setPlacement(PictureChooser::Placement::TopCenter);
+    m_pictureChooser->resize(ChooserWidth, m_pictureChooser->height());
+    m_pictureChooser->setCellSide(ChooserSquare);
+    connect(m_pictureChooser, &PictureChooser::pictureChosen, this, &MainWindow::onPictureChosen);
+    createTaskList();
+    createInfraredTimers();
+    m_settings.load();
+    createCloud();
+    restoreLogin();
+
+    // The control panel and the task list bind the codec's events.
+    m_replyDecoder = std::make_unique<DeviceReplyDecoder>();
+    connectReplyDecoder();
+    createDevList();
+    m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    connectControlPanel();
+    m_deviceList->setPanelWidth(float(m_controlPanel->width()));
+    m_deviceList->addStoredDevices(m_settings.devices());
+
+    m_languageSwitch->setOn(m_settings.isChinese());
+    onLanguageSwitchClicked();
+
+    createLanSearch();
+    m_currentPage = TabDevice;
+    startCloud();
+    namedWidget(QStringLiteral("rctngl_Startup"))->hide();
+    setScreenLocked(!m_settings.lockPassword().isEmpty());
+    trimNavigation();
+    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
+    createRouterJoin();
+}
+
+void MainWindow::saveAndRelease()
+{
+    // A window closed before it was built has read and changed nothing.
+    if (m_destroyed || !m_built)
+        return;
+    m_destroyed = true;
+    m_settings.saveLanguage(m_languageSwitch->isOn());
+    m_settings.saveLogin(named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
+                   named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
+    stopCloud();
+    m_settings.saveDevices(m_deviceList->storedDevices());
+    // Sessions closing from here on must not reach the window's handlers.
+    m_deviceList->disconnect(this);
+    if (m_boundRow)
+        m_boundRow->disconnect(this);
+    Skin::unload();
+    delete m_pictureChooser;
+    m_pictureChooser = nullptr;
+    delete m_lanSearch;
+    m_lanSearch = nullptr;
+    delete m_deviceList;
+    m_deviceList = nullptr;
+    delete m_controlPanel;
+    m_controlPanel = nullptr;
+    m_replyDecoder.reset();
+    delete m_routerJoin;
+    m_routerJoin = nullptr;
+}
+
+void MainWindow::restoreLogin()
+{
+    const RememberedLogin login = m_settings.rememberedLogin();
+    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(login.rememberPassword);
+    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(login.autoLogin);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->setText(login.account);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->setText(login.password);
+}
+
+void MainWindow::createLanSearch()
+{
+    m_lanSearch = new LanSearch(Ports::searchUdp, m_broadcastAddress, this);
+    connect(m_lanSearch, &LanSearch::replyReceived, this, &MainWindow::onSearchReply);
+    connect(m_lanSearch, &LanSearch::finished, this, &MainWindow::onSearchFinished);
+    // The message names 1901 whatever port is configured: it is the table's text.
+    if (!m_lanSearch->setListening(true)) {
+        dialogs().message(QStringLiteral("1901 search port is occupied!"));
+        return;
+    }
+    startSearch();
+}
+
+void MainWindow::startSearch()
+{
+    m_controlPanel->setOpen(false);
+    m_deviceList->dropAllLinks();
+    if (!m_lanSearch->setListening(true) || !m_lanSearch->search()) {
+        dialogs().message(QStringLiteral("1901 search port is occupied!"));
+        return;
+    }
+    showSearchOverlay(true, QStringLiteral("Search for devices ..."),
+                      QStringLiteral("Tip: Login to control remote devices"));
+}
+
+void MainWindow::onSearchReply(const SearchReply &ARxRcd)
+{
+    m_deviceList->addSearchReply(ARxRcd);
+    scheduleDeviceSave();
+}
+
+void MainWindow::onSearchFinished()
+{
+    showSearchOverlay(false);
+    m_deviceList->routeSilentRowsToRelay();
+}
+
+void MainWindow::trimNavigation()
+{
+    if (m_settings.showsCloudPages())
+        return showCloudPages();
+    QWidget *more = namedWidget(QStringLiteral("img_Other"));
+    more->move(more->x(), TrimmedMoreTop);
+    for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
+                                QStringLiteral("Label58"), QStringLiteral("Label59"),
+                                QStringLiteral("img_Pop_DevInfo_ACT")})
+        namedWidget(name)->hide();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || !m_built) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    closeAllPopups();
+    if (m_pictureChooser)
+        m_pictureChooser->dismiss();
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_deviceList) {
+        m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+        m_deviceList->relayout();
+        m_controlPanel->relayout();
+    }
+    QWidget *page = namedWidget(QStringLiteral("rctngl_Msg_Back"));
+    QWidget *lists = namedWidget(QStringLiteral("rctngl_Msg_Newslist"));
+    if (page && lists)
+        lists->move((page->width() - lists->width()) / 2, lists->y());
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_content)
+        retranslateUi();
+}

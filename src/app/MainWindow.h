@@ -1,0 +1,385 @@
+#pragma once
+// The main window: the one composition root of the program. It owns the
+// long-lived objects, builds the left bar, the pages, the in-window popups,
+// the overlays and the lock screen, and routes every click of those controls
+// through a small number of tag dispatchers. Its handlers live in one source
+// file per area (frmMain*.cpp).
+
+#include "DeviceRecords.h"
+#include "DeviceReplyDecoder.h"
+#include "DeviceSession.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPropertyAnimation;
+class QSpinBox;
+class BusyIndicator;
+class SettingsFile;
+class ImageSwitch;
+class PictureChooser;
+class RouterJoin;
+class ControlPanel;
+class DeviceRow;
+class DeviceListView;
+class LanSearch;
+class QTimer;
+class TaskList;
+class CloudClient;
+class UserAccount;
+class AccountDevices;
+class MessageList;
+class FeedbackConversation;
+struct CloudOutcome;
+struct LocalDevice;
+struct ProfileFields;
+struct UserProfile;
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int ClientWidth = 1024;
+    static constexpr int ClientHeight = 680;
+    static constexpr int LeftBarWidth = 230;
+
+    // Popup numbers; 0 and 3 are not used.
+    enum Popup : int {
+        PopupTasks = 1,
+        PopupNewTask = 2,
+        PopupPassword = 4,
+        PopupRegister = 5,
+        PopupDeviceSettings = 6,
+        PopupCloudDevices = 7,
+        PopupRename = 8,
+        PopupFeedback = 9,
+        PopupInfraredLearn = 10,
+        PopupAddDevice = 11,
+    };
+
+    // Now: the constructor builds the whole window. AfterFirstFrame: it
+    // makes only the start-up cover, and the rest is built once the shown
+    // window has painted it, so that the window appears at once however
+    // many devices are stored (the program's own start).
+    enum class Start { Now, AfterFirstFrame };
+
+    // `ini` lives as long as the window. The search request goes to
+    // `broadcastAddress` (127.0.0.1 in tests).
+    explicit MainWindow(SettingsFile &ini,
+                       const QString &broadcastAddress = QStringLiteral("255.255.255.255"),
+                       QWidget *parent = nullptr, Start start = Start::Now);
+    ~MainWindow() override;
+    bool isBuilt() const { return m_built; }
+
+    // Left bar (tags 1-6), popups and lock screen, More page.
+    void onLeftBarClicked(QObject *Sender);
+    void onPopupClicked(QObject *Sender);
+    void onMorePageClicked(QObject *Sender);
+    // Enter in a popup edit box acts as that popup's confirm button.
+    void onPopupEnterPressed(QObject *Sender);
+    void onLanguageSwitchClicked();
+
+    void showPopup(int n);
+    void closePopup(int n);
+    void closeAllPopups();
+    void showSearchOverlay(bool show, const QString &tip1 = {}, const QString &tip2 = {});
+    void showLoadingOverlay(bool show);
+    void slideInPage(QWidget *page);
+
+    void setScreenLocked(bool aBool);
+    bool isScreenLocked() const;
+
+    void fillDeviceSettings();
+    // Asks for a picture file and draws it, 200 x 200, into `target`.
+    void pickPicture(QLabel *target);
+    bool isIOSplitValid() const;
+
+    // Frames a request payload and sends it to the selected device.
+    void sendRequest(const QByteArray &ABuf);
+    // The selected device session of the device list, or null.
+    DeviceRow *selectedRow() const;
+    // Received bytes of the selected device: each reply frame to the codec.
+    void onDeviceReply(DeviceRow *Sender, const QByteArray &ABuf);
+    // Where router-join requests go when the devices do not listen on the
+    // client's own router port (tests on one host give the peer its own).
+    void setRouterDevicePort(quint16 port);
+
+    int currentPage() const { return m_currentPage; }
+    int previousPage() const { return m_previousPage; }
+    // The searcher, or null when it could not be created.
+    LanSearch *lanSearch() const { return m_lanSearch; }
+
+    // Device settings rules, exposed for their own tests.
+    static bool isValidDeviceName(const QString &name);
+    // Empty when the three passwords may be sent, else the English message.
+    static QString devicePasswordError(const QString &oldPwd, const QString &newPwd,
+                                    const QString &retype);
+
+    // Fields of the channel being renamed and the infrared slot (used by the
+    // control panel).
+    ChannelName m_renameName{};
+    ChannelKind m_renameKind{};
+    int m_renameIndex = 0;
+    quint8 m_learnSlot = 1;
+
+    // The codec, so that tests can feed it reply payloads.
+    DeviceReplyDecoder *replyDecoder() const { return m_replyDecoder.get(); }
+    // Infrared learning: the wait for the device's next report and how long
+    // the final message stays. Tests shorten them; the program never does.
+    static constexpr int InfraredLearnTimeoutMs = 20000;
+    static constexpr int InfraredMessageMs = 2000;
+    void setInfraredTimeoutsForTesting(int studyMs, int closeMs);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // frmMain.cpp
+    void createObjects();
+    void saveAndRelease();
+    void createLanSearch();
+    void startSearch();
+    void onSearchReply(const SearchReply &ARxRcd);
+    void onSearchFinished();
+    void restoreLogin();
+    void trimNavigation();
+    void centreOnScreen();
+
+    // frmMain_devlist.cpp
+    void createDevList();
+    void createRouterJoin();
+    void onListClickRequested(bool &aisDoClick);
+    void onListClicked(int ItemIndex, int Tag);
+    void onLinkClosed(QObject *Sender);
+    void onLinkStateChanged(LinkRoute AStyle, LinkState AState);
+    void openSelectedDevice();
+    void bindSelectedRow(DeviceRow *dev);
+    void openAddDevice();
+    void addDeviceByHand();
+    void scheduleDeviceSave();
+    // `report`: the user acted, so a failed write is shown.
+    void saveDevices(bool report = false);
+    void leaveDevicePage();
+
+    // frmMain_panel.cpp
+    static bool answersLastRequest(quint8 CMD);
+    bool isTouchMode() const;
+    void connectReplyDecoder();
+    void connectControlPanel();
+    void onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void onJogChanged(int Index, bool isOn);
+    void onPictureChosen(QObject *Sender, quint16 AIndex);
+    void toggleOutput(int Index);
+    void renameChannel(int Index, ChannelKind AIOType);
+    void openPictureChooser(QObject *Sender);
+    void askPwmFrequency(int Index);
+    void storePanelOptions(const PanelOptions &param);
+    void openPanelMenu();
+    void showMenuLeftOf(QWidget *menu, const QWidget *anchor);
+    void showModeButton(bool touch);
+    void switchTouchMode();
+    void sendNextRead(int doneKind);
+    void showPanelAndRead();
+    void setRegisters(int first, const RegisterValues &values);
+    void applyChannelName(ChannelKind kind, int index, const ChannelName &name, bool withLearned);
+    void onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M);
+    void onSettingsSaved(quint8 CMD);
+    void onOutputChanged(quint8 CMD, quint8 N, bool isON);
+    void onAllOutputsChanged(quint8 CMD, bool isON);
+    void onOutputStates(quint8 CMD, const BitList &Bools);
+    void onInputStates(quint8 CMD, const BitList &Bools);
+    void onPwmDutyChanged(quint8 CMD, quint8 N, quint8 ADuty);
+    void onPwmSettings(quint8 CMD, const PwmSettings &APWMs);
+    void onPwmFrequencyChanged(quint8 CMD, quint8 N, quint16 AHZ);
+    void onRegisterValues(quint8 CMD, const RegisterValues &AREGs);
+    void onRegisterValue(quint8 CMD, quint8 N, float AREG);
+    void onRegisterRange(quint8 CMD, quint8 S, quint8 N, const RegisterValues &AREGs);
+    void onChannelNameChanged(quint8 CMD, ChannelKind AIOType, quint8 N, const ChannelName &AName);
+    void onChannelNamesOfKind(quint8 CMD, ChannelKind AIOType, const ChannelNames &ANames);
+    void onChannelNames(quint8 CMD, const ChannelNames &ANames);
+    void onPasswordChanged(quint8 CMD, bool isOk);
+    void onDeviceNameChanged(quint8 CMD, const QString &Name);
+    void onIncompatibleReply(quint8 CMD);
+
+    // frmMain_infrared.cpp
+    void createInfraredTimers();
+    void onInfraredButton(int Index);
+    void onInfraredEdit(QObject *Sender, int Index);
+    void onInfraredSlotAdded(quint8 CMD, quint8 aN);
+    void onInfraredLearnReported(quint8 CMD, quint8 aN, quint8 aM);
+    void onInfraredSlotRemoved(quint8 CMD, quint8 aN, quint8 aM);
+    void onInfraredLearnTimeout();
+    void onInfraredMessageTimeout();
+
+    // frmMain_tasks.cpp
+    void createTaskList();
+    void openTaskList(int Index);
+    void openNewTask();
+    void setClockThenAddTask();
+    void closeTasks();
+    void onTaskList(quint8 CMD, quint8 Count, const TimedTasks &Tasks);
+    void onClockSet(quint8 CMD, bool isOk, const QDateTime &Time);
+    void onTaskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
+    void onTaskStateChanged(quint8 CMD, quint8 N, TaskState State);
+
+    // frmMain_ui.cpp
+    // The window past its start-up cover: the pages, then createObjects.
+    void build();
+    void buildUi();
+    void buildLeftBar();
+    void buildTab(const QString &name, const QString &caption, int tag, int top);
+    void buildLangButton(const QString &name, const QString &caption, int tag, int left);
+    void buildDevicePage();
+    void buildUserPage();
+    void buildMessagePage();
+    void buildMorePage();
+    void buildOverlays();
+    void buildLockScreen();
+    void buildStartup();
+
+    // frmMain_popups_ui.cpp
+    void buildPopups();
+    void buildTasksPopup();
+    void buildNewTaskPopup();
+    void buildPasswordPopup();
+    void buildRegisterPopup();
+    void buildDeviceSettingsPopup();
+    void layoutDeviceSettings();
+    void buildCloudDevicesPopup();
+    void buildRenamePopup();
+    void buildFeedbackPopup();
+    void buildInfraredLearnPopup();
+    void buildAddDevicePopup();
+    void buildPanelMenus();
+
+    // frmMain_skin.cpp
+    void applySkin();
+    void applyButtonFamilies();
+    void selectTab(int tag);
+    void applyLanguageColors(bool chinese);
+
+    // frmMain_popups.cpp
+    QWidget *popup(int n) const;
+    void focusFirstBox(QWidget *popup);
+    void slideFinished();
+    void runPopupTag(int tag);
+    void renameFromPopup();
+    void closePasswordPopup();
+    void startInfraredLearning(quint8 times);
+    void relearnInfraredSlot();
+    void removeInfraredSlot();
+    void joinRouter();
+
+    // frmMain_cloud.cpp
+    using CloudStep = std::function<void(const CloudOutcome &)>;
+    void createCloud();
+    void startCloud();
+    void stopCloud();
+    void showCloudPages();
+    // Runs one exchange at a time; `blocking` shows the loading overlay and
+    // takes input away until it ends. The outcome's message is shown, then
+    // `then` runs.
+    void runCloud(bool blocking, const std::function<void(CloudStep)> &operation,
+                  CloudStep then = {});
+    bool cloudBusy() const;
+    void onUserPageClicked(QObject *Sender);
+    bool runCloudPopupTag(int tag);
+    void userPageShown();
+    void showLoginPanel(bool show);
+    void showLogin(const QString &account, const UserProfile &data);
+    void logIn();
+    void logOut();
+    ProfileFields profileFields(const QString &prefix, const QStringList &keys) const;
+    void syncToLocal();
+    QList<LocalDevice> localDevices() const;
+    void sendAnonymousFeedback();
+    void showMessagePage();
+    void refreshMessages();
+    void loadMessages();
+
+    // frmMain_more.cpp
+    void lockWithPassword();
+    void removeLockPassword();
+    void unlockFromLockScreen();
+    void showPage(int tag);
+    void retranslateUi();
+
+    // frmMain_devsettings.cpp
+    void changeDeviceName();
+    void changeDevicePassword();
+    void changeDevicePicture();
+    void changeIOSplit();
+    void setGroupEnabled(const QList<QWidget *> &group, bool on);
+
+    template<typename T>
+    T *named(const QString &name) const;
+    QWidget *namedWidget(const QString &name) const;
+
+    SettingsFile &m_settings;
+    QString m_broadcastAddress;
+    bool m_built = false;
+    bool m_destroyed = false;
+
+    quint8 m_currentPage = 1;
+    quint8 m_previousPage = 1;
+
+    // Long-lived objects.
+    PictureChooser *m_pictureChooser = nullptr;
+    std::unique_ptr<DeviceReplyDecoder> m_replyDecoder;
+    LanSearch *m_lanSearch = nullptr;
+    TaskList *m_taskList = nullptr;
+    QTimer *m_infraredLearnTimer = nullptr;
+    QTimer *m_infraredMessageTimer = nullptr;
+    // The task read from the add popup, waiting for the device clock.
+    QTimer *m_taskClockTimer = nullptr;
+    std::optional<TimedTask> m_pendingTask;
+    DeviceListView *m_deviceList = nullptr;
+    ControlPanel *m_controlPanel = nullptr;
+    RouterJoin *m_routerJoin = nullptr;
+    QPointer<DeviceRow> m_boundRow;
+    bool m_deviceSavePending = false;
+
+    // Containers and controls the handlers use often.
+    QWidget *m_content = nullptr;
+    QWidget *m_dimmer = nullptr;
+    QWidget *m_lockScreen = nullptr;
+    QWidget *m_searchOverlay = nullptr;
+    QWidget *m_loadingOverlay = nullptr;
+    BusyIndicator *m_searchSpinner = nullptr;
+    BusyIndicator *m_loadingSpinner = nullptr;
+    ImageSwitch *m_languageSwitch = nullptr;
+    QLabel *m_titleLabel = nullptr;
+    QList<QWidget *> m_pages;
+    QPropertyAnimation *m_pageSlide = nullptr;
+    QList<QWidget *> m_popups;
+    QList<QWidget *> m_ioSplitRows;
+    QList<QWidget *> m_routerRows;
+
+    // Cloud services.
+    CloudClient *m_cloudClient = nullptr;
+    UserAccount *m_userAccount = nullptr;
+    AccountDevices *m_accountDevices = nullptr;
+    MessageList *m_messageList = nullptr;
+    FeedbackConversation *m_feedback = nullptr;
+    bool m_cloudBusy = false;
+    bool m_loggedIn = false;
+};
+
+template<typename T>
+T *MainWindow::named(const QString &name) const
+{
+    return findChild<T *>(name);
+}

@@ -1,0 +1,415 @@
+// The cloud side of the main window: the account on the User page, the
+// cloud devices popup and the two synchronisations, the Message page, the
+// feedback conversation and the anonymous feedback of the More page. Every
+// exchange is asynchronous; while one runs the window takes no input and the
+// loading overlay shows, so a second one cannot start.
+
+#include "MainWindow.h"
+
+#include "AccountDevices.h"
+#include "ClickTags.h"
+#include "CloudClient.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
+#include "FeedbackConversation.h"
+#include "Language.h"
+#include "MessageList.h"
+#include "SettingsFile.h"
+#include "ShellUi.h"
+#include "Skin.h"
+#include "UserAccount.h"
+
+#include "Dialogs.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QUrl>
+
+namespace {
+constexpr int RegisterLinkTag = 10;
+
+// Reports a left click on a control that has no click signal of its own.
+class ClickFilter : public QObject
+{
+public:
+    ClickFilter(QObject *target, std::function<void()> onClick)
+        : QObject(target), m_onClick(std::move(onClick))
+    {
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_onClick();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_onClick;
+};
+
+void showOutcome(const CloudOutcome &outcome)
+{
+    if (outcome.message)
+        dialogs().message(*outcome.message);
+}
+
+const QStringList &infoBoxes()
+{
+    static const QStringList names = {
+        QStringLiteral("edt_User_NickName"), QStringLiteral("edt_User_Email"),
+        QStringLiteral("edt_User_UserName"), QStringLiteral("edt_User_Tel"),
+        QStringLiteral("edt_User_Address"), QStringLiteral("edt_User_Remark")};
+    return names;
+}
+} // namespace
+
+void MainWindow::createCloud()
+{
+    m_cloudClient = new CloudClient(m_settings.cloudUrl(), this);
+    m_userAccount = new UserAccount(*m_cloudClient, this);
+    m_accountDevices = new AccountDevices(*m_cloudClient, popup(PopupCloudDevices), this);
+    m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Msg_Newslist")), this);
+    m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Pop_FeedList_Back")), this);
+
+    const auto buttons = namedWidget(QStringLiteral("rctngl_User_Back"))->findChildren<TagButton *>();
+    for (TagButton *button : buttons) {
+        if (button->objectName().startsWith(u"img_User_") && button->tag() != PopLogin)
+            connect(button, &TagButton::clicked, this, &MainWindow::onUserPageClicked);
+    }
+    QWidget *registerLink = namedWidget(QStringLiteral("lbl_User_Login_Register"));
+    registerLink->setProperty("tag", RegisterLinkTag);
+    new ClickFilter(registerLink, [this, registerLink] { onUserPageClicked(registerLink); });
+    new ClickFilter(namedWidget(QStringLiteral("img_Msg_Title_Refresh")), [this] { refreshMessages(); });
+    connect(named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog")), &QCheckBox::toggled, this,
+            [this](bool on) {
+                if (on)
+                    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(true);
+            });
+}
+
+void MainWindow::startCloud()
+{
+    // Cloud devices reach the relay on the cloud server's host.
+    m_deviceList->setCloudHost(QUrl(m_settings.cloudUrl()).host());
+    m_deviceList->setPictureFetcher([this](const QString &url, const QObject *context,
+                                         DeviceListView::PictureCallback done) {
+        m_cloudClient->fetchPicture(url, context, std::move(done));
+    });
+    m_feedback->restore(m_settings.feedbackMessages());
+    if (!m_settings.rememberedLogin().autoLogin)
+        return;
+    runCloud(false, [this](OutcomeCallback done) {
+        const QString account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->text();
+        m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->text(),
+                    [this, account, done](const CloudOutcome &outcome, const UserProfile &data) {
+            if (outcome.ok)
+                showLogin(account, data);
+            // Silent: nothing is shown either way.
+            done({});
+        });
+    });
+}
+
+void MainWindow::stopCloud()
+{
+    m_settings.saveFeedback(m_feedback->messages());
+}
+
+void MainWindow::showCloudPages()
+{
+    for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
+                                QStringLiteral("Label58"), QStringLiteral("Label59"),
+                                QStringLiteral("img_Pop_DevInfo_ACT")})
+        namedWidget(name)->show();
+}
+
+void MainWindow::runCloud(bool blocking, const std::function<void(OutcomeCallback)> &operation,
+                         OutcomeCallback then)
+{
+    if (m_cloudBusy)
+        return;
+    m_cloudBusy = true;
+    if (blocking) {
+        showLoadingOverlay(true);
+        m_content->setEnabled(false);
+    }
+    operation([this, blocking, then](const CloudOutcome &outcome) {
+        m_cloudBusy = false;
+        if (blocking) {
+            showLoadingOverlay(false);
+            m_content->setEnabled(!isScreenLocked());
+        }
+        showOutcome(outcome);
+        if (then)
+            then(outcome);
+    });
+}
+
+bool MainWindow::cloudBusy() const
+{
+    return m_cloudBusy;
+}
+
+void MainWindow::showLogin(const QString &account, const UserProfile &data)
+{
+    m_loggedIn = true;
+    m_titleLabel->setText(account);
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_ON"));
+    const int unread = UserAccount::unreadCount(data);
+    namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->setVisible(unread > 0);
+    named<QLabel>(QStringLiteral("lbl_User_Feedlist_Count"))->setText(QStringLiteral(" %1").arg(unread));
+    named<QLabel>(QStringLiteral("lbl_User_Account"))->setText(data.account);
+    named<QLabel>(QStringLiteral("lbl_User_LastTime"))->setText(unixSecondsText(data.lastLoginTime));
+    named<QLabel>(QStringLiteral("lbl_User_LastIP"))->setText(data.lastLoginIP);
+    const QStringList values = {data.nickname, data.email, data.name, data.phone, data.address, data.remark};
+    for (int i = 0; i < infoBoxes().size(); ++i)
+        named<QLineEdit>(infoBoxes().at(i))->setText(values.at(i));
+}
+
+void MainWindow::logIn()
+{
+    auto *account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"));
+    auto *password = named<QLineEdit>(QStringLiteral("edt_User_Login_Password"));
+    const QString name = account->text();
+    const QString secret = password->text();
+    runCloud(true, [this, name, secret](OutcomeCallback done) {
+        m_userAccount->logIn(name, secret, [this, name, done](const CloudOutcome &outcome,
+                                                      const UserProfile &data) {
+            if (outcome.ok)
+                showLogin(name, data);
+            done(outcome);
+        });
+    }, [this, account, password](const CloudOutcome &outcome) {
+        if (!outcome.ok)
+            return;
+        showLoginPanel(false);
+        if (!named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked()) {
+            account->clear();
+            password->clear();
+        }
+    });
+}
+
+void MainWindow::logOut()
+{
+    if (!dialogs().question(QStringLiteral("Are you sure you want to log off?")))
+        return;
+    UserAccount::clearLogin();
+    m_loggedIn = false;
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
+    m_titleLabel->setText(Language::current() == Language::Chinese ? QStringLiteral("未登录") : QStringLiteral("Unlogged"));
+    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(false);
+    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(false);
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->clear();
+    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->clear();
+    showLoginPanel(true);
+}
+
+void MainWindow::userPageShown()
+{
+    // The login panel stays in front until a login succeeds, so that the
+    // first visit can log in.
+    showLoginPanel(!m_loggedIn);
+}
+
+void MainWindow::showLoginPanel(bool show)
+{
+    // Sent to the back, the opaque panel would still show between the
+    // account's fields; it goes out of sight instead.
+    QWidget *panel = namedWidget(QStringLiteral("rctngl_User_LoginBack"));
+    panel->setVisible(show);
+    if (show)
+        panel->raise();
+    else
+        panel->lower();
+}
+
+ProfileFields MainWindow::profileFields(const QString &prefix, const QStringList &keys) const
+{
+    QStringList v;
+    for (const QString &key : keys)
+        v.append(named<QLineEdit>(prefix + key)->text());
+    return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
+}
+
+void MainWindow::onUserPageClicked(QObject *Sender)
+{
+    switch (Sender->property("tag").toInt()) {
+    case UserChangePassword:
+        showPopup(PopupPassword);
+        break;
+    case UserChangeProfile: {
+        const ProfileFields info = profileFields(
+            QStringLiteral("edt_User_"),
+            {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("UserName"),
+             QStringLiteral("Tel"), QStringLiteral("Address"), QStringLiteral("Remark")});
+        runCloud(true, [this, info](OutcomeCallback done) { m_userAccount->editProfile(info, done); });
+        break;
+    }
+    case UserFeedback:
+        runCloud(true, [this](OutcomeCallback done) { m_feedback->loadReplies(done); },
+                 [this](const CloudOutcome &outcome) {
+            if (outcome.ok)
+                namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->hide();
+            showPopup(PopupFeedback);
+            named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"))->setFocus();
+        });
+        break;
+    case UserLogOut:
+        logOut();
+        break;
+    case UserCloudDevices:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(done); },
+                 [this](const CloudOutcome &outcome) {
+            if (!outcome.ok)
+                return;
+            showPopup(PopupCloudDevices);
+            m_accountDevices->showList();
+        });
+        break;
+    case UserSyncToLocal:
+        syncToLocal();
+        break;
+    case UserSyncToCloud:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->syncToCloud(localDevices(), done); });
+        break;
+    case RegisterLinkTag:
+        showPopup(PopupRegister);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::syncToLocal()
+{
+    runCloud(true, [this](OutcomeCallback done) {
+        m_accountDevices->download([this, done](CloudOutcome outcome) {
+            if (outcome.ok) {
+                m_deviceList->mergeAccountDevices(m_accountDevices->devices());
+                scheduleDeviceSave();
+                outcome.message = QStringLiteral("Synchronization is complete!");
+            }
+            m_accountDevices->forgetDevices();
+            done(outcome);
+        });
+    });
+}
+
+QList<LocalDevice> MainWindow::localDevices() const
+{
+    QList<LocalDevice> twins;
+    for (int i = 0; i < m_deviceList->count(); ++i) {
+        const DeviceRow *dev = m_deviceList->row(i);
+        twins.append({dev->macText(), dev->name(), dev->password(),
+                      dev->picture().toImage()});
+    }
+    return twins;
+}
+
+bool MainWindow::runCloudPopupTag(int tag)
+{
+    switch (tag) {
+    case PopLogin:
+        logIn();
+        return true;
+    case PopPasswordOk: {
+        const auto text = [this](const char *name) {
+            return named<QLineEdit>(QLatin1String(name))->text();
+        };
+        const QString oldPwd = text("edt_PopPassword_OldPassword");
+        const QString newPwd = text("edt_PopPassword_NewPassword");
+        const QString retype = text("edt_PopPassword_Retype");
+        runCloud(true, [this, oldPwd, newPwd, retype](OutcomeCallback done) {
+            m_userAccount->changePassword(oldPwd, newPwd, retype, done);
+        }, [this](const CloudOutcome &outcome) {
+            if (outcome.ok)
+                closePasswordPopup();
+        });
+        return true;
+    }
+    case PopRegisterOk: {
+        const QString account = named<QLineEdit>(QStringLiteral("edt_Register_Account"))->text();
+        const QString password = named<QLineEdit>(QStringLiteral("edt_Register_Password"))->text();
+        const QString retype = named<QLineEdit>(QStringLiteral("edt_Register_Retype"))->text();
+        const ProfileFields info = profileFields(
+            QStringLiteral("edt_Register_"),
+            {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("Name"),
+             QStringLiteral("Tel"), QStringLiteral("Addr"), QStringLiteral("Remark")});
+        runCloud(true, [this, account, password, retype, info](OutcomeCallback done) {
+            m_userAccount->registerUser(account, password, retype, info, done);
+        }, [this](const CloudOutcome &outcome) {
+            if (outcome.answered)
+                closePopup(PopupRegister);
+        });
+        return true;
+    }
+    case PopDeviceActivation:
+        if (DeviceRow *dev = m_deviceList->selectedRow()) {
+            const QString mac = dev->macText();
+            runCloud(true, [this, mac](OutcomeCallback done) { m_accountDevices->activate(mac, done); });
+        }
+        return true;
+    case PopCloudDeviceChange:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->saveSelected(done); });
+        return true;
+    case PopCloudDeviceRemove:
+        if (dialogs().question(QStringLiteral("Remove the device can be used to re-activate the "
+                                              "remote control, determine to continue anyway?")))
+            runCloud(true, [this](OutcomeCallback done) { m_accountDevices->removeSelected(done); });
+        return true;
+    case PopCloudDeviceUpload:
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->uploadSelectedPicture(done); });
+        return true;
+    case PopFeedbackSend: {
+        auto *box = named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"));
+        const QString text = box->text();
+        if (text.isEmpty())
+            return true;
+        runCloud(true, [this, text](OutcomeCallback done) { m_feedback->send(text, done); },
+                 [box](const CloudOutcome &) { box->clear(); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void MainWindow::sendAnonymousFeedback()
+{
+    const QString msg = named<QPlainTextEdit>(QStringLiteral("mmo_More_Msg"))->toPlainText();
+    const QString contact = named<QLineEdit>(QStringLiteral("edt_More_Contact"))->text();
+    const QString system = windowTitle();
+    runCloud(true, [this, msg, contact, system](OutcomeCallback done) {
+        FeedbackConversation::sendAnonymous(*m_cloudClient, msg, contact, system, done);
+    });
+}
+
+void MainWindow::showMessagePage()
+{
+    if (m_messageList->isLoaded())
+        return;
+    loadMessages();
+}
+
+void MainWindow::refreshMessages()
+{
+    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+    loadMessages();
+}
+
+void MainWindow::loadMessages()
+{
+    runCloud(true, [this](OutcomeCallback done) {
+        m_messageList->reload([done] { done({}); });
+    });
+}

@@ -1,0 +1,191 @@
+// The device list in the main window: its clicks, the selected device's
+// events and received bytes, the manual add popup, the device saves and the
+// router join popup.
+
+#include "DeviceRequest.h"
+#include "MainWindow.h"
+
+#include "ClickTags.h"
+#include "ControlPanel.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
+#include "Ports.h"
+#include "RouterJoin.h"
+#include "SettingsFile.h"
+
+#include "Dialogs.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace {
+const QString DefaultAddminiMAC = QStringLiteral("5E8A1C");
+// A search brings its replies over about a second, and one save of a
+// thousand devices takes tens of milliseconds on this thread: the changes of
+// that time are written together, once.
+constexpr int DevSaveDelayMs = 1500;
+} // namespace
+
+DeviceRow *MainWindow::selectedRow() const
+{
+    return m_deviceList ? m_deviceList->selectedRow() : nullptr;
+}
+
+void MainWindow::onDeviceReply(DeviceRow *, const QByteArray &APayload)
+{
+    // The session has found the frame; its payload goes to the codec.
+    m_replyDecoder->decode(APayload);
+}
+
+void MainWindow::createDevList()
+{
+    m_deviceList = new DeviceListView(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+    connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
+    connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
+    connect(m_deviceList, &DeviceListView::linkClosed, this, &MainWindow::onLinkClosed);
+}
+
+void MainWindow::onListClickRequested(bool &aisDoClick)
+{
+    aisDoClick = !m_controlPanel->isOpen();
+    if (aisDoClick)
+        return;
+    // While a device is open, a click in the list only closes it.
+    if (DeviceRow *dev = selectedRow())
+        dev->setSelected(false);
+    m_controlPanel->setOpen(false);
+    m_deviceList->setBesidePanel(false);
+}
+
+void MainWindow::onListClicked(int, int Tag)
+{
+    switch (Tag) {
+    case DeviceListView::TagCollapse:
+        m_controlPanel->setOpen(false);
+        break;
+    case DeviceListView::TagRefresh:
+        startSearch();
+        break;
+    case DeviceListView::TagAdd:
+        openAddDevice();
+        break;
+    case DeviceListView::TagRemoveMode:
+        m_controlPanel->setOpen(false);
+        m_deviceList->setBesidePanel(false);
+        break;
+    case DeviceListView::TagSelect:
+        if (selectedRow())
+            m_controlPanel->setOpen(false, this, [this] { openSelectedDevice(); });
+        break;
+    case DeviceListView::TagRemove:
+        saveDevices(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::openSelectedDevice()
+{
+    // The selection may have changed while the panel slid out.
+    DeviceRow *dev = selectedRow();
+    if (!dev)
+        return;
+    m_controlPanel->scrollToTop();
+    bindSelectedRow(dev);
+    m_controlPanel->setPanelOptions(dev->panelOptions());
+    if (dev->linkState() == LinkState::Online)
+        sendRequest(DeviceRequest::readIOCounts());
+}
+
+void MainWindow::bindSelectedRow(DeviceRow *dev)
+{
+    // Only the selected device's state and bytes reach the window.
+    if (m_boundRow && m_boundRow != dev)
+        m_boundRow->disconnect(this);
+    if (m_boundRow == dev)
+        return;
+    m_boundRow = dev;
+    connect(dev, &DeviceRow::linkStateChanged, this, &MainWindow::onLinkStateChanged);
+    connect(dev, &DeviceRow::replyReceived, this, &MainWindow::onDeviceReply);
+}
+
+void MainWindow::onLinkStateChanged(LinkRoute AStyle, LinkState AState)
+{
+    if (AStyle == LinkRoute::Lan && AState == LinkState::Online)
+        sendRequest(DeviceRequest::readIOCounts());
+}
+
+void MainWindow::onLinkClosed(QObject *Sender)
+{
+    // The panel shows the selected device; another device's drop leaves it.
+    if (m_controlPanel->isOpen() && Sender == selectedRow())
+        m_controlPanel->setOpen(false);
+}
+
+void MainWindow::openAddDevice()
+{
+    named<QLineEdit>(QStringLiteral("edt_PopAddmini_MAC"))->setText(DefaultAddminiMAC);
+    for (const QString &name : {QStringLiteral("edt_PopAddmini_IP"), QStringLiteral("edt_PopAddmini_Port"),
+                                QStringLiteral("edt_PopAddmini_PSD")})
+        named<QLineEdit>(name)->clear();
+    showPopup(PopupAddDevice);
+}
+
+void MainWindow::addDeviceByHand()
+{
+    const auto text = [this](const QString &name) { return named<QLineEdit>(name)->text(); };
+    if (!m_deviceList->addByHand(text(QStringLiteral("edt_PopAddmini_MAC")),
+                             text(QStringLiteral("edt_PopAddmini_IP")),
+                             text(QStringLiteral("edt_PopAddmini_Port")),
+                             text(QStringLiteral("edt_PopAddmini_PSD")))) {
+        dialogs().message(QStringLiteral("Input error!"));
+        return;
+    }
+    closePopup(PopupAddDevice);
+}
+
+void MainWindow::scheduleDeviceSave()
+{
+    // Changes that come together are written once, a little later.
+    if (m_deviceSavePending)
+        return;
+    m_deviceSavePending = true;
+    QTimer::singleShot(DevSaveDelayMs, this, [this] {
+        if (m_deviceSavePending)
+            saveDevices();
+    });
+}
+
+void MainWindow::saveDevices(bool report)
+{
+    m_deviceSavePending = false;
+    if (!m_settings.saveDevices(m_deviceList->storedDevices()) && report)
+        dialogs().message(QStringLiteral("Failed to save the device settings!"));
+}
+
+void MainWindow::createRouterJoin()
+{
+    setRouterDevicePort(0);
+}
+
+void MainWindow::setRouterDevicePort(quint16 port)
+{
+    delete m_routerJoin;
+    m_routerJoin = new RouterJoin(named<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch")),
+                               named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_RouterPWD")),
+                               namedWidget(QStringLiteral("img_Pop_DevInfo_RouterSearch")),
+                               RouterEndpoint{Ports::routerUdp, m_broadcastAddress, port}, this);
+}
+
+void MainWindow::leaveDevicePage()
+{
+    if (DeviceRow *dev = selectedRow())
+        dev->setSelected(false);
+    m_controlPanel->setOpen(false);
+    m_deviceList->setBesidePanel(false);
+    if (m_previousPage == TabDevice)
+        m_deviceList->resetSelection();
+}

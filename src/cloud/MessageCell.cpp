@@ -1,0 +1,88 @@
+#include "MessageCell.h"
+
+#include "CloudRecords.h"
+#include "ImageButton.h"
+#include "Platform.h"
+#include "Skin.h"
+
+#include <QEvent>
+#include <QLabel>
+
+namespace {
+constexpr int BackLeft = 30;
+constexpr int PictureShift = 90;
+} // namespace
+
+MessageCell::MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect)
+    : QWidget(parent), m_background(new QLabel(this)), m_title(new QLabel(m_background)),
+      m_detail(new QLabel(m_background)), m_picture(new QLabel(this)),
+      m_readButton(new ImageButton(m_background, Skin::pixmap(QStringLiteral("Button_N")),
+                             Skin::pixmap(QStringLiteral("Button_N")),
+                             Skin::pixmap(QStringLiteral("Button_HL")), 520, 18, 100, 45))
+{
+    setFixedHeight(ItemHeight);
+    m_background->setObjectName(QStringLiteral("img_MsgCell_BG"));
+    m_background->setScaledContents(true);
+    m_background->setPixmap(Skin::pixmap(QStringLiteral("MsgCell_BG")));
+    m_title->setObjectName(QStringLiteral("lbl_MsgCell_Title"));
+    m_title->setGeometry(titleRect);
+    m_title->setFont(Platform::uiFont(titleSize, true));
+    m_detail->setObjectName(QStringLiteral("lbl_MsgCell_Line"));
+    m_detail->setGeometry(lineRect);
+    m_detail->setFont(Platform::uiFont(13));
+    m_picture->setObjectName(QStringLiteral("img_MsgCell_Picture"));
+    m_picture->setGeometry(35, 3, 70, 70);
+    m_picture->setScaledContents(true);
+    m_readButton->setObjectName(QStringLiteral("img_MsgCell_Read"));
+    m_readButton->captionLabel()->setFont(Platform::uiFont(15));
+    m_readButton->captionLabel()->setText(tr("Read"));
+    connect(m_readButton, &ImageButton::clicked, this, [this] { emit readClicked(this); });
+}
+
+void MessageCell::setPicture(const QPixmap &picture)
+{
+    m_picture->setPixmap(picture);
+    m_picture->raise();
+}
+
+void MessageCell::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_readButton->captionLabel()->setText(tr("Read"));
+}
+
+void MessageCell::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    m_background->setGeometry(BackLeft, 0, std::max(0, width() - 2 * BackLeft), height());
+    m_picture->raise();
+}
+
+NewsCell::NewsCell(QWidget *parent)
+    : MessageCell(parent, {5, 3, 500, 50}, 18, {12, 45, 400, 30})
+{
+}
+
+QString NewsCell::title() const
+{
+    return titleLabel()->text();
+}
+
+void NewsCell::setTitle(const QString &title)
+{
+    titleLabel()->setText(title);
+}
+
+void NewsCell::setTime(const QString &unixSeconds)
+{
+    detailLabel()->setText(unixSecondsText(unixSeconds));
+}
+
+void NewsCell::setPictureUrl(const QString &aURL)
+{
+    if (aURL.isEmpty())
+        return;
+    for (QLabel *label : {titleLabel(), detailLabel()})
+        label->move(label->x() + PictureShift, label->y());
+}

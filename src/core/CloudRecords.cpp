@@ -1,0 +1,14 @@
+#include "CloudRecords.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+QString unixSecondsText(const QString &unixSeconds)
+{
+    bool ok = false;
+    const qint64 seconds = unixSeconds.toLongLong(&ok);
+    if (!ok)
+        return {};
+    return QDateTime::fromSecsSinceEpoch(seconds, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The device list: the panel that shows every known device as a row
+// (DeviceRow, which is also the device's session) and reports clicks to its
+// owner by (item index, tag). Devices come from the settings file, the LAN
+// search, the cloud account and the manual add dialog; the list keeps one row
+// per MAC address for the last three.
+
+#include "CloudRecords.h"
+#include "MacAddress.h"
+#include "MacIndex.h"
+#include "SearchReply.h"
+#include "StoredDevice.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QScrollArea;
+class ImageButton;
+class DeviceRow;
+
+class DeviceListView : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(bool besidePanel READ isBesidePanel WRITE setBesidePanel)
+    Q_PROPERTY(bool removeMode READ isRemoveMode WRITE setRemoveMode)
+    Q_PROPERTY(float panelWidth READ panelWidth WRITE setPanelWidth)
+    Q_PROPERTY(int count READ count)
+
+public:
+    // Click tags of the list's own parts and of its rows.
+    enum Tag : int {
+        TagCollapse = 0,
+        TagRefresh = 1,
+        TagAdd = 2,
+        TagRemoveMode = 3,
+        TagSelect = 4,
+        TagRemove = 5,
+    };
+    static constexpr int TitleHeight = 48;
+    static constexpr int SlideMs = 300;
+
+    // Fetches a picture by address and hands it to `done` later (an empty
+    // image when it cannot be had); `done` is skipped once `context` is gone.
+    using PictureCallback = std::function<void(const QImage &picture)>;
+    using PictureFetcher =
+        std::function<void(const QString &url, const QObject *context, PictureCallback done)>;
+
+    explicit DeviceListView(QWidget *AOwner = nullptr);
+    ~DeviceListView() override;
+
+    // A search reply: updates the row with the reply's MAC bytes, the one
+    // nearest the end, or appends one; the row goes on the LAN.
+    void addSearchReply(const SearchReply &ARxRcd);
+    // Stored devices, appended as they are (no duplicate check), unconnected.
+    // A record whose MAC text cannot be read gets no row; it is kept as it
+    // was and handed back by storedDevices, so a save never overwrites it.
+    void addStoredDevices(const StoredDevices &AIniDevs);
+    // One device of the cloud account; it goes remote through the relay.
+    void addAccountDevice(const AccountDevice &ADevInfo);
+    // Manual add: false, with the list unchanged, when the port is not a
+    // number in 0..65535 or the MAC text cannot be read.
+    bool addByHand(const QString &aMAC, const QString &aIP, const QString &aPort,
+                 const QString &aPSD);
+    // The cloud account's devices merged into the list.
+    void mergeAccountDevices(const DeviceListReply &ADevs);
+
+    // The stored form of every row, in list order, then the stored records
+    // that got no row, unchanged.
+    StoredDevices storedDevices() const;
+    // After a search: rows that did not answer go remote.
+    void routeSilentRowsToRelay();
+    // Before a search: every row drops its link.
+    void dropAllLinks();
+    // Ends selection and remove mode.
+    void resetSelection();
+    void relayout();
+    // The click dispatcher: every click of the list and its rows lands here.
+    void handleClick(int ItemIndex, int Tag);
+
+    DeviceRow *row(int Index) const;
+    DeviceRow *selectedRow() const { return row(m_selectedIndex); }
+    int selectedIndex() const { return m_selectedIndex; }
+    int count() const;
+
+    bool isBesidePanel() const { return m_besidePanel; }
+    void setBesidePanel(bool value);
+    float panelWidth() const { return m_panelWidth; }
+    void setPanelWidth(float value) { m_panelWidth = value; }
+    bool isRemoveMode() const { return m_removeMode; }
+    void setRemoveMode(bool value);
+
+    // Cloud services the list needs for Add(ADevInfo) and Down2local.
+    void setCloudHost(const QString &host) { m_cloudHost = host; }
+    void setPictureFetcher(PictureFetcher fetcher) { m_fetchPicture = std::move(fetcher); }
+
+signals:
+    void clicked(int ItemIndex, int Tag);
+    // The receiver answers whether the click may take effect.
+    void clickRequested(bool &aisDoClick);
+    // Sender is the row whose link dropped.
+    void linkClosed(QObject *Sender);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildTitle();
+    ImageButton *titleButton(const QString &name, const QString &image, int tag);
+    DeviceRow *newRow();
+    DeviceRow *findByMacBytes(const MacBytes &mac) const;
+    DeviceRow *findByMacText(const QString &mac) const;
+    void addRemote(const StoredDevice &record);
+    void removeRow(int index);
+    void placeRows(int from);
+    void showRowsInView();
+    void saveCloudPicture(const QString &url, const QString &macText);
+    void placeTitle(bool animate);
+    void slideX(QWidget *target, int x, bool animate);
+    int titleLabelX(bool animated) const;
+
+    QLabel *m_backgroundPicture;
+    bool m_removeMode = false;
+    bool m_besidePanel = false;
+    float m_panelWidth = 330;
+    QWidget *m_titleBar;
+    ImageButton *m_addButton;
+    ImageButton *m_removeModeButton;
+    ImageButton *m_refreshButton;
+    QLabel *m_titleLabel;
+    QScrollArea *m_scrollArea;
+    QWidget *m_rowHost;
+    int m_rowsWidth = -1;
+    // The rows shown, [m_shownFrom, m_shownTo): those in view.
+    int m_shownFrom = 0;
+    int m_shownTo = 0;
+    QList<DeviceRow *> m_rows;
+    StoredDevices m_unreadableRecords;
+    MacIndex m_macIndex;
+    int m_selectedIndex = -1;
+    QString m_cloudHost;
+    PictureFetcher m_fetchPicture;
+};

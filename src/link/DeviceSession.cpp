@@ -1,0 +1,168 @@
+#include "DeviceSession.h"
+
+#include "DeviceRequest.h"
+#include "TcpClient.h"
+
+namespace {
+const QString RemoteNone = QStringLiteral("0.0.0.0");
+}
+
+DeviceSession::DeviceSession(QObject *parent)
+    : QObject(parent)
+    , m_tcpClient(new TcpClient(this))
+{
+    connect(m_tcpClient, &TcpClient::connecting, this, [this] { setLinkState(LinkState::Connecting); });
+    connect(m_tcpClient, &TcpClient::connected, this, &DeviceSession::handleConnect);
+    connect(m_tcpClient, &TcpClient::disconnected, this, &DeviceSession::handleDisconnect);
+    connect(m_tcpClient, &TcpClient::errorOccurred, this, &DeviceSession::handleTcpError);
+    connect(m_tcpClient, &TcpClient::received, this, &DeviceSession::handleReceive);
+}
+
+DeviceSession::~DeviceSession()
+{
+    // Close while the session is whole, so its disconnect handling runs;
+    // then the client must not call back into a half-destroyed owner.
+    m_tcpClient->disconnectFromHost();
+    m_tcpClient->disconnect(this);
+}
+
+void DeviceSession::setRoute(LinkRoute AStyle)
+{
+    m_route = AStyle;
+    switch (AStyle) {
+    case LinkRoute::Lan:
+        m_tcpClient->connectToHost(m_lanAddress, lanPort());
+        return;
+    case LinkRoute::Relay:
+        if (m_relayHost != RemoteNone) {
+            m_tcpClient->connectToHost(m_relayHost, m_relayPort);
+            return;
+        }
+        break;
+    case LinkRoute::None:
+        break;
+    }
+    m_linkState = LinkState::Disconnected;
+    m_tcpClient->disconnectFromHost();
+}
+
+void DeviceSession::setLinkState(LinkState AState)
+{
+    m_linkState = AState;
+    if (m_route != LinkRoute::None) {
+        if (AState == LinkState::Unverified) {
+            m_tcpClient->setKeepAlive(true);
+            sendPasswordLine(m_password);
+        } else if (AState == LinkState::PasswordError || (m_route == LinkRoute::Relay && AState == LinkState::NotAvailable)) {
+            m_tcpClient->disconnectFromHost();
+        }
+    }
+    emit linkStateChanged(m_route, m_linkState);
+}
+
+void DeviceSession::setPassword(const QString &password)
+{
+    m_password = password;
+    m_sealedPassword.clear();
+    m_sealedKeyCheck.clear();
+}
+
+void DeviceSession::setSealedPassword(const QString &sealed, const QString &keyCheck)
+{
+    m_sealedPassword = sealed;
+    m_sealedKeyCheck = keyCheck;
+}
+
+void DeviceSession::handleConnect()
+{
+    dropReceived();
+    if (!m_sealedPassword.isEmpty()) {
+        // Sending what this computer cannot read would be sending garbage.
+        setLinkState(LinkState::PasswordError);
+        return;
+    }
+    setLinkState(LinkState::Unverified);
+    if (m_route == LinkRoute::Lan || m_route == LinkRoute::Relay)
+        m_passwordWindow.start(true);
+}
+
+void DeviceSession::handleDisconnect()
+{
+    dropReceived();
+    if (m_route != LinkRoute::None)
+        emit linkClosed();
+    switch (m_route) {
+    case LinkRoute::Lan:
+        m_passwordWindow.start(false);
+        if (m_linkState != LinkState::PasswordError)
+            setLinkState(m_passwordWindow.exceeded ? LinkState::Disconnected : LinkState::PasswordError);
+        break;
+    case LinkRoute::Relay:
+        if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable)
+            setLinkState(LinkState::Disconnected);
+        break;
+    case LinkRoute::None:
+        break;
+    }
+}
+
+void DeviceSession::dropReceived()
+{
+    m_replyStream.clear();
+    m_answerHead.clear();
+}
+
+void DeviceSession::handleTcpError(TcpError ErrorCode)
+{
+    if (ErrorCode == TcpError::SetupFailed)
+        setLinkState(LinkState::Disconnected);
+    else if (ErrorCode == TcpError::ConnectFailed)
+        setLinkState(LinkState::ConnectFailed);
+}
+
+void DeviceSession::handleReceive(const QByteArray &ABuf)
+{
+    QByteArray bytes = m_answerHead.isEmpty() ? ABuf : std::exchange(m_answerHead, {}) + ABuf;
+    if (bytes == "NO") {
+        setLinkState(LinkState::PasswordError);
+        return;
+    }
+    if (bytes == "OK") {
+        setLinkState(LinkState::Online);
+        return;
+    }
+    if (m_linkState == LinkState::Unverified) {
+        // Until it has answered, the device's stream starts with the answer,
+        // which a relay or the network may cut or join to the next frame.
+        if (bytes == "O" || bytes == "N") {
+            m_answerHead = bytes;
+            return;
+        }
+        if (bytes.startsWith("NO")) {
+            setLinkState(LinkState::PasswordError);
+            return;
+        }
+        if (bytes.startsWith("OK")) {
+            setLinkState(LinkState::Online);
+            bytes.remove(0, 2);
+        }
+    }
+    for (const QByteArray &payload : m_replyStream.feed(bytes))
+        emit replyReceived(payload);
+}
+
+bool DeviceSession::sendFrame(const QByteArray &Buf)
+{
+    if (m_linkState != LinkState::Unverified && m_linkState != LinkState::Online)
+        return false;
+    if (!m_tcpClient->send(Buf))
+        return false;
+    if (Buf.size() > 5)
+        DeviceRequest::lastSentCode = quint8(Buf[5]);
+    return true;
+}
+
+bool DeviceSession::sendPasswordLine(const QString &SStr)
+{
+    return m_linkState == LinkState::Unverified && m_tcpClient->sendLine(SStr);
+}

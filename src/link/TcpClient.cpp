@@ -1,0 +1,151 @@
+#include "TcpClient.h"
+
+#include "Wire.h"
+
+#include <QHostAddress>
+#include <QNetworkProxy>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+Q_LOGGING_CATEGORY(lcTcp, "tavorin.tcp", QtWarningMsg)
+
+TcpClient::TcpClient(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QTcpSocket(this))
+    , m_connectTimer(new QTimer(this))
+{
+    m_socket->setReadBufferSize(ReadBufferSize);
+    // Devices and the relay speak raw bytes, which a system proxy (set up
+    // for the web) cannot carry; asking for one also blocks this thread on
+    // the proxy library for every connection.
+    m_socket->setProxy(QNetworkProxy::NoProxy);
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
+    connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
+    connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::handleDisconnected);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
+    connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::handleReadyRead);
+}
+
+TcpClient::~TcpClient()
+{
+    disconnectFromHost();
+    // The socket dies after this object's signals are gone; it must not call back.
+    m_socket->disconnect(this);
+}
+
+bool TcpClient::connectToHost(const QString &AHost, quint16 APort)
+{
+    disconnectFromHost();
+    if (AHost.trimmed().isEmpty() || APort == 0) {
+        emit errorOccurred(TcpError::SetupFailed);
+        return false;
+    }
+    emit connecting();
+    m_connectTimer->start();
+    m_socket->connectToHost(AHost, APort);
+    return true;
+}
+
+void TcpClient::disconnectFromHost()
+{
+    m_connectTimer->stop();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return;
+    // Hand what is queued to the kernel, then close at once, so the close
+    // report arrives before this call returns.
+    m_socket->flush();
+    m_socket->abort();
+}
+
+bool TcpClient::isConnected() const
+{
+    return m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TcpClient::send(const QByteArray &ABuf)
+{
+    return write(ABuf, false);
+}
+
+bool TcpClient::sendLine(const QString &AStr)
+{
+    return write(Wire::passwordBytes(AStr) + "\r\n", true);
+}
+
+bool TcpClient::write(const QByteArray &bytes, bool textLine)
+{
+    if (!isConnected())
+        return false;
+    if (m_socket->write(bytes) != bytes.size()) {
+        disconnectFromHost();
+        emit errorOccurred(TcpError::SendFailed);
+        return false;
+    }
+    // The trace text is built only when the category is on.
+    qCDebug(lcTcp).noquote().nospace()
+        << u"TCP发送："
+        << (textLine ? QString::fromUtf8(bytes.chopped(2)) : QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    return true;
+}
+
+void TcpClient::setKeepAlive(bool on)
+{
+    if (on == m_keepAlive)
+        return;
+    m_keepAlive = on;
+    applyKeepAlive();
+}
+
+void TcpClient::applyKeepAlive()
+{
+    // Failures are of no consequence to the link: the values are a hint.
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0)
+        return;
+    m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, m_keepAlive ? 1 : 0);
+    if (!m_keepAlive)
+        return;
+    const int idle = KeepAliveTimeSec;
+    const int interval = KeepAliveIntervalSec;
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(int(fd), IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+}
+
+void TcpClient::handleConnected()
+{
+    m_connectTimer->stop();
+    emit connected();
+}
+
+void TcpClient::handleDisconnected()
+{
+    setKeepAlive(false);
+    emit disconnected();
+}
+
+void TcpClient::handleSocketError()
+{
+    // Errors of an open link end in `disconnected`; only a failed attempt is reported here.
+    if (m_connectTimer->isActive())
+        failAttempt();
+}
+
+void TcpClient::failAttempt()
+{
+    m_connectTimer->stop();
+    m_socket->abort();
+    emit errorOccurred(TcpError::ConnectFailed);
+}
+
+void TcpClient::handleReadyRead()
+{
+    const QByteArray bytes = m_socket->readAll();
+    if (!bytes.isEmpty())
+        emit received(bytes);
+}

@@ -1,0 +1,423 @@
+#include "ControlPanel.h"
+
+#include "ImageButton.h"
+#include "InfraredRow.h"
+#include "InputRow.h"
+#include "OutputRow.h"
+#include "Platform.h"
+#include "PwmRow.h"
+#include "RegisterRow.h"
+#include "Skin.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int PanelHeight = 680;
+constexpr int TitleHeight = 52;
+constexpr int HeaderHeight = 30;
+constexpr int LightTag = 5;
+constexpr int EditTag = 6;
+constexpr int LockTag = 9;
+using SkinColor::MidBlue;
+using SkinColor::DarkBlue;
+
+const char *headerText(ChannelKind kind)
+{
+    static const char *const texts[] = {
+        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Output"),
+        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Input"),
+        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "PWM"),
+        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "REG"),
+        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Infrared"),
+    };
+    return texts[kind];
+}
+
+QString translated(const char *text)
+{
+    return QCoreApplication::translate("TZEL_IOTCtrlList", text);
+}
+
+// A kind's heading in the list: centred, not clickable, translated again
+// whenever the language changes.
+class KindHeader : public QLabel {
+public:
+    KindHeader(QWidget *AOwner, const char *text) : QLabel(AOwner), m_text(text)
+    {
+        setFixedHeight(HeaderHeight);
+        setAlignment(Qt::AlignCenter);
+        setFont(Platform::uiFont(20, true));
+        setWhiteText(this);
+        setText(translated(m_text));
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            setText(translated(m_text));
+        QLabel::changeEvent(event);
+    }
+
+private:
+    const char *m_text;
+};
+
+void fill(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace
+
+ControlPanel::ControlPanel(QWidget *AOwner)
+    : QWidget(AOwner), m_scrollArea(new QScrollArea(this)), m_titleBar(new QWidget(this)),
+      m_slide(new QPropertyAnimation(this, "pos", this))
+{
+    setObjectName(QStringLiteral("IOTCtrlList"));
+    fill(this, MidBlue);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    buildTitle();
+    layout->addWidget(m_titleBar);
+
+    m_scrollArea->setObjectName(QStringLiteral("Lstbx"));
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollArea->viewport()->setAutoFillBackground(false);
+    auto *content = new QWidget;
+    m_rowLayout = new QVBoxLayout(content);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->setSpacing(0);
+    m_rowLayout->addStretch();
+    m_scrollArea->setWidget(content);
+    layout->addWidget(m_scrollArea);
+
+    m_slide->setDuration(SlideMs);
+    m_slide->setEasingCurve(QEasingCurve::Linear);
+
+    resize(PanelWidth, PanelHeight);
+    relayout();
+}
+
+void ControlPanel::buildTitle()
+{
+    m_titleBar->setObjectName(QStringLiteral("rctngl_Title"));
+    m_titleBar->setFixedHeight(TitleHeight);
+    fill(m_titleBar, DarkBlue);
+
+    m_menuButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Light_N")),
+                                  Skin::pixmap(QStringLiteral("Light_HL")), 300, 7, 40, 40);
+    m_menuButton->setObjectName(QStringLiteral("Img_Light"));
+    m_settingsButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Edit_N")),
+                                 Skin::pixmap(QStringLiteral("Edit_HL")), 255, 7, 40, 40);
+    m_settingsButton->setObjectName(QStringLiteral("Img_Edit"));
+    for (auto [button, tag] : {std::pair{m_menuButton, LightTag}, std::pair{m_settingsButton, EditTag}}) {
+        button->setCursor(Qt::PointingHandCursor);
+        connect(button, &ImageButton::clicked, this,
+                [this, button, tag] { onRowClicked(button, -1, tag, ChannelNone); });
+    }
+
+    m_titleLabel = new QLabel(translated(QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Control")), m_titleBar);
+    m_titleLabel->setObjectName(QStringLiteral("Lbl_Name"));
+    m_titleLabel->setGeometry((PanelWidth - 190) / 2, (TitleHeight - 37) / 2, 190, 37);
+    m_titleLabel->setAlignment(Qt::AlignCenter);
+    m_titleLabel->setFont(Platform::uiFont(30, true));
+    m_titleLabel->setWordWrap(false);
+    setWhiteText(m_titleLabel);
+}
+
+void ControlPanel::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        m_titleLabel->setText(translated("Control"));
+    QWidget::changeEvent(event);
+}
+
+// ---- rows ----
+
+void ControlPanel::appendRow(QWidget *row)
+{
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, row);
+    // Shown now rather than by the layout's queued show, so that one layout
+    // pass places every row.
+    row->show();
+    m_rows.append(row);
+}
+
+void ControlPanel::appendHeader(ChannelKind kind)
+{
+    appendRow(new KindHeader(m_scrollArea->widget(), headerText(kind)));
+}
+
+// Rows leave the list at once but are freed later: a row may be removed by a
+// handler that runs inside its own click.
+void ControlPanel::removeRow(int row)
+{
+    QWidget *widget = m_rows.takeAt(row);
+    m_rowLayout->removeWidget(widget);
+    widget->hide();
+    widget->deleteLater();
+}
+
+void ControlPanel::clearRows()
+{
+    std::fill(std::begin(m_counts), std::end(m_counts), 0);
+    while (!m_rows.isEmpty())
+        removeRow(rowCount() - 1);
+}
+
+InfraredRow *ControlPanel::createInfraredRow(int index, bool studied)
+{
+    auto *row = new InfraredRow(m_scrollArea->widget());
+    row->setLearned(studied);
+    row->RedIndex = index;
+    connect(row, &InfraredRow::clicked, this, &ControlPanel::onRowClicked);
+    return row;
+}
+
+ChannelRow *ControlPanel::createRow(ChannelKind kind, int index)
+{
+    QWidget *parent = m_scrollArea->widget();
+    switch (kind) {
+    case ChannelOutput: {
+        auto *row = new OutputRow(parent);
+        row->OutIndex = index;
+        row->setLocked(m_panelOptions.outputLocks.value(index, false));
+        connect(row, &OutputRow::clicked, this, &ControlPanel::onRowClicked);
+        connect(row, &OutputRow::jogChanged, this, &ControlPanel::jogChanged);
+        return row;
+    }
+    case ChannelInput: {
+        auto *row = new InputRow(parent);
+        row->InIndex = index;
+        connect(row, &InputRow::clicked, this, &ControlPanel::onRowClicked);
+        return row;
+    }
+    case ChannelPwm: {
+        auto *row = new PwmRow(parent);
+        row->PWMIndex = index;
+        connect(row, &PwmRow::clicked, this, &ControlPanel::onRowClicked);
+        return row;
+    }
+    case ChannelRegister: {
+        auto *row = new RegisterRow(parent);
+        row->REGIndex = index;
+        connect(row, &RegisterRow::clicked, this, &ControlPanel::onRowClicked);
+        return row;
+    }
+    case ChannelInfrared:
+        // Slots of a fresh panel count as learned until the names say otherwise.
+        return createInfraredRow(index, true);
+    case ChannelNone:
+        break;
+    }
+    return nullptr;
+}
+
+void ControlPanel::appendKind(ChannelKind kind)
+{
+    if (m_counts[kind] <= 0)
+        return;
+    appendHeader(kind);
+    for (int i = 0; i < m_counts[kind]; ++i)
+        appendRow(createRow(kind, i));
+}
+
+void ControlPanel::rebuild(int AOut, int AIn, int APWM, int AREG, int ARed)
+{
+    clearRows();
+    const int counts[KindCount] = {AOut, AIn, APWM, AREG, ARed};
+    for (int kind = 0; kind < KindCount; ++kind)
+        m_counts[kind] = std::max(0, counts[kind]);
+
+    QWidget *content = m_scrollArea->widget();
+    content->setUpdatesEnabled(false);
+    appendKind(ChannelOutput);
+    // The new outputs take the stored mode; in jog mode they all show off.
+    setPanelOptions(m_panelOptions);
+    for (int kind = ChannelInput; kind < KindCount; ++kind)
+        appendKind(static_cast<ChannelKind>(kind));
+    content->setUpdatesEnabled(true);
+}
+
+void ControlPanel::addInfraredSlot(quint8 N)
+{
+    if (N == 0)
+        return;
+    if (infraredCount() == 0)
+        appendHeader(ChannelInfrared);
+    ++m_counts[ChannelInfrared];
+    appendRow(createInfraredRow(N - 1, false));
+}
+
+void ControlPanel::removeInfraredSlot(quint8 N)
+{
+    InfraredRow *gone = infraredRow(N - 1);
+    if (!gone)
+        return;
+    removeRow(m_rows.indexOf(gone));
+    --m_counts[ChannelInfrared];
+    for (int k = 0; k < infraredCount(); ++k)
+        infraredRow(k)->RedIndex = k;
+    if (infraredCount() == 0)
+        removeRow(rowCount() - 1);
+}
+
+void ControlPanel::showAllOutputs(bool AisON)
+{
+    for (int i = 0; i < outputCount(); ++i)
+        outputRow(i)->setOn(AisON);
+}
+
+// ---- lookups ----
+
+// Rows of a kind follow the rows (header and controls) of every earlier kind
+// that has any, and their own header.
+ChannelRow *ControlPanel::row(ChannelKind kind, int Index) const
+{
+    if (Index < 0 || Index >= count(kind))
+        return nullptr;
+    int row = Index + 1;
+    for (int earlier = 0; earlier < kind; ++earlier) {
+        if (m_counts[earlier] > 0)
+            row += m_counts[earlier] + 1;
+    }
+    return static_cast<ChannelRow *>(m_rows.value(row));
+}
+
+OutputRow *ControlPanel::outputRow(int Index) const
+{
+    return static_cast<OutputRow *>(row(ChannelOutput, Index));
+}
+
+InputRow *ControlPanel::inputRow(int Index) const
+{
+    return static_cast<InputRow *>(row(ChannelInput, Index));
+}
+
+PwmRow *ControlPanel::pwmRow(int Index) const
+{
+    return static_cast<PwmRow *>(row(ChannelPwm, Index));
+}
+
+RegisterRow *ControlPanel::registerRow(int Index) const
+{
+    return static_cast<RegisterRow *>(row(ChannelRegister, Index));
+}
+
+InfraredRow *ControlPanel::infraredRow(int Index) const
+{
+    return static_cast<InfraredRow *>(row(ChannelInfrared, Index));
+}
+
+// ---- panel options ----
+
+PanelOptions ControlPanel::panelOptions() const
+{
+    PanelOptions param;
+    param.touchMode = m_panelOptions.touchMode;
+    for (int i = 0; i < outputCount(); ++i)
+        param.outputLocks.append(outputRow(i)->isLocked());
+    return param;
+}
+
+void ControlPanel::setPanelOptions(const PanelOptions &value)
+{
+    m_panelOptions = value;
+    if (!m_panelOptions.touchMode)
+        showAllOutputs(false);
+    for (int i = 0; i < outputCount(); ++i)
+        outputRow(i)->setTouchMode(m_panelOptions.touchMode);
+}
+
+// The stored options follow the lock switches, so that the next rebuild (after
+// an IO change or a saved start-up state) keeps the locks the user set.
+void ControlPanel::rememberLock(int index, bool locked)
+{
+    if (m_panelOptions.outputLocks.size() <= index)
+        m_panelOptions.outputLocks.resize(index + 1, false);
+    m_panelOptions.outputLocks[index] = locked;
+}
+
+// ---- clicks ----
+
+void ControlPanel::onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType)
+{
+    if (Tag == LockTag) {
+        if (OutputRow *out = outputRow(Index)) {
+            out->setLocked(!out->isLocked());
+            rememberLock(Index, out->isLocked());
+        }
+    }
+    lastClicked.kind = AIOType;
+    lastClicked.index = static_cast<quint16>(Index);
+    emit channelClicked(Sender, Index, Tag, AIOType);
+}
+
+// ---- placement and slide ----
+
+int ControlPanel::ownerWidth() const
+{
+    return parentWidget() ? parentWidget()->width() : width();
+}
+
+int ControlPanel::restingX(bool appeared) const
+{
+    return appeared ? ownerWidth() - width() : ownerWidth();
+}
+
+void ControlPanel::scrollToTop()
+{
+    m_scrollArea->verticalScrollBar()->setValue(0);
+}
+
+void ControlPanel::relayout()
+{
+    m_slide->stop();
+    const int height = parentWidget() ? parentWidget()->height() : this->height();
+    setGeometry(restingX(m_open), 0, width(), height);
+}
+
+void ControlPanel::slideTo(bool appeared)
+{
+    m_open = appeared;
+    m_slide->stop();
+    m_slide->setStartValue(pos());
+    m_slide->setEndValue(QPoint(restingX(appeared), y()));
+    m_slide->start();
+}
+
+void ControlPanel::setOpen(bool value)
+{
+    if (value != m_open)
+        slideTo(value);
+}
+
+void ControlPanel::setOpen(bool value, const QObject *context,
+                                       std::function<void()> then)
+{
+    if (value == m_open) {
+        then();
+        return;
+    }
+    slideTo(value);
+    // The next state change after the start is the stop: the slide's end or
+    // a later slide taking it over.
+    connect(m_slide, &QAbstractAnimation::stateChanged, context,
+            [then = std::move(then)](QAbstractAnimation::State) { then(); },
+            Qt::SingleShotConnection);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The control panel of the selected device: a side panel that slides in from
+// the right edge of its owner and lists one row per channel, grouped by kind
+// under a header each (outputs, inputs, PWM, registers, infrared). It keeps
+// the device's panel options (output locks, touch mode) and funnels every
+// click of every row, and of its two title buttons, into channelClicked.
+// It sends nothing to the device itself.
+
+#include "DeviceRecords.h"
+#include "StoredDevice.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPropertyAnimation;
+class QScrollArea;
+class QVBoxLayout;
+class ImageButton;
+class ChannelRow;
+class InputRow;
+class OutputRow;
+class PwmRow;
+class RegisterRow;
+class InfraredRow;
+
+// The control clicked last: its number within its kind and the kind. A title
+// button stores 65535 (-1 in 16 bits) and ChannelNone.
+struct ClickedChannel {
+    quint16 index = 0;
+    ChannelKind kind = ChannelNone;
+};
+
+class ControlPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int PanelWidth = 360;
+    static constexpr int SlideMs = 300;
+
+    // Parked just right of the owner's right edge, as tall as the owner.
+    explicit ControlPanel(QWidget *AOwner);
+
+    // Replaces the whole content by the given number of rows of each kind.
+    void rebuild(int AOut, int AIn, int APWM, int AREG, int ARed);
+    // Appends a not learned row for device slot N (from 1); N = 0 is ignored.
+    void addInfraredSlot(quint8 N);
+    // Removes the row of slot N (from 1) and renumbers the slots after it;
+    // the "Infrared" header goes with the last slot.
+    void removeInfraredSlot(quint8 N);
+    // Shows every output on or off (the device is not asked).
+    void showAllOutputs(bool AisON);
+    // Puts the panel at its resting place for the owner's present size.
+    void relayout();
+    // Shows the list from its first row.
+    void scrollToTop();
+
+    // TouchMode as stored; LockArr with one entry per output row.
+    PanelOptions panelOptions() const;
+    // Stores the options; in jog mode shows every output off; sets every
+    // output row's mode. The locks reach the rows with the next rebuild.
+    void setPanelOptions(const PanelOptions &value);
+
+    bool isOpen() const { return m_open; }
+    // Slides in (true) or out over 300 ms and returns at once.
+    void setOpen(bool value);
+    // As setOpen; `then` runs once the slide has ended or been taken
+    // over by another, at once when there is nothing to slide. No nested
+    // event loop: the window stays live meanwhile.
+    void setOpen(bool value, const QObject *context, std::function<void()> then);
+
+    ImageButton *menuButton() const { return m_menuButton; }
+
+    // The row of that kind and number, or nullptr outside the kind's range
+    // (always for ChannelNone).
+    ChannelRow *row(ChannelKind kind, int Index) const;
+    OutputRow *outputRow(int Index) const;
+    InputRow *inputRow(int Index) const;
+    PwmRow *pwmRow(int Index) const;
+    RegisterRow *registerRow(int Index) const;
+    InfraredRow *infraredRow(int Index) const;
+
+    // The number of rows of that kind; 0 for ChannelNone.
+    int count(ChannelKind kind) const { return kind < KindCount ? m_counts[kind] : 0; }
+    int outputCount() const { return m_counts[ChannelOutput]; }
+    int inputCount() const { return m_counts[ChannelInput]; }
+    int pwmCount() const { return m_counts[ChannelPwm]; }
+    int registerCount() const { return m_counts[ChannelRegister]; }
+    int infraredCount() const { return m_counts[ChannelInfrared]; }
+
+    // The list's rows in order, headers included.
+    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    QWidget *rowAt(int row) const { return m_rows.value(row); }
+
+    ClickedChannel lastClicked;
+
+signals:
+    void channelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void jogChanged(int Index, bool isOn);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    static constexpr int KindCount = ChannelNone;
+
+    void buildTitle();
+    void clearRows();
+    void appendRow(QWidget *row);
+    void appendHeader(ChannelKind kind);
+    void appendKind(ChannelKind kind);
+    ChannelRow *createRow(ChannelKind kind, int index);
+    InfraredRow *createInfraredRow(int index, bool studied);
+    void removeRow(int row);
+
+    int ownerWidth() const;
+    int restingX(bool appeared) const;
+    void slideTo(bool appeared);
+
+    void onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void rememberLock(int index, bool locked);
+
+    PanelOptions m_panelOptions;
+    QScrollArea *m_scrollArea;
+    QVBoxLayout *m_rowLayout = nullptr;
+    QList<QWidget *> m_rows;
+    QWidget *m_titleBar;
+    ImageButton *m_menuButton;
+    ImageButton *m_settingsButton;
+    QLabel *m_titleLabel;
+    QPropertyAnimation *m_slide;
+    bool m_open = false;
+    int m_counts[KindCount] = {};
+};

@@ -1,0 +1,91 @@
+#include "OutputRow.h"
+
+namespace {
+constexpr int PowerTag = 1;
+constexpr int TaskTag = 4;
+constexpr int LockTag = 9;
+} // namespace
+
+OutputRow::OutputRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
+{
+    m_powerButton = addPicture(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
+    m_powerButton->setObjectName(QStringLiteral("Img_Power"));
+    m_tasksButton = addPicture(QRect(116, 44, 40, 40), TaskTag, QStringLiteral("Clock_N"), true);
+    m_tasksButton->setObjectName(QStringLiteral("Tmg_Task"));
+    m_lockButton = addPicture(QRect(170, 49, 30, 30), LockTag, QStringLiteral("Unlock"), true);
+    m_lockButton->setObjectName(QStringLiteral("Tmg_Lock"));
+    // Made after the power button so that it lies above it and takes its clicks.
+    m_lockCover = addPicture(QRect(235, 9, 80, 80), 0, QStringLiteral("LockBlind"), true);
+    m_lockCover->setObjectName(QStringLiteral("Img_LockBlind"));
+    m_lockCover->hide();
+}
+
+void OutputRow::showPower(bool on)
+{
+    m_powerButton->setPicture(on ? QStringLiteral("Power_ON") : QStringLiteral("Power_OFF"));
+}
+
+void OutputRow::setOn(bool value)
+{
+    if (value == m_on)
+        return;
+    m_on = value;
+    showPower(m_on);
+}
+
+void OutputRow::setLocked(bool value)
+{
+    if (value == m_locked)
+        return;
+    m_locked = value;
+    m_lockButton->setPicture(m_locked ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
+    m_lockCover->setVisible(m_locked);
+}
+
+void OutputRow::onPicturePressed(TaggedPicture *part)
+{
+    m_pressed = true;
+    if (part == m_powerButton) {
+        if (m_touchMode) {
+            m_powerButton->setPicture(QStringLiteral("Power_HL"));
+        } else {
+            showPower(true);
+            emit jogChanged(OutIndex, true);
+        }
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_HL"));
+    }
+}
+
+void OutputRow::onPictureReleased(TaggedPicture *part)
+{
+    const bool wasDown = m_pressed;
+    m_pressed = false;
+    if (part == m_powerButton && !m_touchMode && wasDown) {
+        showPower(false);
+        emit jogChanged(OutIndex, false);
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_N"));
+    }
+}
+
+void OutputRow::onPictureLeft(TaggedPicture *part)
+{
+    const bool wasDown = m_pressed;
+    m_pressed = false;
+    if (part == m_powerButton) {
+        showPower(m_touchMode && m_on);
+        if (!m_touchMode && wasDown)
+            emit jogChanged(OutIndex, false);
+    } else if (part == m_tasksButton) {
+        m_tasksButton->setPicture(QStringLiteral("Clock_N"));
+    }
+}
+
+void OutputRow::onPictureClicked(QObject *part, int tag)
+{
+    // Jog mode switches through press and release alone.
+    if (tag == PowerTag && !m_touchMode)
+        return;
+    emit clicked(part, OutIndex, tag, ChannelOutput);
+}

@@ -1,0 +1,77 @@
+#include "PwmRow.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QWheelEvent>
+
+namespace {
+constexpr int FrequencyTag = 7;
+constexpr int DutyTag = 8;
+
+// The wheel scrolls the panel over the slider as over the rest of the row;
+// only a drag or a click changes the duty that goes to the device.
+class DutySlider : public QSlider {
+public:
+    using QSlider::QSlider;
+
+protected:
+    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
+};
+} // namespace
+
+PwmRow::PwmRow(QWidget *AOwner) : ChannelRow(AOwner, 22)
+{
+    m_frequencyBox = addPicture(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
+    m_frequencyBox->setObjectName(QStringLiteral("Img_PWMText"));
+    m_frequencyLabel = addValueLabel(m_frequencyBox, QStringLiteral("Lbl_PWMText"), true);
+    // The text is part of the box: its clicks belong to the box.
+    m_frequencyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFrequencyHz(m_frequencyHz);
+
+    m_dutySlider = new DutySlider(Qt::Horizontal, this);
+    m_dutySlider->setObjectName(QStringLiteral("Trckbr_Duty"));
+    m_dutySlider->setGeometry(142, 62, 170, 20);
+    m_dutySlider->setRange(0, 100);
+    m_dutyLabel = new QLabel(QStringLiteral("0"), this);
+    m_dutyLabel->setObjectName(QStringLiteral("Lbl_PWM"));
+    m_dutyLabel->setGeometry(115, 60, 25, 24);
+
+    m_dutyReportTimer.setSingleShot(true);
+    m_dutyReportTimer.setInterval(DutyReportMs);
+    connect(&m_dutyReportTimer, &QTimer::timeout, this, &PwmRow::reportDuty);
+    connect(m_dutySlider, &QSlider::valueChanged, this, [this] {
+        if (!m_dutyReportTimer.isActive())
+            m_dutyReportTimer.start();
+    });
+}
+
+void PwmRow::setFrequencyHz(qint64 value)
+{
+    m_frequencyHz = value;
+    m_frequencyLabel->setText(QString::number(value) + QStringLiteral(" Hz"));
+}
+
+quint8 PwmRow::duty() const
+{
+    return static_cast<quint8>(m_dutySlider->value());
+}
+
+void PwmRow::setDuty(quint8 value)
+{
+    m_dutyLabel->setText(QString::number(value));
+    if (m_dutyReportTimer.isActive())
+        return;
+    const QSignalBlocker quiet(m_dutySlider);
+    m_dutySlider->setValue(value);
+}
+
+void PwmRow::reportDuty()
+{
+    emit clicked(m_dutySlider, PWMIndex, DutyTag, ChannelPwm);
+}
+
+void PwmRow::onPictureClicked(QObject *part, int tag)
+{
+    emit clicked(part, PWMIndex, tag, ChannelPwm);
+}

@@ -1,0 +1,571 @@
+#include "SettingsFile.h"
+
+#include "AppPaths.h"
+#include "CloudLogin.h"
+#include "DeviceRecords.h"
+#include "IniValue.h"
+#include "Ports.h"
+#include "SettingsCipher.h"
+#include "StoredDevice.h"
+#include "Wire.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#define SI_NO_CONVERSION
+#define SI_IMPLEMENTATION
+#include <SimpleIni.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+Q_LOGGING_CATEGORY(lcSettings, "tavorin.settings")
+
+namespace {
+
+const QByteArray SystemSection = QByteArrayLiteral("System");
+constexpr int LanPortDefault = 8899;
+
+QByteArray deviceSection(int n)
+{
+    return QByteArrayLiteral("Device") + QByteArray::number(n);
+}
+
+QByteArray feedSection(int n)
+{
+    return QByteArrayLiteral("FeedList") + QByteArray::number(n);
+}
+
+std::string outLockKey(int i)
+{
+    return "OutLock" + std::to_string(i);
+}
+
+// The file is UTF-8; one written in the Chinese 8-bit code page of the
+// desktop system still loads.
+std::string toUtf8Text(QByteArray bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gb18030("GB18030");
+        if (gb18030.isValid())
+            text = gb18030.decode(bytes);
+    }
+    // The reader stops at a zero byte, which would drop the rest of the file
+    // at the next save.
+    text.remove(QChar::Null);
+    return text.toStdString();
+}
+
+// Replaces `path` with `bytes` in one step, or leaves it as it was. Unbuffered,
+// so that a short write (full disk, size limit) shows in write()'s result:
+// through the buffer QSaveFile would commit the truncated file.
+bool writeWholeFile(const QString &path, QByteArrayView bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)
+        || file.write(bytes.data(), bytes.size()) != bytes.size() || !file.commit()) {
+        qCWarning(lcSettings) << "could not write" << path << file.errorString();
+        return false;
+    }
+    return true;
+}
+
+quint16 portOr(int value, quint16 def)
+{
+    return value >= 1 && value <= 0xFFFF ? quint16(value) : def;
+}
+
+// The bytes of an account field, without its zero padding.
+QByteArray accountBytes(const CloudLogin::Field &buf)
+{
+    const QByteArrayView bytes = Wire::bytesOf(buf);
+    const qsizetype end = bytes.indexOf('\0');
+    return (end < 0 ? bytes : bytes.first(end)).toByteArray();
+}
+
+std::string boolValue(bool value)
+{
+    return value ? "1" : "0";
+}
+
+// A device section's keys in the documented order.
+const char *const KeyCheckKey = "KeyCheck";
+
+std::vector<std::pair<std::string, std::string>> deviceEntries(const StoredDevice &dev)
+{
+    const QString password = dev.password.isEmpty() ? DefaultDevicePassword : dev.password;
+    const bool sealed = !dev.sealedPassword.isEmpty();
+    const BitList &locks = dev.panelOptions.outputLocks;
+    std::vector<std::pair<std::string, std::string>> entries{
+        {"Name", IniValue::encode(dev.name)},
+        {"MAC", IniValue::encode(dev.macText)},
+        {"IP", IniValue::encode(dev.host)},
+        {"Port", std::to_string(dev.port)},
+        {"DevPassword", IniValue::encode(sealed ? dev.sealedPassword : SettingsCipher::encrypt(password))},
+        {"Type", std::to_string(dev.deviceType)},
+        {"CtrlByte", std::to_string(dev.capabilities)},
+        {"Activation", boolValue(dev.activated)},
+        {"OutCount", std::to_string(locks.size())},
+    };
+    for (int i = 0; i < locks.size(); ++i)
+        entries.emplace_back(outLockKey(i), boolValue(locks.at(i)));
+    entries.emplace_back("TouchMode", boolValue(dev.panelOptions.touchMode));
+    // Which key the password is under (last, so older readers ignore it).
+    entries.emplace_back(KeyCheckKey, IniValue::encode(sealed ? dev.sealedKeyCheck : SettingsCipher::keyCheck()));
+    return entries;
+}
+
+// The reader takes a comment at the very top of a file as the file's own,
+// which is written back with blank lines after it. A comment that belongs
+// to the first entry is therefore kept off the top by one blank line.
+void keepTopCommentWithItsEntry(std::string &text)
+{
+    std::size_t at = 0;
+    while (at < text.size() && (text[at] == ';' || text[at] == '#')) {
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            return;
+        at = end + 1;
+    }
+    if (at > 0 && at < text.size() && text[at] != '\n')
+        text.insert(0, "\n");
+}
+
+} // namespace
+
+struct SettingsFile::Contents {
+    Contents() { ini.SetSpaces(false); }
+
+    // The library keeps a copy of every value ever set until a reset, and
+    // searches those copies on each delete. Unchanged values are therefore
+    // not set again (a list saved after every search reply mostly is), and
+    // once enough copies pile up the document is re-read from its own text.
+    static constexpr int MaxCopies = 4096;
+
+    void set(const char *section, const char *key, const std::string &value)
+    {
+        setUnlessEqual(section, key, value, ini.GetValue(section, key, nullptr));
+    }
+
+    void setUnlessEqual(const char *section, const char *key, const std::string &value,
+                        const char *old)
+    {
+        if (old && value == old)
+            return;
+        ini.SetValue(section, key, value.c_str());
+        ++copies;
+    }
+
+    // Same names, same spelling, same order.
+    static bool hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries);
+
+    // The entry of `key` in a section's keys, or null.
+    static const CSimpleIniA::TKeyVal::value_type *find(const CSimpleIniA::TKeyVal *keys,
+                                                         const std::string &key)
+    {
+        if (!keys)
+            return nullptr;
+        const auto it = keys->find(CSimpleIniA::Entry(key.c_str()));
+        return it == keys->end() ? nullptr : &*it;
+    }
+
+    void compact(const std::string &text)
+    {
+        if (copies <= MaxCopies)
+            return;
+        load(text);
+    }
+
+    // Reads `text` and leaves the document in a form that its own save
+    // writes back unchanged.
+    void load(const std::string &text)
+    {
+        parse(text);
+        // A comment above a header without a name ("[ ]") is the comment of
+        // a section that is written without its header, so the next load
+        // reads it as the first key's: read it that way at once.
+        std::string saved;
+        if (unnamedSectionHasComment() && save(saved))
+            parse(saved);
+    }
+
+    void parse(const std::string &text)
+    {
+        ini.Reset();
+        copies = 0;
+        if (ini.LoadData(text) < 0)
+            qCWarning(lcSettings) << "could not parse the settings";
+        mendBrokenSections();
+        restoreBlockValues();
+    }
+
+    // The text of the file, as the next load must read it.
+    bool save(std::string &text) const
+    {
+        if (ini.Save(text) < 0)
+            return false;
+        keepTopCommentWithItsEntry(text);
+        return true;
+    }
+
+    bool unnamedSectionHasComment() const;
+    void mendBrokenSections();
+    void restoreBlockValues();
+
+    // UTF-8 store, one value per key; blocks are read, never written.
+    CSimpleIniA ini{true, false, true};
+    int copies = 0;
+};
+
+QString SettingsFile::defaultPath()
+{
+    return AppPaths::dataDir() + QStringLiteral("/program.ini");
+}
+
+QString SettingsFile::defaultCloudUrl()
+{
+    return QStringLiteral("http://127.0.0.1:8080");
+}
+
+SettingsFile::SettingsFile(QString path) : m_path(std::move(path)), m_doc(std::make_unique<Contents>())
+{
+    m_cloudUrl = defaultCloudUrl();
+}
+
+SettingsFile::~SettingsFile() = default;
+
+void SettingsFile::load()
+{
+    (void)SettingsCipher::machineKey();
+    AppPaths::devicePictureDir();
+    openDocument();
+    readSystem();
+    readLogin();
+    readDevices();
+    readFeedbackMessages();
+}
+
+SettingsFile::Contents &SettingsFile::doc() const
+{
+    if (!m_opened)
+        openDocument();
+    return *m_doc;
+}
+
+void SettingsFile::openDocument() const
+{
+    QFile file(m_path);
+    m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+    m_opened = true;
+}
+
+bool SettingsFile::Contents::unnamedSectionHasComment() const
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    return std::any_of(sections.cbegin(), sections.cend(), [](const CSimpleIniA::Entry &section) {
+        return *section.pItem == '\0' && section.pComment;
+    });
+}
+
+// A "[" line without "]" makes the library read the lines after it into a
+// section named by all of them, and each save adds a line to that name.
+// Such a section is read as the one its first line names.
+void SettingsFile::Contents::mendBrokenSections()
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    std::vector<std::string> broken;
+    for (const auto &section : sections) {
+        if (std::strpbrk(section.pItem, "\r\n"))
+            broken.emplace_back(section.pItem);
+    }
+    // A section without a name is written without a header line, so an
+    // empty one ("[ ]") would vanish at the next load.
+    const CSimpleIniA::TKeyVal *unnamed = ini.GetSection("");
+    if (unnamed && unnamed->empty())
+        ini.Delete("", nullptr);
+    for (const std::string &name : broken) {
+        std::string target = name.substr(0, name.find_first_of("\r\n"));
+        target.erase(target.find_last_not_of(" \t") + 1); // as the reader trims a name
+        CSimpleIniA::TNamesDepend keys;
+        ini.GetAllKeys(name.c_str(), keys);
+        keys.sort(CSimpleIniA::Entry::LoadOrder());
+        std::vector<std::pair<std::string, std::string>> entries;
+        for (const auto &key : keys)
+            entries.emplace_back(key.pItem, ini.GetValue(name.c_str(), key.pItem, ""));
+        ini.Delete(name.c_str(), nullptr);
+        for (const auto &[key, value] : entries)
+            ini.SetValue(target.c_str(), key.c_str(), value.c_str());
+    }
+}
+
+// A block ("<<<" up to its end tag) is written back as a block that ends at
+// the first line equal to END_OF_TEXT in any case, which may come earlier.
+// Every block value is stored again in the one-line form.
+void SettingsFile::Contents::restoreBlockValues()
+{
+    CSimpleIniA::TNamesDepend sections;
+    ini.GetAllSections(sections);
+    for (const auto &section : sections) {
+        const CSimpleIniA::TKeyVal *keys = ini.GetSection(section.pItem);
+        std::vector<std::pair<std::string, std::string>> restored;
+        for (const auto &[key, value] : *keys) {
+            if (!IniValue::isOneLine(value))
+                restored.emplace_back(key.pItem, IniValue::encode(IniValue::decode(value)));
+        }
+        for (const auto &[key, value] : restored)
+            ini.SetValue(section.pItem, key.c_str(), value.c_str());
+    }
+}
+
+void SettingsFile::readSystem()
+{
+    m_chinese = readBool(SystemSection, "Language", true);
+    Ports::deviceTcp = portOr(readInt(SystemSection, "TCPLANPort", Ports::deviceTcp), Ports::deviceTcp);
+    Ports::relayTcp = portOr(readInt(SystemSection, "TCPRemotePort", Ports::relayTcp), Ports::relayTcp);
+    Ports::searchUdp = portOr(readInt(SystemSection, "UDPSCanPort", Ports::searchUdp), Ports::searchUdp);
+    m_cloudUrl = readString(SystemSection, "CloudURL", defaultCloudUrl());
+    if (m_cloudUrl.trimmed().isEmpty())
+        m_cloudUrl = defaultCloudUrl();
+    m_cloud = readBool(SystemSection, "Cloud", false);
+}
+
+void SettingsFile::readLogin()
+{
+    m_login = {};
+    m_loginSealed = false;
+    m_login.rememberPassword = readBool(SystemSection, "RemPss", false);
+    m_login.autoLogin = readBool(SystemSection, "AutoLog", false);
+    if (!m_login.rememberPassword && !m_login.autoLogin)
+        return;
+    // Written under another key: the account is unknown here (and stays in
+    // the file until the user logs in again).
+    m_loginSealed = !SettingsCipher::keyMatches(readString(SystemSection, KeyCheckKey));
+    if (m_loginSealed)
+        return;
+    // The bytes go back into the account fields as they were saved.
+    const QByteArray account = SettingsCipher::decryptBytes(readString(SystemSection, "UserName"));
+    const QByteArray password = SettingsCipher::decryptBytes(readString(SystemSection, "Password"));
+    m_login.account = QString::fromLocal8Bit(account);
+    m_login.password = QString::fromLocal8Bit(password);
+    CloudLogin::setFields(account, password);
+}
+
+int SettingsFile::readListCount(const char *key) const
+{
+    return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
+}
+
+void SettingsFile::readDevices()
+{
+    m_devices.clear();
+    const int count = readListCount("DevListCount");
+    m_devices.reserve(count);
+    for (int n = 0; n < count; ++n)
+        m_devices.append(readDevice(deviceSection(n)));
+}
+
+StoredDevice SettingsFile::readDevice(const QByteArray &section) const
+{
+    StoredDevice dev;
+    dev.name = readString(section, "Name");
+    dev.macText = readString(section, "MAC", QStringLiteral("FF FF FF FF FF FF"));
+    dev.host = readString(section, "IP", QStringLiteral("0.0.0.0"));
+    const int port = readInt(section, "Port", LanPortDefault);
+    dev.port = port >= 0 && port <= 0xFFFF ? quint16(port) : quint16(LanPortDefault);
+    const char *password = doc().ini.GetValue(section.constData(), "DevPassword", nullptr);
+    const QString keyCheck = readString(section, KeyCheckKey);
+    if (password && !SettingsCipher::keyMatches(keyCheck)) {
+        // Deciphered under this key it would be garbage: keep it sealed.
+        dev.sealedPassword = IniValue::decode(password);
+        dev.sealedKeyCheck = keyCheck;
+    } else {
+        dev.password = password ? SettingsCipher::decrypt(IniValue::decode(password)) : DefaultDevicePassword;
+    }
+    dev.deviceType = quint8(readInt(section, "Type", 0) & 0xFF);
+    dev.capabilities = quint8(readInt(section, "CtrlByte", 0) & 0xFF);
+    dev.activated = readBool(section, "Activation", false);
+    const int outCount = std::clamp(readInt(section, "OutCount", 0), 0, MaxOutputCount);
+    dev.panelOptions.outputLocks.reserve(outCount);
+    for (int i = 0; i < outCount; ++i)
+        dev.panelOptions.outputLocks.append(readBool(section, outLockKey(i).c_str(), false));
+    dev.panelOptions.touchMode = readBool(section, "TouchMode", true);
+    return dev;
+}
+
+void SettingsFile::readFeedbackMessages()
+{
+    m_feedbackMessages.clear();
+    const int count = readListCount("FeedListCount");
+    m_feedbackMessages.reserve(count);
+    for (int n = 0; n < count; ++n) {
+        const QByteArray section = feedSection(n);
+        FeedbackMessage msg;
+        msg.text = readString(section, "Text");
+        msg.fromOtherSide = readBool(section, "Type", false);
+        m_feedbackMessages.append(msg);
+    }
+}
+
+QString SettingsFile::lockPassword() const
+{
+    return readString(SystemSection, "Lock");
+}
+
+bool SettingsFile::saveLockPassword(const QString &password)
+{
+    const QString previous = lockPassword();
+    writeString(SystemSection, "Lock", password);
+    if (commit())
+        return true;
+    // The document keeps what the file still holds.
+    writeString(SystemSection, "Lock", previous);
+    return false;
+}
+
+bool SettingsFile::saveLanguage(bool chinese)
+{
+    writeBool(SystemSection, "Language", chinese);
+    return commit();
+}
+
+bool SettingsFile::saveDevices(const StoredDevices &devs)
+{
+    writeInt(SystemSection, "DevListCount", int(devs.size()));
+    for (int n = 0; n < devs.size(); ++n)
+        writeSection(deviceSection(n), deviceEntries(devs.at(n)));
+    return commit();
+}
+
+bool SettingsFile::saveLogin(bool remPss, bool autoLog)
+{
+    const bool remember = remPss || autoLog;
+    // A login sealed under another key stays as it is until a new one is made.
+    const bool keepSealed = remember && m_loginSealed && accountBytes(CloudLogin::account).isEmpty();
+    if (!keepSealed) {
+        writeString(SystemSection, "UserName", remember ? SettingsCipher::encryptBytes(accountBytes(CloudLogin::account)) : QString());
+        writeString(SystemSection, "Password", remember ? SettingsCipher::encryptBytes(accountBytes(CloudLogin::password)) : QString());
+        writeString(SystemSection, KeyCheckKey, SettingsCipher::keyCheck());
+    }
+    writeBool(SystemSection, "RemPss", remPss);
+    writeBool(SystemSection, "AutoLog", autoLog);
+    return commit();
+}
+
+bool SettingsFile::saveFeedback(const FeedbackMessages &msgs)
+{
+    if (msgs.isEmpty())
+        return true;
+    writeInt(SystemSection, "FeedListCount", int(msgs.size()));
+    for (int n = 0; n < msgs.size(); ++n) {
+        writeSection(feedSection(n), {{"Text", IniValue::encode(msgs.at(n).text)},
+                                      {"Type", boolValue(msgs.at(n).fromOtherSide)}});
+    }
+    return commit();
+}
+
+bool SettingsFile::saveDevicePicture(const QString &name, const QByteArray &jpeg)
+{
+    const bool safeName = !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\')
+        && name != QStringLiteral(".") && name != QStringLiteral("..");
+    if (!safeName) {
+        qCWarning(lcSettings) << "refused device image name" << name;
+        return false;
+    }
+    return writeWholeFile(AppPaths::devicePictureFile(name), jpeg);
+}
+
+QString SettingsFile::readString(const QByteArray &section, const char *key, const QString &def) const
+{
+    const char *stored = doc().ini.GetValue(section.constData(), key, nullptr);
+    return stored ? IniValue::decode(stored) : def;
+}
+
+int SettingsFile::readInt(const QByteArray &section, const char *key, int def) const
+{
+    bool ok = false;
+    const int value = readString(section, key).trimmed().toInt(&ok, 10);
+    return ok ? value : def;
+}
+
+bool SettingsFile::readBool(const QByteArray &section, const char *key, bool def) const
+{
+    return readInt(section, key, def ? 1 : 0) != 0;
+}
+
+void SettingsFile::writeString(const QByteArray &section, const char *key, const QString &value)
+{
+    doc().set(section.constData(), key, IniValue::encode(value));
+}
+
+void SettingsFile::writeInt(const QByteArray &section, const char *key, int value)
+{
+    doc().set(section.constData(), key, std::to_string(value));
+}
+
+void SettingsFile::writeBool(const QByteArray &section, const char *key, bool value)
+{
+    doc().set(section.constData(), key, boolValue(value));
+}
+
+void SettingsFile::clearSection(const QByteArray &section)
+{
+    CSimpleIniA::TNamesDepend keys;
+    doc().ini.GetAllKeys(section.constData(), keys);
+    // The names point into the document; copy them before deleting.
+    std::vector<std::string> names;
+    names.reserve(keys.size());
+    for (const auto &key : keys)
+        names.emplace_back(key.pItem);
+    for (const std::string &name : names)
+        doc().ini.Delete(section.constData(), name.c_str(), false);
+}
+
+bool SettingsFile::Contents::hasKeysInOrder(const CSimpleIniA::TKeyVal *keys, const Entries &entries)
+{
+    if (!keys || keys->size() != entries.size())
+        return false;
+    int previousOrder = std::numeric_limits<int>::min();
+    for (const auto &entry : entries) {
+        const auto *found = find(keys, entry.first);
+        if (!found || entry.first != found->first.pItem || found->first.nOrder <= previousOrder)
+            return false;
+        previousOrder = found->first.nOrder;
+    }
+    return true;
+}
+
+void SettingsFile::writeSection(const QByteArray &section, const Entries &entries)
+{
+    // Saving the same list again (the usual case) only replaces values.
+    const CSimpleIniA::TKeyVal *keys = doc().ini.GetSection(section.constData());
+    if (!Contents::hasKeysInOrder(keys, entries)) {
+        clearSection(section);
+        keys = doc().ini.GetSection(section.constData());
+    }
+    for (const auto &[key, value] : entries) {
+        const auto *found = Contents::find(keys, key);
+        doc().setUnlessEqual(section.constData(), key.c_str(), value, found ? found->second : nullptr);
+    }
+}
+
+bool SettingsFile::commit()
+{
+    std::string text;
+    if (!doc().save(text))
+        return false;
+    AppPaths::ensureDir(QFileInfo(m_path).absolutePath());
+    const bool written = writeWholeFile(m_path, QByteArrayView(text.data(), qsizetype(text.size())));
+    doc().compact(text);
+    return written;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// One timed task of the device, shown as a 400 x 80 row of the task list:
+// the enable switch, the start time, the week days (shown only), the command
+// and the delete button. The cell changes only when its owner sets it from
+// a device reply; its two clicks are reported through OnClick.
+
+#include "DeviceRecords.h"
+
+#include <QLabel>
+#include <array>
+
+class ImageButton;
+class ImageSwitch;
+
+class TaskCell : public QLabel {
+    Q_OBJECT
+public:
+    static constexpr int CellLeft = 29;
+    static constexpr int CellWidth = 400;
+    static constexpr int CellHeight = 80;
+    // The tags OnClick reports.
+    static constexpr int TagSwitch = 1;
+    static constexpr int TagDelete = 3;
+
+    TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop);
+
+    quint8 taskId() const { return m_taskId; }
+    int index() const { return m_index; }
+    void setIndex(int AIndex) { m_index = AIndex; }
+
+    bool isTaskOn() const;
+    void setTaskOn(bool value);
+
+    QDateTime startTime() const { return m_startTime; }
+    void setStartTime(const QDateTime &value);
+
+    WeekDays weekDays() const { return m_weekDays; }
+    void setWeekDays(const WeekDays &value);
+
+    QByteArray command() const { return m_command; }
+    // Names the command by its first byte; another byte leaves the text.
+    void setCommand(const QByteArray &value);
+
+signals:
+    // ATag is TagSwitch (the enable switch) or TagDelete (the delete button).
+    void clicked(TaskCell *Sender, int ATag);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildDays();
+    void retranslate();
+
+    QByteArray m_command;
+    WeekDays m_weekDays{};
+    QDateTime m_startTime;
+    QLabel *m_timeLabel;
+    QLabel *m_commandLabel;
+    ImageSwitch *m_onSwitch;
+    std::array<ImageSwitch *, 7> m_daySwitches{};
+    ImageButton *m_deleteButton;
+    const char *m_commandCaption = nullptr;
+    quint8 m_taskId;
+    int m_index;
+    bool m_switchPressed = false;
+};

@@ -1,0 +1,61 @@
+#include "Platform.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+
+namespace {
+
+std::function<void(const QUrl &)> &urlOpener()
+{
+    static std::function<void(const QUrl &)> opener;
+    return opener;
+}
+
+} // namespace
+
+namespace Platform {
+
+QUrl urlForOpen(const QString &urlOrFile)
+{
+    const QString text = urlOrFile.trimmed();
+    if (text.isEmpty())
+        return {};
+    const QFileInfo file(text);
+    if (file.exists())
+        return QUrl::fromLocalFile(file.absoluteFilePath());
+    // QUrl keeps schemes in lower case, so "Http://" works like "http://".
+    return QUrl::fromUserInput(text);
+}
+
+void openUrl(const QString &urlOrFile)
+{
+    const QUrl url = Platform::urlForOpen(urlOrFile);
+    if (!url.isValid())
+        return;
+    if (urlOpener())
+        urlOpener()(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
+void setUrlOpener(std::function<void(const QUrl &)> opener)
+{
+    urlOpener() = std::move(opener);
+}
+
+QFont uiFont(int pixelSize, bool bold)
+{
+    QFont font(Platform::UiFontFamily);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+void installFontSubstitutions()
+{
+    const QString chineseUiFont = QStringLiteral("WenQuanYi Micro Hei");
+    QFont::insertSubstitution(Platform::UiFontFamily, chineseUiFont);
+    QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), chineseUiFont);
+}
+
+} // namespace Platform

@@ -1,0 +1,194 @@
+#include "Skin.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QSvgRenderer>
+#include <QWidget>
+
+namespace {
+
+// Lower-case picture name -> resource path, read once from :/skin.
+const QHash<QString, QString> &skinFiles()
+{
+    static const QHash<QString, QString> files = [] {
+        QHash<QString, QString> found;
+        const QDir skin(QStringLiteral(":/skin"));
+        const QStringList entries = skin.entryList({QStringLiteral("*.svg")}, QDir::Files);
+        for (const QString &file : entries)
+            found.insert(QFileInfo(file).completeBaseName().toLower(), skin.filePath(file));
+        return found;
+    }();
+    return files;
+}
+
+QHash<QString, QPixmap> &pictureCache()
+{
+    static QHash<QString, QPixmap> cache;
+    return cache;
+}
+
+QList<QPixmap> &ctrlListStore()
+{
+    static QList<QPixmap> images;
+    return images;
+}
+
+// Drawn at the screen's pixel ratio so that stretched pictures stay sharp.
+QPixmap renderSvg(const QString &path)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {};
+    const QSize size = renderer.defaultSize();
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap picture(size * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    renderer.render(&painter, QRectF(QPointF(0, 0), size));
+    return picture;
+}
+
+// Paints a picture stretched over its widget before the widget paints itself.
+class PictureFill : public QObject {
+public:
+    PictureFill(QWidget *target, const QPixmap &picture) : QObject(target), m_picture(picture)
+    {
+        setObjectName(QStringLiteral("SkinFill"));
+        target->installEventFilter(this);
+    }
+    void setPicture(const QPixmap &picture) { m_picture = picture; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            auto *widget = static_cast<QWidget *>(watched);
+            QPainter painter(widget);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.drawPixmap(widget->rect(), m_picture);
+        }
+        return false;
+    }
+
+private:
+    QPixmap m_picture;
+};
+
+const QStringList &sharedPictureNames()
+{
+    static const QStringList names = {
+        QStringLiteral("Close_E"), QStringLiteral("Close_N"), QStringLiteral("Close_HL"),
+        QStringLiteral("Button_N"), QStringLiteral("Button_HL"),
+        QStringLiteral("MainSettingBG_N"), QStringLiteral("MainSettingBG_S"),
+        QStringLiteral("Alarm_ON"), QStringLiteral("Alarm_HL"), QStringLiteral("Alarm_OFF"),
+        QStringLiteral("Del_N"), QStringLiteral("Del_HL"),
+        QStringLiteral("TaskWeek_HL"), QStringLiteral("TaskWeek_N"), QStringLiteral("Transparent"),
+        QStringLiteral("WifiOffLine"), QStringLiteral("WifiOnLine"),
+        QStringLiteral("NetOffLine"), QStringLiteral("NetOnLine"),
+        QStringLiteral("DeviceCell_N"), QStringLiteral("DeviceCell_S"),
+        QStringLiteral("LoginBtn_N"), QStringLiteral("LoginBtn_HL"),
+    };
+    return names;
+}
+
+constexpr int ChannelPictureCount = 12;
+
+} // namespace
+
+namespace Skin {
+
+QPixmap pixmap(const QString &name)
+{
+    const QString key = name.toLower();
+    QHash<QString, QPixmap> &cache = pictureCache();
+    if (const auto cached = cache.constFind(key); cached != cache.constEnd())
+        return *cached;
+    const QString path = skinFiles().value(key);
+    if (path.isEmpty())
+        return {};
+    const QPixmap picture = renderSvg(path);
+    cache.insert(key, picture);
+    return picture;
+}
+
+void load()
+{
+    for (const QString &name : sharedPictureNames())
+        Skin::pixmap(name);
+    QList<QPixmap> &channels = ctrlListStore();
+    channels.clear();
+    for (int i = 0; i < ChannelPictureCount; ++i)
+        channels.append(Skin::pixmap(QStringLiteral("Device_img%1").arg(i)));
+}
+
+void unload()
+{
+    ctrlListStore().clear();
+    pictureCache().clear();
+}
+
+const QList<QPixmap> &channelPictures()
+{
+    return ctrlListStore();
+}
+
+void showPicture(QLabel *control, const QString &name)
+{
+    const QPixmap picture = Skin::pixmap(name);
+    if (picture.isNull()) {
+        control->clear();
+        return;
+    }
+    control->setScaledContents(true);
+    control->setPixmap(picture);
+}
+
+void fillWithPicture(QWidget *rect, const QString &name)
+{
+    const QPixmap picture = Skin::pixmap(name);
+    auto *fill = dynamic_cast<PictureFill *>(
+        rect->findChild<QObject *>(QStringLiteral("SkinFill"), Qt::FindDirectChildrenOnly));
+    if (picture.isNull())
+        delete fill;
+    else if (fill)
+        fill->setPicture(picture);
+    else
+        new PictureFill(rect, picture);
+    rect->update();
+}
+
+QPixmap loadPixmap(const QString &name)
+{
+    return Skin::pixmap(name);
+}
+
+void fillColor(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void setTextColor(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+void makeTransparentList(QScrollArea *list)
+{
+    list->setFrameShape(QFrame::NoFrame);
+    list->viewport()->setAutoFillBackground(false);
+    if (QWidget *rows = list->widget())
+        rows->setAutoFillBackground(false);
+}
+
+} // namespace Skin

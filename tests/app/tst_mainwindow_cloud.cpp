@@ -1,0 +1,734 @@
+// The cloud side of the main window against tavorin-cloud on 127.0.0.1 (and
+// its relay forwarding to a simulated device): the pages shown on request,
+// the account flows and what is stored at exit, the cloud devices popup and
+// the two synchronisations, the Message page, the conversation and the
+// anonymous feedback, and a stalled request that leaves the window painting.
+
+#include "AccountDeviceCell.h"
+#include "AccountDevices.h"
+#include "ActivationCode.h"
+#include "AppPaths.h"
+#include "CloudServer.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
+#include "FakeDialogs.h"
+#include "FeedbackBubble.h"
+#include "ImageButton.h"
+#include "Language.h"
+#include "MainWindow.h"
+#include "MessageCell.h"
+#include "NetTestUtil.h"
+#include "Platform.h"
+#include "SettingsFile.h"
+#include "SimServer.h"
+#include "UserAccount.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString Alice = u"alice"_s;
+const QString AlicePw = u"secret"_s;
+constexpr char SimMac[] = "02-54-56-00-00-01";
+
+// Records the time of every paint of one widget.
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *target) { target->installEventFilter(this); m_clock.start(); }
+    qint64 longestGap() const
+    {
+        qint64 gap = 0;
+        for (qsizetype i = 1; i < m_times.size(); ++i)
+            gap = std::max(gap, m_times.at(i) - m_times.at(i - 1));
+        return gap;
+    }
+    qsizetype frames() const { return m_times.size(); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_times.append(m_clock.elapsed());
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+    QList<qint64> m_times;
+};
+} // namespace
+
+class tst_MainWindowCloud : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        AppPaths::setDataDir(m_dir.path());
+        m_dialogs = std::make_unique<FakeDialogs>();
+        m_server = std::make_unique<CloudServer>();
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, 0));
+        m_aliceId = m_server->addAccount(Alice, AlicePw);
+        QVERIFY(m_aliceId > 0);
+        UserAccount::clearLogin();
+    }
+    void cleanup()
+    {
+        m_window.reset();
+        m_ini.reset();
+        m_sim.reset();
+        m_server.reset();
+        m_dialogs.reset();
+        QFile::remove(iniPath());
+        QDir(AppPaths::devicePictureDir()).removeRecursively();
+        Ports::relayTcp = 8900;
+        Platform::setUrlOpener({});
+    }
+
+    void cloudPagesOnlyOnRequest_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::addColumn<bool>("forced");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("default") << QString() << false << false;
+        QTest::newRow("Cloud=1") << u"Cloud=1\n"_s << false << true;
+        QTest::newRow("--cloud") << QString() << true << true;
+    }
+    void cloudPagesOnlyOnRequest()
+    {
+        QFETCH(QString, setting);
+        QFETCH(bool, forced);
+        QFETCH(bool, shown);
+        writeIni(setting);
+        m_ini = std::make_unique<SettingsFile>(iniPath());
+        m_ini->setCloudPagesForced(forced);
+        Ports::routerUdp = freeUdpPort();
+        m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
+        for (const char *name : {"img_Setting", "img_Info", "img_Pop_DevInfo_ACT", "Label58"})
+            QVERIFY2(w(name)->isHidden() != shown, name);
+        // Four entries in their own places, or More moved up into the gap.
+        QCOMPARE(w("img_Other")->y(), shown ? 260 : 140);
+    }
+
+    void loginRefusals_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("empty") << Alice << QString() << u"account or password not correct"_s << false;
+        QTest::newRow("9 ASCII") << u"abcdefghi"_s << AlicePw << u"Account length requires 1 to 8 bytes!"_s << false;
+        QTest::newRow("3 Chinese = 9 bytes") << u"用户名"_s << AlicePw
+                                             << u"Account length requires 1 to 8 bytes!"_s << false;
+        QTest::newRow("long password") << Alice << u"123456789"_s
+                                       << u"Password length requires 1 to 8 bytes!"_s << false;
+        QTest::newRow("server refuses") << Alice << u"wrong"_s
+                                        << u"account or password not correct"_s << true;
+    }
+    void loginRefusals()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QFETCH(bool, sent);
+        open();
+        login(account, password);
+        QCOMPARE(m_dialogs->messages(), QStringList{message});
+        QCOMPARE(m_server->seenRequests().size(), sent ? 1 : 0);
+        QCOMPARE(title(), u"Tavorin"_s);
+    }
+
+    void loginLogOffAndWhatIsStored()
+    {
+        open();
+        auto *remember = m_window->findChild<QCheckBox *>(u"chk_User_Login_RemPSS"_s);
+        auto *autoLogin = m_window->findChild<QCheckBox *>(u"chk_User_Login_AutoLog"_s);
+        remember->setChecked(false);
+        autoLogin->setChecked(true);
+        QVERIFY(remember->isChecked()); // auto login implies remembering
+        remember->setChecked(false);    // which may be unchecked again
+        autoLogin->setChecked(false);
+        m_server->addAnswer(Alice, u"answer"_s);
+
+        login(Alice, AlicePw);
+        QVERIFY(m_dialogs->messages().isEmpty());
+        QCOMPARE(title(), Alice);
+        QCOMPARE(label("lbl_User_Account")->text(), Alice);
+        QVERIFY(w("rctngl_User_LoginBack")->isHidden());
+        QVERIFY(!w("crcl_User_Feedlist_Count")->isHidden());
+        QCOMPARE(label("lbl_User_Feedlist_Count")->text(), u" 1"_s);
+        // Not remembered: the boxes empty, the login state still holds both.
+        QVERIFY(edit("edt_User_Login_Account")->text().isEmpty());
+        QCOMPARE(UserAccount::loginAccount(), Alice);
+        QCOMPARE(UserAccount::loginPassword(), AlicePw);
+
+        m_dialogs->answerQuestion(true);
+        click("img_User_logoff");
+        QCOMPARE(m_dialogs->questions(), QStringList{u"Are you sure you want to log off?"_s});
+        QCOMPARE(title(), u"Unlogged"_s);
+        QVERIFY(UserAccount::loginAccount().isEmpty());
+        QVERIFY(!remember->isChecked() && !autoLogin->isChecked());
+        QVERIFY(!w("rctngl_User_LoginBack")->isHidden());
+        m_window.reset();
+        const RememberedLogin stored = storedLogin();
+        QVERIFY(!stored.rememberPassword && !stored.autoLogin);
+        QVERIFY(stored.account.isEmpty() && stored.password.isEmpty());
+    }
+
+    void automaticLoginAtStartIsSilent_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("accepted") << false << Alice;
+        QTest::newRow("refused, nothing shown") << true << u"Tavorin"_s;
+    }
+    void automaticLoginAtStartIsSilent()
+    {
+        QFETCH(bool, changedMeanwhile);
+        QFETCH(QString, title);
+        open();
+        m_window->findChild<QCheckBox *>(u"chk_User_Login_AutoLog"_s)->setChecked(true);
+        login(Alice, AlicePw);
+        if (changedMeanwhile)
+            QVERIFY(m_server->store().setPasswordDigest(m_aliceId, Cloud::passwordDigest(u"changed"_s), 0));
+        m_dialogs->clearShown();
+        m_window.reset();
+        const RememberedLogin stored = storedLogin();
+        QVERIFY(stored.rememberPassword && stored.autoLogin);
+        QCOMPARE(stored.account, Alice);
+
+        UserAccount::clearLogin();
+        m_server->clearSeenRequests();
+        open();
+        QTRY_COMPARE(m_server->seenRequests().size(), 1);
+        QTRY_COMPARE(this->title(), title);
+        QTRY_VERIFY(content()->isEnabled());
+        QVERIFY(m_dialogs->shown().isEmpty());
+        // The remembered account is the login state either way.
+        QCOMPARE(UserAccount::loginAccount(), Alice);
+    }
+
+    void registerChangeInformationAndPassword()
+    {
+        open();
+        click("lbl_User_Login_Register");
+        QVERIFY(popupShown("rctngl_Pop_Register"));
+        setEdits({{"edt_Register_Account", u"bob"_s}, {"edt_Register_Password", u"pw1"_s},
+                  {"edt_Register_Retype", u"pw2"_s}});
+        click("img_Pop_Register_Register");
+        QCOMPARE(lastMessage(), u"Two different password!"_s);
+        QVERIFY(popupShown("rctngl_Pop_Register"));
+        setEdits({{"edt_Register_Retype", u"pw1"_s}, {"edt_Register_NickName", u"Bobby"_s}});
+        click("img_Pop_Register_Register");
+        QTRY_COMPARE(lastMessage(), u"Register ok!"_s);
+        QVERIFY(!popupShown("rctngl_Pop_Register"));
+        QCOMPARE(serverAccount(u"bob"_s).nickname, u"Bobby"_s);
+        // A known account: the server's text, and the popup closes all the same.
+        ShowPopupByLink();
+        click("img_Pop_Register_Register");
+        QTRY_VERIFY(!popupShown("rctngl_Pop_Register"));
+        QVERIFY(lastMessage() != u"Register ok!"_s && !lastMessage().isEmpty());
+
+        login(u"bob"_s, u"pw1"_s);
+        setEdits({{"edt_User_Email", u"bob@example.org"_s}});
+        click("img_User_NewUserInfo");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"User information change ok!"_s);
+        QCOMPARE(serverAccount(u"bob"_s).email, u"bob@example.org"_s);
+
+        click("img_User_NewPassword");
+        setEdits({{"edt_PopPassword_OldPassword", u"pw1"_s},
+                  {"edt_PopPassword_NewPassword", u"pw9"_s}, {"edt_PopPassword_Retype", u"pw8"_s}});
+        click("img_PopPassword_OK");
+        QCOMPARE(lastMessage(), u"Two different password!"_s);
+        setEdits({{"edt_PopPassword_Retype", u"pw9"_s}});
+        click("img_PopPassword_OK");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"User password change ok!"_s);
+        QVERIFY(!popupShown("rctngl_Pop_Password"));
+        QVERIFY(edit("edt_PopPassword_NewPassword")->text().isEmpty());
+        QCOMPARE(UserAccount::loginPassword(), u"pw9"_s);
+        QCOMPARE(serverAccount(u"bob"_s).digest, Cloud::passwordDigest(u"pw9"_s));
+    }
+
+    void activationReasons_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English
+                                 << u"Device is not in the cloud server!"_s;
+        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English
+                                     << u"Device has been activated by: carol"_s;
+        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese
+                                     << u"设备已被账号：carol 激活"_s;
+        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English
+                              << u"Device activation successful!"_s;
+    }
+    void activationReasons()
+    {
+        QFETCH(QString, mac);
+        QFETCH(QString, lang);
+        QFETCH(QString, message);
+        QVERIFY(m_server->addAccount(u"carol"_s, u"pw"_s) > 0);
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-20"_s, u"velto"_s));
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-21"_s, u"velto"_s));
+        QVERIFY(m_server->activateDevice(u"02-54-56-00-00-21"_s, u"carol"_s));
+        writeIni(u"Cloud=1\n"_s + storedDevice(mac), 1);
+        open();
+        Language::select(lang);
+        UserAccount::setLogin(Alice, AlicePw);
+        devList()->handleClick(0, DeviceListView::TagSelect);
+        click("img_Pop_DevInfo_ACT");
+        waitIdle();
+        Language::select(Language::English);
+        QCOMPARE(lastMessage(), message);
+    }
+
+    void activationCodeOutsideTheTableShowsNothing()
+    {
+        QCOMPARE(AccountDevices::activationMessage(u"7,x"_s, Language::English), std::nullopt);
+        QCOMPARE(AccountDevices::activationMessage(u"text"_s, Language::English), std::nullopt);
+        QCOMPARE(AccountDevices::splitCommaText(u"2,\"a b\" c"_s),
+                 QStringList({u"2"_s, u"a b"_s, u"c"_s}));
+    }
+
+    void cloudDevicesPopup()
+    {
+        addOwnedDevice(u"02-54-56-00-00-10"_s, u"velto"_s, u"First"_s);
+        addOwnedDevice(u"02-54-56-00-00-11"_s, u"velto1"_s, u"Second"_s);
+        open();
+        login(Alice, AlicePw);
+        click("img_User_CloudDev");
+        waitIdle();
+        QVERIFY(popupShown("rctngl_Pop_CloudDev"));
+        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(cell(list, 1)->macText(), u"02-54-56-00-00-11"_s);
+        QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-00-00-10"_s);
+        QCOMPARE(edit("edt_Pop_CloudDev_Name")->text(), u"First"_s);
+
+        // Change: an empty password box leaves the field out; the cell follows.
+        setEdits({{"edt_Pop_CloudDev_Name", u"Renamed"_s}});
+        click("img_Pop_CloudDev_Change");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
+        QCOMPARE(cell(list, 0)->name(), u"Renamed"_s);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).name, u"Renamed"_s);
+
+        // New picture, then upload: stored on the server and shown in the cell.
+        const QString file = m_dir.filePath(u"pick.png"_s);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(file));
+        m_dialogs->answerOpenFile(file);
+        click("img_Pop_CloudDev_ImgPath");
+        click("img_Pop_CloudDev_Up");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
+        QVERIFY(!cell(list, 0)->picture().isNull());
+        QVERIFY(!serverDevice(u"02-54-56-00-00-10"_s).picture.isEmpty());
+
+        // Remove: the cell hides and keeps its place.
+        m_dialogs->answerQuestion(true);
+        click("img_Pop_CloudDev_Remove");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Device has been removed!"_s);
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->isHidden());
+        QVERIFY(!list->item(1)->isHidden());
+        QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).uid, 0);
+
+        // A fresh download brings the uploaded picture with it.
+        click("img_Pop_CloudDev_Finish");
+        QVERIFY(m_server->activateDevice(u"02-54-56-00-00-10"_s, Alice));
+        click("img_User_CloudDev");
+        waitIdle();
+        QTRY_VERIFY(!cell(list, 0)->picture().isNull());
+    }
+
+    // The cells of a long list are built out of order (the rows in view
+    // first): a row far down still gets its own change and picture, and its
+    // neighbour keeps its own.
+    void cloudDevicesFarDownTheList()
+    {
+        constexpr int Count = 300;
+        for (int i = 0; i < Count; ++i) {
+            const QString mac = u"02-54-56-01-%1-%2"_s.arg(i / 256, 2, 16, QLatin1Char('0'))
+                                    .arg(i % 256, 2, 16, QLatin1Char('0'))
+                                    .toUpper();
+            addOwnedDevice(mac, u"p"_s, u"Device %1"_s.arg(i));
+        }
+        open();
+        login(Alice, AlicePw);
+        click("img_User_CloudDev");
+        waitIdle();
+        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
+        QCOMPARE(list->count(), Count);
+        QListWidgetItem *last = list->item(Count - 1);
+        list->scrollToItem(last);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(last).center());
+        QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-01-01-2B"_s);
+
+        setEdits({{"edt_Pop_CloudDev_Name", u"Renamed"_s}});
+        click("img_Pop_CloudDev_Change");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
+        const QString file = m_dir.filePath(u"far.png"_s);
+        QImage picture(40, 40, QImage::Format_RGB32);
+        picture.fill(Qt::darkRed);
+        QVERIFY(picture.save(file));
+        m_dialogs->answerOpenFile(file);
+        click("img_Pop_CloudDev_ImgPath");
+        click("img_Pop_CloudDev_Up");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
+
+        QTRY_VERIFY(cell(list, Count - 1));
+        QCOMPARE(cell(list, Count - 1)->name(), u"Renamed"_s);
+        QVERIFY(!cell(list, Count - 1)->picture().isNull());
+        QCOMPARE(cell(list, Count - 2)->name(), u"Device 298"_s);
+        QVERIFY(cell(list, Count - 2)->picture().isNull());
+    }
+
+    void synchronisedToLocalGoesOnlineThroughTheRelay()
+    {
+        m_sim = std::make_unique<SimServer>();
+        SimDeviceConfig config;
+        QVERIFY(m_sim->addDevice(config));
+        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
+        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        open();
+        login(Alice, AlicePw);
+        click("img_User_Down");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
+        QCOMPARE(devList()->count(), 1);
+        DeviceRow *dev = devList()->row(0);
+        QCOMPARE(dev->name(), u"Remote one"_s);
+        QCOMPARE(dev->route(), LinkRoute::Relay);
+        QCOMPARE(dev->relayHost(), u"127.0.0.1"_s);
+        QCOMPARE(dev->relayPort(), m_server->relayPort());
+        QTRY_COMPARE(dev->linkState(), LinkState::Online);
+    }
+
+    void synchronisedToCloud_data()
+    {
+        QTest::addColumn<QStringList>("cloudMacs");
+        QTest::addColumn<QStringList>("localMacs");
+        QTest::addColumn<QStringList>("expectedPaths");
+        const QString download = u"/api.php/Device/download"_s;
+        const QString update = u"/api.php/Device/update"_s;
+        QTest::newRow("twin, first of two local copies")
+            << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-30"_s, u"02-54-56-00-00-30"_s}
+            << QStringList{download, update, update};
+        QTest::newRow("no twin") << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-31"_s}
+                                 << QStringList{download};
+        QTest::newRow("empty cloud list") << QStringList{} << QStringList{u"02-54-56-00-00-31"_s}
+                                          << QStringList{download};
+    }
+    void synchronisedToCloud()
+    {
+        QFETCH(QStringList, cloudMacs);
+        QFETCH(QStringList, localMacs);
+        QFETCH(QStringList, expectedPaths);
+        for (const QString &mac : cloudMacs)
+            addOwnedDevice(mac, u"cloudpw"_s, u"Cloud name"_s);
+        QString devices;
+        for (int i = 0; i < localMacs.size(); ++i)
+            devices += storedDevice(localMacs.at(i), i, u"Local %1"_s.arg(i));
+        writeIni(u"Cloud=1\n"_s + devices, int(localMacs.size()));
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        m_server->clearSeenRequests();
+        click("img_User_Up");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
+        QStringList paths;
+        for (const CloudSeenRequest &seen : m_server->seenRequests())
+            paths << QString::fromUtf8(seen.path);
+        QCOMPARE(paths, expectedPaths);
+        if (expectedPaths.size() > 1) {
+            const CloudDevice stored = serverDevice(cloudMacs.first());
+            QCOMPARE(stored.name, u"Local 0"_s);
+            QVERIFY(!stored.picture.isEmpty());
+        }
+    }
+
+    void messagePageWithRefusedProducts()
+    {
+        QVERIFY(m_server->seedDemo());
+        m_server->setFault(u"/api.php/Index/productlist"_s, *CloudFault::parse(u"refuse:no"_s));
+        open();
+        QList<QUrl> opened;
+        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+        click("img_Info");
+        waitIdle();
+        auto *list = m_window->findChild<QListWidget *>(u"lst_Msg_Newslist"_s);
+        QVERIFY(list->count() > 1);
+        QCOMPARE(list->item(0)->text(), u"News"_s);
+        auto *news = qobject_cast<MessageCell *>(list->itemWidget(list->item(1)));
+        QVERIFY(news);
+        press(news->readButton());
+        QCOMPARE(opened.size(), 1);
+        QCOMPARE(opened.first().scheme(), u"http"_s);
+
+        // The mark stays unset: the next visit loads again, with products now.
+        m_server->clearFaults();
+        click("img_Other");
+        click("img_Info");
+        waitIdle();
+        QCOMPARE(list->item(0)->text(), u"Products"_s);
+        // The loaded lists follow a change of language.
+        click("rctngl_MainSetting_CN");
+        QCOMPARE(list->item(0)->text(), Language::translate(u"Products"_s));
+        QVERIFY(list->item(0)->text() != u"Products"_s);
+        click("rctngl_MainSetting_EN");
+        const int before = productListRequests();
+        click("img_Other");
+        click("img_Info");
+        QCOMPARE(productListRequests(), before);
+    }
+
+    void bubbleLayout_data()
+    {
+        QTest::addColumn<int>("textWidth");
+        QTest::addColumn<QSize>("label");
+        QTest::addColumn<QSize>("bubble");
+        QTest::addColumn<int>("item");
+        QTest::newRow("600 wide: three lines") << 600 << QSize(250, 64) << QSize(300, 84) << 102;
+        QTest::newRow("240 wide: one full line") << 240 << QSize(250, 24) << QSize(300, 44) << 62;
+        QTest::newRow("short") << 30 << QSize(40, 24) << QSize(90, 44) << 62;
+    }
+    void bubbleLayout()
+    {
+        QFETCH(int, textWidth);
+        QFETCH(QSize, label);
+        QFETCH(QSize, bubble);
+        QFETCH(int, item);
+        const BubbleGeometry left = FeedbackBubble::layoutFor(textWidth, BubbleSide::Left, 500);
+        const BubbleGeometry right = FeedbackBubble::layoutFor(textWidth, BubbleSide::Right, 500);
+        for (const BubbleGeometry &g : {left, right}) {
+            QCOMPARE(g.label.size(), label);
+            QCOMPARE(g.bubble.size(), bubble);
+            QCOMPARE(g.itemHeight, item);
+        }
+        QCOMPARE(left.bubble.topLeft(), QPoint(18, 18));
+        QCOMPARE(left.label.x(), 29);
+        QCOMPARE(right.bubble.topLeft(), QPoint(500 - bubble.width() - 33, 18));
+        QCOMPARE(right.label.x(), 18);
+        // A real bubble measures its own text.
+        const FeedbackBubble real(nullptr, u"x"_s.repeated(80), BubbleSide::Right, 500);
+        QCOMPARE(real.bubbleGeometry().label.width(), 250);
+        QCOMPARE(real.height(), real.bubbleGeometry().itemHeight);
+    }
+
+    void conversationIsStoredAndRestored()
+    {
+        m_server->addAnswer(Alice, u"Hello from the maker"_s);
+        open();
+        login(Alice, AlicePw);
+        click("img_User_Feedlist");
+        waitIdle();
+        QVERIFY(popupShown("rctngl_Pop_FeedList"));
+        QVERIFY(w("crcl_User_Feedlist_Count")->isHidden());
+        setEdits({{"edt_Pop_FeedList_Text", u"My question"_s}});
+        click("img_Pop_FeedList_Send");
+        waitIdle();
+        QVERIFY(edit("edt_Pop_FeedList_Text")->text().isEmpty());
+        // An empty text sends nothing.
+        const qsizetype requests = m_server->seenRequests().size();
+        click("img_Pop_FeedList_Send");
+        QCOMPARE(m_server->seenRequests().size(), requests);
+        QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
+                                {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
+        QCOMPARE(m_server->store().feedbackOf(m_aliceId).last().msg, u"My question"_s);
+        m_window.reset();
+
+        open();
+        QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
+                                {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
+    }
+
+    void anonymousFeedback()
+    {
+        open();
+        click("img_Msg_FeedBack");
+        QCOMPARE(lastMessage(), u"Input no content!"_s);
+        QVERIFY(m_server->seenRequests().isEmpty());
+        m_window->findChild<QPlainTextEdit *>(u"mmo_More_Msg"_s)->setPlainText(u"It works"_s);
+        setEdits({{"edt_More_Contact", u"me@example.org"_s}});
+        click("img_Msg_FeedBack");
+        waitIdle();
+        QCOMPARE(lastMessage(),
+                 u"Thank you for your support, we will solve the problem as soon as possible!"_s);
+        const auto stored = m_server->store().anonymousFeedback();
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(stored.first().msg, u"It works"_s);
+        QCOMPARE(stored.first().contact, u"me@example.org"_s);
+        QCOMPARE(stored.first().system, m_window->windowTitle());
+        // The boxes keep their text.
+        QCOMPARE(edit("edt_More_Contact")->text(), u"me@example.org"_s);
+    }
+
+    void stalledRequestEndsWhileTheWindowPaints()
+    {
+        m_server->setFault(*CloudFault::parse(u"stall"_s));
+        open();
+        PaintClock clock(w("andctr_Msging"));
+        QElapsedTimer elapsed;
+        elapsed.start();
+        login(Alice, AlicePw, false);
+        QVERIFY(!content()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 5000);
+        QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
+        QVERIFY(clock.frames() > 10);
+        QVERIFY2(clock.longestGap() < 250, qPrintable(QString::number(clock.longestGap())));
+        QVERIFY(m_dialogs->messages().isEmpty()); // a failed GET says nothing
+    }
+
+private:
+    CloudDevice serverDevice(const QString &mac) const
+    {
+        return m_server->store().device(MacAddress::compact(mac)).value_or(CloudDevice{});
+    }
+    CloudAccount serverAccount(const QString &account) const
+    {
+        return m_server->store().account(account).value_or(CloudAccount{});
+    }
+    void ShowPopupByLink() { click("lbl_User_Login_Register"); }
+    int productListRequests() const
+    {
+        int n = 0;
+        for (const CloudSeenRequest &seen : m_server->seenRequests())
+            n += seen.path.contains("productlist") ? 1 : 0;
+        return n;
+    }
+    QString iniPath() const { return m_dir.filePath(u"program.ini"_s); }
+    static QString storedDevice(const QString &mac, int n = 0, const QString &name = u"Dev"_s)
+    {
+        return u"[Device%1]\nName=%2\nMAC=%3\nIP=0.0.0.0\nPort=0\nType=1\nCtrlByte=6\n"_s.arg(n).arg(name, mac);
+    }
+    void writeIni(const QString &extra = u"Cloud=1\n"_s, int devices = 0)
+    {
+        QFile file(iniPath());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(u"[System]\nLanguage=0\nUDPSCanPort=%1\nTCPRemotePort=%2\nCloudURL=%3\nDevListCount=%4\n%5"_s
+                       .arg(freeUdpPort())
+                       .arg(m_server->relayPort())
+                       .arg(m_server->baseUrl())
+                       .arg(devices)
+                       .arg(extra)
+                       .toUtf8());
+    }
+    void open()
+    {
+        if (!QFile::exists(iniPath()))
+            writeIni();
+        m_ini = std::make_unique<SettingsFile>(iniPath());
+        Ports::routerUdp = freeUdpPort();
+        m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
+        m_window->show();
+        m_dialogs->clearShown();
+    }
+    void addOwnedDevice(const QString &mac, const QString &pass, const QString &name)
+    {
+        QVERIFY(m_server->addDevice(mac, pass, name));
+        QVERIFY(m_server->activateDevice(mac, Alice));
+    }
+    void login(const QString &account, const QString &password, bool wait = true)
+    {
+        if (w("rctngl_User_Back")->isHidden())
+            click("img_Setting");
+        setEdits({{"edt_User_Login_Account", account}, {"edt_User_Login_Password", password}});
+        click("img_User_Login_Login");
+        if (wait)
+            waitIdle();
+    }
+    void waitIdle() { QTRY_VERIFY(content()->isEnabled()); }
+    RememberedLogin storedLogin() const
+    {
+        SettingsFile ini(iniPath());
+        ini.load();
+        return ini.rememberedLogin();
+    }
+    QList<std::pair<QString, BubbleSide>> bubbles() const
+    {
+        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_FeedList_Back"_s);
+        QList<std::pair<QString, BubbleSide>> out;
+        for (int i = 0; i < list->count(); ++i) {
+            auto *bubble = qobject_cast<FeedbackBubble *>(list->itemWidget(list->item(i)));
+            out.append({bubble->text(), bubble->side()});
+        }
+        return out;
+    }
+    static AccountDeviceCell *cell(QListWidget *list, int i)
+    {
+        return qobject_cast<AccountDeviceCell *>(list->itemWidget(list->item(i)));
+    }
+    bool popupShown(const char *name) const { return !w(name)->isHidden(); }
+    QString lastMessage() const
+    {
+        const QStringList shown = m_dialogs->messages();
+        return shown.isEmpty() ? QString() : shown.last();
+    }
+    QString title() const { return label("lbl_MainSetting_Title_Info")->text(); }
+    QWidget *content() const { return w("wdgt_Main_Content"); }
+    DeviceListView *devList() const { return m_window->findChild<DeviceListView *>(); }
+    QWidget *w(const char *name) const { return m_window->findChild<QWidget *>(QLatin1String(name)); }
+    QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }
+    QLineEdit *edit(const char *name) const
+    {
+        return m_window->findChild<QLineEdit *>(QLatin1String(name));
+    }
+    void setEdits(const QList<std::pair<const char *, QString>> &values)
+    {
+        for (const auto &[name, value] : values) {
+            QLineEdit *box = edit(name);
+            QVERIFY2(box, name);
+            box->setText(value);
+        }
+    }
+    // A press and release delivered to the control itself, wherever the
+    // page that holds it is in its slide.
+    void click(const char *name)
+    {
+        QWidget *target = w(name);
+        QVERIFY2(target, name);
+        press(target);
+    }
+    static void press(QWidget *target)
+    {
+        const QPointF at = target->rect().center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &event);
+        }
+    }
+
+    QTemporaryDir m_dir;
+    qint64 m_aliceId = 0;
+    std::unique_ptr<FakeDialogs> m_dialogs;
+    std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<SimServer> m_sim;
+    std::unique_ptr<SettingsFile> m_ini;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+QTEST_MAIN(tst_MainWindowCloud)
+#include "tst_mainwindow_cloud.moc"

@@ -1,0 +1,182 @@
+// tavorin-cloud's command line, and one run of the program itself on
+// 127.0.0.1 with ports the system chooses, ended by SIGTERM.
+
+#include "CloudCommandLine.h"
+#include "CloudTestClient.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+namespace {
+
+QStringList args(std::initializer_list<const char *> items)
+{
+    QStringList out{QStringLiteral("tavorin-cloud")};
+    for (const char *item : items)
+        out << QString::fromUtf8(item);
+    return out;
+}
+
+QString describe(const CloudPlan &plan)
+{
+    QStringList parts{plan.address.toString() + u':' + QString::number(plan.port),
+                      QString::number(plan.relayPort), plan.database, plan.driver};
+    for (const RelayTarget &t : plan.devices)
+        parts << t.mac + u'@' + t.address.toString() + u':' + QString::number(t.port);
+    parts << QString::number(int(plan.fault.kind)) + u'/' + QString::number(plan.fault.delayMs);
+    for (const auto &[path, fault] : plan.pathFaults)
+        parts << path + u'=' + QString::number(int(fault.kind)) + u'/' + QString::number(fault.delayMs);
+    parts << QString::number(int(plan.relayFault.kind)) + u'/' + QString::number(plan.relayFault.closeAfterMs);
+    if (plan.seedDemo)
+        parts << QStringLiteral("seed");
+    for (const auto &[account, text] : plan.answers)
+        parts << account + QStringLiteral(" <- ") + text;
+    if (plan.listFeedback)
+        parts << QStringLiteral("list");
+    return parts.join(u' ');
+}
+
+} // namespace
+
+class tst_CloudProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void plans_data();
+    void plans();
+    void errors_data();
+    void errors();
+    void helpListsEveryOption();
+    void programServesAndQuitsOnSigterm();
+    void programAnswersAndListsFeedback();
+};
+
+void tst_CloudProcess::plans_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("plan");
+
+    QTest::newRow("defaults") << args({}) << "127.0.0.1:8080 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("listen and storage")
+        << args({"--listen", "10.77.0.1:9090", "--relay-port", "0", "--db", ":memory:",
+                 "--db-driver", "QPSQL", "--seed-demo"})
+        << "10.77.0.1:9090 0 :memory: QPSQL 0/0 0/0 seed";
+    QTest::newRow("devices")
+        << args({"--device", "02-54-56-00-00-01=127.0.0.1:8901", "--device", "10.77.0.5"})
+        << "127.0.0.1:8080 8900  QSQLITE 025456000001@127.0.0.1:8901 @10.77.0.5:8899 0/0 0/0";
+    QTest::newRow("faults")
+        << args({"--fault", "stall", "--fault", "/api.php/User=slow:150", "--relay-fault", "close:50"})
+        << "127.0.0.1:8080 8900  QSQLITE 2/0 /api.php/User=1/150 2/50";
+    QTest::newRow("answers")
+        << args({"--answer", "demo=Thanks = done", "--answer", "bob=ok", "--list-feedback"})
+        << "127.0.0.1:8080 8900  QSQLITE 0/0 0/0 demo <- Thanks = done bob <- ok list";
+}
+
+void tst_CloudProcess::plans()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, plan);
+    CloudCommandLine commandLine;
+    QCOMPARE(commandLine.parse(arguments), CloudCommandLine::Outcome::Run);
+    QCOMPARE(describe(commandLine.plan()), plan);
+}
+
+void tst_CloudProcess::errors_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("outside address") << args({"--listen", "8.8.8.8:80"});
+    QTest::newRow("port too big") << args({"--listen", "127.0.0.1:70000"});
+    QTest::newRow("private device address") << args({"--device", "192.168.1.5"});
+    QTest::newRow("bad MAC") << args({"--device", "zz=127.0.0.1"});
+    QTest::newRow("unknown fault") << args({"--fault", "boom"});
+    QTest::newRow("slow without time") << args({"--fault", "slow:x"});
+    QTest::newRow("unknown relay fault") << args({"--relay-fault", "maybe"});
+    QTest::newRow("unknown option") << args({"--colour"});
+    QTest::newRow("argument") << args({"extra"});
+    QTest::newRow("answer without text") << args({"--answer", "demo="});
+    QTest::newRow("answer without account") << args({"--answer", "=hi"});
+}
+
+void tst_CloudProcess::errors()
+{
+    QFETCH(QStringList, arguments);
+    CloudCommandLine commandLine;
+    QCOMPARE(commandLine.parse(arguments), CloudCommandLine::Outcome::Error);
+    QVERIFY(!commandLine.errorText().isEmpty());
+}
+
+void tst_CloudProcess::helpListsEveryOption()
+{
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH), {QStringLiteral("--help")});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    const QString help = QString::fromUtf8(program.readAllStandardOutput());
+    for (const char *option : {"--listen", "--relay-port", "--db ", "--db-driver", "--seed-demo",
+                               "--db-options", "--answer", "--list-feedback", "--verbose", "--auto-enrol", "--device", "--search-port", "--fault",
+                               "--relay-fault",
+                               "--help"})
+        QVERIFY2(help.contains(QString::fromLatin1(option)), option);
+}
+
+void tst_CloudProcess::programServesAndQuitsOnSigterm()
+{
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"),
+                   QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral(":memory:"),
+                   QStringLiteral("--seed-demo")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const QString line = QString::fromUtf8(program.readLine());
+    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:\\d+), relay on port (\\d+)"))
+                           .match(line);
+    QVERIFY2(match.hasMatch(), qPrintable(line));
+
+    CloudTestClient client(match.captured(1));
+    const Json reply = client.get(QStringLiteral("/api.php/User/login/account/demo/password/")
+                                  + QString::fromLatin1(md5Hex("demo123")))
+                           .json();
+    QCOMPARE(str(reply["status"]), u"1");
+
+    QTcpSocket relay;
+    relay.connectToHost(QHostAddress::LocalHost, match.captured(2).toUShort());
+    relay.write("nobody\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
+    QCOMPARE(relay.readAll(), QByteArray("NO"));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_CloudProcess::programAnswersAndListsFeedback()
+{
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("cloud.sqlite"));
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--db"), db, QStringLiteral("--seed-demo"), QStringLiteral("--answer"),
+                   QStringLiteral("demo=We have fixed it."), QStringLiteral("--list-feedback")});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(program.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 4);
+    QVERIFY2(lines.first().contains(QStringLiteral(" demo: Hello, can I reach")), qPrintable(lines.first()));
+    QVERIFY2(lines.last().endsWith(QStringLiteral(" answer to demo: We have fixed it.")), qPrintable(lines.last()));
+
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--db"), db, QStringLiteral("--answer"), QStringLiteral("nobody=hi"),
+                   QStringLiteral("--list-feedback")});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 1);
+}
+
+QTEST_GUILESS_MAIN(tst_CloudProcess)
+#include "tst_cloud_process.moc"

@@ -1,0 +1,258 @@
+// The relay of tavorin-cloud over 127.0.0.1, in front of tavorin-devsim
+// devices: the password line, "OK" as a chunk of its own, real protocol
+// requests carried both ways, the refusals and the relay faults.
+
+#include "CloudServer.h"
+#include "DeviceReplyDecoder.h"
+#include "DeviceRequest.h"
+#include "Framing.h"
+#include "SimDevice.h"
+#include "SimServer.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+constexpr int WaitMs = 5000;
+
+// A relay client that keeps every chunk as it arrived.
+class RelayClient : public QObject
+{
+public:
+    explicit RelayClient(quint16 port)
+    {
+        connect(&socket, &QTcpSocket::readyRead, this, [this] {
+            const QByteArray chunk = socket.readAll();
+            chunks.append(chunk);
+            received += chunk;
+        });
+        connect(&socket, &QTcpSocket::disconnected, this, [this] { closed = true; });
+        socket.connectToHost(QHostAddress::LocalHost, port);
+    }
+
+    bool waitForBytes(qsizetype count)
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; }, WaitMs);
+    }
+    bool waitClosed() { return QTest::qWaitFor([&] { return closed; }, WaitMs); }
+
+    QTcpSocket socket;
+    QList<QByteArray> chunks;
+    QByteArray received;
+    bool closed = false;
+};
+
+} // namespace
+
+class tst_CloudRelay : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void forwardsProtocolBothWays_data();
+    void forwardsProtocolBothWays();
+    void refusals_data();
+    void refusals();
+    void deviceRefusesStalePassword();
+    void deviceClosingEndsClient();
+    void clientClosingEndsDevice();
+    void faultNo();
+    void faultCloseAfter();
+
+private:
+    SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
+
+    std::unique_ptr<SimServer> m_sim;
+    std::unique_ptr<CloudServer> m_cloud;
+};
+
+void tst_CloudRelay::init()
+{
+    m_sim = std::make_unique<SimServer>();
+    m_cloud = std::make_unique<CloudServer>();
+    QVERIFY(m_cloud->listen());
+    QVERIFY(m_cloud->listenRelay());
+    QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
+}
+
+void tst_CloudRelay::cleanup()
+{
+    m_cloud.reset();
+    m_sim.reset();
+}
+
+SimDevice *tst_CloudRelay::addSimDevice(const char *mac, const QString &password, quint16 *port)
+{
+    SimDeviceConfig config;
+    const QByteArray bytes = QByteArray::fromHex(QByteArray(mac).replace('-', ""));
+    std::copy(bytes.cbegin(), bytes.cend(), config.mac.begin());
+    config.password = password;
+    SimDevice *device = m_sim->addDevice(config);
+    *port = m_sim->tcpPort(m_sim->devices().size() - 1);
+    return device;
+}
+
+void tst_CloudRelay::forwardsProtocolBothWays_data()
+{
+    QTest::addColumn<bool>("withMac");
+    QTest::newRow("address with MAC") << true;
+    QTest::newRow("address tried for any device") << false;
+}
+
+void tst_CloudRelay::forwardsProtocolBothWays()
+{
+    QFETCH(bool, withMac);
+    const QString mac = QStringLiteral("02-54-56-00-00-21");
+    quint16 decoyPort = 0;
+    quint16 port = 0;
+    // A device with another password comes first in the list and says "NO".
+    addSimDevice("02-54-56-00-00-20", QStringLiteral("other"), &decoyPort);
+    SimDevice *device = addSimDevice("02-54-56-00-00-21", QStringLiteral("relaypw"), &port);
+    QVERIFY(device);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, decoyPort, withMac ? QStringLiteral("025456000020") : QString());
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, withMac ? mac : QString());
+    QVERIFY(m_cloud->addDevice(mac, QStringLiteral("relaypw")));
+    QVERIFY(m_cloud->activateDevice(mac, QStringLiteral("owner")));
+
+    RelayClient client(m_cloud->relayPort());
+    // Frames sent together with the line wait for the device's "OK".
+    client.socket.write("relaypw\r\n" + Framing::packRequest(DeviceRequest::readIOCounts()));
+    QVERIFY(client.waitForBytes(2));
+    QCOMPARE(client.chunks.first(), QByteArray("OK"));
+
+    const QByteArray ioReply = Framing::packReply(QByteArray::fromHex("FE0404020402"));
+    QVERIFY(client.waitForBytes(2 + ioReply.size()));
+    QCOMPARE(client.received.mid(2), ioReply);
+
+    // Unsolicited reports of the device come through as well.
+    client.received.clear();
+    client.socket.write(Framing::packRequest(DeviceRequest::outputOn(2)));
+    QVERIFY(client.waitForBytes(1));
+    QTRY_VERIFY_WITH_TIMEOUT(device->outputs().value(1), WaitMs);
+    device->setInput(1, true);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Framing::replyPayloads(client.received).size() >= 2, WaitMs);
+}
+
+void tst_CloudRelay::refusals_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::newRow("no device with it") << QByteArray("nobody\r\n");
+    QTest::newRow("two devices share it") << QByteArray("shared\r\n");
+    QTest::newRow("device not activated") << QByteArray("idle\r\n");
+    QTest::newRow("empty line") << QByteArray("\r\n");
+}
+
+void tst_CloudRelay::refusals()
+{
+    QFETCH(QByteArray, line);
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-31", QStringLiteral("shared"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port);
+    for (const char *mac : {"025456000031", "025456000032"}) {
+        QVERIFY(m_cloud->addDevice(QString::fromLatin1(mac), QStringLiteral("shared")));
+        QVERIFY(m_cloud->activateDevice(QString::fromLatin1(mac), QStringLiteral("owner")));
+    }
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000033"), QStringLiteral("idle")));
+
+    RelayClient client(m_cloud->relayPort());
+    client.socket.write(line);
+    QVERIFY(client.waitClosed());
+    QCOMPARE(client.received, QByteArray("NO"));
+}
+
+void tst_CloudRelay::deviceRefusesStalePassword()
+{
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-41", QStringLiteral("newpass"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, QStringLiteral("025456000041"));
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000041"), QStringLiteral("oldpass")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000041"), QStringLiteral("owner")));
+
+    RelayClient client(m_cloud->relayPort());
+    client.socket.write("oldpass\r\n");
+    QVERIFY(client.waitClosed());
+    QCOMPARE(client.received, QByteArray("NO"));
+}
+
+void tst_CloudRelay::deviceClosingEndsClient()
+{
+    quint16 port = 0;
+    SimDeviceConfig config;
+    config.mac = {0x02, 0x54, 0x56, 0x00, 0x00, 0x51};
+    config.password = QStringLiteral("brief");
+    config.closeAfterMs = 400;
+    QVERIFY(m_sim->addDevice(config));
+    port = m_sim->tcpPort(0);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port);
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000051"), QStringLiteral("brief")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000051"), QStringLiteral("owner")));
+
+    RelayClient client(m_cloud->relayPort());
+    client.socket.write("brief\r\n");
+    QVERIFY(client.waitForBytes(2));
+    QCOMPARE(client.received, QByteArray("OK"));
+    QVERIFY(client.waitClosed());
+}
+
+void tst_CloudRelay::clientClosingEndsDevice()
+{
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-61", QStringLiteral("pw61"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port);
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000061"), QStringLiteral("pw61")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000061"), QStringLiteral("owner")));
+
+    // The device side is seen through a listener of our own in front of it.
+    QTcpServer front;
+    QVERIFY(front.listen(QHostAddress::LocalHost, 0));
+    m_cloud->relay().addTarget({QHostAddress::LocalHost, front.serverPort(), QStringLiteral("025456000061")});
+    {
+        RelayClient client(m_cloud->relayPort());
+        client.socket.write("pw61\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return front.hasPendingConnections(); }, WaitMs));
+        QTcpSocket *deviceSide = front.nextPendingConnection();
+        QVERIFY(QTest::qWaitFor([&] { return deviceSide->bytesAvailable() >= 6; }, WaitMs));
+        QCOMPARE(deviceSide->readAll(), QByteArray("pw61\r\n"));
+        deviceSide->write("OK");
+        QVERIFY(client.waitForBytes(2));
+        client.socket.disconnectFromHost();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return deviceSide->state() == QAbstractSocket::UnconnectedState; }, WaitMs));
+    }
+}
+
+void tst_CloudRelay::faultNo()
+{
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-71", QStringLiteral("pw71"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port);
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000071"), QStringLiteral("pw71")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000071"), QStringLiteral("owner")));
+    m_cloud->setRelayFault(*RelayFault::parse(QStringLiteral("no")));
+
+    RelayClient client(m_cloud->relayPort());
+    client.socket.write("pw71\r\n");
+    QVERIFY(client.waitClosed());
+    QCOMPARE(client.received, QByteArray("NO"));
+}
+
+void tst_CloudRelay::faultCloseAfter()
+{
+    m_cloud->setRelayFault(*RelayFault::parse(QStringLiteral("close:200")));
+    QSignalSpy decided(&m_cloud->relay(), &CloudRelay::sessionDecided);
+    RelayClient client(m_cloud->relayPort());
+    QVERIFY(client.waitClosed());
+    QVERIFY(client.received.isEmpty());
+    QCOMPARE(decided.size(), 1);
+    QCOMPARE(decided.first().first().toString(), QStringLiteral("closed"));
+}
+
+QTEST_GUILESS_MAIN(tst_CloudRelay)
+#include "tst_cloudrelay.moc"

@@ -1,0 +1,626 @@
+// tavorin-cloud's HTTP API over 127.0.0.1: reply member order and content of
+// every operation, account flows with digest-only storage, activation
+// reasons, device management with picture upload, feedback, pages and faults.
+
+#include "ActivationCode.h"
+#include "CloudServer.h"
+#include "CloudTestClient.h"
+
+#include <QFile>
+#include <QImage>
+#include <QBuffer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+namespace {
+
+const QByteArray DemoDigest = md5Hex("demo123");
+const QString DemoMac = QStringLiteral("025456000001");
+const QString FreeMac = QStringLiteral("025456000003"); // known to the demo, not activated
+
+const QStringList Head = {QStringLiteral("status"), QStringLiteral("info"), QStringLiteral("data")};
+const QStringList HeadOnly = {QStringLiteral("status"), QStringLiteral("info")};
+
+QStringList fields(const char *names)
+{
+    return QString::fromLatin1(names).split(u' ');
+}
+
+const QStringList UserFields = fields(
+    "id account nickname password bind_account last_login_time last_login_ip login_count verify "
+    "email name tel address remark create_time update_time status type_id admininfo newscount "
+    "newstime feedbackcount");
+const QStringList DeviceFields =
+    fields("id mac name pass func _type hardver softver img status uid create_time");
+const QStringList ActiveFields =
+    fields("id mac name pass func _type hardver softver status uid create_time");
+const QStringList NewsFields = fields("id img status title create_time weburl");
+const QStringList ProductFields = fields("id sn name img create_time imgtime weburl");
+const QStringList FeedbackFields =
+    fields("id uid msg contact System _type create_time read_time status");
+
+QString path(const char *text)
+{
+    return QString::fromLatin1(text);
+}
+
+QString loginPath(const QString &account, const QByteArray &digest)
+{
+    return QStringLiteral("/api.php/User/login/account/%1/password/%2")
+        .arg(QString::fromLatin1(QUrl::toPercentEncoding(account)), QString::fromLatin1(digest));
+}
+
+FormFields demoForm(const FormFields &more = {})
+{
+    return FormFields{{"account", "demo"}, {"password", DemoDigest}} + more;
+}
+
+CloudFault fault(const char *text)
+{
+    return CloudFault::parse(QString::fromLatin1(text)).value();
+}
+
+bool allStrings(const Json &object)
+{
+    for (const auto &item : object.items()) {
+        if (!item.value().is_string())
+            return false;
+    }
+    return true;
+}
+
+QByteArray pngPicture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+class tst_CloudServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void memberOrder_data();
+    void memberOrder();
+    void accountFlow();
+    void digestOnlyInDatabaseFile();
+    void escapedAccountInPath();
+    void activationReasons_data();
+    void activationReasons();
+    void storageFailuresAreRefusals();
+    void deviceChangeRemoveAndActivateAgain();
+    void pictureUploadIsServedBack();
+    void feedbackConversation();
+    void anonymousFeedback();
+    void pagesAndPictures_data();
+    void pagesAndPictures();
+    void faults_data();
+    void faults();
+    void pathFaultOnlyHitsItsPath();
+    void stallEndsWithinClientTimeout();
+    void serverEndsWhileReplyHeld();
+    void hostHeaderShapesAddresses_data();
+    void hostHeaderShapesAddresses();
+    void requestsAsSeen();
+
+private:
+    std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudTestClient> m_client;
+};
+
+void tst_CloudServer::init()
+{
+    m_server = std::make_unique<CloudServer>();
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QVERIFY(m_server->seedDemo());
+    m_client = std::make_unique<CloudTestClient>(m_server->baseUrl());
+}
+
+void tst_CloudServer::cleanup()
+{
+    m_client.reset();
+    m_server.reset();
+}
+
+void tst_CloudServer::memberOrder_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<FormFields>("form");
+    QTest::addColumn<QStringList>("dataFields"); // empty: no data member
+    QTest::addColumn<bool>("list");
+    QTest::addColumn<QString>("status");
+
+    const QString digest = QString::fromLatin1(DemoDigest);
+    QTest::newRow("productlist") << false << path("/api.php/Index/productlist") << FormFields{}
+                                 << ProductFields << true << "1";
+    QTest::newRow("newslist") << false << path("/api.php/Index/newslist") << FormFields{}
+                              << NewsFields << true << "1";
+    QTest::newRow("login") << false << loginPath(QStringLiteral("demo"), DemoDigest) << FormFields{}
+                           << UserFields << false << "1";
+    QTest::newRow("download") << true << path("/api.php/Device/download") << demoForm()
+                              << DeviceFields << true << "1";
+    QTest::newRow("feedlist") << false
+                              << QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/")
+                                     + digest
+                              << FormFields{} << FeedbackFields << true << "1";
+    const QByteArray code = ActivationCode::forMac(FreeMac).toLatin1();
+    QTest::newRow("activate") << true << path("/api.php/Device/active")
+                              << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code}})
+                              << ActiveFields << false << "1";
+    QTest::newRow("register") << true << path("/api.php/User/register")
+                              << FormFields{{"account", "newbie"}, {"password", "pw"}}
+                              << QStringList{} << false << "1";
+    QTest::newRow("refusal") << false << loginPath(QStringLiteral("demo"), md5Hex("wrong"))
+                             << FormFields{} << QStringList{} << false << "0";
+}
+
+void tst_CloudServer::memberOrder()
+{
+    QFETCH(bool, post);
+    QFETCH(QString, path);
+    QFETCH(FormFields, form);
+    QFETCH(QStringList, dataFields);
+    QFETCH(bool, list);
+    QFETCH(QString, status);
+
+    const HttpResult result = post ? m_client->post(path, form) : m_client->get(path);
+    QCOMPARE(result.status, 200);
+    QVERIFY(result.contentType.startsWith("application/json"));
+    const Json reply = result.json();
+    QVERIFY(reply.is_object());
+    QCOMPARE(keysOf(reply), dataFields.isEmpty() ? HeadOnly : Head);
+    QVERIFY(reply["status"].is_string() && reply["info"].is_string());
+    QCOMPARE(str(reply["status"]), status);
+    if (dataFields.isEmpty())
+        return;
+    const Json &data = reply["data"];
+    QCOMPARE(data.is_array(), list);
+    const Json records = list ? data : Json::array({data});
+    QVERIFY(!records.empty());
+    for (const Json &record : records) {
+        QCOMPARE(keysOf(record), dataFields);
+        QVERIFY(allStrings(record));
+    }
+}
+
+void tst_CloudServer::accountFlow()
+{
+    const FormFields registration{{"account", "alice"}, {"password", "pa ss"}, {"nickname", "Al"},
+                                  {"email", "a@example.com"}, {"remark", "r&d = 100%"}};
+    HttpResult r = m_client->post(path("/api.php/User/register"), registration);
+    QCOMPARE(str(r.json()["status"]), u"1");
+    r = m_client->post(path("/api.php/User/register"), registration);
+    QCOMPARE(str(r.json()["status"]), u"0");
+    QCOMPARE(str(r.json()["info"]), u"Account already exists!");
+
+    r = m_client->get(loginPath(QStringLiteral("alice"), md5Hex("pa ss")));
+    Json data = r.json()["data"];
+    QCOMPARE(str(data["account"]), u"alice");
+    QCOMPARE(str(data["remark"]), u"r&d = 100%");
+    QCOMPARE(str(data["login_count"]), u"1");
+    QCOMPARE(str(data["last_login_ip"]), u"127.0.0.1");
+    const QByteArray id = str(data["id"]).toLatin1();
+
+    const FormFields edit{{"account", "alice"}, {"password", md5Hex("pa ss")}, {"id", id},
+                          {"nickname", "Alice"}, {"tel", "555"}};
+    QCOMPARE(str(m_client->post(path("/api.php/User/edit"), edit).json()["status"]), u"1");
+    FormFields otherId = edit;
+    otherId[2].second = "999";
+    r = m_client->post(path("/api.php/User/edit"), otherId);
+    QCOMPARE(str(r.json()["info"]), u"Not allowed to Edit!");
+
+    const QString change = QStringLiteral("/api.php/User/edit/account/alice/password/%1/id/%2/"
+                                          "newpassword/n3w")
+                               .arg(QString::fromLatin1(md5Hex("pa ss")), QString::fromLatin1(id));
+    QCOMPARE(str(m_client->get(change).json()["status"]), u"1");
+    r = m_client->get(loginPath(QStringLiteral("alice"), md5Hex("pa ss")));
+    QCOMPARE(str(r.json()["status"]), u"0");
+    QCOMPARE(str(r.json()["info"]), u"account or password not correct");
+    data = m_client->get(loginPath(QStringLiteral("alice"), md5Hex("n3w"))).json()["data"];
+    QCOMPARE(str(data["nickname"]), u"Alice");
+    QCOMPARE(str(data["tel"]), u"555");
+    QCOMPARE(str(data["email"]), u""); // absent from the edit form: emptied, as the form says
+    QCOMPARE(str(data["login_count"]), u"2");
+}
+
+void tst_CloudServer::digestOnlyInDatabaseFile()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
+    {
+        CloudServer server;
+        QVERIFY(server.openDatabase(file));
+        QVERIFY(server.listen());
+        CloudTestClient client(server.baseUrl());
+        const FormFields form{{"account", "bob"}, {"password", "Plain-Secret-77"}};
+        QCOMPARE(str(client.post(path("/api.php/User/register"), form).json()["status"]), u"1");
+        const QString change =
+            QStringLiteral("/api.php/User/edit/account/bob/password/%1/id/1/newpassword/Other-Secret-88")
+                .arg(QString::fromLatin1(md5Hex("Plain-Secret-77")));
+        QCOMPARE(str(client.get(change).json()["status"]), u"1");
+    }
+    QFile db(file);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    const QByteArray bytes = db.readAll();
+    QVERIFY(!bytes.contains("Plain-Secret-77"));
+    QVERIFY(!bytes.contains("Other-Secret-88"));
+    QVERIFY(bytes.contains(md5Hex("Other-Secret-88")));
+
+    // The schema is there on the next start, with the account in it.
+    CloudServer again;
+    QVERIFY(again.openDatabase(file));
+    QCOMPARE(again.store().account(QStringLiteral("bob"))->digest,
+             QString::fromLatin1(md5Hex("Other-Secret-88")));
+}
+
+void tst_CloudServer::escapedAccountInPath()
+{
+    const QString account = QStringLiteral("a/b?c d");
+    QVERIFY(m_server->addAccount(account, QStringLiteral("pw")) > 0);
+    const Json reply = m_client->get(loginPath(account, md5Hex("pw"))).json();
+    QCOMPARE(str(reply["status"]), u"1");
+    QCOMPARE(str(reply["data"]["account"]), account);
+}
+
+void tst_CloudServer::activationReasons_data()
+{
+    QTest::addColumn<QString>("mac");
+    QTest::addColumn<QByteArray>("digest");
+    QTest::addColumn<QString>("code"); // empty: the right code
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("info");
+
+    QTest::newRow("0 unknown device") << QStringLiteral("0254560000ff") << DemoDigest << QString()
+                                      << "0" << "0,Device is not in the cloud server!";
+    QTest::newRow("1 remote disabled") << QStringLiteral("025456000004") << DemoDigest << QString()
+                                       << "0" << "1,Device disable remote control!";
+    QTest::newRow("2 owned by other") << QStringLiteral("025456000005") << DemoDigest << QString()
+                                      << "0" << "2,\"bob smith\"";
+    QTest::newRow("3 not signed in") << FreeMac << md5Hex("nope") << QString() << "0"
+                                     << "3,account or password not correct";
+    QTest::newRow("5 wrong code") << FreeMac << DemoDigest << QStringLiteral("0123456789abcdef0123456789abcdef")
+                                  << "0" << "5,The activation code error!";
+    QTest::newRow("activated") << FreeMac << DemoDigest << QString() << "1"
+                               << "Device activation successful!";
+    QTest::newRow("own device again") << DemoMac << DemoDigest << QString() << "1"
+                                      << "Device activation successful!";
+    QTest::newRow("display form") << QStringLiteral("02-54-56-00-00-03") << DemoDigest << QString()
+                                  << "1" << "Device activation successful!";
+}
+
+void tst_CloudServer::activationReasons()
+{
+    QFETCH(QString, mac);
+    QFETCH(QByteArray, digest);
+    QFETCH(QString, code);
+    QFETCH(QString, status);
+    QFETCH(QString, info);
+
+    QVERIFY(m_server->addDevice(QStringLiteral("025456000004"), QStringLiteral("p4")));
+    QVERIFY(m_server->store().setDeviceRemote(QStringLiteral("025456000004"), false));
+    QVERIFY(m_server->addAccount(QStringLiteral("bob smith"), QStringLiteral("x")) > 0);
+    QVERIFY(m_server->addDevice(QStringLiteral("025456000005"), QStringLiteral("p5")));
+    QVERIFY(m_server->activateDevice(QStringLiteral("025456000005"), QStringLiteral("bob smith")));
+
+    const QString sent = code.isEmpty() ? ActivationCode::forMac(mac) : code;
+    const Json reply = m_client
+                           ->post(path("/api.php/Device/active"),
+                                  {{"account", "demo"}, {"password", digest},
+                                   {"mac", mac.toLatin1()}, {"devicepass", sent.toLatin1()}})
+                           .json();
+    QCOMPARE(str(reply["status"]), status);
+    QCOMPARE(str(reply["info"]), info);
+    if (status == u"1") {
+        QCOMPARE(str(reply["data"]["mac"]), ActivationCode::normalizedMac(mac).toLower());
+        QCOMPARE(str(reply["data"]["uid"]), u"1");
+    } else {
+        QVERIFY(!reply.contains("data"));
+    }
+}
+
+void tst_CloudServer::storageFailuresAreRefusals()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
+    {
+        CloudServer writer;
+        QVERIFY(writer.openDatabase(file));
+        QVERIFY(writer.seedDemo());
+    }
+    CloudServer server;
+    QVERIFY(server.openDatabase(file, QStringLiteral("QSQLITE"), QStringLiteral("QSQLITE_OPEN_READONLY")));
+    QVERIFY(server.listen());
+    CloudTestClient client(server.baseUrl());
+
+    Json r = client.post(path("/api.php/Device/active"),
+                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()}}))
+                 .json();
+    QCOMPARE(str(r["status"]), u"0");
+    QCOMPARE(str(r["info"]), u"4,Device activation failed!");
+    r = client.post(path("/api.php/User/register"), {{"account", "late"}, {"password", "pw"}}).json();
+    QCOMPARE(str(r["info"]), u"Register failed!");
+    r = client.post(path("/api.php/Feedback/add"), demoForm({{"msg", "hello"}})).json();
+    QCOMPARE(str(r["info"]), u"Message add error");
+    // Reading still works.
+    QCOMPARE(str(client.get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["status"]), u"1");
+}
+
+void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
+{
+    const QString digest = QString::fromLatin1(DemoDigest);
+    // Name only: the password stays.
+    Json r = m_client->post(path("/api.php/Device/update"),
+                            demoForm({{"mac", "025456000001"}, {"name", "Kitchen"}})).json();
+    QCOMPARE(str(r["status"]), u"1");
+    QCOMPARE(m_server->store().device(DemoMac)->name, u"Kitchen");
+    QCOMPARE(m_server->store().device(DemoMac)->password, u"velto");
+    // A line break in the pass would split the relay's password line.
+    r = m_client->post(path("/api.php/Device/update"),
+                       demoForm({{"mac", "025456000001"}, {"pass", "a\r\nb"}})).json();
+    QCOMPARE(str(r["status"]), u"0");
+    // Someone else's device, and one nobody has.
+    QVERIFY(m_server->addAccount(QStringLiteral("eve"), QStringLiteral("e")) > 0);
+    r = m_client->post(path("/api.php/Device/update"),
+                       {{"account", "eve"}, {"password", md5Hex("e")}, {"mac", "025456000001"},
+                        {"name", "Mine"}}).json();
+    QCOMPARE(str(r["info"]), u"Device is not in your account!");
+    QCOMPARE(m_server->store().device(DemoMac)->name, u"Kitchen");
+
+    const QString remove = QStringLiteral("/api.php/Device/delete/account/demo/password/%1/mac/%2");
+    r = m_client->get(remove.arg(digest, DemoMac)).json();
+    QCOMPARE(str(r["status"]), u"1");
+    r = m_client->get(remove.arg(digest, DemoMac)).json();
+    QCOMPARE(str(r["status"]), u"0");
+    const Json list = m_client->post(path("/api.php/Device/download"), demoForm()).json()["data"];
+    QCOMPARE(list.size(), 1u);
+    QCOMPARE(str(list[0]["mac"]), u"025456000002");
+
+    // Removed devices can be activated again, by anyone holding the code.
+    r = m_client->post(path("/api.php/Device/active"),
+                       {{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
+                        {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}}).json();
+    QCOMPARE(str(r["status"]), u"1");
+}
+
+void tst_CloudServer::pictureUploadIsServedBack()
+{
+    HttpResult r = m_client->upload(path("/api.php/Device/update"),
+                                    demoForm({{"mac", "025456000002"}}), pngPicture(40, 30),
+                                    "image/png");
+    QCOMPARE(str(r.json()["status"]), u"1");
+    QCOMPARE(str(r.json()["info"]), u"Uploaded successfully!");
+    const Json list = m_client->post(path("/api.php/Device/download"), demoForm()).json()["data"];
+    const QString img = str(list[1]["img"]);
+    QCOMPARE(img, m_server->baseUrl() + QStringLiteral("/img/025456000002.jpg"));
+
+    r = m_client->get(img.mid(m_server->baseUrl().size()));
+    QCOMPARE(r.status, 200);
+    QCOMPARE(r.contentType, QByteArray("image/jpeg"));
+    const QImage served = QImage::fromData(r.body, "JPG");
+    QCOMPARE(served.size(), QSize(40, 30));
+
+    r = m_client->upload(path("/api.php/Device/update"), demoForm({{"mac", "025456000002"}}),
+                         "not a picture", "image/jpeg");
+    QCOMPARE(str(r.json()["info"]), u"Failed to upload picture!");
+    r = m_client->upload(path("/api.php/Device/update"),
+                         {{"account", "demo"}, {"password", md5Hex("bad")}, {"mac", "025456000002"}},
+                         pngPicture(8, 8), "image/png");
+    QCOMPARE(str(r.json()["status"]), u"0");
+}
+
+void tst_CloudServer::feedbackConversation()
+{
+    const QString digest = QString::fromLatin1(DemoDigest);
+    const QString feedlist = QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/") + digest;
+    QCOMPARE(str(m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"]["feedbackcount"]),
+             u"2");
+    Json list = m_client->get(feedlist).json()["data"];
+    QCOMPARE(list.size(), 2u);
+    QCOMPARE(str(list[0]["msg"]), u"Yes: activate them, then use \"Synchronized to local\".");
+    QCOMPARE(str(list[0]["_type"]), u"1");
+    // Handed over once.
+    QCOMPARE(m_client->get(feedlist).json()["data"].size(), 0u);
+    QCOMPARE(str(m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"]["feedbackcount"]),
+             u"0");
+
+    Json r = m_client->post(path("/api.php/Feedback/add"), demoForm({{"msg", "中文 & more"}})).json();
+    QCOMPARE(str(r["status"]), u"1");
+    r = m_client->post(path("/api.php/Feedback/add"), demoForm()).json();
+    QCOMPARE(str(r["info"]), u"Input no content!");
+    const QList<CloudFeedback> stored = m_server->store().feedbackOf(1);
+    QCOMPARE(stored.last().msg, QStringLiteral("中文 & more"));
+    QCOMPARE(stored.last().kind, int(CloudFeedback::FromUser));
+
+    QVERIFY(m_server->addAnswer(QStringLiteral("demo"), QStringLiteral("回复")));
+    list = m_client->get(feedlist).json()["data"];
+    QCOMPARE(list.size(), 1u);
+    QCOMPARE(str(list[0]["msg"]), QStringLiteral("回复"));
+}
+
+void tst_CloudServer::anonymousFeedback()
+{
+    HttpResult r = m_client->post(path("/api.php/Index/feedback/"),
+                                  {{"msg", "It works"}, {"contact", "me@example.com"},
+                                   {"system", "Tavorin mini for Windows V1.2.2"}});
+    QCOMPARE(str(r.json()["status"]), u"1");
+    QVERIFY(!r.body.contains("data"));
+    const QList<CloudFeedback> stored = m_server->store().anonymousFeedback();
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored.first().contact, u"me@example.com");
+    QCOMPARE(stored.first().system, u"Tavorin mini for Windows V1.2.2");
+    r = m_client->post(path("/api.php/Index/feedback/"), {{"contact", "x"}});
+    QCOMPARE(str(r.json()["status"]), u"0");
+    QCOMPARE(str(r.json()["info"]), u"Input no content!");
+}
+
+void tst_CloudServer::pagesAndPictures_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("contains");
+
+    QTest::newRow("about") << path("/index.php/Page/detail/item/about") << 200
+                           << QByteArray("text/html") << QByteArray("<h1>About us</h1>");
+    QTest::newRow("guide") << path("/index.php/Page/detail/item/guide") << 200
+                           << QByteArray("text/html") << QByteArray("<h1>Users guide</h1>");
+    QTest::newRow("news page") << path("/index.php/News/detail/id/2") << 200
+                               << QByteArray("text/html") << QByteArray("Remote control through");
+    QTest::newRow("product page") << path("/index.php/Product/detail/id/1") << 200
+                                  << QByteArray("text/html") << QByteArray("TV-1001");
+    QTest::newRow("product picture") << path("/img/product-2.jpg") << 200
+                                     << QByteArray("image/jpeg") << QByteArray("JFIF");
+    QTest::newRow("no such picture") << path("/img/none.jpg") << 404 << QByteArray("text/html")
+                                     << QByteArray("Not found");
+    QTest::newRow("no such operation") << path("/api.php/User/unknown") << 404
+                                       << QByteArray("text/html") << QByteArray("Not found");
+    QTest::newRow("form path by GET") << path("/api.php/Device/download") << 404
+                                      << QByteArray("text/html") << QByteArray("Not found");
+}
+
+void tst_CloudServer::pagesAndPictures()
+{
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QFETCH(QByteArray, type);
+    QFETCH(QByteArray, contains);
+
+    const HttpResult r = m_client->get(path);
+    QCOMPARE(r.status, status);
+    QVERIFY2(r.contentType.startsWith(type), r.contentType.constData());
+    QVERIFY(r.body.contains(contains));
+}
+
+void tst_CloudServer::faults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("kind"); // what the body parses as
+
+    QTest::newRow("http500") << "http500" << 500 << int(QNetworkReply::InternalServerError)
+                             << "text";
+    QTest::newRow("badjson") << "badjson" << 200 << int(QNetworkReply::NoError) << "invalid";
+    QTest::newRow("notobject") << "notobject" << 200 << int(QNetworkReply::NoError) << "array";
+    QTest::newRow("refuse") << "refuse:Server busy, try later" << 200
+                            << int(QNetworkReply::NoError) << "refused";
+    QTest::newRow("redirect loop") << "redirect-loop" << 302
+                                   << int(QNetworkReply::TooManyRedirectsError) << "text";
+    QTest::newRow("slow") << "slow:300" << 200 << int(QNetworkReply::NoError) << "object";
+}
+
+void tst_CloudServer::faults()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, status);
+    QFETCH(int, error);
+    QFETCH(QString, kind);
+
+    m_server->setFault(*CloudFault::parse(fault));
+    const HttpResult r = m_client->get(path("/api.php/Index/newslist"));
+    QCOMPARE(r.status, status);
+    QCOMPARE(int(r.error), error);
+    const Json body = r.json();
+    if (kind == u"invalid")
+        QVERIFY(body.is_discarded());
+    else if (kind == u"array")
+        QVERIFY(body.is_array());
+    else if (kind == u"object")
+        QCOMPARE(str(body["status"]), u"1");
+    else if (kind == u"refused")
+        QCOMPARE(keysOf(body), HeadOnly);
+    if (kind == u"refused")
+        QCOMPARE(str(body["info"]), u"Server busy, try later");
+    if (fault.startsWith(u"slow"))
+        QVERIFY(r.elapsedMs >= 300);
+
+    m_server->clearFaults();
+    QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
+}
+
+void tst_CloudServer::pathFaultOnlyHitsItsPath()
+{
+    m_server->setFault(QStringLiteral("/api.php/Index/productlist"), fault("refuse:no products"));
+    QCOMPARE(str(m_client->get(path("/api.php/Index/productlist")).json()["info"]), u"no products");
+    QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
+}
+
+void tst_CloudServer::stallEndsWithinClientTimeout()
+{
+    m_server->setFault(QStringLiteral("/api.php/User"), fault("stall"));
+    const HttpResult r = m_client->get(loginPath(QStringLiteral("demo"), DemoDigest));
+    QCOMPARE(r.error, QNetworkReply::OperationCanceledError);
+    QVERIFY(r.body.isEmpty());
+    QVERIFY2(r.elapsedMs < 3000, qPrintable(QString::number(r.elapsedMs)));
+    // The server keeps serving other paths while one stalls.
+    QCOMPARE(str(m_client->get(path("/api.php/Index/newslist")).json()["status"]), u"1");
+}
+
+void tst_CloudServer::serverEndsWhileReplyHeld()
+{
+    m_server->setFault(fault("stall"));
+    QNetworkAccessManager nam;
+    QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server->baseUrl() + path("/api.php/Index/newslist"))));
+    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    m_server.reset();
+    QTRY_VERIFY(reply->isFinished());
+    QVERIFY(reply->error() != QNetworkReply::NoError);
+    delete reply;
+}
+
+void tst_CloudServer::hostHeaderShapesAddresses_data()
+{
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<QString>("base"); // empty: the server's own address
+    QTest::newRow("name and port") << QByteArray("cloud.example.test:8080")
+                                   << QStringLiteral("http://cloud.example.test:8080");
+    QTest::newRow("markup") << QByteArray("a\"><b") << QString();
+    QTest::newRow("path") << QByteArray("host/x?y") << QString();
+}
+
+void tst_CloudServer::hostHeaderShapesAddresses()
+{
+    QFETCH(QByteArray, host);
+    QFETCH(QString, base);
+    QTcpSocket socket;
+    QByteArray received;
+    connect(&socket, &QTcpSocket::readyRead, this, [&] { received += socket.readAll(); });
+    socket.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    socket.write("GET /api.php/Index/productlist HTTP/1.1\r\nHost: " + host
+                 + "\r\nConnection: close\r\n\r\n");
+    QTRY_VERIFY(received.contains("\r\n\r\n") && received.endsWith("]}"));
+    const Json reply = Json::parse(received.mid(received.indexOf("\r\n\r\n") + 4).toStdString());
+    const QString expected = (base.isEmpty() ? m_server->baseUrl() : base) + QStringLiteral("/img/product-1.jpg");
+    QCOMPARE(str(reply["data"][0]["img"]), expected);
+}
+
+void tst_CloudServer::requestsAsSeen()
+{
+    m_server->clearSeenRequests();
+    m_client->post(path("/api.php/User/register"),
+                   {{"account", "x y"}, {"password", "p+q"}, {"nickname", "名"}});
+    m_client->get(loginPath(QStringLiteral("x y"), md5Hex("p+q")));
+    const QList<CloudSeenRequest> seen = m_server->seenRequests();
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen[0].method, QByteArray("POST"));
+    QCOMPARE(seen[0].path, QByteArray("/api.php/User/register"));
+    QCOMPARE(seen[0].contentType, QByteArray("application/x-www-form-urlencoded"));
+    QCOMPARE(seen[0].body, QByteArray("account=x+y&password=p%2Bq&nickname=%E5%90%8D"));
+    QCOMPARE(seen[1].method, QByteArray("GET"));
+    QCOMPARE(seen[1].path, "/api.php/User/login/account/x%20y/password/" + md5Hex("p+q"));
+    QCOMPARE(m_server->store().account(QStringLiteral("x y"))->nickname, QStringLiteral("名"));
+}
+
+QTEST_GUILESS_MAIN(tst_CloudServer)
+#include "tst_cloudserver.moc"

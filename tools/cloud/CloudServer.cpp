@@ -1,0 +1,324 @@
+#include "CloudServer.h"
+
+#include "ActivationCode.h"
+#include "CloudAdmin.h"
+#include "CloudHttpServer.h"
+#include "CloudPages.h"
+
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QDateTime>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cctype>
+
+namespace {
+
+QByteArray methodName(QHttpServerRequest::Method method)
+{
+    switch (method) {
+    case QHttpServerRequest::Method::Get:
+        return "GET";
+    case QHttpServerRequest::Method::Post:
+        return "POST";
+    case QHttpServerRequest::Method::Put:
+        return "PUT";
+    case QHttpServerRequest::Method::Delete:
+        return "DELETE";
+    case QHttpServerRequest::Method::Head:
+        return "HEAD";
+    default:
+        return "OTHER";
+    }
+}
+
+// Addresses in replies are built from the Host header: a name or address and a port, nothing else.
+bool isHostHeader(const QByteArray &host)
+{
+    return !host.isEmpty() && host.size() <= 255
+        && std::all_of(host.cbegin(), host.cend(), [](char c) {
+               return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'
+                   || c == ':' || c == '[' || c == ']';
+           });
+}
+
+void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
+{
+    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.left(200);
+    const auto status = static_cast<QHttpServerResponder::StatusCode>(response.httpStatus);
+    if (response.headers.isEmpty()) {
+        responder.write(response.body, response.contentType, status);
+        return;
+    }
+    // QHttpServerResponder takes extra headers only as an initializer list.
+    const auto &[name, value] = response.headers.first();
+    responder.write(response.body, {{"Content-Type", response.contentType}, {name, value}}, status);
+}
+
+} // namespace
+
+CloudServer::CloudServer(QObject *parent)
+    : QObject(parent)
+    , m_api(m_store)
+    , m_relay(new CloudRelay(m_store, this))
+{
+    m_http = new CloudHttpServer(
+        [this](const QHttpServerRequest &request, QHttpServerResponder &&responder,
+               QTcpSocket *socket) { serve(request, std::move(responder), socket); },
+        this);
+}
+
+CloudServer::~CloudServer()
+{
+    // Kept responders refer to sockets that the HTTP server owns.
+    m_pending.clear();
+    delete m_http;
+    delete m_relay;
+}
+
+bool CloudServer::openDatabase(const QString &databaseName, const QString &driver,
+                                const QString &options)
+{
+    if (m_databaseOpen)
+        return true;
+    m_databaseOpen = m_store.open(driver, databaseName, options);
+    if (!m_databaseOpen)
+        m_error = m_store.errorString();
+    return m_databaseOpen;
+}
+
+bool CloudServer::listen(const QHostAddress &address, quint16 port)
+{
+    if (!openDatabase())
+        return false;
+    m_port = m_http->listen(address, port);
+    if (m_port == 0) {
+        m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+        return false;
+    }
+    m_address = address;
+    return true;
+}
+
+bool CloudServer::listenRelay(const QHostAddress &address, quint16 port)
+{
+    if (!openDatabase())
+        return false;
+    if (m_relay->listen(address, port))
+        return true;
+    m_error = m_relay->errorString();
+    return false;
+}
+
+quint16 CloudServer::relayPort() const
+{
+    return m_relay->port();
+}
+
+QString CloudServer::baseUrl() const
+{
+    const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
+        ? u'[' + m_address.toString() + u']'
+        : m_address.toString();
+    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
+}
+
+void CloudServer::setFault(const CloudFault &fault)
+{
+    m_fault = fault;
+}
+
+void CloudServer::setFault(const QString &pathPrefix, const CloudFault &fault)
+{
+    m_pathFaults.append({pathPrefix, fault});
+}
+
+void CloudServer::clearFaults()
+{
+    m_fault = {};
+    m_pathFaults.clear();
+}
+
+void CloudServer::setRelayFault(const RelayFault &fault)
+{
+    m_relay->setFault(fault);
+}
+
+void CloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
+{
+    m_relay->addTarget({address, port, ActivationCode::normalizedMac(mac).toLower()});
+}
+
+bool CloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
+{
+    if (m_search)
+        return true;
+    auto search = std::make_unique<CloudDeviceSearch>(searchPort, devicePort);
+    if (!search->start())
+        return false;
+    m_search = search.release();
+    m_search->setParent(this);
+    m_relay->setSearch(m_search);
+    m_search->search();
+    return true;
+}
+
+CloudFault CloudServer::faultFor(const QString &path) const
+{
+    CloudFault chosen = m_fault;
+    qsizetype longest = -1;
+    for (const auto &[prefix, fault] : m_pathFaults) {
+        if (path.startsWith(prefix) && prefix.size() > longest) {
+            chosen = fault;
+            longest = prefix.size();
+        }
+    }
+    return chosen;
+}
+
+void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
+                         QTcpSocket *socket)
+{
+    const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
+    const CloudSeenRequest seen{methodName(request.method()), encodedPath,
+                                request.value("Content-Type"), request.body()};
+    // Bodies can hold a plain password (registration): only their size is logged.
+    qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
+    m_seen.append(seen);
+
+    CloudRequest parsed;
+    parsed.post = request.method() == QHttpServerRequest::Method::Post;
+    parsed.segments = CloudRequestParse::pathSegments(encodedPath);
+    parsed.remoteIp = request.remoteAddress().toString();
+    const QByteArray host = request.value("Host");
+    parsed.baseUrl = isHostHeader(host) ? QStringLiteral("http://") + QString::fromLatin1(host)
+                                        : baseUrl();
+    if (seen.contentType.startsWith("multipart/form-data"))
+        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files);
+    else if (parsed.post)
+        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body);
+
+    const CloudFault fault = faultFor(u'/' + parsed.segments.join(u'/'));
+    if (fault.kind == CloudFault::Kind::Stall) {
+        keep(std::move(responder), socket);
+        return;
+    }
+    const CloudResponse response = applyFault(fault, request, respond(parsed));
+    if (fault.kind != CloudFault::Kind::Slow) {
+        writeResponse(responder, response);
+        return;
+    }
+    const quint64 id = keep(std::move(responder), socket);
+    QTimer::singleShot(fault.delayMs, this, [this, id, response] {
+        const auto pending = m_pending.find(id);
+        if (pending == m_pending.end())
+            return;
+        if (pending->second.socket)
+            writeResponse(*pending->second.responder, response);
+        m_pending.erase(pending);
+    });
+}
+
+CloudResponse CloudServer::respond(const CloudRequest &request)
+{
+    if (auto reply = m_api.handle(request))
+        return *reply;
+    if (auto page = CloudPages::handle(request, m_store))
+        return *page;
+    return CloudResponse::notFound();
+}
+
+CloudResponse CloudServer::applyFault(const CloudFault &fault, const QHttpServerRequest &request,
+                                       CloudResponse response) const
+{
+    switch (fault.kind) {
+    case CloudFault::Kind::Http500: {
+        CloudResponse failed = CloudResponse::bytes("Internal Server Error", "text/plain");
+        failed.httpStatus = 500;
+        return failed;
+    }
+    case CloudFault::Kind::BadJson:
+        return CloudResponse::json(R"({"status":"1","info":"broken)");
+    case CloudFault::Kind::NotObject:
+        return CloudResponse::json(R"(["1","success"])");
+    case CloudFault::Kind::Refuse:
+        return CloudResponse::json(CloudReply::refuse(fault.info));
+    case CloudFault::Kind::RedirectLoop: {
+        // A new query each hop, so that no client takes it for a plain repeat.
+        const QUrlQuery query(request.url());
+        const int hop = query.queryItemValue(QStringLiteral("hop")).toInt() + 1;
+        return CloudResponse::redirect(request.url().path(QUrl::FullyEncoded).toUtf8()
+                                       + "?hop=" + QByteArray::number(hop));
+    }
+    case CloudFault::Kind::None:
+    case CloudFault::Kind::Slow:
+    case CloudFault::Kind::Stall:
+        break;
+    }
+    return response;
+}
+
+quint64 CloudServer::keep(QHttpServerResponder &&responder, QTcpSocket *socket)
+{
+    const quint64 id = m_nextPending++;
+    m_pending.emplace(id, Pending{socket, std::make_unique<QHttpServerResponder>(std::move(responder))});
+    if (!m_watched.contains(socket)) {
+        m_watched.insert(socket);
+        connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+            m_watched.remove(socket);
+            dropPendingOf(socket);
+        });
+    }
+    return id;
+}
+
+void CloudServer::dropPendingOf(QTcpSocket *socket)
+{
+    std::erase_if(m_pending, [socket](const auto &entry) { return entry.second.socket == socket; });
+}
+
+qint64 CloudServer::addAccount(const QString &account, const QString &password,
+                                const CloudAccountInfo &info)
+{
+    if (!openDatabase())
+        return 0;
+    return m_store.addAccount(account, cloudPasswordDigest(password), info,
+                              QDateTime::currentSecsSinceEpoch());
+}
+
+bool CloudServer::addDevice(const QString &mac, const QString &pass, const QString &name)
+{
+    if (!openDatabase())
+        return false;
+    CloudDevice device;
+    device.mac = ActivationCode::normalizedMac(mac).toLower();
+    device.password = pass;
+    device.name = name;
+    device.createTime = QDateTime::currentSecsSinceEpoch();
+    return !device.mac.isEmpty() && m_store.addDevice(device);
+}
+
+bool CloudServer::activateDevice(const QString &mac, const QString &account)
+{
+    const auto owner = m_store.account(account);
+    return owner
+        && m_store.setDeviceOwner(ActivationCode::normalizedMac(mac).toLower(), owner->id,
+                                  QDateTime::currentSecsSinceEpoch());
+}
+
+bool CloudServer::addAnswer(const QString &account, const QString &msg)
+{
+    const auto owner = m_store.account(account);
+    if (!owner)
+        return false;
+    CloudFeedback answer;
+    answer.uid = owner->id;
+    answer.msg = msg;
+    answer.kind = CloudFeedback::FromMaker;
+    answer.createTime = QDateTime::currentSecsSinceEpoch();
+    return m_store.addFeedback(answer) != 0;
+}
