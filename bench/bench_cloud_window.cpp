@@ -211,7 +211,7 @@ struct Bench {
         });
     }
     QWidget *w(const char *name) const { return window->findChild<QWidget *>(QLatin1String(name)); }
-    bool idle() const { return w("wdgt_Main_Content")->isEnabled(); }
+    bool idle() const { return w("content")->isEnabled(); }
 };
 
 // Every row in the list's view has its cell.
@@ -251,13 +251,13 @@ int showDevices()
     if (!bench.start())
         return 1;
     bench.addDevices(CloudDevices);
-    auto *list = bench.window->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"));
+    auto *list = bench.window->findChild<QListWidget *>(QStringLiteral("cloudDeviceList"));
     std::vector<double> runs;
     for (int run = 0; run < ShowRuns; ++run) {
         bench.window->closeAllPopups();
         QElapsedTimer clock;
         clock.start();
-        press(bench.w("img_User_CloudDev"));
+        press(bench.w("cloudDevicesButton"));
         if (!waitFor([&] { return bench.idle() && list->count() == CloudDevices && viewFilled(list); }))
             return 1;
         QCoreApplication::sendPostedEvents();
@@ -317,7 +317,7 @@ int syncToLocal()
     };
     QElapsedTimer clock;
     clock.start();
-    press(bench.w("img_User_Down"));
+    press(bench.w("syncToLocalButton"));
     if (!waitFor(online, 30000)) {
         std::map<int, int> states;
         for (int i = 0; i < devices->count(); ++i)
@@ -337,7 +337,7 @@ int stall()
         return 1;
     bench.backend([&] { bench.server->setFault(*CloudFault::parse(QStringLiteral("stall"))); });
     PaintClock clock(bench.window.get());
-    press(bench.w("img_User_CloudDev"));
+    press(bench.w("cloudDevicesButton"));
     QElapsedTimer span;
     span.start();
     if (!waitFor([&] { return bench.idle(); }))

@@ -56,7 +56,7 @@ ControlPanel *openPanel(MainWindow &window, quint16 port)
                                       StartTimeoutMs);
     // As a user would, click once the start-up search has ended: its
     // overlay's animation repaints the window 60 times a second.
-    QWidget *searching = window.findChild<QWidget *>(QStringLiteral("img_Searching_back"));
+    QWidget *searching = window.findChild<QWidget *>(QStringLiteral("searchOverlay"));
     const bool searchEnded = QTest::qWaitFor([searching] { return searching->isHidden(); },
                                              StartTimeoutMs);
     return read && searchEnded && panel->outputCount() > 0 ? panel : nullptr;
@@ -65,7 +65,7 @@ ControlPanel *openPanel(MainWindow &window, quint16 port)
 QList<double> clickToShown(ControlPanel &panel)
 {
     OutputRow *row = panel.outputRow(0);
-    QWidget *power = row->findChild<QWidget *>(QStringLiteral("Img_Power"));
+    QWidget *power = row->findChild<QWidget *>(QStringLiteral("powerButton"));
     QList<double> samples;
     for (int i = 0; i < Clicks; ++i) {
         const bool wanted = !row->isOn();

@@ -161,7 +161,7 @@ int main(int argc, char *argv[])
     if (!shot.isEmpty()) {
         runFor(SearchTimeoutMs); // the search overlay closes
         // The end of the list: the last device, on 10.77.3.254.
-        QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("FLstbx"))->verticalScrollBar();
+        QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("deviceRowScrollArea"))->verticalScrollBar();
         rows->setValue(rows->maximum());
         runFor(PollMs);
         return window.grab().save(shot) ? 0 : 1;

@@ -6,6 +6,7 @@
 #include "Framing.h"
 #include "FuzzCheck.h"
 #include "RouterJoin.h"
+#include "Wire.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -3,9 +3,12 @@
 // after a save, and a second save writes the same bytes; afterwards any
 // values saved read back exactly and change nothing else the file holds.
 #include "AppPaths.h"
+#include "DeviceRecords.h"
 #include "FuzzCheck.h"
+#include "Ports.h"
 #include "SettingsCipher.h"
 #include "SettingsFile.h"
+#include "StoredDevice.h"
 
 #include <QDir>
 #include <QFile>

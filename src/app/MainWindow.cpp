@@ -39,7 +39,7 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
     : QWidget(parent), m_settings(ini), m_broadcastAddress(broadcastAddress)
 {
     setWindowTitle(QStringLiteral("Dozuv ORA"));
-    setObjectName(QStringLiteral("frm_Main"));
+    setObjectName(QStringLiteral("mainWindow"));
     setFixedSize(ClientWidth, ClientHeight);
     setFont(QFont(Platform::UiFontFamily, 11));
     buildStartup();
@@ -47,7 +47,7 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
     if (start == Start::Now)
         build();
     else
-        afterFirstPaint(namedWidget(QStringLiteral("rctngl_Startup")), this, [this] { build(); });
+        afterFirstPaint(namedWidget(QStringLiteral("startupCover")), this, [this] { build(); });
 }
 
 void MainWindow::build()
@@ -87,7 +87,7 @@ void MainWindow::createObjects()
     Language::init();
     Skin::load();
     applySkin();
-    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("messageRefreshButton")), QStringLiteral("Refresh_N"));
 
     // The control panel binds its picture handler to the chooser.
     m_pictureChooser = new PictureChooser(this);
@@ -105,7 +105,7 @@ void MainWindow::createObjects()
     m_replyDecoder = std::make_unique<DeviceReplyDecoder>();
     connectReplyDecoder();
     createDevList();
-    m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("devicePage")));
     connectControlPanel();
     m_deviceList->setPanelWidth(float(m_controlPanel->width()));
     m_deviceList->addStoredDevices(m_settings.devices());
@@ -116,7 +116,7 @@ void MainWindow::createObjects()
     createLanSearch();
     m_currentPage = TabDevice;
     startCloud();
-    namedWidget(QStringLiteral("rctngl_Startup"))->hide();
+    namedWidget(QStringLiteral("startupCover"))->hide();
     setScreenLocked(!m_settings.lockPassword().isEmpty());
     trimNavigation();
     m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
@@ -130,8 +130,8 @@ void MainWindow::saveAndRelease()
         return;
     m_destroyed = true;
     m_settings.saveLanguage(m_languageSwitch->isOn());
-    m_settings.saveLogin(named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked(),
-                   named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->isChecked());
+    m_settings.saveLogin(named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->isChecked(),
+                   named<QCheckBox>(QStringLiteral("autoLoginCheck"))->isChecked());
     stopCloud();
     m_settings.saveDevices(m_deviceList->storedDevices());
     // Sessions closing from here on must not reach the window's handlers.
@@ -155,10 +155,10 @@ void MainWindow::saveAndRelease()
 void MainWindow::restoreLogin()
 {
     const RememberedLogin login = m_settings.rememberedLogin();
-    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(login.rememberPassword);
-    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(login.autoLogin);
-    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->setText(login.account);
-    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->setText(login.password);
+    named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->setChecked(login.rememberPassword);
+    named<QCheckBox>(QStringLiteral("autoLoginCheck"))->setChecked(login.autoLogin);
+    named<QLineEdit>(QStringLiteral("loginAccountEdit"))->setText(login.account);
+    named<QLineEdit>(QStringLiteral("loginPasswordEdit"))->setText(login.password);
 }
 
 void MainWindow::createLanSearch()
@@ -202,11 +202,11 @@ void MainWindow::trimNavigation()
 {
     if (m_settings.showsCloudPages())
         return showCloudPages();
-    QWidget *more = namedWidget(QStringLiteral("img_Other"));
+    QWidget *more = namedWidget(QStringLiteral("moreTab"));
     more->move(more->x(), TrimmedMoreTop);
-    for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
-                                QStringLiteral("Label58"), QStringLiteral("Label59"),
-                                QStringLiteral("img_Pop_DevInfo_ACT")})
+    for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
+                                QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
+                                QStringLiteral("activateButton")})
         namedWidget(name)->hide();
 }
 
@@ -229,8 +229,8 @@ void MainWindow::resizeEvent(QResizeEvent *event)
         m_deviceList->relayout();
         m_controlPanel->relayout();
     }
-    QWidget *page = namedWidget(QStringLiteral("rctngl_Msg_Back"));
-    QWidget *lists = namedWidget(QStringLiteral("rctngl_Msg_Newslist"));
+    QWidget *page = namedWidget(QStringLiteral("messagePage"));
+    QWidget *lists = namedWidget(QStringLiteral("messageListFrame"));
     if (page && lists)
         lists->move((page->width() - lists->width()) / 2, lists->y());
 }

@@ -302,7 +302,7 @@ private:
     void showLogin(const QString &account, const UserProfile &data);
     void logIn();
     void logOut();
-    ProfileFields profileFields(const QString &prefix, const QStringList &keys) const;
+    ProfileFields profileFields(const QStringList &edits) const;
     void syncToLocal();
     QList<LocalDevice> localDevices() const;
     void sendAnonymousFeedback();

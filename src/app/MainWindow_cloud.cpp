@@ -65,9 +65,20 @@ void showOutcome(const CloudOutcome &outcome)
 const QStringList &infoBoxes()
 {
     static const QStringList names = {
-        QStringLiteral("edt_User_NickName"), QStringLiteral("edt_User_Email"),
-        QStringLiteral("edt_User_UserName"), QStringLiteral("edt_User_Tel"),
-        QStringLiteral("edt_User_Address"), QStringLiteral("edt_User_Remark")};
+        QStringLiteral("profileNicknameEdit"), QStringLiteral("profileEmailEdit"),
+        QStringLiteral("profileNameEdit"), QStringLiteral("profilePhoneEdit"),
+        QStringLiteral("profileAddressEdit"), QStringLiteral("profileRemarkEdit")};
+    return names;
+}
+
+// The user page's own buttons (the login button has its own handler).
+const QStringList &userPageButtons()
+{
+    static const QStringList names = {
+        QStringLiteral("changePasswordButton"), QStringLiteral("changeProfileButton"),
+        QStringLiteral("feedbackButton"), QStringLiteral("cloudDevicesButton"),
+        QStringLiteral("syncToLocalButton"), QStringLiteral("syncToCloudButton"),
+        QStringLiteral("logOutButton")};
     return names;
 }
 } // namespace
@@ -77,22 +88,19 @@ void MainWindow::createCloud()
     m_cloudClient = new CloudClient(m_settings.cloudUrl(), this);
     m_userAccount = new UserAccount(*m_cloudClient, this);
     m_accountDevices = new AccountDevices(*m_cloudClient, popup(PopupCloudDevices), this);
-    m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Msg_Newslist")), this);
-    m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("lst_Pop_FeedList_Back")), this);
+    m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("messageList")), this);
+    m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("feedbackList")), this);
 
-    const auto buttons = namedWidget(QStringLiteral("rctngl_User_Back"))->findChildren<TagButton *>();
-    for (TagButton *button : buttons) {
-        if (button->objectName().startsWith(u"img_User_") && button->tag() != PopLogin)
-            connect(button, &TagButton::clicked, this, &MainWindow::onUserPageClicked);
-    }
-    QWidget *registerLink = namedWidget(QStringLiteral("lbl_User_Login_Register"));
+    for (const QString &button : userPageButtons())
+        connect(named<TagButton>(button), &TagButton::clicked, this, &MainWindow::onUserPageClicked);
+    QWidget *registerLink = namedWidget(QStringLiteral("registerLink"));
     registerLink->setProperty("tag", RegisterLinkTag);
     new ClickFilter(registerLink, [this, registerLink] { onUserPageClicked(registerLink); });
-    new ClickFilter(namedWidget(QStringLiteral("img_Msg_Title_Refresh")), [this] { refreshMessages(); });
-    connect(named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog")), &QCheckBox::toggled, this,
+    new ClickFilter(namedWidget(QStringLiteral("messageRefreshButton")), [this] { refreshMessages(); });
+    connect(named<QCheckBox>(QStringLiteral("autoLoginCheck")), &QCheckBox::toggled, this,
             [this](bool on) {
                 if (on)
-                    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(true);
+                    named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->setChecked(true);
             });
 }
 
@@ -108,8 +116,8 @@ void MainWindow::startCloud()
     if (!m_settings.rememberedLogin().autoLogin)
         return;
     runCloud(false, [this](OutcomeCallback done) {
-        const QString account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->text();
-        m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->text(),
+        const QString account = named<QLineEdit>(QStringLiteral("loginAccountEdit"))->text();
+        m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("loginPasswordEdit"))->text(),
                     [this, account, done](const CloudOutcome &outcome, const UserProfile &data) {
             if (outcome.ok)
                 showLogin(account, data);
@@ -126,9 +134,9 @@ void MainWindow::stopCloud()
 
 void MainWindow::showCloudPages()
 {
-    for (const QString &name : {QStringLiteral("img_Setting"), QStringLiteral("img_Info"),
-                                QStringLiteral("Label58"), QStringLiteral("Label59"),
-                                QStringLiteral("img_Pop_DevInfo_ACT")})
+    for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
+                                QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
+                                QStringLiteral("activateButton")})
         namedWidget(name)->show();
 }
 
@@ -163,13 +171,13 @@ void MainWindow::showLogin(const QString &account, const UserProfile &data)
 {
     m_loggedIn = true;
     m_titleLabel->setText(account);
-    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_ON"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("loginStatePicture")), QStringLiteral("Log_ON"));
     const int unread = UserAccount::unreadCount(data);
-    namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->setVisible(unread > 0);
-    named<QLabel>(QStringLiteral("lbl_User_Feedlist_Count"))->setText(QStringLiteral(" %1").arg(unread));
-    named<QLabel>(QStringLiteral("lbl_User_Account"))->setText(data.account);
-    named<QLabel>(QStringLiteral("lbl_User_LastTime"))->setText(unixSecondsText(data.lastLoginTime));
-    named<QLabel>(QStringLiteral("lbl_User_LastIP"))->setText(data.lastLoginIP);
+    namedWidget(QStringLiteral("feedbackBadge"))->setVisible(unread > 0);
+    named<QLabel>(QStringLiteral("feedbackBadgeLabel"))->setText(QStringLiteral(" %1").arg(unread));
+    named<QLabel>(QStringLiteral("accountNameLabel"))->setText(data.account);
+    named<QLabel>(QStringLiteral("lastLoginTimeLabel"))->setText(unixSecondsText(data.lastLoginTime));
+    named<QLabel>(QStringLiteral("lastLoginIPLabel"))->setText(data.lastLoginIP);
     const QStringList values = {data.nickname, data.email, data.name, data.phone, data.address, data.remark};
     for (int i = 0; i < infoBoxes().size(); ++i)
         named<QLineEdit>(infoBoxes().at(i))->setText(values.at(i));
@@ -177,8 +185,8 @@ void MainWindow::showLogin(const QString &account, const UserProfile &data)
 
 void MainWindow::logIn()
 {
-    auto *account = named<QLineEdit>(QStringLiteral("edt_User_Login_Account"));
-    auto *password = named<QLineEdit>(QStringLiteral("edt_User_Login_Password"));
+    auto *account = named<QLineEdit>(QStringLiteral("loginAccountEdit"));
+    auto *password = named<QLineEdit>(QStringLiteral("loginPasswordEdit"));
     const QString name = account->text();
     const QString secret = password->text();
     runCloud(true, [this, name, secret](OutcomeCallback done) {
@@ -192,7 +200,7 @@ void MainWindow::logIn()
         if (!outcome.ok)
             return;
         showLoginPanel(false);
-        if (!named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->isChecked()) {
+        if (!named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->isChecked()) {
             account->clear();
             password->clear();
         }
@@ -205,12 +213,12 @@ void MainWindow::logOut()
         return;
     UserAccount::clearLogin();
     m_loggedIn = false;
-    Skin::showPicture(named<QLabel>(QStringLiteral("img_MainSetting_LogState")), QStringLiteral("Log_OFF"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("loginStatePicture")), QStringLiteral("Log_OFF"));
     m_titleLabel->setText(Language::current() == Language::Chinese ? QStringLiteral("未登录") : QStringLiteral("Unlogged"));
-    named<QCheckBox>(QStringLiteral("chk_User_Login_AutoLog"))->setChecked(false);
-    named<QCheckBox>(QStringLiteral("chk_User_Login_RemPSS"))->setChecked(false);
-    named<QLineEdit>(QStringLiteral("edt_User_Login_Account"))->clear();
-    named<QLineEdit>(QStringLiteral("edt_User_Login_Password"))->clear();
+    named<QCheckBox>(QStringLiteral("autoLoginCheck"))->setChecked(false);
+    named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->setChecked(false);
+    named<QLineEdit>(QStringLiteral("loginAccountEdit"))->clear();
+    named<QLineEdit>(QStringLiteral("loginPasswordEdit"))->clear();
     showLoginPanel(true);
 }
 
@@ -225,7 +233,7 @@ void MainWindow::showLoginPanel(bool show)
 {
     // Sent to the back, the opaque panel would still show between the
     // account's fields; it goes out of sight instead.
-    QWidget *panel = namedWidget(QStringLiteral("rctngl_User_LoginBack"));
+    QWidget *panel = namedWidget(QStringLiteral("loginPanel"));
     panel->setVisible(show);
     if (show)
         panel->raise();
@@ -233,11 +241,11 @@ void MainWindow::showLoginPanel(bool show)
         panel->lower();
 }
 
-ProfileFields MainWindow::profileFields(const QString &prefix, const QStringList &keys) const
+ProfileFields MainWindow::profileFields(const QStringList &edits) const
 {
     QStringList v;
-    for (const QString &key : keys)
-        v.append(named<QLineEdit>(prefix + key)->text());
+    for (const QString &edit : edits)
+        v.append(named<QLineEdit>(edit)->text());
     return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
 }
 
@@ -248,10 +256,7 @@ void MainWindow::onUserPageClicked(QObject *Sender)
         showPopup(PopupPassword);
         break;
     case UserChangeProfile: {
-        const ProfileFields info = profileFields(
-            QStringLiteral("edt_User_"),
-            {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("UserName"),
-             QStringLiteral("Tel"), QStringLiteral("Address"), QStringLiteral("Remark")});
+        const ProfileFields info = profileFields(infoBoxes());
         runCloud(true, [this, info](OutcomeCallback done) { m_userAccount->editProfile(info, done); });
         break;
     }
@@ -259,9 +264,9 @@ void MainWindow::onUserPageClicked(QObject *Sender)
         runCloud(true, [this](OutcomeCallback done) { m_feedback->loadReplies(done); },
                  [this](const CloudOutcome &outcome) {
             if (outcome.ok)
-                namedWidget(QStringLiteral("crcl_User_Feedlist_Count"))->hide();
+                namedWidget(QStringLiteral("feedbackBadge"))->hide();
             showPopup(PopupFeedback);
-            named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"))->setFocus();
+            named<QLineEdit>(QStringLiteral("feedbackEdit"))->setFocus();
         });
         break;
     case UserLogOut:
@@ -326,9 +331,9 @@ bool MainWindow::runCloudPopupTag(int tag)
         const auto text = [this](const char *name) {
             return named<QLineEdit>(QLatin1String(name))->text();
         };
-        const QString oldPwd = text("edt_PopPassword_OldPassword");
-        const QString newPwd = text("edt_PopPassword_NewPassword");
-        const QString retype = text("edt_PopPassword_Retype");
+        const QString oldPwd = text("accountOldPasswordEdit");
+        const QString newPwd = text("accountNewPasswordEdit");
+        const QString retype = text("accountRetypePasswordEdit");
         runCloud(true, [this, oldPwd, newPwd, retype](OutcomeCallback done) {
             m_userAccount->changePassword(oldPwd, newPwd, retype, done);
         }, [this](const CloudOutcome &outcome) {
@@ -338,13 +343,13 @@ bool MainWindow::runCloudPopupTag(int tag)
         return true;
     }
     case PopRegisterOk: {
-        const QString account = named<QLineEdit>(QStringLiteral("edt_Register_Account"))->text();
-        const QString password = named<QLineEdit>(QStringLiteral("edt_Register_Password"))->text();
-        const QString retype = named<QLineEdit>(QStringLiteral("edt_Register_Retype"))->text();
+        const QString account = named<QLineEdit>(QStringLiteral("registerAccountEdit"))->text();
+        const QString password = named<QLineEdit>(QStringLiteral("registerPasswordEdit"))->text();
+        const QString retype = named<QLineEdit>(QStringLiteral("registerRetypeEdit"))->text();
         const ProfileFields info = profileFields(
-            QStringLiteral("edt_Register_"),
-            {QStringLiteral("NickName"), QStringLiteral("Email"), QStringLiteral("Name"),
-             QStringLiteral("Tel"), QStringLiteral("Addr"), QStringLiteral("Remark")});
+            {QStringLiteral("registerNicknameEdit"), QStringLiteral("registerEmailEdit"),
+             QStringLiteral("registerNameEdit"), QStringLiteral("registerPhoneEdit"),
+             QStringLiteral("registerAddressEdit"), QStringLiteral("registerRemarkEdit")});
         runCloud(true, [this, account, password, retype, info](OutcomeCallback done) {
             m_userAccount->registerUser(account, password, retype, info, done);
         }, [this](const CloudOutcome &outcome) {
@@ -371,7 +376,7 @@ bool MainWindow::runCloudPopupTag(int tag)
         runCloud(true, [this](OutcomeCallback done) { m_accountDevices->uploadSelectedPicture(done); });
         return true;
     case PopFeedbackSend: {
-        auto *box = named<QLineEdit>(QStringLiteral("edt_Pop_FeedList_Text"));
+        auto *box = named<QLineEdit>(QStringLiteral("feedbackEdit"));
         const QString text = box->text();
         if (text.isEmpty())
             return true;
@@ -386,8 +391,8 @@ bool MainWindow::runCloudPopupTag(int tag)
 
 void MainWindow::sendAnonymousFeedback()
 {
-    const QString msg = named<QPlainTextEdit>(QStringLiteral("mmo_More_Msg"))->toPlainText();
-    const QString contact = named<QLineEdit>(QStringLiteral("edt_More_Contact"))->text();
+    const QString msg = named<QPlainTextEdit>(QStringLiteral("anonymousFeedbackEdit"))->toPlainText();
+    const QString contact = named<QLineEdit>(QStringLiteral("contactEdit"))->text();
     const QString system = windowTitle();
     runCloud(true, [this, msg, contact, system](OutcomeCallback done) {
         FeedbackConversation::sendAnonymous(*m_cloudClient, msg, contact, system, done);
@@ -403,7 +408,7 @@ void MainWindow::showMessagePage()
 
 void MainWindow::refreshMessages()
 {
-    Skin::showPicture(named<QLabel>(QStringLiteral("img_Msg_Title_Refresh")), QStringLiteral("Refresh_N"));
+    Skin::showPicture(named<QLabel>(QStringLiteral("messageRefreshButton")), QStringLiteral("Refresh_N"));
     loadMessages();
 }
 

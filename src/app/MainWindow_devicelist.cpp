@@ -40,7 +40,7 @@ void MainWindow::onDeviceReply(DeviceRow *, const QByteArray &APayload)
 
 void MainWindow::createDevList()
 {
-    m_deviceList = new DeviceListView(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+    m_deviceList = new DeviceListView(namedWidget(QStringLiteral("devicePage")));
     m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
     connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
     connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
@@ -127,9 +127,9 @@ void MainWindow::onLinkClosed(QObject *Sender)
 
 void MainWindow::openAddDevice()
 {
-    named<QLineEdit>(QStringLiteral("edt_PopAddmini_MAC"))->setText(DefaultAddminiMAC);
-    for (const QString &name : {QStringLiteral("edt_PopAddmini_IP"), QStringLiteral("edt_PopAddmini_Port"),
-                                QStringLiteral("edt_PopAddmini_PSD")})
+    named<QLineEdit>(QStringLiteral("addDeviceMacEdit"))->setText(DefaultAddminiMAC);
+    for (const QString &name : {QStringLiteral("addDeviceHostEdit"), QStringLiteral("addDevicePortEdit"),
+                                QStringLiteral("addDevicePasswordEdit")})
         named<QLineEdit>(name)->clear();
     showPopup(PopupAddDevice);
 }
@@ -137,10 +137,10 @@ void MainWindow::openAddDevice()
 void MainWindow::addDeviceByHand()
 {
     const auto text = [this](const QString &name) { return named<QLineEdit>(name)->text(); };
-    if (!m_deviceList->addByHand(text(QStringLiteral("edt_PopAddmini_MAC")),
-                             text(QStringLiteral("edt_PopAddmini_IP")),
-                             text(QStringLiteral("edt_PopAddmini_Port")),
-                             text(QStringLiteral("edt_PopAddmini_PSD")))) {
+    if (!m_deviceList->addByHand(text(QStringLiteral("addDeviceMacEdit")),
+                             text(QStringLiteral("addDeviceHostEdit")),
+                             text(QStringLiteral("addDevicePortEdit")),
+                             text(QStringLiteral("addDevicePasswordEdit")))) {
         dialogs().message(QStringLiteral("Input error!"));
         return;
     }
@@ -174,9 +174,9 @@ void MainWindow::createRouterJoin()
 void MainWindow::setRouterDevicePort(quint16 port)
 {
     delete m_routerJoin;
-    m_routerJoin = new RouterJoin(named<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch")),
-                               named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_RouterPWD")),
-                               namedWidget(QStringLiteral("img_Pop_DevInfo_RouterSearch")),
+    m_routerJoin = new RouterJoin(named<QComboBox>(QStringLiteral("ssidCombo")),
+                               named<QLineEdit>(QStringLiteral("ssidPasswordEdit")),
+                               namedWidget(QStringLiteral("ssidSearchButton")),
                                RouterEndpoint{Ports::routerUdp, m_broadcastAddress, port}, this);
 }
 

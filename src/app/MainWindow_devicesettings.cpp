@@ -60,9 +60,9 @@ QString MainWindow::devicePasswordError(const QString &oldPwd, const QString &ne
 bool MainWindow::isIOSplitValid() const
 {
     int counts[3] = {};
-    const QString names[3] = {QStringLiteral("spnbx_Pop_DevInfo_Out"),
-                              QStringLiteral("spnbx_Pop_DevInfo_In"),
-                              QStringLiteral("spnbx_Pop_DevInfo_PWM")};
+    const QString names[3] = {QStringLiteral("outputCountSpin"),
+                              QStringLiteral("inputCountSpin"),
+                              QStringLiteral("pwmCountSpin")};
     for (int i = 0; i < 3; ++i) {
         bool ok = false;
         counts[i] = named<QSpinBox>(names[i])->cleanText().toInt(&ok);
@@ -74,22 +74,22 @@ bool MainWindow::isIOSplitValid() const
 
 void MainWindow::fillDeviceSettings()
 {
-    for (const QString &name : {QStringLiteral("edt_Pop_DevInfo_Old"),
-                                QStringLiteral("edt_Pop_DevInfo_New"),
-                                QStringLiteral("edt_Pop_DevInfo_Retype")})
+    for (const QString &name : {QStringLiteral("deviceOldPasswordEdit"),
+                                QStringLiteral("deviceNewPasswordEdit"),
+                                QStringLiteral("deviceRetypePasswordEdit")})
         named<QLineEdit>(name)->clear();
     DeviceRow *dev = selectedRow();
     if (!dev)
         return;
-    named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->setText(dev->name());
-    auto *picture = named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
+    named<QLineEdit>(QStringLiteral("deviceNameEdit"))->setText(dev->name());
+    auto *picture = named<QLabel>(QStringLiteral("deviceSettingsPicture"));
     picture->setScaledContents(true);
     picture->setPixmap(dev->picture());
     const std::pair<const char16_t *, int> counts[] = {
-        {u"spnbx_Pop_DevInfo_Out", m_controlPanel->outputCount()},
-        {u"spnbx_Pop_DevInfo_In", m_controlPanel->inputCount()},
-        {u"spnbx_Pop_DevInfo_PWM", m_controlPanel->pwmCount()},
-        {u"spnbx_Pop_DevInfo_AD", m_controlPanel->registerCount()},
+        {u"outputCountSpin", m_controlPanel->outputCount()},
+        {u"inputCountSpin", m_controlPanel->inputCount()},
+        {u"pwmCountSpin", m_controlPanel->pwmCount()},
+        {u"registerCountSpin", m_controlPanel->registerCount()},
     };
     for (const auto &[name, count] : counts)
         named<QSpinBox>(QString::fromUtf16(name))->setValue(count);
@@ -125,7 +125,7 @@ void MainWindow::pickPicture(QLabel *target)
 
 void MainWindow::changeDeviceName()
 {
-    const QString name = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_DevName"))->text();
+    const QString name = named<QLineEdit>(QStringLiteral("deviceNameEdit"))->text();
     if (!isValidDeviceName(name)) {
         dialogs().message(QStringLiteral("Device name length requires 1 to 16 bytes!"));
         return;
@@ -135,9 +135,9 @@ void MainWindow::changeDeviceName()
 
 void MainWindow::changeDevicePassword()
 {
-    const QString oldPwd = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Old"))->text();
-    const QString newPwd = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text();
-    const QString retype = named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_Retype"))->text();
+    const QString oldPwd = named<QLineEdit>(QStringLiteral("deviceOldPasswordEdit"))->text();
+    const QString newPwd = named<QLineEdit>(QStringLiteral("deviceNewPasswordEdit"))->text();
+    const QString retype = named<QLineEdit>(QStringLiteral("deviceRetypePasswordEdit"))->text();
     const QString error = devicePasswordError(oldPwd, newPwd, retype);
     if (!error.isEmpty()) {
         dialogs().message(error);
@@ -154,7 +154,7 @@ void MainWindow::changeDevicePicture()
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    const QPixmap picture = named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))->pixmap();
+    const QPixmap picture = named<QLabel>(QStringLiteral("deviceSettingsPicture"))->pixmap();
     // A picture that could not be written is not reported as changed.
     if (!picture.save(&buffer, "JPG") || !m_settings.saveDevicePicture(dev->macText(), jpeg)) {
         dialogs().message(QStringLiteral("Failed to save the picture!"));
@@ -175,6 +175,6 @@ void MainWindow::changeIOSplit()
     const auto count = [this](const char16_t *name) {
         return quint8(named<QSpinBox>(QString::fromUtf16(name))->value());
     };
-    sendRequest(DeviceRequest::setIOCounts(count(u"spnbx_Pop_DevInfo_Out"), count(u"spnbx_Pop_DevInfo_In"),
-                                     count(u"spnbx_Pop_DevInfo_PWM"), count(u"spnbx_Pop_DevInfo_AD")));
+    sendRequest(DeviceRequest::setIOCounts(count(u"outputCountSpin"), count(u"inputCountSpin"),
+                                     count(u"pwmCountSpin"), count(u"registerCountSpin")));
 }

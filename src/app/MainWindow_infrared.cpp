@@ -25,11 +25,11 @@ enum class LearnState : quint8 {
 void MainWindow::createInfraredTimers()
 {
     m_infraredLearnTimer = new QTimer(this);
-    m_infraredLearnTimer->setObjectName(QStringLiteral("tmr_Red"));
+    m_infraredLearnTimer->setObjectName(QStringLiteral("infraredLearnTimer"));
     m_infraredLearnTimer->setInterval(InfraredLearnTimeoutMs);
     connect(m_infraredLearnTimer, &QTimer::timeout, this, &MainWindow::onInfraredLearnTimeout);
     m_infraredMessageTimer = new QTimer(this);
-    m_infraredMessageTimer->setObjectName(QStringLiteral("tmr_RedClose"));
+    m_infraredMessageTimer->setObjectName(QStringLiteral("infraredMessageTimer"));
     m_infraredMessageTimer->setInterval(InfraredMessageMs);
     connect(m_infraredMessageTimer, &QTimer::timeout, this, &MainWindow::onInfraredMessageTimeout);
 }
@@ -59,7 +59,7 @@ void MainWindow::onInfraredEdit(QObject *Sender, int Index)
     if (!anchor)
         return;
     m_learnSlot = quint8(Index + 1);
-    showMenuLeftOf(namedWidget(QStringLiteral("Pop_DevCtrl_Red")), anchor);
+    showMenuLeftOf(namedWidget(QStringLiteral("infraredMenu")), anchor);
 }
 
 void MainWindow::onInfraredSlotAdded(quint8, quint8 aN)

@@ -45,18 +45,18 @@ void MainWindow::showPage(int tag)
 {
     switch (tag) {
     case TabDevice:
-        slideInPage(namedWidget(QStringLiteral("rctngl_Dev_Back")));
+        slideInPage(namedWidget(QStringLiteral("devicePage")));
         break;
     case TabUser:
         userPageShown();
-        slideInPage(namedWidget(QStringLiteral("rctngl_User_Back")));
+        slideInPage(namedWidget(QStringLiteral("userPage")));
         break;
     case TabMessage:
-        slideInPage(namedWidget(QStringLiteral("rctngl_Msg_Back")));
+        slideInPage(namedWidget(QStringLiteral("messagePage")));
         showMessagePage();
         break;
     case TabMore:
-        slideInPage(namedWidget(QStringLiteral("rctngl_More_Back")));
+        slideInPage(namedWidget(QStringLiteral("morePage")));
         break;
     case LangCN:
     case LangEN:
@@ -136,7 +136,7 @@ void MainWindow::removeLockPassword()
 
 void MainWindow::unlockFromLockScreen()
 {
-    auto *edit = named<QLineEdit>(QStringLiteral("edt_Lock_Unlock"));
+    auto *edit = named<QLineEdit>(QStringLiteral("lockPasswordEdit"));
     const QString entry = edit->text();
     edit->clear();
     if (entry != m_settings.lockPassword()) {
@@ -153,7 +153,7 @@ void MainWindow::setScreenLocked(bool aBool)
     m_lockScreen->setVisible(aBool);
     if (aBool) {
         m_lockScreen->raise();
-        named<QLineEdit>(QStringLiteral("edt_Lock_Unlock"))->setFocus();
+        named<QLineEdit>(QStringLiteral("lockPasswordEdit"))->setFocus();
     } else {
         m_lockScreen->lower();
     }

@@ -135,8 +135,8 @@ void MainWindow::connectControlPanel()
 {
     connect(m_controlPanel, &ControlPanel::channelClicked, this, &MainWindow::onChannelClicked);
     connect(m_controlPanel, &ControlPanel::jogChanged, this, &MainWindow::onJogChanged);
-    new OutsideClickCloser(namedWidget(QStringLiteral("Pop_DevCtrl_Light")));
-    new OutsideClickCloser(namedWidget(QStringLiteral("Pop_DevCtrl_Red")));
+    new OutsideClickCloser(namedWidget(QStringLiteral("panelMenu")));
+    new OutsideClickCloser(namedWidget(QStringLiteral("infraredMenu")));
 }
 
 // ---- panel clicks ----
@@ -186,7 +186,7 @@ void MainWindow::renameChannel(int Index, ChannelKind AIOType)
     if (!row)
         return;
     m_renameName = row->channelName();
-    named<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->setText(m_renameName.text);
+    named<QLineEdit>(QStringLiteral("newNameEdit"))->setText(m_renameName.text);
     m_renameKind = AIOType;
     m_renameIndex = Index;
     showPopup(PopupRename);
@@ -249,10 +249,10 @@ void MainWindow::storePanelOptions(const PanelOptions &param)
 
 void MainWindow::openPanelMenu()
 {
-    QWidget *menu = namedWidget(QStringLiteral("Pop_DevCtrl_Light"));
+    QWidget *menu = namedWidget(QStringLiteral("panelMenu"));
     const DeviceRow *dev = selectedRow();
     const bool infrared = dev && dev->deviceType() == quint8(DeviceModel::WifiIoMini);
-    namedWidget(QStringLiteral("img_DevCtrl_PopBtn5"))->setEnabled(infrared);
+    namedWidget(QStringLiteral("addInfraredButton"))->setEnabled(infrared);
     showModeButton(isTouchMode());
     showMenuLeftOf(menu, m_controlPanel->menuButton());
 }
@@ -276,10 +276,10 @@ void MainWindow::showModeButton(bool touch)
         text = chinese ? QStringLiteral("触动模式") : QStringLiteral("Touch mode");
     else
         text = chinese ? QStringLiteral("点动模式") : QStringLiteral("Jog mode");
-    auto *label = named<QLabel>(QStringLiteral("lbl_DevCtrl_PopBtn3"));
+    auto *label = named<QLabel>(QStringLiteral("touchModeButtonCaption"));
     ShellUi::setSourceText(label, touch ? QStringLiteral("Touch mode") : QStringLiteral("Jog mode"));
     label->setText(text);
-    Skin::showPicture(named<QLabel>(QStringLiteral("img_DevCtrl_PopBtn3")),
+    Skin::showPicture(named<QLabel>(QStringLiteral("touchModeButton")),
                  touch ? QStringLiteral("Button_N") : QStringLiteral("Button_HL"));
 }
 
@@ -333,7 +333,7 @@ void MainWindow::onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, 
         if (DeviceRequest::lastSentCode == CmdSetIO) {
             dialogs().message(QStringLiteral("Change device IO success!"));
             // The save's answer reads the device again.
-            if (named<QCheckBox>(QStringLiteral("chk_Pop_DevInfo_IO_Save"))->isChecked()) {
+            if (named<QCheckBox>(QStringLiteral("ioSplitAutoSaveCheck"))->isChecked()) {
                 sendRequest(DeviceRequest::saveSettings());
                 return;
             }
@@ -498,7 +498,7 @@ void MainWindow::onPasswordChanged(quint8, bool isOk)
     }
     // The device now has the new password: keep it, and keep it on disk at
     // once, or say that the next start will not know it.
-    dev->setPassword(named<QLineEdit>(QStringLiteral("edt_Pop_DevInfo_New"))->text());
+    dev->setPassword(named<QLineEdit>(QStringLiteral("deviceNewPasswordEdit"))->text());
     dialogs().message(QStringLiteral("Change device Password success!"));
     saveDevices(true);
 }

@@ -66,15 +66,15 @@ void MainWindow::closeAllPopups()
     m_dimmer->hide();
     for (QWidget *popup : std::as_const(m_popups))
         popup->hide();
-    namedWidget(QStringLiteral("Pop_DevCtrl_Light"))->hide();
-    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    namedWidget(QStringLiteral("panelMenu"))->hide();
+    namedWidget(QStringLiteral("infraredMenu"))->hide();
 }
 
 void MainWindow::showSearchOverlay(bool show, const QString &tip1, const QString &tip2)
 {
     if (show) {
-        named<QLabel>(QStringLiteral("lbl_Searching_Tips1"))->setText(Language::translate(tip1));
-        named<QLabel>(QStringLiteral("lbl_Searching_Tips2"))->setText(Language::translate(tip2));
+        named<QLabel>(QStringLiteral("searchTip1Label"))->setText(Language::translate(tip1));
+        named<QLabel>(QStringLiteral("searchTip2Label"))->setText(Language::translate(tip2));
         m_searchOverlay->show();
         m_searchOverlay->raise();
         m_searchSpinner->setAnimating(true);
@@ -158,10 +158,10 @@ void MainWindow::runPopupTag(int tag)
     case PopDevicePassword: changeDevicePassword(); break;
     case PopDeviceSettingsClose: closePopup(PopupDeviceSettings); break;
     case PopCloudDevicesFinish: closePopup(PopupCloudDevices); break;
-    case PopDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"))); break;
+    case PopDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("deviceSettingsPicture"))); break;
     case PopDevicePictureChange: changeDevicePicture(); break;
     case PopDeviceIOSplit: changeIOSplit(); break;
-    case PopCloudDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("rctngl_Pop_CloudDev_img"))); break;
+    case PopCloudDeviceNewPicture: pickPicture(named<QLabel>(QStringLiteral("cloudDevicePicture"))); break;
     case PopFeedbackClose: closePopup(PopupFeedback); break;
     case PopLockUnlock: unlockFromLockScreen(); break;
     case PopStartMode: sendRequest(DeviceRequest::saveSettings()); break;
@@ -183,7 +183,7 @@ void MainWindow::runPopupTag(int tag)
 
 void MainWindow::renameFromPopup()
 {
-    m_renameName.text = named<QLineEdit>(QStringLiteral("edt_Pop_Input_Text"))->text();
+    m_renameName.text = named<QLineEdit>(QStringLiteral("newNameEdit"))->text();
     sendRequest(DeviceRequest::setChannelName(m_renameKind, quint8(m_renameIndex + 1), m_renameName));
     closePopup(PopupRename);
 }
@@ -191,9 +191,9 @@ void MainWindow::renameFromPopup()
 void MainWindow::closePasswordPopup()
 {
     closePopup(PopupPassword);
-    for (const QString &name : {QStringLiteral("edt_PopPassword_OldPassword"),
-                                QStringLiteral("edt_PopPassword_NewPassword"),
-                                QStringLiteral("edt_PopPassword_Retype")})
+    for (const QString &name : {QStringLiteral("accountOldPasswordEdit"),
+                                QStringLiteral("accountNewPasswordEdit"),
+                                QStringLiteral("accountRetypePasswordEdit")})
         named<QLineEdit>(name)->clear();
 }
 
@@ -206,18 +206,18 @@ void MainWindow::startInfraredLearning(quint8 times)
 void MainWindow::relearnInfraredSlot()
 {
     showPopup(PopupInfraredLearn);
-    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    namedWidget(QStringLiteral("infraredMenu"))->hide();
 }
 
 void MainWindow::removeInfraredSlot()
 {
     sendRequest(DeviceRequest::removeInfraredSlot(m_learnSlot));
-    namedWidget(QStringLiteral("Pop_DevCtrl_Red"))->hide();
+    namedWidget(QStringLiteral("infraredMenu"))->hide();
 }
 
 void MainWindow::joinRouter()
 {
-    if (named<QComboBox>(QStringLiteral("edt_Pop_DevInfo_RouterSearch"))->currentText().isEmpty()) {
+    if (named<QComboBox>(QStringLiteral("ssidCombo"))->currentText().isEmpty()) {
         dialogs().message(QStringLiteral("Input SSID name first!"));
         return;
     }

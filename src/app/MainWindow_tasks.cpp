@@ -26,11 +26,11 @@ const QString ClockFailedText = QStringLiteral("Failed to set the time, please c
 
 void MainWindow::createTaskList()
 {
-    m_taskList = new TaskList(namedWidget(QStringLiteral("img_PopTask_Back")),
-                                       namedWidget(QStringLiteral("img_PopTaskAdd_Back")));
+    m_taskList = new TaskList(namedWidget(QStringLiteral("tasksBody")),
+                                       namedWidget(QStringLiteral("newTaskBody")));
     connect(m_taskList, &TaskList::requestReady, this, &MainWindow::sendRequest);
     m_taskClockTimer = new QTimer(this);
-    m_taskClockTimer->setObjectName(QStringLiteral("tmr_TaskClock"));
+    m_taskClockTimer->setObjectName(QStringLiteral("taskClockTimer"));
     m_taskClockTimer->setSingleShot(true);
     m_taskClockTimer->setInterval(TaskClockTimeoutMs);
     connect(m_taskClockTimer, &QTimer::timeout, this, [this] {

@@ -32,7 +32,7 @@ TagButton::TagButton(QWidget *parent, const QString &name, int tag, const QRect 
     setCursor(Qt::PointingHandCursor);
     if (!caption.isEmpty()) {
         m_caption = new QLabel(this);
-        m_caption->setObjectName(QStringLiteral("lbl_") + name.section(u'_', 1));
+        m_caption->setObjectName(name + QStringLiteral("Caption"));
         m_caption->setAlignment(Qt::AlignCenter);
         m_caption->setFont(shellFont(11, true));
         m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -37,10 +37,10 @@ AccountDeviceCell::AccountDeviceCell(QWidget *parent)
       m_picture(new RoundedPicture(this))
 {
     setFixedHeight(ItemHeight);
-    m_picture->setObjectName(QStringLiteral("Rctngl_Dev"));
+    m_picture->setObjectName(QStringLiteral("picture"));
     m_picture->setGeometry(10, 10, 45, 45);
-    m_nameLabel->setObjectName(QStringLiteral("FLbl_Name"));
-    m_macLabel->setObjectName(QStringLiteral("FLbl_MAC"));
+    m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
+    m_macLabel->setObjectName(QStringLiteral("macLabel"));
     m_nameLabel->setGeometry(70, 10, 170, 20);
     m_macLabel->setGeometry(70, 30, 170, 20);
     for (QLabel *label : {m_nameLabel, m_macLabel})

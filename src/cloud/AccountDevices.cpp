@@ -36,12 +36,12 @@ CloudOutcome say(const QString &message, bool ok = false)
 
 AccountDevices::AccountDevices(CloudClient &api, QWidget *popup, QObject *parent)
     : QObject(parent), m_client(api),
-      m_list(popup->findChild<QListWidget *>(QStringLiteral("lst_Pop_CloudDev"))),
-      m_macLabel(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_MAC"))),
-      m_nameEdit(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_Name"))),
-      m_passwordEdit(popup->findChild<QLineEdit *>(QStringLiteral("edt_Pop_CloudDev_PSD"))),
-      m_timeLabel(popup->findChild<QLabel *>(QStringLiteral("lbl_Pop_CloudDev_Time"))),
-      m_pictureLabel(popup->findChild<QLabel *>(QStringLiteral("rctngl_Pop_CloudDev_img")))
+      m_list(popup->findChild<QListWidget *>(QStringLiteral("cloudDeviceList"))),
+      m_macLabel(popup->findChild<QLabel *>(QStringLiteral("cloudDeviceMacLabel"))),
+      m_nameEdit(popup->findChild<QLineEdit *>(QStringLiteral("cloudDeviceNameEdit"))),
+      m_passwordEdit(popup->findChild<QLineEdit *>(QStringLiteral("cloudDevicePasswordEdit"))),
+      m_timeLabel(popup->findChild<QLabel *>(QStringLiteral("cloudDeviceTimeLabel"))),
+      m_pictureLabel(popup->findChild<QLabel *>(QStringLiteral("cloudDevicePicture")))
 {
     m_devices.status = QStringLiteral("0");
     m_pictureLabel->setScaledContents(true);
@@ -144,7 +144,7 @@ AccountDeviceCell *AccountDevices::cell(int index) const
 void AccountDevices::showList()
 {
     // An empty download empties the list too: cells left from an earlier
-    // download would no longer match CloudDevs by index.
+    // download would no longer match devices() by index.
     ++m_generation;
     m_list->clear();
     m_pictures.clear();

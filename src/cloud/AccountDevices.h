@@ -1,6 +1,6 @@
 #pragma once
 // The user's devices in the cloud account: activation of a local device, the
-// downloaded list (CloudDevs) shown in the "Cloud devices" popup, and the
+// downloaded list (devices()) shown in the "Cloud devices" popup, and the
 // popup's change, remove and picture upload, and the upload half of the
 // synchronisation. The popup's controls are found by name under `popup`.
 // Every operation is asynchronous and ends in one call of its continuation.
@@ -44,7 +44,7 @@ public:
     static QString uploadFilePath();
 
     void activate(const QString &mac, OutcomeCallback done);
-    // ok: CloudDevs holds a list with status "1".
+    // ok: devices() holds a list with status "1".
     void download(OutcomeCallback done);
     void showList();
     void showDevice(int index);

@@ -76,8 +76,8 @@ FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide
     : QWidget(AOwner), m_side(AMode), m_callout(new BubbleCallout(this, AMode)),
       m_textLabel(new QLabel(m_callout))
 {
-    m_callout->setObjectName(QStringLiteral("FCallBack"));
-    m_textLabel->setObjectName(QStringLiteral("FText"));
+    m_callout->setObjectName(QStringLiteral("callout"));
+    m_textLabel->setObjectName(QStringLiteral("textLabel"));
     m_textLabel->setFont(textFont());
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -21,19 +21,19 @@ MessageCell::MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect 
                              Skin::pixmap(QStringLiteral("Button_HL")), 520, 18, 100, 45))
 {
     setFixedHeight(ItemHeight);
-    m_background->setObjectName(QStringLiteral("img_MsgCell_BG"));
+    m_background->setObjectName(QStringLiteral("cellBackground"));
     m_background->setScaledContents(true);
     m_background->setPixmap(Skin::pixmap(QStringLiteral("MsgCell_BG")));
-    m_title->setObjectName(QStringLiteral("lbl_MsgCell_Title"));
+    m_title->setObjectName(QStringLiteral("titleLabel"));
     m_title->setGeometry(titleRect);
     m_title->setFont(Platform::uiFont(titleSize, true));
-    m_detail->setObjectName(QStringLiteral("lbl_MsgCell_Line"));
+    m_detail->setObjectName(QStringLiteral("detailLabel"));
     m_detail->setGeometry(lineRect);
     m_detail->setFont(Platform::uiFont(13));
-    m_picture->setObjectName(QStringLiteral("img_MsgCell_Picture"));
+    m_picture->setObjectName(QStringLiteral("picture"));
     m_picture->setGeometry(35, 3, 70, 70);
     m_picture->setScaledContents(true);
-    m_readButton->setObjectName(QStringLiteral("img_MsgCell_Read"));
+    m_readButton->setObjectName(QStringLiteral("readButton"));
     m_readButton->captionLabel()->setFont(Platform::uiFont(15));
     m_readButton->captionLabel()->setText(tr("Read"));
     connect(m_readButton, &ImageButton::clicked, this, [this] { emit readClicked(this); });

@@ -1,8 +1,8 @@
 #pragma once
 // The entries of the Message page: a news cell and, in
-// untNewslistProductCell, a product cell. Both are rows 80 high on the
+// ProductCell, a product cell. Both are rows 80 high on the
 // "MsgCell_BG" picture with a title, a second line, an optional 70 x 70
-// picture and a "Read" button that raises OnClick.
+// picture and a "Read" button that raises readClicked.
 
 #include <QPixmap>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 // Device activation code, shared by the client (which sends it as "devicepass")
-// and tavorin-cloud (which checks it). The key lives only in untActivationCode.cpp.
+// and tavorin-cloud (which checks it). The key lives only in ActivationCode.cpp.
 //
 // Input: a MAC in any of the usual text forms ("5E-8A-1C-00-01-64",
 // "5e8a1c000164", "5E:8A:1C:00:01:64", blanks allowed). It is normalized to

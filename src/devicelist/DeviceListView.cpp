@@ -73,33 +73,33 @@ DeviceListView::DeviceListView(QWidget *AOwner)
     : QWidget(AOwner)
     , m_backgroundPicture(new QLabel(this))
     , m_titleBar(new QWidget(this))
-    , m_addButton(titleButton(QStringLiteral("FImg_DevList_Add"), QStringLiteral("Add"), TagAdd))
-    , m_removeModeButton(titleButton(QStringLiteral("FImg_DevList_Del"), QStringLiteral("Remove"),
+    , m_addButton(titleButton(QStringLiteral("addDeviceButton"), QStringLiteral("Add"), TagAdd))
+    , m_removeModeButton(titleButton(QStringLiteral("removeModeButton"), QStringLiteral("Remove"),
                                    TagRemoveMode))
-    , m_refreshButton(titleButton(QStringLiteral("FImg_DevList_Refresh"), QStringLiteral("Refresh"),
+    , m_refreshButton(titleButton(QStringLiteral("refreshButton"), QStringLiteral("Refresh"),
                                        TagRefresh))
     , m_titleLabel(new QLabel(Language::lookup(QStringLiteral("Device")), m_titleBar))
     , m_scrollArea(new QScrollArea(this))
     , m_rowHost(new QWidget)
 {
-    setObjectName(QStringLiteral("IOTDevList"));
+    setObjectName(QStringLiteral("deviceList"));
     Skin::fillColor(this, SkinColor::LightBlue);
     // No drop shadow and no opacity effect: a graphics effect renders the
     // whole panel again, blur included, for every change of any row, which
     // with a thousand rows online took tens of milliseconds per frame.
     setGeometry(230, 0, 794, 680);
 
-    m_backgroundPicture->setObjectName(QStringLiteral("FImg_Boy"));
+    m_backgroundPicture->setObjectName(QStringLiteral("backgroundPicture"));
     m_backgroundPicture->setScaledContents(true);
     Skin::showPicture(m_backgroundPicture, QStringLiteral("Main_Boy"));
     m_backgroundPicture->setPixmap(faded(m_backgroundPicture->pixmap(), BoyOpacity));
 
     buildTitle();
 
-    m_scrollArea->setObjectName(QStringLiteral("FLstbx"));
+    m_scrollArea->setObjectName(QStringLiteral("deviceRowScrollArea"));
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rowHost->setObjectName(QStringLiteral("FLstbx_Items"));
+    m_rowHost->setObjectName(QStringLiteral("rowHost"));
     // The host grows downwards with every row added: only the new strip
     // needs painting, not every row in view.
     m_rowHost->setAttribute(Qt::WA_StaticContents);
@@ -122,9 +122,9 @@ DeviceListView::~DeviceListView()
 
 void DeviceListView::buildTitle()
 {
-    m_titleBar->setObjectName(QStringLiteral("Frctngl_DevList_Title"));
+    m_titleBar->setObjectName(QStringLiteral("deviceListTitleBar"));
     Skin::fillColor(m_titleBar, SkinColor::DarkBlue);
-    m_titleLabel->setObjectName(QStringLiteral("FLbl_DevList_Name"));
+    m_titleLabel->setObjectName(QStringLiteral("deviceListTitleLabel"));
     m_titleLabel->setFont(Platform::uiFont(30, true));
     Skin::setTextColor(m_titleLabel, Qt::white);
     m_titleLabel->setAlignment(Qt::AlignCenter);

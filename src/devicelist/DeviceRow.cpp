@@ -95,12 +95,12 @@ private:
 DeviceRow::DeviceRow(QWidget *parent, bool ARemoveState)
     : QWidget(parent)
     , m_session(new DeviceSession(this))
-    , m_background(makeLabel(this, "FImg_Back", QRect(BackX, 0, BackWidth, RowHeight)))
+    , m_background(makeLabel(this, "rowBackground", QRect(BackX, 0, BackWidth, RowHeight)))
     , m_pictureView(new RoundPicture(m_background))
-    , m_linkPicture(makeLabel(m_background, "FImg_Net", QRect(636, 17, 60, 60)))
-    , m_nameLabel(makeLabel(m_background, "FLbl_Name", QRect(NameX, 25, 400, 40)))
-    , m_macLabel(makeLabel(m_background, "FLbl_MAC", QRect(MACX, 60, 400, 30)))
-    , m_stateLabel(makeLabel(m_background, "FLbl_TCPState", QRect(605, 78, 120, 20)))
+    , m_linkPicture(makeLabel(m_background, "linkPicture", QRect(636, 17, 60, 60)))
+    , m_nameLabel(makeLabel(m_background, "nameLabel", QRect(NameX, 25, 400, 40)))
+    , m_macLabel(makeLabel(m_background, "macLabel", QRect(MACX, 60, 400, 30)))
+    , m_stateLabel(makeLabel(m_background, "stateLabel", QRect(605, 78, 120, 20)))
 {
     buildRow(ARemoveState);
     m_nameLabel->setText(QStringLiteral("No name"));
@@ -325,7 +325,7 @@ void DeviceRow::buildRow(bool removeMode)
     m_background->move(removeMode ? BackXRemove : BackX, 0);
     m_background->setScaledContents(true);
     Skin::showPicture(m_background, QStringLiteral("DeviceCell_N"));
-    m_pictureView->setObjectName(QStringLiteral("Frctngl_img"));
+    m_pictureView->setObjectName(QStringLiteral("rowPicture"));
     m_pictureView->setGeometry(PictureX, 12, 90, 90);
     m_pictureView->setCursor(Qt::PointingHandCursor);
     m_nameLabel->setFont(Platform::uiFont(29, true));
@@ -352,7 +352,7 @@ ImageButton *DeviceRow::removeButton()
     if (!m_removeButton) {
         m_removeButton = new ImageButton(this, QPixmap(), Skin::pixmap(QStringLiteral("CellRemove_N")),
                                        Skin::pixmap(QStringLiteral("CellRemove_HL")), 18, 35, 40, 40);
-        m_removeButton->setObjectName(QStringLiteral("FImg_Remove"));
+        m_removeButton->setObjectName(QStringLiteral("removeButton"));
         m_removeButton->setProperty("tag", int(TagRemove));
         m_removeButton->setVisible(m_removeStep == RemoveStep::Offered);
         connect(m_removeButton, &ImageButton::clicked, this, [this] { clickTag(TagRemove); });
@@ -365,7 +365,7 @@ ImageButton *DeviceRow::urlButton()
     if (!m_openUrlButton) {
         m_openUrlButton = new ImageButton(m_background, QPixmap(), Skin::pixmap(QStringLiteral("LoginBtn_N")),
                                        Skin::pixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30);
-        m_openUrlButton->setObjectName(QStringLiteral("FImgBtn_URL"));
+        m_openUrlButton->setObjectName(QStringLiteral("openUrlButton"));
         m_openUrlButton->setProperty("tag", int(TagOpenUrl));
         m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
         m_openUrlButton->hide();

@@ -80,11 +80,11 @@ ChannelRow::ChannelRow(QWidget *AOwner, int nameTop) : QWidget(AOwner)
 {
     setFixedHeight(RowHeight);
     m_background = addPicture(QRect(12, 0, 330, RowHeight), 0, QStringLiteral("ControlCell_BG"), true);
-    m_background->setObjectName(QStringLiteral("Img_Back"));
+    m_background->setObjectName(QStringLiteral("rowBackground"));
     m_picture = addPicture(QRect(19, 12, 80, 80), PictureTag, QString(), true);
-    m_picture->setObjectName(QStringLiteral("Img_Img"));
+    m_picture->setObjectName(QStringLiteral("channelPicture"));
     m_nameLabel = new LinkLabel(this);
-    m_nameLabel->setObjectName(QStringLiteral("Lbl_Name"));
+    m_nameLabel->setObjectName(QStringLiteral("nameLabel"));
     m_nameLabel->setGeometry(115, nameTop, 110, 24);
     m_nameLabel->setFont(Platform::uiFont(15, true));
     m_nameLabel->setWordWrap(false);

@@ -31,18 +31,18 @@ using SkinColor::DarkBlue;
 const char *headerText(ChannelKind kind)
 {
     static const char *const texts[] = {
-        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Output"),
-        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Input"),
-        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "PWM"),
-        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "REG"),
-        QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Infrared"),
+        QT_TRANSLATE_NOOP("ControlPanel", "Output"),
+        QT_TRANSLATE_NOOP("ControlPanel", "Input"),
+        QT_TRANSLATE_NOOP("ControlPanel", "PWM"),
+        QT_TRANSLATE_NOOP("ControlPanel", "REG"),
+        QT_TRANSLATE_NOOP("ControlPanel", "Infrared"),
     };
     return texts[kind];
 }
 
 QString translated(const char *text)
 {
-    return QCoreApplication::translate("TZEL_IOTCtrlList", text);
+    return QCoreApplication::translate("ControlPanel", text);
 }
 
 // A kind's heading in the list: centred, not clickable, translated again
@@ -84,7 +84,7 @@ ControlPanel::ControlPanel(QWidget *AOwner)
     : QWidget(AOwner), m_scrollArea(new QScrollArea(this)), m_titleBar(new QWidget(this)),
       m_slide(new QPropertyAnimation(this, "pos", this))
 {
-    setObjectName(QStringLiteral("IOTCtrlList"));
+    setObjectName(QStringLiteral("controlPanel"));
     fill(this, MidBlue);
 
     auto *layout = new QVBoxLayout(this);
@@ -93,7 +93,7 @@ ControlPanel::ControlPanel(QWidget *AOwner)
     buildTitle();
     layout->addWidget(m_titleBar);
 
-    m_scrollArea->setObjectName(QStringLiteral("Lstbx"));
+    m_scrollArea->setObjectName(QStringLiteral("channelRowScrollArea"));
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -115,24 +115,24 @@ ControlPanel::ControlPanel(QWidget *AOwner)
 
 void ControlPanel::buildTitle()
 {
-    m_titleBar->setObjectName(QStringLiteral("rctngl_Title"));
+    m_titleBar->setObjectName(QStringLiteral("panelTitleBar"));
     m_titleBar->setFixedHeight(TitleHeight);
     fill(m_titleBar, DarkBlue);
 
     m_menuButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Light_N")),
                                   Skin::pixmap(QStringLiteral("Light_HL")), 300, 7, 40, 40);
-    m_menuButton->setObjectName(QStringLiteral("Img_Light"));
+    m_menuButton->setObjectName(QStringLiteral("panelMenuButton"));
     m_settingsButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Edit_N")),
                                  Skin::pixmap(QStringLiteral("Edit_HL")), 255, 7, 40, 40);
-    m_settingsButton->setObjectName(QStringLiteral("Img_Edit"));
+    m_settingsButton->setObjectName(QStringLiteral("deviceSettingsButton"));
     for (auto [button, tag] : {std::pair{m_menuButton, LightTag}, std::pair{m_settingsButton, EditTag}}) {
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &ImageButton::clicked, this,
                 [this, button, tag] { onRowClicked(button, -1, tag, ChannelNone); });
     }
 
-    m_titleLabel = new QLabel(translated(QT_TRANSLATE_NOOP("TZEL_IOTCtrlList", "Control")), m_titleBar);
-    m_titleLabel->setObjectName(QStringLiteral("Lbl_Name"));
+    m_titleLabel = new QLabel(translated(QT_TRANSLATE_NOOP("ControlPanel", "Control")), m_titleBar);
+    m_titleLabel->setObjectName(QStringLiteral("panelTitleLabel"));
     m_titleLabel->setGeometry((PanelWidth - 190) / 2, (TitleHeight - 37) / 2, 190, 37);
     m_titleLabel->setAlignment(Qt::AlignCenter);
     m_titleLabel->setFont(Platform::uiFont(30, true));

@@ -55,7 +55,7 @@ public:
     // Shows the list from its first row.
     void scrollToTop();
 
-    // TouchMode as stored; LockArr with one entry per output row.
+    // touchMode as stored; outputLocks with one entry per output row.
     PanelOptions panelOptions() const;
     // Stores the options; in jog mode shows every output off; sets every
     // output row's mode. The locks reach the rows with the next rebuild.

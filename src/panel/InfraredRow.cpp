@@ -3,9 +3,9 @@
 InfraredRow::InfraredRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
 {
     m_sendButton = addPicture(QRect(235, 9, 80, 80), 10, QStringLiteral("IR_UN"), true);
-    m_sendButton->setObjectName(QStringLiteral("Img_Power"));
+    m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_editButton = addPicture(QRect(116, 44, 40, 40), 11, QStringLiteral("Edit_N"), true);
-    m_editButton->setObjectName(QStringLiteral("Tmg_Edit"));
+    m_editButton->setObjectName(QStringLiteral("editButton"));
 }
 
 void InfraredRow::setLearned(bool value)

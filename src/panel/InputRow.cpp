@@ -4,7 +4,7 @@ InputRow::InputRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
 {
     // Tagged like the output's power button, but it takes no clicks.
     m_levelPicture = addPicture(QRect(235, 9, 80, 80), 1, QStringLiteral("Signal_OFF"), false);
-    m_levelPicture->setObjectName(QStringLiteral("Img_Signal"));
+    m_levelPicture->setObjectName(QStringLiteral("levelPicture"));
 }
 
 void InputRow::setOn(bool value)

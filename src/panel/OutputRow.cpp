@@ -9,14 +9,14 @@ constexpr int LockTag = 9;
 OutputRow::OutputRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
 {
     m_powerButton = addPicture(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
-    m_powerButton->setObjectName(QStringLiteral("Img_Power"));
+    m_powerButton->setObjectName(QStringLiteral("powerButton"));
     m_tasksButton = addPicture(QRect(116, 44, 40, 40), TaskTag, QStringLiteral("Clock_N"), true);
-    m_tasksButton->setObjectName(QStringLiteral("Tmg_Task"));
+    m_tasksButton->setObjectName(QStringLiteral("tasksButton"));
     m_lockButton = addPicture(QRect(170, 49, 30, 30), LockTag, QStringLiteral("Unlock"), true);
-    m_lockButton->setObjectName(QStringLiteral("Tmg_Lock"));
+    m_lockButton->setObjectName(QStringLiteral("lockButton"));
     // Made after the power button so that it lies above it and takes its clicks.
     m_lockCover = addPicture(QRect(235, 9, 80, 80), 0, QStringLiteral("LockBlind"), true);
-    m_lockCover->setObjectName(QStringLiteral("Img_LockBlind"));
+    m_lockCover->setObjectName(QStringLiteral("lockCover"));
     m_lockCover->hide();
 }
 

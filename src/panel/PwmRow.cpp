@@ -23,18 +23,18 @@ protected:
 PwmRow::PwmRow(QWidget *AOwner) : ChannelRow(AOwner, 22)
 {
     m_frequencyBox = addPicture(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
-    m_frequencyBox->setObjectName(QStringLiteral("Img_PWMText"));
-    m_frequencyLabel = addValueLabel(m_frequencyBox, QStringLiteral("Lbl_PWMText"), true);
+    m_frequencyBox->setObjectName(QStringLiteral("frequencyBox"));
+    m_frequencyLabel = addValueLabel(m_frequencyBox, QStringLiteral("frequencyLabel"), true);
     // The text is part of the box: its clicks belong to the box.
     m_frequencyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFrequencyHz(m_frequencyHz);
 
     m_dutySlider = new DutySlider(Qt::Horizontal, this);
-    m_dutySlider->setObjectName(QStringLiteral("Trckbr_Duty"));
+    m_dutySlider->setObjectName(QStringLiteral("dutySlider"));
     m_dutySlider->setGeometry(142, 62, 170, 20);
     m_dutySlider->setRange(0, 100);
     m_dutyLabel = new QLabel(QStringLiteral("0"), this);
-    m_dutyLabel->setObjectName(QStringLiteral("Lbl_PWM"));
+    m_dutyLabel->setObjectName(QStringLiteral("dutyLabel"));
     m_dutyLabel->setGeometry(115, 60, 25, 24);
 
     m_dutyReportTimer.setSingleShot(true);

@@ -6,8 +6,8 @@ RegisterRow::RegisterRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
 {
     // Tagged like the PWM frequency box, but it takes no clicks.
     m_valueBox = addPicture(QRect(225, 35, 88, 30), 7, QStringLiteral("PWMText_N"), false);
-    m_valueBox->setObjectName(QStringLiteral("Img_REGText"));
-    m_valueLabel = addValueLabel(m_valueBox, QStringLiteral("Lbl_REGText"), false);
+    m_valueBox->setObjectName(QStringLiteral("valueBox"));
+    m_valueLabel = addValueLabel(m_valueBox, QStringLiteral("valueLabel"), false);
     m_valueLabel->setText(QStringLiteral("0"));
 }
 

@@ -37,7 +37,7 @@ constexpr std::array<const char *, 5> WeekStyleTexts = {
     QT_TRANSLATE_NOOP("Tavorin", "Weekdays"), QT_TRANSLATE_NOOP("Tavorin", "Weekends"),
     QT_TRANSLATE_NOOP("Tavorin", "Custom"),
 };
-// In the order of rb_PopTaskAdd_Ctrl1..3; the first is chosen at start.
+// In the order of newTaskCommand1Radio..newTaskCommand3Radio; the first is chosen at start.
 constexpr std::array<const char *, 3> ControlTexts = {
     QT_TRANSLATE_NOOP("Tavorin", "Turn ON"),
     QT_TRANSLATE_NOOP("Tavorin", "Turn OFF"),
@@ -52,7 +52,7 @@ bool isWeekend(int day)
 
 NewTaskForm::NewTaskForm(QWidget *AOwner) : QWidget(AOwner)
 {
-    setObjectName(QStringLiteral("frm_PopTaskAdd"));
+    setObjectName(QStringLiteral("newTaskForm"));
     TaskUi::fillOwner(AOwner, this);
     buildStartTime();
     buildWeek();
@@ -72,22 +72,22 @@ QLabel *NewTaskForm::fieldLabel(const QString &name, int top)
 
 void NewTaskForm::buildStartTime()
 {
-    m_fieldLabels[0] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_DateTime"), 20);
+    m_fieldLabels[0] = fieldLabel(QStringLiteral("newTaskStartTimeLabel"), 20);
     m_timeEdit = new QLineEdit(this);
-    m_timeEdit->setObjectName(QStringLiteral("edt_PopTaskAdd_DateTime"));
+    m_timeEdit->setObjectName(QStringLiteral("newTaskStartTimeEdit"));
     m_timeEdit->setGeometry(FieldLeft, 20, 196, RowHeight);
 
     m_calendarButton = new QToolButton(this);
-    m_calendarButton->setObjectName(QStringLiteral("DDEdtBtn_PopTaskAdd_DateTime"));
+    m_calendarButton->setObjectName(QStringLiteral("newTaskCalendarButton"));
     m_calendarButton->setGeometry(FieldLeft + 196, 20, RowHeight, RowHeight);
     m_calendarButton->setArrowType(Qt::DownArrow);
 
     // A real popup: it closes by itself on a click elsewhere.
     m_calendarPopup = new QFrame(this, Qt::Popup);
-    m_calendarPopup->setObjectName(QStringLiteral("Pop_PopTaskAdd_DateTime"));
+    m_calendarPopup->setObjectName(QStringLiteral("newTaskCalendarPopup"));
     m_calendarPopup->setFrameShape(QFrame::StyledPanel);
     m_calendar = new QCalendarWidget(m_calendarPopup);
-    m_calendar->setObjectName(QStringLiteral("cal_PopTaskAdd_DateTime"));
+    m_calendar->setObjectName(QStringLiteral("newTaskCalendar"));
     auto *layout = new QVBoxLayout(m_calendarPopup);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->addWidget(m_calendar);
@@ -99,9 +99,9 @@ void NewTaskForm::buildStartTime()
 
 void NewTaskForm::buildWeek()
 {
-    m_fieldLabels[1] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Week"), 70);
+    m_fieldLabels[1] = fieldLabel(QStringLiteral("newTaskScheduleLabel"), 70);
     m_scheduleCombo = new QComboBox(this);
-    m_scheduleCombo->setObjectName(QStringLiteral("cbb_PopTaskAdd_WeekStyle"));
+    m_scheduleCombo->setObjectName(QStringLiteral("newTaskScheduleCombo"));
     m_scheduleCombo->setGeometry(FieldLeft, 70, 226, RowHeight);
     for (std::size_t i = 0; i < WeekStyleTexts.size(); ++i)
         m_scheduleCombo->addItem(QString());
@@ -113,7 +113,7 @@ void NewTaskForm::buildWeek()
                                      Skin::pixmap(QStringLiteral("Transparent")),
                                      FieldLeft + TaskUi::DayStep * d, DayTop, TaskUi::DayWidth,
                                      TaskUi::DayHeight);
-        day->setObjectName(QStringLiteral("swh_PopTaskAdd_Week%1").arg(d));
+        day->setObjectName(QStringLiteral("newTaskDay%1Switch").arg(d));
         day->setOn(true);
         connect(day, &ImageSwitch::clicked, this, &NewTaskForm::followDaySwitches);
         m_daySwitches.at(static_cast<std::size_t>(d)) = day;
@@ -123,10 +123,10 @@ void NewTaskForm::buildWeek()
 
 void NewTaskForm::buildControl()
 {
-    m_fieldLabels[2] = fieldLabel(QStringLiteral("lbl_PopTaskAdd_Ctrl"), 150);
+    m_fieldLabels[2] = fieldLabel(QStringLiteral("newTaskCommandLabel"), 150);
     for (std::size_t i = 0; i < m_commandRadios.size(); ++i) {
         auto *radio = new QRadioButton(this);
-        radio->setObjectName(QStringLiteral("rb_PopTaskAdd_Ctrl%1").arg(i + 1));
+        radio->setObjectName(QStringLiteral("newTaskCommand%1Radio").arg(i + 1));
         radio->setGeometry(FieldLeft, 150 + 30 * static_cast<int>(i), 226, 26);
         radio->setFont(Platform::uiFont(14));
         m_commandRadios.at(i) = radio;

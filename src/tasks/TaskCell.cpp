@@ -31,25 +31,25 @@ TaskCell::TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop)
     setScaledContents(true);
     setGeometry(CellLeft, ATop, CellWidth, CellHeight);
 
-    m_onSwitch->setObjectName(QStringLiteral("swh_TaskCell_State"));
+    m_onSwitch->setObjectName(QStringLiteral("taskOnSwitch"));
     m_onSwitch->setFlipsOnClick(false);
     // The cell takes the switch's click over, so the switch never redraws
     // or switches itself on release: only setisON changes it.
     m_onSwitch->installEventFilter(this);
 
-    m_timeLabel->setObjectName(QStringLiteral("lbl_TaskCell_DateTime"));
+    m_timeLabel->setObjectName(QStringLiteral("taskStartTimeLabel"));
     m_timeLabel->setGeometry(86, 10, 220, 24);
     m_timeLabel->setFont(Platform::uiFont(20));
     m_timeLabel->setWordWrap(false);
 
-    m_commandLabel->setObjectName(QStringLiteral("lbl_TaskCell_CMD"));
+    m_commandLabel->setObjectName(QStringLiteral("taskCommandLabel"));
     m_commandLabel->setGeometry(89, 52, 220, 20);
     m_commandLabel->setFont(Platform::uiFont(13));
     QPalette grey = m_commandLabel->palette();
     grey.setColor(QPalette::WindowText, CommandGrey);
     m_commandLabel->setPalette(grey);
 
-    m_deleteButton->setObjectName(QStringLiteral("btn_TaskCell_Del"));
+    m_deleteButton->setObjectName(QStringLiteral("taskDeleteButton"));
     connect(m_deleteButton, &ImageButton::clicked, this, [this] { emit clicked(this, TagDelete); });
 
     buildDays();
@@ -63,7 +63,7 @@ void TaskCell::buildDays()
                                      Skin::pixmap(QStringLiteral("Transparent")),
                                      DayLeft + TaskUi::DayStep * d, DayTop, TaskUi::DayWidth,
                                      TaskUi::DayHeight);
-        day->setObjectName(QStringLiteral("swh_TaskCell_Week%1").arg(d));
+        day->setObjectName(QStringLiteral("taskDay%1Switch").arg(d));
         day->setClickable(false);
         day->setOn(false);
         m_daySwitches.at(static_cast<std::size_t>(d)) = day;

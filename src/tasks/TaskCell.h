@@ -2,7 +2,7 @@
 // One timed task of the device, shown as a 400 x 80 row of the task list:
 // the enable switch, the start time, the week days (shown only), the command
 // and the delete button. The cell changes only when its owner sets it from
-// a device reply; its two clicks are reported through OnClick.
+// a device reply; its two clicks are reported through clicked.
 
 #include "DeviceRecords.h"
 
@@ -18,7 +18,7 @@ public:
     static constexpr int CellLeft = 29;
     static constexpr int CellWidth = 400;
     static constexpr int CellHeight = 80;
-    // The tags OnClick reports.
+    // The tags clicked reports.
     static constexpr int TagSwitch = 1;
     static constexpr int TagDelete = 3;
 

@@ -12,10 +12,10 @@
 TaskList::TaskList(QWidget *AOwner, QWidget *AAddFormHost)
     : QScrollArea(AOwner), m_box(new QWidget), m_newTaskForm(new NewTaskForm(AAddFormHost))
 {
-    setObjectName(QStringLiteral("TaskList"));
+    setObjectName(QStringLiteral("taskList"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_box->setObjectName(QStringLiteral("TaskList_Box"));
+    m_box->setObjectName(QStringLiteral("taskListBox"));
     m_box->resize(TaskCell::CellLeft + TaskCell::CellWidth, 0);
     setWidget(m_box);
     // The popup's background picture shows through the list.

@@ -11,7 +11,7 @@ class MouseFacesFilter : public QObject {
 public:
     MouseFacesFilter(QLabel *control, const MouseFaces &faces) : QObject(control), m_faces(faces)
     {
-        setObjectName(QStringLiteral("MouseFaces"));
+        setObjectName(QStringLiteral("mouseFaces"));
         control->installEventFilter(this);
     }
     void setFaces(const MouseFaces &faces) { m_faces = faces; }
@@ -83,7 +83,7 @@ const MouseFaces &refresh()
 void setMouseFaces(QLabel *control, const MouseFaces &faces)
 {
     auto *existing = dynamic_cast<MouseFacesFilter *>(
-        control->findChild<QObject *>(QStringLiteral("MouseFaces"), Qt::FindDirectChildrenOnly));
+        control->findChild<QObject *>(QStringLiteral("mouseFaces"), Qt::FindDirectChildrenOnly));
     if (existing)
         existing->setFaces(faces);
     else

@@ -1,7 +1,7 @@
 #pragma once
 // The picture chooser: a popup window (Qt::Popup, so a click outside closes
 // it) with a callout pointing at the control it was opened from and a row or
-// column of pictures. Clicking a picture raises OnImgClick with its index and
+// column of pictures. Clicking a picture raises pictureChosen with its index and
 // closes the chooser. Closing it by any means empties the list, so the caller
 // adds the pictures every time before ShowAt. Its shadow is the window
 // manager's (Qt draws no graphics effect on a top-level window).

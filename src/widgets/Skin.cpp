@@ -59,7 +59,7 @@ class PictureFill : public QObject {
 public:
     PictureFill(QWidget *target, const QPixmap &picture) : QObject(target), m_picture(picture)
     {
-        setObjectName(QStringLiteral("SkinFill"));
+        setObjectName(QStringLiteral("pictureFill"));
         target->installEventFilter(this);
     }
     void setPicture(const QPixmap &picture) { m_picture = picture; }
@@ -153,7 +153,7 @@ void fillWithPicture(QWidget *rect, const QString &name)
 {
     const QPixmap picture = Skin::pixmap(name);
     auto *fill = dynamic_cast<PictureFill *>(
-        rect->findChild<QObject *>(QStringLiteral("SkinFill"), Qt::FindDirectChildrenOnly));
+        rect->findChild<QObject *>(QStringLiteral("pictureFill"), Qt::FindDirectChildrenOnly));
     if (picture.isNull())
         delete fill;
     else if (fill)

@@ -64,7 +64,7 @@ void PanelHarness::openWindow()
     if (QTimer *searchEnd = m_window->lanSearch()->findChild<QTimer *>())
         searchEnd->setInterval(0);
     const bool searchEnded =
-        QTest::qWaitFor([this] { return named(QStringLiteral("img_Searching_back"))->isHidden(); });
+        QTest::qWaitFor([this] { return named(QStringLiteral("searchOverlay"))->isHidden(); });
     if (!searchEnded)
         qWarning("the start-up search did not end");
 }

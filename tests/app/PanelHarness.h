@@ -56,7 +56,7 @@ public:
     QWidget *named(const QString &name) const;
     // A left click in the middle of `target`.
     static void click(QWidget *target);
-    // The named part ("Img_Power", "Tmg_Lock", ...) of a panel row.
+    // The named part ("powerButton", "lockButton", ...) of a panel row.
     static QWidget *part(const ChannelRow *row, const char *name);
 
 private:

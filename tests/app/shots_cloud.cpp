@@ -42,7 +42,7 @@ void clickNamed(MainWindow &window, const char *name)
 // Lets the exchange, the pictures and the page slide finish.
 void settle(MainWindow &window)
 {
-    QWidget *content = named(window, "wdgt_Main_Content");
+    QWidget *content = named(window, "content");
     QDeadlineTimer deadline(5000);
     while (!content->isEnabled() && !deadline.hasExpired())
         QTest::qWait(20);
@@ -94,18 +94,18 @@ int main(int argc, char *argv[])
     window.show();
     window.showSearchOverlay(false);
 
-    clickNamed(window, "img_Setting");
+    clickNamed(window, "userTab");
     settle(window);
-    window.findChild<QLineEdit *>(QStringLiteral("edt_User_Login_Account"))->setText(QStringLiteral("demo"));
-    window.findChild<QLineEdit *>(QStringLiteral("edt_User_Login_Password"))->setText(QStringLiteral("demo123"));
-    clickNamed(window, "img_User_Login_Login");
+    window.findChild<QLineEdit *>(QStringLiteral("loginAccountEdit"))->setText(QStringLiteral("demo"));
+    window.findChild<QLineEdit *>(QStringLiteral("loginPasswordEdit"))->setText(QStringLiteral("demo123"));
+    clickNamed(window, "loginButton");
     settle(window);
     // The maker's answers arrive once; the user's question follows them.
-    clickNamed(window, "img_User_Feedlist");
+    clickNamed(window, "feedbackButton");
     settle(window);
-    window.findChild<QLineEdit *>(QStringLiteral("edt_Pop_FeedList_Text"))
+    window.findChild<QLineEdit *>(QStringLiteral("feedbackEdit"))
         ->setText(QStringLiteral("Can I reach my devices from outside?"));
-    clickNamed(window, "img_Pop_FeedList_Send");
+    clickNamed(window, "feedbackSendButton");
     settle(window);
     window.closeAllPopups();
 
@@ -113,14 +113,14 @@ int main(int argc, char *argv[])
     const struct {
         const char *button;
         QString suffix;
-    } languages[] = {{"rctngl_MainSetting_EN", QStringLiteral("_en")},
-                     {"rctngl_MainSetting_CN", QStringLiteral("_cn")}};
+    } languages[] = {{"englishButton", QStringLiteral("_en")},
+                     {"chineseButton", QStringLiteral("_cn")}};
     for (const auto &[button, suffix] : languages) {
         clickNamed(window, button);
-        clickNamed(window, "img_Setting");
+        clickNamed(window, "userTab");
         settle(window);
         ok &= save(window, out, QStringLiteral("user") + suffix);
-        clickNamed(window, "img_User_CloudDev");
+        clickNamed(window, "cloudDevicesButton");
         settle(window);
         ok &= save(window, out, QStringLiteral("clouddevices") + suffix);
         window.closeAllPopups();
@@ -128,10 +128,10 @@ int main(int argc, char *argv[])
         settle(window);
         ok &= save(window, out, QStringLiteral("conversation") + suffix);
         window.closeAllPopups();
-        clickNamed(window, "img_Info");
+        clickNamed(window, "messageTab");
         settle(window);
         ok &= save(window, out, QStringLiteral("messages") + suffix);
-        clickNamed(window, "img_Dev");
+        clickNamed(window, "deviceTab");
         settle(window);
     }
     return ok ? 0 : 1;

@@ -106,7 +106,7 @@ int main(int argc, char *argv[])
     }
     ok &= save(h.window(), out, "panel");
 
-    PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "Tmg_Task"));
+    PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "tasksButton"));
     const TaskList &tasks = *h.window().findChild<TaskList *>();
     if (!QTest::qWaitFor([&tasks] { return tasks.count() == 3; }, WaitMs)) {
         qWarning("the task list did not load");
@@ -115,7 +115,7 @@ int main(int argc, char *argv[])
     ok &= save(h.window(), out, "tasks");
 
     h.window().closeAllPopups();
-    PanelHarness::click(h.named(QStringLiteral("img_Other")));
+    PanelHarness::click(h.named(QStringLiteral("moreTab")));
     ok &= save(h.window(), out, "more");
     return ok ? 0 : 1;
 }

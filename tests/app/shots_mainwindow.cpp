@@ -30,8 +30,8 @@ constexpr int WaitMs = 5000;
 const struct {
     const char *button;
     QString suffix;
-} Languages[] = {{"rctngl_MainSetting_EN", QStringLiteral("_en")},
-                 {"rctngl_MainSetting_CN", QStringLiteral("_cn")}};
+} Languages[] = {{"englishButton", QStringLiteral("_en")},
+                 {"chineseButton", QStringLiteral("_cn")}};
 
 void clickNamed(QWidget &window, const char *name)
 {
@@ -76,11 +76,11 @@ bool shootPanelAndTasks(const QDir &out)
     for (const auto &[button, suffix] : Languages) {
         clickNamed(h.window(), button);
         ok &= save(h.window(), out, QStringLiteral("panel") + suffix);
-        PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "Tmg_Task"));
+        PanelHarness::click(PanelHarness::part(h.panel().outputRow(0), "tasksButton"));
         ok &= QTest::qWaitFor([&tasks] { return tasks.count() == 3; }, WaitMs);
         ok &= save(h.window(), out, QStringLiteral("tasklist") + suffix);
-        clickNamed(h.window(), "img_PopTask_Add");
-        qobject_cast<QComboBox *>(h.named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(2);
+        clickNamed(h.window(), "tasksAddButton");
+        qobject_cast<QComboBox *>(h.named(QStringLiteral("newTaskScheduleCombo")))->setCurrentIndex(2);
         ok &= save(h.window(), out, QStringLiteral("taskadd") + suffix);
         h.window().closeAllPopups();
     }
@@ -134,8 +134,8 @@ int main(int argc, char *argv[])
             ok &= save(window, out, QStringLiteral("popup%1").arg(int(popup), 2, 10, QLatin1Char('0')) + suffix);
             window.closeAllPopups();
         }
-        clickNamed(window, "img_Other");
-        ok &= pageInPlace("rctngl_More_Back");
+        clickNamed(window, "moreTab");
+        ok &= pageInPlace("morePage");
         ok &= save(window, out, QStringLiteral("more") + suffix);
         window.showPopup(MainWindow::PopupDeviceSettings);
         ok &= save(window, out, QStringLiteral("devsettings") + suffix);
@@ -143,16 +143,16 @@ int main(int argc, char *argv[])
         window.setScreenLocked(true);
         ok &= save(window, out, QStringLiteral("lock") + suffix);
         window.setScreenLocked(false);
-        clickNamed(window, "img_Dev");
-        ok &= pageInPlace("rctngl_Dev_Back");
+        clickNamed(window, "deviceTab");
+        ok &= pageInPlace("devicePage");
     }
     // Tabs clicked faster than a page slides in: the last one is in front.
-    clickNamed(window, "img_Other");
+    clickNamed(window, "moreTab");
     QTest::qWait(50);
-    clickNamed(window, "img_Dev");
+    clickNamed(window, "deviceTab");
     QTest::qWait(50);
-    clickNamed(window, "img_Other");
-    ok &= pageInPlace("rctngl_More_Back");
+    clickNamed(window, "moreTab");
+    ok &= pageInPlace("morePage");
     ok &= save(window, out, QStringLiteral("fasttabs"));
     ok &= shootPanelAndTasks(out);
     return ok ? 0 : 1;

@@ -67,6 +67,7 @@ private slots:
 
     void startup_buildsTheTrimmedWindow();
     void startup_namedControlsExist();
+    void startup_objectNamesAreUnique();
     void startup_afterFirstFrameBuildsTheSameWindow();
     void startup_searchPortHeld();
     void startup_lockText_data();
@@ -199,7 +200,7 @@ void tst_MainWindow::startup_afterFirstFrameBuildsTheSameWindow()
         // Closed before its first frame: it read nothing and writes nothing.
         MainWindow unshown(*m_ini, u"127.0.0.1"_s, nullptr, MainWindow::Start::AfterFirstFrame);
         QCOMPARE(unshown.findChildren<QWidget *>(Qt::FindDirectChildrenOnly).size(), 1);
-        QVERIFY(unshown.findChild<QWidget *>(u"rctngl_Startup"_s));
+        QVERIFY(unshown.findChild<QWidget *>(u"startupCover"_s));
         QVERIFY(!unshown.isBuilt());
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -217,16 +218,16 @@ void tst_MainWindow::startup_buildsTheTrimmedWindow()
     QCOMPARE(m_window->size(), QSize(1024, 680));
     QCOMPARE(m_window->geometry().center(), m_window->screen()->availableGeometry().center());
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin mini for Windows V1.2.2"));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Startup"))));
-    QVERIFY(!shown(w(QStringLiteral("img_Setting"))));
-    QVERIFY(!shown(w(QStringLiteral("img_Info"))));
-    QVERIFY(shown(w(QStringLiteral("img_Other"))));
-    QCOMPARE(w(QStringLiteral("img_Other"))->y(), 140);
-    for (const char *hidden : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
+    QVERIFY(!shown(w(QStringLiteral("startupCover"))));
+    QVERIFY(!shown(w(QStringLiteral("userTab"))));
+    QVERIFY(!shown(w(QStringLiteral("messageTab"))));
+    QVERIFY(shown(w(QStringLiteral("moreTab"))));
+    QCOMPARE(w(QStringLiteral("moreTab"))->y(), 140);
+    for (const char *hidden : {"activationLabel", "activationHintLabel", "activateButton"})
         QVERIFY2(!shown(w(QString::fromLatin1(hidden))), hidden);
     QCOMPARE(m_window->currentPage(), 1);
     QVERIFY(!m_window->isScreenLocked());
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_MainSetting_Title_Info"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("leftBarTitleLabel"))->text(),
              QStringLiteral("Tavorin"));
     QVERIFY(m_window->lanSearch() && m_window->lanSearch()->isListening());
     QVERIFY(m_dialogs->messages().isEmpty());
@@ -236,56 +237,56 @@ void tst_MainWindow::startup_namedControlsExist()
 {
     open();
     const char *const names[] = {
-        "rctngl_MainSetting_Back", "img_MainSetting_Title", "lbl_MainSetting_Title_Info",
-        "img_MainSetting_LogState", "img_Dev", "img_Setting", "img_Info", "img_Other",
-        "rctngl_MainSetting_CN", "rctngl_MainSetting_EN", "rctngl_User_Back", "rctngl_User_Title",
-        "rctngl_Msg_Back", "rctngl_Msg_Title", "rctngl_More_Back", "rctngl_More_Title",
-        "rctngl_Msg_Newslist", "lst_Msg_Newslist", "img_Msg_Title_Refresh", "img_More_AboutUs",
-        "img_Msg_FeedBack", "mmo_More_Msg", "edt_More_Contact", "swh_Msg_Lang_State",
-        "lbl_Msg_Lang_State", "img_More_Lock", "img_More_Unlock", "rctngl_Lock", "edt_Lock_Unlock",
-        "img_Lock_Unlock", "rctngl_Startup", "rctngl_Pop_Back", "img_Searching_back",
-        "andctr_Searching", "lbl_Searching_Tips1", "lbl_Searching_Tips2", "img_Msging_back",
-        "andctr_Msging", "rctngl_Pop_Task", "rctngl_PopTask_Title", "rctngl_PopTask_Bottom",
-        "img_PopTask_Back", "img_PopTask_Close", "rctngl_Pop_TaskAdd", "rctngl_PopTaskAdd_Title",
-        "rctngl_PopTaskAdd_Bottom", "img_PopTaskAdd_Back", "img_PopTaskAdd_Close",
-        "edt_PopTaskAdd_DateTime", "DDEdtBtn_PopTaskAdd_DateTime", "Pop_PopTaskAdd_DateTime",
-        "cal_PopTaskAdd_DateTime", "cbb_PopTaskAdd_WeekStyle", "rb_PopTaskAdd_Ctrl1",
-        "rb_PopTaskAdd_Ctrl2", "rb_PopTaskAdd_Ctrl3", "rctngl_Pop_Password",
-        "edt_PopPassword_OldPassword", "edt_PopPassword_NewPassword", "edt_PopPassword_Retype",
-        "rctngl_Pop_Register", "rctngl_Pop_Register_Title", "rctngl_Pop_Register_Bottom",
-        "img_Pop_Register_BG", "img_Pop_Register_Close", "edt_Register_Account",
-        "edt_Register_Password", "edt_Register_Retype", "edt_Register_NickName",
-        "edt_Register_Email", "edt_Register_Name", "edt_Register_Tel", "edt_Register_Addr",
-        "edt_Register_Remark", "rctngl_Pop_DevInfo", "rctngl_Pop_DevInfo_Title",
-        "img_Pop_DevInfo_Back", "img_Pop_DevInfo_Close", "edt_Pop_DevInfo_DevName",
-        "edt_Pop_DevInfo_Old", "edt_Pop_DevInfo_New", "edt_Pop_DevInfo_Retype", "Label58",
-        "Label59", "img_Pop_DevInfo_ACT", "img_Pop_DevInfo_PSD", "img_Pop_DevInfo_DevName",
-        "rctngl_Pop_DevInfo_NewImg", "img_Pop_DevInfo_NewImg", "img_Pop_DevInfo_AddNewImg",
-        "spnbx_Pop_DevInfo_Out", "spnbx_Pop_DevInfo_In", "spnbx_Pop_DevInfo_PWM",
-        "spnbx_Pop_DevInfo_AD", "chk_Pop_DevInfo_IO_Save", "img_Pop_DevInfo_IO",
-        "edt_Pop_DevInfo_RouterSearch", "img_Pop_DevInfo_RouterSearch", "edt_Pop_DevInfo_RouterPWD",
-        "img_Pop_DevInfo_RouterAdd", "rctngl_Pop_CloudDev", "rctngl_Pop_CloudDev_Title",
-        "img_Pop_CloudDev_Close", "lst_Pop_CloudDev", "lbl_Pop_CloudDev_MAC",
-        "edt_Pop_CloudDev_Name", "edt_Pop_CloudDev_PSD", "lbl_Pop_CloudDev_Time",
-        "rctngl_Pop_CloudDev_img", "img_Pop_CloudDev_Change", "img_Pop_CloudDev_Remove",
-        "img_Pop_CloudDev_Finish", "img_Pop_CloudDev_ImgPath", "img_Pop_CloudDev_Up",
-        "rctngl_Pop_ReName", "edt_Pop_Input_Text", "rctngl_Pop_FeedList",
-        "rctngl_Pop_FeedList_Title", "rctngl_Pop_FeedList_Bottom", "img_Pop_FeedList_Back",
-        "img_Pop_FeedList_Close", "lst_Pop_FeedList_Back", "edt_Pop_FeedList_Text",
-        "img_Pop_FeedList_Send", "rctngl_Pop_RedStudy", "img_RedStudy_PopBtn1",
-        "img_RedStudy_PopBtn4", "rctngl_Pop_Addmini", "rctngl_Pop_Addmini_Title",
-        "rctngl_Pop_Addmini_Bottom", "img_Pop_Addmini_BG", "img_Pop_Addmini_Close",
-        "edt_PopAddmini_MAC", "edt_PopAddmini_IP", "edt_PopAddmini_PSD", "edt_PopAddmini_Port",
-        "Pop_DevCtrl_Light", "img_DevCtrl_PopBtn1", "img_DevCtrl_PopBtn3", "lbl_DevCtrl_PopBtn3",
-        "img_DevCtrl_PopBtn5", "Pop_DevCtrl_Red", "img_DevCtrl_ReStudy", "img_DevCtrl_Remove",
-        "rctngl_User_LoginBack", "img_User_LoginBack", "edt_User_Login_Account",
-        "edt_User_Login_Password", "chk_User_Login_RemPSS", "chk_User_Login_AutoLog",
-        "img_User_Login_Login", "lbl_User_Login_Register", "lbl_User_Account", "lbl_User_LastTime",
-        "lbl_User_LastIP", "edt_User_NickName", "edt_User_Email", "edt_User_UserName",
-        "edt_User_Tel", "edt_User_Address", "edt_User_Remark", "img_User_NewPassword",
-        "img_User_NewUserInfo", "img_User_Feedlist", "crcl_User_Feedlist_Count",
-        "lbl_User_Feedlist_Count", "img_User_logoff", "img_User_CloudDev", "img_User_Down",
-        "img_User_Up",
+        "leftBar", "leftBarTitlePicture", "leftBarTitleLabel",
+        "loginStatePicture", "deviceTab", "userTab", "messageTab", "moreTab",
+        "chineseButton", "englishButton", "userPage", "userTitleBar",
+        "messagePage", "messageTitleBar", "morePage", "moreTitleBar",
+        "messageListFrame", "messageList", "messageRefreshButton", "aboutButton",
+        "anonymousFeedbackSendButton", "anonymousFeedbackEdit", "contactEdit", "languageSwitch",
+        "languageStateLabel", "lockScreenButton", "unlockScreenButton", "lockScreen", "lockPasswordEdit",
+        "unlockButton", "startupCover", "dimmer", "searchOverlay",
+        "searchSpinner", "searchTip1Label", "searchTip2Label", "loadingOverlay",
+        "loadingSpinner", "tasksPopup", "tasksTitleBar", "tasksButtonBar",
+        "tasksBody", "tasksCloseCross", "newTaskPopup", "newTaskTitleBar",
+        "newTaskButtonBar", "newTaskBody", "newTaskCloseCross",
+        "newTaskStartTimeEdit", "newTaskCalendarButton", "newTaskCalendarPopup",
+        "newTaskCalendar", "newTaskScheduleCombo", "newTaskCommand1Radio",
+        "newTaskCommand2Radio", "newTaskCommand3Radio", "passwordPopup",
+        "accountOldPasswordEdit", "accountNewPasswordEdit", "accountRetypePasswordEdit",
+        "registerPopup", "registerTitleBar", "registerButtonBar",
+        "registerBody", "registerCloseCross", "registerAccountEdit",
+        "registerPasswordEdit", "registerRetypeEdit", "registerNicknameEdit",
+        "registerEmailEdit", "registerNameEdit", "registerPhoneEdit", "registerAddressEdit",
+        "registerRemarkEdit", "deviceSettingsPopup", "deviceSettingsTitleBar",
+        "deviceSettingsBody", "deviceSettingsCloseCross", "deviceNameEdit",
+        "deviceOldPasswordEdit", "deviceNewPasswordEdit", "deviceRetypePasswordEdit", "activationLabel",
+        "activationHintLabel", "activateButton", "devicePasswordChangeButton", "deviceNameChangeButton",
+        "deviceSettingsPicture", "devicePictureNewButton", "devicePictureChangeButton",
+        "outputCountSpin", "inputCountSpin", "pwmCountSpin",
+        "registerCountSpin", "ioSplitAutoSaveCheck", "ioSplitChangeButton",
+        "ssidCombo", "ssidSearchButton", "ssidPasswordEdit",
+        "routerJoinButton", "cloudDevicesPopup", "cloudDevicesTitleBar",
+        "cloudDevicesCloseCross", "cloudDeviceList", "cloudDeviceMacLabel",
+        "cloudDeviceNameEdit", "cloudDevicePasswordEdit", "cloudDeviceTimeLabel",
+        "cloudDevicePicture", "cloudDeviceChangeButton", "cloudDeviceRemoveButton",
+        "cloudDevicesFinishButton", "cloudDeviceNewPictureButton", "cloudDeviceUploadButton",
+        "renamePopup", "newNameEdit", "feedbackPopup",
+        "feedbackTitleBar", "feedbackButtonBar", "feedbackBody",
+        "feedbackCloseCross", "feedbackList", "feedbackEdit",
+        "feedbackSendButton", "infraredLearnPopup", "learnOnceButton",
+        "learnCancelButton", "addDevicePopup", "addDeviceTitleBar",
+        "addDeviceButtonBar", "addDeviceBody", "addDeviceCloseCross",
+        "addDeviceMacEdit", "addDeviceHostEdit", "addDevicePasswordEdit", "addDevicePortEdit",
+        "panelMenu", "allOnButton", "touchModeButton", "touchModeButtonCaption",
+        "addInfraredButton", "infraredMenu", "relearnButton", "removeInfraredButton",
+        "loginPanel", "loginCard", "loginAccountEdit",
+        "loginPasswordEdit", "rememberPasswordCheck", "autoLoginCheck",
+        "loginButton", "registerLink", "accountNameLabel", "lastLoginTimeLabel",
+        "lastLoginIPLabel", "profileNicknameEdit", "profileEmailEdit", "profileNameEdit",
+        "profilePhoneEdit", "profileAddressEdit", "profileRemarkEdit", "changePasswordButton",
+        "changeProfileButton", "feedbackButton", "feedbackBadge",
+        "feedbackBadgeLabel", "logOutButton", "cloudDevicesButton", "syncToLocalButton",
+        "syncToCloudButton",
     };
     QStringList missingOrTwice;
     for (const char *name : names) {
@@ -295,15 +296,48 @@ void tst_MainWindow::startup_namedControlsExist()
     QCOMPARE(missingOrTwice, QStringList());
 }
 
+// No objectName is given twice, except inside rows, cells and bubbles (which
+// repeat by design), Qt's own "qt_" parts and the helper object every
+// skinned control carries.
+void tst_MainWindow::startup_objectNamesAreUnique()
+{
+    open(u"DevListCount=2\n[Device0]\nName=A\nMAC=5E 8A 1C 00 01 64\nIP=0.0.0.0\n"
+         "[Device1]\nName=B\nMAC=5E 8A 1C 00 01 65\nIP=0.0.0.0"_s);
+    const auto inRepeatedWidget = [](const QObject *o) {
+        for (; o; o = o->parent()) {
+            for (const char *repeated : {"DeviceRow", "ChannelRow", "TaskCell", "MessageCell",
+                                         "FeedbackBubble", "AccountDeviceCell"}) {
+                if (o->inherits(repeated))
+                    return true;
+            }
+        }
+        return false;
+    };
+    QHash<QString, int> uses;
+    for (const QObject *o : m_window->findChildren<QObject *>()) {
+        const QString name = o->objectName();
+        if (!name.isEmpty() && !name.startsWith(u"qt_") && name != u"mouseFaces"
+            && name != u"pictureFill" && !inRepeatedWidget(o))
+            ++uses[name];
+    }
+    QStringList twice;
+    for (auto it = uses.cbegin(); it != uses.cend(); ++it) {
+        if (it.value() > 1)
+            twice << it.key();
+    }
+    twice.sort();
+    QVERIFY2(twice.isEmpty(), qPrintable(twice.join(u", ")));
+}
+
 void tst_MainWindow::startup_searchPortHeld()
 {
     QUdpSocket holder;
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, m_port));
     open();
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("1901 search port is occupied!")});
-    QVERIFY(!shown(w(QStringLiteral("img_Searching_back"))));
+    QVERIFY(!shown(w(QStringLiteral("searchOverlay"))));
     QVERIFY(m_window->lanSearch());
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Startup"))));
+    QVERIFY(!shown(w(QStringLiteral("startupCover"))));
 }
 
 void tst_MainWindow::startup_lockText_data()
@@ -321,19 +355,19 @@ void tst_MainWindow::startup_lockText()
     QFETCH(bool, locked);
     open(line);
     QCOMPARE(m_window->isScreenLocked(), locked);
-    QCOMPARE(shown(w(QStringLiteral("rctngl_Lock"))), locked);
+    QCOMPARE(shown(w(QStringLiteral("lockScreen"))), locked);
     // Nothing under the lock takes the keyboard.
-    QCOMPARE(w(QStringLiteral("edt_More_Contact"))->isEnabled(), !locked);
+    QCOMPARE(w(QStringLiteral("contactEdit"))->isEnabled(), !locked);
 }
 
 void tst_MainWindow::searchOverlay_endsWithTheTimeOut()
 {
     open();
-    QWidget *overlay = w(QStringLiteral("img_Searching_back"));
+    QWidget *overlay = w(QStringLiteral("searchOverlay"));
     QVERIFY(shown(overlay));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips1"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip1Label"))->text(),
              QStringLiteral("Search for devices ..."));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips2"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text(),
              QStringLiteral("Tip: Login to control remote devices"));
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay), SearchTimeoutMs + 2000);
 }
@@ -343,41 +377,41 @@ void tst_MainWindow::overlays_secondShowWinsAndTheyAreIndependent()
     open();
     m_window->showSearchOverlay(true, QStringLiteral("one"), QStringLiteral("two"));
     m_window->showSearchOverlay(true, QStringLiteral("Infrared studying ..."), QStringLiteral("x"));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips1"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip1Label"))->text(),
              QStringLiteral("Infrared studying ..."));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Searching_Tips2"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text(),
              QStringLiteral("x"));
     m_window->showLoadingOverlay(true);
     m_window->showPopup(MainWindow::PopupFeedback);
     m_window->showSearchOverlay(false);
-    QVERIFY(!shown(w(QStringLiteral("img_Searching_back"))));
-    QVERIFY(shown(w(QStringLiteral("img_Msging_back"))));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_FeedList"))));
+    QVERIFY(!shown(w(QStringLiteral("searchOverlay"))));
+    QVERIFY(shown(w(QStringLiteral("loadingOverlay"))));
+    QVERIFY(shown(w(QStringLiteral("feedbackPopup"))));
     m_window->showLoadingOverlay(false);
-    QVERIFY(!shown(w(QStringLiteral("img_Msging_back"))));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Back"))));
+    QVERIFY(!shown(w(QStringLiteral("loadingOverlay"))));
+    QVERIFY(shown(w(QStringLiteral("dimmer"))));
 }
 
 void tst_MainWindow::pageSwitch_currentTabDoesNothing()
 {
     open();
-    click(QStringLiteral("img_Other"));
+    click(QStringLiteral("moreTab"));
     QCOMPARE(m_window->currentPage(), 4);
     QCOMPARE(m_window->previousPage(), 1);
-    QWidget *more = w(QStringLiteral("rctngl_More_Back"));
+    QWidget *more = w(QStringLiteral("morePage"));
     QVERIFY(shown(more));
     QTRY_COMPARE(more->pos(), QPoint(230, 0));
-    QTRY_VERIFY(!shown(w(QStringLiteral("rctngl_Dev_Back"))));
-    QVERIFY(w(QStringLiteral("img_Other"))->property("selected").toBool());
-    QVERIFY(!w(QStringLiteral("img_Dev"))->property("selected").toBool());
+    QTRY_VERIFY(!shown(w(QStringLiteral("devicePage"))));
+    QVERIFY(w(QStringLiteral("moreTab"))->property("selected").toBool());
+    QVERIFY(!w(QStringLiteral("deviceTab"))->property("selected").toBool());
 
-    click(QStringLiteral("img_Other"));
+    click(QStringLiteral("moreTab"));
     QCOMPARE(m_window->previousPage(), 1); // a second click was not taken as a switch
 
-    click(QStringLiteral("img_Dev"));
+    click(QStringLiteral("deviceTab"));
     QCOMPARE(m_window->currentPage(), 1);
     QCOMPARE(m_window->previousPage(), 4);
-    QVERIFY(shown(w(QStringLiteral("rctngl_Dev_Back"))));
+    QVERIFY(shown(w(QStringLiteral("devicePage"))));
     QTRY_VERIFY(!shown(more));
 }
 
@@ -385,9 +419,9 @@ void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage_data()
 {
     QTest::addColumn<QStringList>("tabs");
     QTest::addColumn<QString>("page");
-    QTest::newRow("More then Device") << QStringList{u"img_Other"_s, u"img_Dev"_s} << u"rctngl_Dev_Back"_s;
+    QTest::newRow("More then Device") << QStringList{u"moreTab"_s, u"deviceTab"_s} << u"devicePage"_s;
     QTest::newRow("More, Device, More")
-        << QStringList{u"img_Other"_s, u"img_Dev"_s, u"img_Other"_s} << u"rctngl_More_Back"_s;
+        << QStringList{u"moreTab"_s, u"deviceTab"_s, u"moreTab"_s} << u"morePage"_s;
 }
 
 void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage()
@@ -406,8 +440,8 @@ void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage()
     }
     click(tabs.first());
     QTRY_COMPARE(clicks, tabs.size() - 1);
-    const QStringList pages{u"rctngl_Dev_Back"_s, u"rctngl_User_Back"_s, u"rctngl_Msg_Back"_s,
-                            u"rctngl_More_Back"_s};
+    const QStringList pages{u"devicePage"_s, u"userPage"_s, u"messagePage"_s,
+                            u"morePage"_s};
     const auto onlyFront = [&] {
         return std::ranges::all_of(pages, [&](const QString &name) { return shown(w(name)) == (name == page); });
     };
@@ -417,24 +451,24 @@ void tst_MainWindow::pageSwitch_fastClicksLeaveTheLastPage()
 void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
 {
     open();
-    auto *langSwitch = m_window->findChild<ImageSwitch *>(QStringLiteral("swh_Msg_Lang_State"));
-    click(QStringLiteral("rctngl_MainSetting_CN"));
+    auto *langSwitch = m_window->findChild<ImageSwitch *>(QStringLiteral("languageSwitch"));
+    click(QStringLiteral("chineseButton"));
     QVERIFY(langSwitch->isOn());
     QCOMPARE(Language::current(), Language::Chinese);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin for Windows V1.2.2"));
     QCOMPARE(m_window->previousPage(), 1);
-    click(QStringLiteral("rctngl_MainSetting_CN"));
+    click(QStringLiteral("chineseButton"));
     QCOMPARE(m_window->previousPage(), 1); // selected once only
 
     // English chosen with the More page's switch: "CN" must act again.
-    click(QStringLiteral("img_Other"));
-    click(QStringLiteral("swh_Msg_Lang_State"));
+    click(QStringLiteral("moreTab"));
+    click(QStringLiteral("languageSwitch"));
     QVERIFY(!langSwitch->isOn());
     QCOMPARE(Language::current(), Language::English);
-    click(QStringLiteral("rctngl_MainSetting_CN"));
+    click(QStringLiteral("chineseButton"));
     QVERIFY(langSwitch->isOn());
     QCOMPARE(Language::current(), Language::Chinese);
-    click(QStringLiteral("rctngl_MainSetting_EN"));
+    click(QStringLiteral("englishButton"));
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin mini for Windows V1.2.2"));
 }
 
@@ -442,7 +476,7 @@ void tst_MainWindow::language_retranslatesEveryTextAndBack()
 {
     open();
     const auto english = visibleTexts(m_window.get());
-    click(QStringLiteral("rctngl_MainSetting_CN"));
+    click(QStringLiteral("chineseButton"));
 
     QHash<QString, QString> table;
     for (const Language::Entry &e : Language::tableEntries())
@@ -456,14 +490,14 @@ void tst_MainWindow::language_retranslatesEveryTextAndBack()
         ++translated;
     }
     QVERIFY(translated > 50);
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("lbl_Msg_Lang_State"))->text(),
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("languageStateLabel"))->text(),
              QStringLiteral("中文"));
-    QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("edt_More_Contact"))->placeholderText(),
+    QCOMPARE(m_window->findChild<QLineEdit *>(QStringLiteral("contactEdit"))->placeholderText(),
              QStringLiteral("(邮箱 , QQ , 电话 ... )"));
-    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("cbb_PopTaskAdd_WeekStyle"))->itemText(0),
+    QCOMPARE(m_window->findChild<QComboBox *>(QStringLiteral("newTaskScheduleCombo"))->itemText(0),
              QStringLiteral("每天"));
 
-    click(QStringLiteral("rctngl_MainSetting_EN"));
+    click(QStringLiteral("englishButton"));
     QCOMPARE(visibleTexts(m_window.get()), english);
 }
 
@@ -472,31 +506,31 @@ void tst_MainWindow::popups_taskAddReturnsToTaskList()
     open();
     m_window->showPopup(MainWindow::PopupTasks);
     const QDateTime before = QDateTime::currentDateTime();
-    click(QStringLiteral("img_PopTask_Add"));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_TaskAdd"))));
+    click(QStringLiteral("tasksAddButton"));
+    QVERIFY(shown(w(QStringLiteral("newTaskPopup"))));
     const QDateTime start = QDateTime::fromString(
-        m_window->findChild<QLineEdit *>(QStringLiteral("edt_PopTaskAdd_DateTime"))->text(),
+        m_window->findChild<QLineEdit *>(QStringLiteral("newTaskStartTimeEdit"))->text(),
         QStringLiteral("yyyy-MM-dd hh:mm"));
     QVERIFY(start.isValid());
     QVERIFY(start >= before.addSecs(60) && start <= before.addSecs(180));
 
-    click(QStringLiteral("img_PopTaskAdd_Cancel"));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_TaskAdd"))));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Task"))));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Back"))));
-    click(QStringLiteral("img_PopTask_Close"));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Task"))));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Back"))));
+    click(QStringLiteral("newTaskCancelButton"));
+    QVERIFY(!shown(w(QStringLiteral("newTaskPopup"))));
+    QVERIFY(shown(w(QStringLiteral("tasksPopup"))));
+    QVERIFY(shown(w(QStringLiteral("dimmer"))));
+    click(QStringLiteral("tasksCloseCross"));
+    QVERIFY(!shown(w(QStringLiteral("tasksPopup"))));
+    QVERIFY(!shown(w(QStringLiteral("dimmer"))));
 }
 
 void tst_MainWindow::taskAdd_clockNeverAnswersIsReported()
 {
     open();
-    m_window->findChild<QTimer *>(u"tmr_TaskClock"_s)->setInterval(50);
-    click(u"img_PopTask_Add"_s);
-    m_window->findChild<QLineEdit *>(u"edt_PopTaskAdd_DateTime"_s)->setText(u"2027-3-28 2:30"_s);
-    click(u"img_PopTaskAdd_OK"_s);
-    QVERIFY(!shown(w(u"rctngl_Pop_TaskAdd"_s)));
+    m_window->findChild<QTimer *>(u"taskClockTimer"_s)->setInterval(50);
+    click(u"tasksAddButton"_s);
+    m_window->findChild<QLineEdit *>(u"newTaskStartTimeEdit"_s)->setText(u"2027-3-28 2:30"_s);
+    click(u"newTaskOkButton"_s);
+    QVERIFY(!shown(w(u"newTaskPopup"_s)));
     QVERIFY(m_dialogs->messages().isEmpty());
     // No device answers the clock: the user is told, once.
     QTRY_COMPARE(m_dialogs->messages(),
@@ -507,10 +541,10 @@ void tst_MainWindow::popups_textPopupsTakeTheKeyboard_data()
 {
     QTest::addColumn<int>("popup");
     QTest::addColumn<QString>("box");
-    QTest::newRow("rename") << int(MainWindow::PopupRename) << u"edt_Pop_Input_Text"_s;
-    QTest::newRow("new password") << int(MainWindow::PopupPassword) << u"edt_PopPassword_OldPassword"_s;
-    QTest::newRow("manual add") << int(MainWindow::PopupAddDevice) << u"edt_PopAddmini_MAC"_s;
-    QTest::newRow("register") << int(MainWindow::PopupRegister) << u"edt_Register_Account"_s;
+    QTest::newRow("rename") << int(MainWindow::PopupRename) << u"newNameEdit"_s;
+    QTest::newRow("new password") << int(MainWindow::PopupPassword) << u"accountOldPasswordEdit"_s;
+    QTest::newRow("manual add") << int(MainWindow::PopupAddDevice) << u"addDeviceMacEdit"_s;
+    QTest::newRow("register") << int(MainWindow::PopupRegister) << u"registerAccountEdit"_s;
 }
 
 void tst_MainWindow::popups_textPopupsTakeTheKeyboard()
@@ -536,7 +570,7 @@ void tst_MainWindow::popups_escapeClosesAll()
     m_window->showPopup(MainWindow::PopupTasks);
     m_window->showPopup(MainWindow::PopupNewTask);
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
-    for (const char *name : {"rctngl_Pop_Task", "rctngl_Pop_TaskAdd", "rctngl_Pop_Back"})
+    for (const char *name : {"tasksPopup", "newTaskPopup", "dimmer"})
         QVERIFY2(!shown(w(QString::fromLatin1(name))), name);
 }
 
@@ -544,10 +578,10 @@ void tst_MainWindow::popups_dimmerClickCloses()
 {
     open();
     m_window->showPopup(MainWindow::PopupAddDevice);
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_Back"))));
-    QWidget *dimmer = w(QStringLiteral("rctngl_Pop_Back"));
+    QVERIFY(shown(w(QStringLiteral("dimmer"))));
+    QWidget *dimmer = w(QStringLiteral("dimmer"));
     QTest::mouseClick(dimmer, Qt::LeftButton, {}, QPoint(5, 5));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Addmini"))));
+    QVERIFY(!shown(w(QStringLiteral("addDevicePopup"))));
     QVERIFY(!shown(dimmer));
 }
 
@@ -555,16 +589,16 @@ void tst_MainWindow::popups_otherCloseHidesDimmer()
 {
     open();
     m_window->showPopup(MainWindow::PopupDeviceSettings);
-    click(QStringLiteral("img_Pop_DevInfo_Close"));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_DevInfo"))));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_Back"))));
+    click(QStringLiteral("deviceSettingsCloseCross"));
+    QVERIFY(!shown(w(QStringLiteral("deviceSettingsPopup"))));
+    QVERIFY(!shown(w(QStringLiteral("dimmer"))));
 }
 
 void tst_MainWindow::lock_asksStoresAndUnlocks()
 {
     open();
     m_dialogs->answerInput(QStringLiteral("pw 1"));
-    click(QStringLiteral("img_More_Lock"));
+    click(QStringLiteral("lockScreenButton"));
     QCOMPARE(m_dialogs->shown().first().caption, QStringLiteral("Lock screen"));
     QCOMPARE(m_dialogs->shown().first().text, QStringLiteral("Lock password"));
     QCOMPARE(m_dialogs->messages(),
@@ -572,7 +606,7 @@ void tst_MainWindow::lock_asksStoresAndUnlocks()
     QVERIFY(m_window->isScreenLocked());
     QCOMPARE(SettingsFile(iniPath()).lockPassword(), QStringLiteral("pw 1"));
 
-    auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("edt_Lock_Unlock"));
+    auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("lockPasswordEdit"));
     m_dialogs->clearShown();
     box->setText(QStringLiteral("pw 1 ")); // blanks count
     QTest::keyClick(box, Qt::Key_Return);
@@ -581,17 +615,17 @@ void tst_MainWindow::lock_asksStoresAndUnlocks()
     QVERIFY(box->text().isEmpty());
 
     box->setText(QStringLiteral("pw 1"));
-    click(QStringLiteral("img_Lock_Unlock"));
+    click(QStringLiteral("unlockButton"));
     QVERIFY(!m_window->isScreenLocked());
     QVERIFY(box->text().isEmpty());
-    QVERIFY(w(QStringLiteral("edt_More_Contact"))->isEnabled());
+    QVERIFY(w(QStringLiteral("contactEdit"))->isEnabled());
 }
 
 void tst_MainWindow::lock_storedPasswordLocksAtOnce()
 {
     open();
     QVERIFY(m_ini->saveLockPassword(QStringLiteral("abc")));
-    click(QStringLiteral("img_More_Lock"));
+    click(QStringLiteral("lockScreenButton"));
     QVERIFY(m_window->isScreenLocked());
     QVERIFY(m_dialogs->shown().isEmpty()); // no question asked
 }
@@ -600,13 +634,13 @@ void tst_MainWindow::lock_emptyOrCancelledEntry()
 {
     open();
     m_dialogs->answerInput(QString());
-    click(QStringLiteral("img_More_Lock"));
+    click(QStringLiteral("lockScreenButton"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Please enter the lock screen password!")});
     QVERIFY(!m_window->isScreenLocked());
 
     m_dialogs->clearShown();
     m_dialogs->answerInput(std::nullopt);
-    click(QStringLiteral("img_More_Lock"));
+    click(QStringLiteral("lockScreenButton"));
     QVERIFY(m_dialogs->messages().isEmpty());
     QVERIFY(!m_window->isScreenLocked());
     QVERIFY(SettingsFile(iniPath()).lockPassword().isEmpty());
@@ -616,7 +650,7 @@ void tst_MainWindow::lock_reminderInChinese()
 {
     open({}, true);
     m_dialogs->answerInput(QStringLiteral("x9"));
-    click(QStringLiteral("img_More_Lock"));
+    click(QStringLiteral("lockScreenButton"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("请牢记锁屏密码：x9")});
 }
 
@@ -630,7 +664,7 @@ void tst_MainWindow::lock_failedSaveIsReported()
     QVERIFY(QDir().mkdir(iniPath()));
 
     m_dialogs->answerInput(u"abc"_s);
-    click(u"img_More_Unlock"_s);
+    click(u"unlockScreenButton"_s);
     QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
     QCOMPARE(m_ini->lockPassword(), u"abc"_s);
 
@@ -642,7 +676,7 @@ void tst_MainWindow::lock_failedSaveIsReported()
     QVERIFY(QDir().mkdir(iniPath()));
     m_dialogs->clearShown();
     m_dialogs->answerInput(u"pw 2"_s);
-    click(u"img_More_Lock"_s);
+    click(u"lockScreenButton"_s);
     QCOMPARE(m_dialogs->messages(), QStringList{u"Failed to save the lock screen password!"_s});
     QVERIFY(!m_window->isScreenLocked());
     QCOMPARE(m_ini->lockPassword(), QString());
@@ -651,20 +685,20 @@ void tst_MainWindow::lock_failedSaveIsReported()
 void tst_MainWindow::unlockScreen_removesStoredPassword()
 {
     open();
-    click(QStringLiteral("img_More_Unlock"));
+    click(QStringLiteral("unlockScreenButton"));
     QCOMPARE(m_dialogs->messages(),
              QStringList{QStringLiteral("The lock screen password function has been canceled!")});
 
     QVERIFY(m_ini->saveLockPassword(QStringLiteral("abc")));
     m_dialogs->clearShown();
     m_dialogs->answerInput(QStringLiteral("abd"));
-    click(QStringLiteral("img_More_Unlock"));
+    click(QStringLiteral("unlockScreenButton"));
     QCOMPARE(m_dialogs->messages(), QStringList{QStringLiteral("Please enter the lock screen password!")});
     QCOMPARE(m_ini->lockPassword(), QStringLiteral("abc"));
 
     m_dialogs->clearShown();
     m_dialogs->answerInput(QStringLiteral("abc"));
-    click(QStringLiteral("img_More_Unlock"));
+    click(QStringLiteral("unlockScreenButton"));
     QCOMPARE(m_dialogs->messages(),
              QStringList{QStringLiteral("The lock screen password function has been canceled!")});
     QVERIFY(!m_window->isScreenLocked());
@@ -695,12 +729,12 @@ void tst_MainWindow::ioSplit()
     QFETCH(int, pwm);
     QFETCH(bool, ok);
     open();
-    m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_Out"))->setValue(out);
-    m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_In"))->setValue(in);
-    m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_PWM"))->setValue(pwm);
+    m_window->findChild<QSpinBox *>(QStringLiteral("outputCountSpin"))->setValue(out);
+    m_window->findChild<QSpinBox *>(QStringLiteral("inputCountSpin"))->setValue(in);
+    m_window->findChild<QSpinBox *>(QStringLiteral("pwmCountSpin"))->setValue(pwm);
     QCOMPARE(m_window->isIOSplitValid(), ok);
     m_window->showPopup(MainWindow::PopupDeviceSettings);
-    click(QStringLiteral("img_Pop_DevInfo_IO"));
+    click(QStringLiteral("ioSplitChangeButton"));
     const QStringList refusal = {QStringLiteral(
         "Input error:\rInput and output sum can not greater than 24;PWM number can not greater than 2.")};
     QCOMPARE(m_dialogs->messages(), ok ? QStringList() : refusal);
@@ -709,7 +743,7 @@ void tst_MainWindow::ioSplit()
 void tst_MainWindow::ioSplit_notANumberFails()
 {
     open();
-    auto *spin = m_window->findChild<QSpinBox *>(QStringLiteral("spnbx_Pop_DevInfo_In"));
+    auto *spin = m_window->findChild<QSpinBox *>(QStringLiteral("inputCountSpin"));
     spin->findChild<QLineEdit *>()->setText(QString());
     QVERIFY(!m_window->isIOSplitValid());
 }
@@ -767,21 +801,21 @@ void tst_MainWindow::devSettings_changeButtonsShowTheRule()
 {
     open();
     m_window->showPopup(MainWindow::PopupDeviceSettings);
-    m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_DevInfo_DevName"))
+    m_window->findChild<QLineEdit *>(QStringLiteral("deviceNameEdit"))
         ->setText(QStringLiteral("客厅的灯光组"));
-    click(QStringLiteral("img_Pop_DevInfo_DevName"));
-    m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_DevInfo_Old"))->setText(QStringLiteral("a"));
-    m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_DevInfo_New"))->setText(QStringLiteral("b"));
-    click(QStringLiteral("img_Pop_DevInfo_PSD"));
-    click(QStringLiteral("img_Pop_DevInfo_RouterAdd"));
+    click(QStringLiteral("deviceNameChangeButton"));
+    m_window->findChild<QLineEdit *>(QStringLiteral("deviceOldPasswordEdit"))->setText(QStringLiteral("a"));
+    m_window->findChild<QLineEdit *>(QStringLiteral("deviceNewPasswordEdit"))->setText(QStringLiteral("b"));
+    click(QStringLiteral("devicePasswordChangeButton"));
+    click(QStringLiteral("routerJoinButton"));
     QCOMPARE(m_dialogs->messages(),
              (QStringList{QStringLiteral("Device name length requires 1 to 16 bytes!"),
                           QStringLiteral("Two different password!"),
                           QStringLiteral("Input SSID name first!")}));
-    QVERIFY(shown(w(QStringLiteral("rctngl_Pop_DevInfo"))));
+    QVERIFY(shown(w(QStringLiteral("deviceSettingsPopup"))));
 
     m_window->fillDeviceSettings(); // the password boxes start empty each time
-    for (const char *box : {"edt_Pop_DevInfo_Old", "edt_Pop_DevInfo_New", "edt_Pop_DevInfo_Retype"})
+    for (const char *box : {"deviceOldPasswordEdit", "deviceNewPasswordEdit", "deviceRetypePasswordEdit"})
         QVERIFY(m_window->findChild<QLineEdit *>(QString::fromLatin1(box))->text().isEmpty());
 }
 
@@ -789,11 +823,11 @@ void tst_MainWindow::devSettings_noBandWhereTheActivationRowIsHidden()
 {
     open();
     m_window->showPopup(MainWindow::PopupDeviceSettings);
-    QWidget *popup = w(u"rctngl_Pop_DevInfo"_s);
-    QWidget *password = w(u"img_Pop_DevInfo_PSD"_s);
-    QWidget *activation = w(u"img_Pop_DevInfo_ACT"_s);
-    QWidget *ioTitle = w(u"lbl_Pop_DevInfo_IO"_s);
-    QWidget *routerAdd = w(u"img_Pop_DevInfo_RouterAdd"_s);
+    QWidget *popup = w(u"deviceSettingsPopup"_s);
+    QWidget *password = w(u"devicePasswordChangeButton"_s);
+    QWidget *activation = w(u"activateButton"_s);
+    QWidget *ioTitle = w(u"ioSplitLabel"_s);
+    QWidget *routerAdd = w(u"routerJoinButton"_s);
     const auto gapBelowPassword = [&] { return ioTitle->y() - password->geometry().bottom(); };
     const auto spaceBelowRouter = [&] {
         return popup->height() - (routerAdd->mapTo(popup, QPoint(0, routerAdd->height())).y());
@@ -805,14 +839,14 @@ void tst_MainWindow::devSettings_noBandWhereTheActivationRowIsHidden()
     QVERIFY(spaceBelowRouter() < 40);
 
     // Shown (by the cloud pages), the row gets its band back; hidden again, it goes.
-    for (const char *name : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
+    for (const char *name : {"activationLabel", "activationHintLabel", "activateButton"})
         w(QString::fromLatin1(name))->show();
     QVERIFY(ioTitle->y() > activation->geometry().bottom());
     QVERIFY(activation->y() > password->geometry().bottom());
     QVERIFY(spaceBelowRouter() < 40);
     QVERIFY(qAbs(popup->geometry().center().y() - popupCentre) <= 1);
 
-    for (const char *name : {"Label58", "Label59", "img_Pop_DevInfo_ACT"})
+    for (const char *name : {"activationLabel", "activationHintLabel", "activateButton"})
         w(QString::fromLatin1(name))->hide();
     QVERIFY(gapBelowPassword() < 20);
     QVERIFY(spaceBelowRouter() < 40);
@@ -823,11 +857,11 @@ void tst_MainWindow::rename_takesTheTypedName()
     open();
     m_window->m_renameName = ChannelName{7, 1, QStringLiteral("old")};
     m_window->showPopup(MainWindow::PopupRename);
-    auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("edt_Pop_Input_Text"));
+    auto *box = m_window->findChild<QLineEdit *>(QStringLiteral("newNameEdit"));
     box->setText(QStringLiteral("Pump"));
-    click(QStringLiteral("img_Pop_ReName_OK"));
+    click(QStringLiteral("renameOkButton"));
     QCOMPARE(m_window->m_renameName, (ChannelName{7, 1, QStringLiteral("Pump")}));
-    QVERIFY(!shown(w(QStringLiteral("rctngl_Pop_ReName"))));
+    QVERIFY(!shown(w(QStringLiteral("renamePopup"))));
 }
 
 void tst_MainWindow::enterKey_data()
@@ -836,13 +870,13 @@ void tst_MainWindow::enterKey_data()
     QTest::addColumn<int>("popup");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("staysOpen");
-    QTest::newRow("device name") << "edt_Pop_DevInfo_DevName" << int(MainWindow::PopupDeviceSettings)
+    QTest::newRow("device name") << "deviceNameEdit" << int(MainWindow::PopupDeviceSettings)
                                  << "Device name length requires 1 to 16 bytes!" << true;
-    QTest::newRow("router password") << "edt_Pop_DevInfo_RouterPWD" << int(MainWindow::PopupDeviceSettings)
+    QTest::newRow("router password") << "ssidPasswordEdit" << int(MainWindow::PopupDeviceSettings)
                                      << "Input SSID name first!" << true;
-    QTest::newRow("rename") << "edt_Pop_Input_Text" << int(MainWindow::PopupRename) << QString()
+    QTest::newRow("rename") << "newNameEdit" << int(MainWindow::PopupRename) << QString()
                             << false;
-    QTest::newRow("other device box") << "edt_Pop_DevInfo_Old" << int(MainWindow::PopupDeviceSettings)
+    QTest::newRow("other device box") << "deviceOldPasswordEdit" << int(MainWindow::PopupDeviceSettings)
                                       << QString() << true;
 }
 
@@ -856,7 +890,7 @@ void tst_MainWindow::enterKey()
     m_window->showPopup(popup);
     QTest::keyClick(w(edit), Qt::Key_Return);
     QCOMPARE(m_dialogs->messages(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(shown(w(QStringLiteral("rctngl_Pop_Back"))), staysOpen);
+    QCOMPARE(shown(w(QStringLiteral("dimmer"))), staysOpen);
 }
 
 void tst_MainWindow::pickPicture_drawsOnWhite()
@@ -870,7 +904,7 @@ void tst_MainWindow::pickPicture_drawsOnWhite()
     const QString path = m_dir->filePath(QStringLiteral("pic.png"));
     QVERIFY(source.save(path));
     m_dialogs->answerOpenFile(path);
-    auto *target = m_window->findChild<QLabel *>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
+    auto *target = m_window->findChild<QLabel *>(QStringLiteral("deviceSettingsPicture"));
     m_window->pickPicture(target);
     QCOMPARE(m_dialogs->shown().first().text,
              QStringLiteral("Image Files|*.jpg;*.jpeg;*.bmp;*.png;*.gif"));
@@ -883,7 +917,7 @@ void tst_MainWindow::pickPicture_drawsOnWhite()
 void tst_MainWindow::pickPicture_cancelOrUnreadableChangesNothing()
 {
     open();
-    auto *target = m_window->findChild<QLabel *>(QStringLiteral("rctngl_Pop_DevInfo_NewImg"));
+    auto *target = m_window->findChild<QLabel *>(QStringLiteral("deviceSettingsPicture"));
     QPixmap before(10, 10);
     before.fill(Qt::green);
     target->setPixmap(before);
@@ -904,7 +938,7 @@ void tst_MainWindow::aboutUs_opensTheCloudPage()
     QList<QUrl> opened;
     Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
     open(QStringLiteral("CloudURL=http://10.77.0.9:8080"));
-    click(QStringLiteral("img_More_AboutUs"));
+    click(QStringLiteral("aboutButton"));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://10.77.0.9:8080/index.php/Page/detail/item/about"))});
 }
 
@@ -918,7 +952,7 @@ void tst_MainWindow::exit_savesLanguageAndKeepsDevices()
                    .toUtf8());
     file.close();
     open();
-    click(QStringLiteral("rctngl_MainSetting_CN"));
+    click(QStringLiteral("chineseButton"));
     m_window.reset(); // closing the window saves
 
     SettingsFile saved(iniPath());

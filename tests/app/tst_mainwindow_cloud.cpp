@@ -117,10 +117,10 @@ private slots:
         m_ini->setCloudPagesForced(forced);
         Ports::routerUdp = freeUdpPort();
         m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
-        for (const char *name : {"img_Setting", "img_Info", "img_Pop_DevInfo_ACT", "Label58"})
+        for (const char *name : {"userTab", "messageTab", "activateButton", "activationLabel"})
             QVERIFY2(w(name)->isHidden() != shown, name);
         // Four entries in their own places, or More moved up into the gap.
-        QCOMPARE(w("img_Other")->y(), shown ? 260 : 140);
+        QCOMPARE(w("moreTab")->y(), shown ? 260 : 140);
     }
 
     void loginRefusals_data()
@@ -154,8 +154,8 @@ private slots:
     void loginLogOffAndWhatIsStored()
     {
         open();
-        auto *remember = m_window->findChild<QCheckBox *>(u"chk_User_Login_RemPSS"_s);
-        auto *autoLogin = m_window->findChild<QCheckBox *>(u"chk_User_Login_AutoLog"_s);
+        auto *remember = m_window->findChild<QCheckBox *>(u"rememberPasswordCheck"_s);
+        auto *autoLogin = m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s);
         remember->setChecked(false);
         autoLogin->setChecked(true);
         QVERIFY(remember->isChecked()); // auto login implies remembering
@@ -166,22 +166,22 @@ private slots:
         login(Alice, AlicePw);
         QVERIFY(m_dialogs->messages().isEmpty());
         QCOMPARE(title(), Alice);
-        QCOMPARE(label("lbl_User_Account")->text(), Alice);
-        QVERIFY(w("rctngl_User_LoginBack")->isHidden());
-        QVERIFY(!w("crcl_User_Feedlist_Count")->isHidden());
-        QCOMPARE(label("lbl_User_Feedlist_Count")->text(), u" 1"_s);
+        QCOMPARE(label("accountNameLabel")->text(), Alice);
+        QVERIFY(w("loginPanel")->isHidden());
+        QVERIFY(!w("feedbackBadge")->isHidden());
+        QCOMPARE(label("feedbackBadgeLabel")->text(), u" 1"_s);
         // Not remembered: the boxes empty, the login state still holds both.
-        QVERIFY(edit("edt_User_Login_Account")->text().isEmpty());
+        QVERIFY(edit("loginAccountEdit")->text().isEmpty());
         QCOMPARE(UserAccount::loginAccount(), Alice);
         QCOMPARE(UserAccount::loginPassword(), AlicePw);
 
         m_dialogs->answerQuestion(true);
-        click("img_User_logoff");
+        click("logOutButton");
         QCOMPARE(m_dialogs->questions(), QStringList{u"Are you sure you want to log off?"_s});
         QCOMPARE(title(), u"Unlogged"_s);
         QVERIFY(UserAccount::loginAccount().isEmpty());
         QVERIFY(!remember->isChecked() && !autoLogin->isChecked());
-        QVERIFY(!w("rctngl_User_LoginBack")->isHidden());
+        QVERIFY(!w("loginPanel")->isHidden());
         m_window.reset();
         const RememberedLogin stored = storedLogin();
         QVERIFY(!stored.rememberPassword && !stored.autoLogin);
@@ -200,7 +200,7 @@ private slots:
         QFETCH(bool, changedMeanwhile);
         QFETCH(QString, title);
         open();
-        m_window->findChild<QCheckBox *>(u"chk_User_Login_AutoLog"_s)->setChecked(true);
+        m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s)->setChecked(true);
         login(Alice, AlicePw);
         if (changedMeanwhile)
             QVERIFY(m_server->store().setPasswordDigest(m_aliceId, Cloud::passwordDigest(u"changed"_s), 0));
@@ -224,42 +224,42 @@ private slots:
     void registerChangeInformationAndPassword()
     {
         open();
-        click("lbl_User_Login_Register");
-        QVERIFY(popupShown("rctngl_Pop_Register"));
-        setEdits({{"edt_Register_Account", u"bob"_s}, {"edt_Register_Password", u"pw1"_s},
-                  {"edt_Register_Retype", u"pw2"_s}});
-        click("img_Pop_Register_Register");
+        click("registerLink");
+        QVERIFY(popupShown("registerPopup"));
+        setEdits({{"registerAccountEdit", u"bob"_s}, {"registerPasswordEdit", u"pw1"_s},
+                  {"registerRetypeEdit", u"pw2"_s}});
+        click("registerOkButton");
         QCOMPARE(lastMessage(), u"Two different password!"_s);
-        QVERIFY(popupShown("rctngl_Pop_Register"));
-        setEdits({{"edt_Register_Retype", u"pw1"_s}, {"edt_Register_NickName", u"Bobby"_s}});
-        click("img_Pop_Register_Register");
+        QVERIFY(popupShown("registerPopup"));
+        setEdits({{"registerRetypeEdit", u"pw1"_s}, {"registerNicknameEdit", u"Bobby"_s}});
+        click("registerOkButton");
         QTRY_COMPARE(lastMessage(), u"Register ok!"_s);
-        QVERIFY(!popupShown("rctngl_Pop_Register"));
+        QVERIFY(!popupShown("registerPopup"));
         QCOMPARE(serverAccount(u"bob"_s).nickname, u"Bobby"_s);
         // A known account: the server's text, and the popup closes all the same.
         ShowPopupByLink();
-        click("img_Pop_Register_Register");
-        QTRY_VERIFY(!popupShown("rctngl_Pop_Register"));
+        click("registerOkButton");
+        QTRY_VERIFY(!popupShown("registerPopup"));
         QVERIFY(lastMessage() != u"Register ok!"_s && !lastMessage().isEmpty());
 
         login(u"bob"_s, u"pw1"_s);
-        setEdits({{"edt_User_Email", u"bob@example.org"_s}});
-        click("img_User_NewUserInfo");
+        setEdits({{"profileEmailEdit", u"bob@example.org"_s}});
+        click("changeProfileButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"User information change ok!"_s);
         QCOMPARE(serverAccount(u"bob"_s).email, u"bob@example.org"_s);
 
-        click("img_User_NewPassword");
-        setEdits({{"edt_PopPassword_OldPassword", u"pw1"_s},
-                  {"edt_PopPassword_NewPassword", u"pw9"_s}, {"edt_PopPassword_Retype", u"pw8"_s}});
-        click("img_PopPassword_OK");
+        click("changePasswordButton");
+        setEdits({{"accountOldPasswordEdit", u"pw1"_s},
+                  {"accountNewPasswordEdit", u"pw9"_s}, {"accountRetypePasswordEdit", u"pw8"_s}});
+        click("passwordOkButton");
         QCOMPARE(lastMessage(), u"Two different password!"_s);
-        setEdits({{"edt_PopPassword_Retype", u"pw9"_s}});
-        click("img_PopPassword_OK");
+        setEdits({{"accountRetypePasswordEdit", u"pw9"_s}});
+        click("passwordOkButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"User password change ok!"_s);
-        QVERIFY(!popupShown("rctngl_Pop_Password"));
-        QVERIFY(edit("edt_PopPassword_NewPassword")->text().isEmpty());
+        QVERIFY(!popupShown("passwordPopup"));
+        QVERIFY(edit("accountNewPasswordEdit")->text().isEmpty());
         QCOMPARE(UserAccount::loginPassword(), u"pw9"_s);
         QCOMPARE(serverAccount(u"bob"_s).digest, Cloud::passwordDigest(u"pw9"_s));
     }
@@ -292,7 +292,7 @@ private slots:
         Language::select(lang);
         UserAccount::setLogin(Alice, AlicePw);
         devList()->handleClick(0, DeviceListView::TagSelect);
-        click("img_Pop_DevInfo_ACT");
+        click("activateButton");
         waitIdle();
         Language::select(Language::English);
         QCOMPARE(lastMessage(), message);
@@ -312,18 +312,18 @@ private slots:
         addOwnedDevice(u"02-54-56-00-00-11"_s, u"velto1"_s, u"Second"_s);
         open();
         login(Alice, AlicePw);
-        click("img_User_CloudDev");
+        click("cloudDevicesButton");
         waitIdle();
-        QVERIFY(popupShown("rctngl_Pop_CloudDev"));
-        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
+        QVERIFY(popupShown("cloudDevicesPopup"));
+        auto *list = m_window->findChild<QListWidget *>(u"cloudDeviceList"_s);
         QCOMPARE(list->count(), 2);
         QCOMPARE(cell(list, 1)->macText(), u"02-54-56-00-00-11"_s);
-        QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-00-00-10"_s);
-        QCOMPARE(edit("edt_Pop_CloudDev_Name")->text(), u"First"_s);
+        QCOMPARE(label("cloudDeviceMacLabel")->text(), u"02-54-56-00-00-10"_s);
+        QCOMPARE(edit("cloudDeviceNameEdit")->text(), u"First"_s);
 
         // Change: an empty password box leaves the field out; the cell follows.
-        setEdits({{"edt_Pop_CloudDev_Name", u"Renamed"_s}});
-        click("img_Pop_CloudDev_Change");
+        setEdits({{"cloudDeviceNameEdit", u"Renamed"_s}});
+        click("cloudDeviceChangeButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
         QCOMPARE(cell(list, 0)->name(), u"Renamed"_s);
@@ -335,8 +335,8 @@ private slots:
         picture.fill(Qt::darkGreen);
         QVERIFY(picture.save(file));
         m_dialogs->answerOpenFile(file);
-        click("img_Pop_CloudDev_ImgPath");
-        click("img_Pop_CloudDev_Up");
+        click("cloudDeviceNewPictureButton");
+        click("cloudDeviceUploadButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
         QVERIFY(!cell(list, 0)->picture().isNull());
@@ -344,7 +344,7 @@ private slots:
 
         // Remove: the cell hides and keeps its place.
         m_dialogs->answerQuestion(true);
-        click("img_Pop_CloudDev_Remove");
+        click("cloudDeviceRemoveButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Device has been removed!"_s);
         QCOMPARE(list->count(), 2);
@@ -353,9 +353,9 @@ private slots:
         QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).uid, 0);
 
         // A fresh download brings the uploaded picture with it.
-        click("img_Pop_CloudDev_Finish");
+        click("cloudDevicesFinishButton");
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-10"_s, Alice));
-        click("img_User_CloudDev");
+        click("cloudDevicesButton");
         waitIdle();
         QTRY_VERIFY(!cell(list, 0)->picture().isNull());
     }
@@ -374,17 +374,17 @@ private slots:
         }
         open();
         login(Alice, AlicePw);
-        click("img_User_CloudDev");
+        click("cloudDevicesButton");
         waitIdle();
-        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_CloudDev"_s);
+        auto *list = m_window->findChild<QListWidget *>(u"cloudDeviceList"_s);
         QCOMPARE(list->count(), Count);
         QListWidgetItem *last = list->item(Count - 1);
         list->scrollToItem(last);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(last).center());
-        QCOMPARE(label("lbl_Pop_CloudDev_MAC")->text(), u"02-54-56-01-01-2B"_s);
+        QCOMPARE(label("cloudDeviceMacLabel")->text(), u"02-54-56-01-01-2B"_s);
 
-        setEdits({{"edt_Pop_CloudDev_Name", u"Renamed"_s}});
-        click("img_Pop_CloudDev_Change");
+        setEdits({{"cloudDeviceNameEdit", u"Renamed"_s}});
+        click("cloudDeviceChangeButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Device information has been updated!"_s);
         const QString file = m_dir.filePath(u"far.png"_s);
@@ -392,8 +392,8 @@ private slots:
         picture.fill(Qt::darkRed);
         QVERIFY(picture.save(file));
         m_dialogs->answerOpenFile(file);
-        click("img_Pop_CloudDev_ImgPath");
-        click("img_Pop_CloudDev_Up");
+        click("cloudDeviceNewPictureButton");
+        click("cloudDeviceUploadButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
 
@@ -413,7 +413,7 @@ private slots:
         m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
         open();
         login(Alice, AlicePw);
-        click("img_User_Down");
+        click("syncToLocalButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
         QCOMPARE(devList()->count(), 1);
@@ -454,7 +454,7 @@ private slots:
         open();
         UserAccount::setLogin(Alice, AlicePw);
         m_server->clearSeenRequests();
-        click("img_User_Up");
+        click("syncToCloudButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
         QStringList paths;
@@ -475,9 +475,9 @@ private slots:
         open();
         QList<QUrl> opened;
         Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
-        click("img_Info");
+        click("messageTab");
         waitIdle();
-        auto *list = m_window->findChild<QListWidget *>(u"lst_Msg_Newslist"_s);
+        auto *list = m_window->findChild<QListWidget *>(u"messageList"_s);
         QVERIFY(list->count() > 1);
         QCOMPARE(list->item(0)->text(), u"News"_s);
         auto *news = qobject_cast<MessageCell *>(list->itemWidget(list->item(1)));
@@ -488,18 +488,18 @@ private slots:
 
         // The mark stays unset: the next visit loads again, with products now.
         m_server->clearFaults();
-        click("img_Other");
-        click("img_Info");
+        click("moreTab");
+        click("messageTab");
         waitIdle();
         QCOMPARE(list->item(0)->text(), u"Products"_s);
         // The loaded lists follow a change of language.
-        click("rctngl_MainSetting_CN");
+        click("chineseButton");
         QCOMPARE(list->item(0)->text(), Language::translate(u"Products"_s));
         QVERIFY(list->item(0)->text() != u"Products"_s);
-        click("rctngl_MainSetting_EN");
+        click("englishButton");
         const int before = productListRequests();
-        click("img_Other");
-        click("img_Info");
+        click("moreTab");
+        click("messageTab");
         QCOMPARE(productListRequests(), before);
     }
 
@@ -541,17 +541,17 @@ private slots:
         m_server->addAnswer(Alice, u"Hello from the maker"_s);
         open();
         login(Alice, AlicePw);
-        click("img_User_Feedlist");
+        click("feedbackButton");
         waitIdle();
-        QVERIFY(popupShown("rctngl_Pop_FeedList"));
-        QVERIFY(w("crcl_User_Feedlist_Count")->isHidden());
-        setEdits({{"edt_Pop_FeedList_Text", u"My question"_s}});
-        click("img_Pop_FeedList_Send");
+        QVERIFY(popupShown("feedbackPopup"));
+        QVERIFY(w("feedbackBadge")->isHidden());
+        setEdits({{"feedbackEdit", u"My question"_s}});
+        click("feedbackSendButton");
         waitIdle();
-        QVERIFY(edit("edt_Pop_FeedList_Text")->text().isEmpty());
+        QVERIFY(edit("feedbackEdit")->text().isEmpty());
         // An empty text sends nothing.
         const qsizetype requests = m_server->seenRequests().size();
-        click("img_Pop_FeedList_Send");
+        click("feedbackSendButton");
         QCOMPARE(m_server->seenRequests().size(), requests);
         QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
                                 {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
@@ -566,12 +566,12 @@ private slots:
     void anonymousFeedback()
     {
         open();
-        click("img_Msg_FeedBack");
+        click("anonymousFeedbackSendButton");
         QCOMPARE(lastMessage(), u"Input no content!"_s);
         QVERIFY(m_server->seenRequests().isEmpty());
-        m_window->findChild<QPlainTextEdit *>(u"mmo_More_Msg"_s)->setPlainText(u"It works"_s);
-        setEdits({{"edt_More_Contact", u"me@example.org"_s}});
-        click("img_Msg_FeedBack");
+        m_window->findChild<QPlainTextEdit *>(u"anonymousFeedbackEdit"_s)->setPlainText(u"It works"_s);
+        setEdits({{"contactEdit", u"me@example.org"_s}});
+        click("anonymousFeedbackSendButton");
         waitIdle();
         QCOMPARE(lastMessage(),
                  u"Thank you for your support, we will solve the problem as soon as possible!"_s);
@@ -581,14 +581,14 @@ private slots:
         QCOMPARE(stored.first().contact, u"me@example.org"_s);
         QCOMPARE(stored.first().system, m_window->windowTitle());
         // The boxes keep their text.
-        QCOMPARE(edit("edt_More_Contact")->text(), u"me@example.org"_s);
+        QCOMPARE(edit("contactEdit")->text(), u"me@example.org"_s);
     }
 
     void stalledRequestEndsWhileTheWindowPaints()
     {
         m_server->setFault(*CloudFault::parse(u"stall"_s));
         open();
-        PaintClock clock(w("andctr_Msging"));
+        PaintClock clock(w("loadingSpinner"));
         QElapsedTimer elapsed;
         elapsed.start();
         login(Alice, AlicePw, false);
@@ -609,7 +609,7 @@ private:
     {
         return m_server->store().account(account).value_or(CloudAccount{});
     }
-    void ShowPopupByLink() { click("lbl_User_Login_Register"); }
+    void ShowPopupByLink() { click("registerLink"); }
     int productListRequests() const
     {
         int n = 0;
@@ -651,10 +651,10 @@ private:
     }
     void login(const QString &account, const QString &password, bool wait = true)
     {
-        if (w("rctngl_User_Back")->isHidden())
-            click("img_Setting");
-        setEdits({{"edt_User_Login_Account", account}, {"edt_User_Login_Password", password}});
-        click("img_User_Login_Login");
+        if (w("userPage")->isHidden())
+            click("userTab");
+        setEdits({{"loginAccountEdit", account}, {"loginPasswordEdit", password}});
+        click("loginButton");
         if (wait)
             waitIdle();
     }
@@ -667,7 +667,7 @@ private:
     }
     QList<std::pair<QString, BubbleSide>> bubbles() const
     {
-        auto *list = m_window->findChild<QListWidget *>(u"lst_Pop_FeedList_Back"_s);
+        auto *list = m_window->findChild<QListWidget *>(u"feedbackList"_s);
         QList<std::pair<QString, BubbleSide>> out;
         for (int i = 0; i < list->count(); ++i) {
             auto *bubble = qobject_cast<FeedbackBubble *>(list->itemWidget(list->item(i)));
@@ -685,8 +685,8 @@ private:
         const QStringList shown = m_dialogs->messages();
         return shown.isEmpty() ? QString() : shown.last();
     }
-    QString title() const { return label("lbl_MainSetting_Title_Info")->text(); }
-    QWidget *content() const { return w("wdgt_Main_Content"); }
+    QString title() const { return label("leftBarTitleLabel")->text(); }
+    QWidget *content() const { return w("content"); }
     DeviceListView *devList() const { return m_window->findChild<DeviceListView *>(); }
     QWidget *w(const char *name) const { return m_window->findChild<QWidget *>(QLatin1String(name)); }
     QLabel *label(const char *name) const { return m_window->findChild<QLabel *>(QLatin1String(name)); }

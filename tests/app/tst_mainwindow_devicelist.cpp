@@ -107,10 +107,10 @@ private slots:
     {
         open();
         ctrlList()->setOpen(true);
-        clickTitle("FImg_DevList_Del");
+        clickTitle("removeModeButton");
         QVERIFY(!ctrlList()->isOpen());
         QVERIFY(!devList()->isRemoveMode());
-        clickTitle("FImg_DevList_Del");
+        clickTitle("removeModeButton");
         QVERIFY(devList()->isRemoveMode());
     }
 
@@ -120,7 +120,7 @@ private slots:
                  + storedDevice(1, u"Garden"_s, u"02-54-56-00-00-06"_s), 2);
         open();
         QCOMPARE(devList()->count(), 2);
-        clickTitle("FImg_DevList_Del");
+        clickTitle("removeModeButton");
         ImageButton *remove = devList()->row(0)->Img_Remove();
         QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
         QTRY_COMPARE(devList()->count(), 1);
@@ -133,23 +133,23 @@ private slots:
     {
         open();
         devList()->addSearchReply(reply(1, "Found"));
-        clickTitle("FImg_DevList_Add");
-        QVERIFY(!w("rctngl_Pop_Addmini")->isHidden());
-        QCOMPARE(edit("edt_PopAddmini_MAC")->text(), u"5E8A1C"_s);
-        for (const char *name : {"edt_PopAddmini_IP", "edt_PopAddmini_Port", "edt_PopAddmini_PSD"})
+        clickTitle("addDeviceButton");
+        QVERIFY(!w("addDevicePopup")->isHidden());
+        QCOMPARE(edit("addDeviceMacEdit")->text(), u"5E8A1C"_s);
+        for (const char *name : {"addDeviceHostEdit", "addDevicePortEdit", "addDevicePasswordEdit"})
             QCOMPARE(edit(name)->text(), QString());
 
-        edit("edt_PopAddmini_MAC")->setText(u"02 54 56 00 00 01"_s.toLower());
-        edit("edt_PopAddmini_IP")->setText(u"127.0.0.1"_s);
-        edit("edt_PopAddmini_PSD")->setText(DefaultDevicePassword);
-        edit("edt_PopAddmini_Port")->setText(u"80a"_s);
-        click("img_Pop_Addmini_Add");
+        edit("addDeviceMacEdit")->setText(u"02 54 56 00 00 01"_s.toLower());
+        edit("addDeviceHostEdit")->setText(u"127.0.0.1"_s);
+        edit("addDevicePasswordEdit")->setText(DefaultDevicePassword);
+        edit("addDevicePortEdit")->setText(u"80a"_s);
+        click("addDeviceOkButton");
         QCOMPARE(m_dialogs->messages(), QStringList({u"Input error!"_s}));
-        QVERIFY(!w("rctngl_Pop_Addmini")->isHidden());
+        QVERIFY(!w("addDevicePopup")->isHidden());
 
-        edit("edt_PopAddmini_Port")->setText(QString::number(m_sim->tcpPort(0)));
-        click("img_Pop_Addmini_Add");
-        QTRY_VERIFY(w("rctngl_Pop_Addmini")->isHidden());
+        edit("addDevicePortEdit")->setText(QString::number(m_sim->tcpPort(0)));
+        click("addDeviceOkButton");
+        QTRY_VERIFY(w("addDevicePopup")->isHidden());
         QCOMPARE(devList()->count(), 1);
         DeviceRow *row = devList()->row(0);
         QCOMPARE(row->route(), LinkRoute::Relay);
@@ -174,7 +174,7 @@ private slots:
         DeviceRow *row = devList()->row(0);
         QTRY_COMPARE(row->linkState(), LinkState::Online);
         DeviceRequest::lastSentCode = 0;
-        QWidget *name = row->findChild<QWidget *>(u"FLbl_Name"_s);
+        QWidget *name = row->findChild<QWidget *>(u"nameLabel"_s);
         QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
         QCOMPARE(m_window->selectedRow(), row);
         QCOMPARE(DeviceRequest::lastSentCode, quint8(DeviceRequest::readIOCounts().at(0)));
@@ -198,10 +198,10 @@ private slots:
         QTRY_COMPARE(closing->linkState(), LinkState::Online);
 
         devList()->handleClick(0, DeviceListView::TagSelect);
-        click("img_Other");
+        click("moreTab");
         QCOMPARE(m_window->selectedRow(), nullptr);
         QVERIFY(!steady->isSelected());
-        click("img_Dev");
+        click("deviceTab");
 
         // Another device's drop leaves the open panel; the open device's drop closes it.
         devList()->handleClick(0, DeviceListView::TagSelect);
@@ -226,7 +226,7 @@ private slots:
         QUdpSocket device;
         QVERIFY(device.bind(QHostAddress::LocalHost, 0));
         m_window->setRouterDevicePort(device.localPort());
-        click("img_Pop_DevInfo_RouterSearch");
+        click("ssidSearchButton");
         QTRY_VERIFY(device.hasPendingDatagrams());
         const QNetworkDatagram request = device.receiveDatagram();
         QCOMPARE(request.data(), Framing::packRouter(QByteArray(1, '\x01')));
@@ -235,7 +235,7 @@ private slots:
             list += ssid + '\0' + char(70) + "\r\n";
         device.writeDatagram(Framing::packRouter(list), request.senderAddress(),
                              request.senderPort());
-        auto *box = m_window->findChild<QComboBox *>(u"edt_Pop_DevInfo_RouterSearch"_s);
+        auto *box = m_window->findChild<QComboBox *>(u"ssidCombo"_s);
         QTRY_COMPARE(box->count(), 3);
         QVERIFY(box->itemText(1).startsWith(u"Home"_s));
         QCOMPARE(m_dialogs->messages(), QStringList{u"Search finished, please select or enter a SSID name."_s});

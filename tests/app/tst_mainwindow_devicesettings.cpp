@@ -92,11 +92,11 @@ void tst_MainWindowDeviceSettings::changePicture()
     const QString picked = writeRedBluePng(pickDir);
     QVERIFY(!picked.isEmpty());
     h.dialogs().answerOpenFile(picked);
-    PanelHarness::click(h.panel().findChild<QWidget *>(u"Img_Edit"_s));
-    QVERIFY(h.named(u"rctngl_Pop_DevInfo"_s)->isVisible());
-    PanelHarness::click(h.named(u"img_Pop_DevInfo_NewImg"_s));
+    PanelHarness::click(h.panel().findChild<QWidget *>(u"deviceSettingsButton"_s));
+    QVERIFY(h.named(u"deviceSettingsPopup"_s)->isVisible());
+    PanelHarness::click(h.named(u"devicePictureNewButton"_s));
     QCOMPARE(h.dialogs().pendingAnswers(), 0);
-    PanelHarness::click(h.named(u"img_Pop_DevInfo_AddNewImg"_s));
+    PanelHarness::click(h.named(u"devicePictureChangeButton"_s));
     QCOMPARE(h.dialogs().messages(), QStringList{message});
 
     if (folderInTheWay) {

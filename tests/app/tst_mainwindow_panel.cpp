@@ -139,17 +139,17 @@ PanelHarness &tst_MainWindowPanel::open(const SimDeviceConfig &config)
 void tst_MainWindowPanel::openLightMenu()
 {
     PanelHarness::click(h->panel().menuButton());
-    QVERIFY(shown(h->named(QStringLiteral("Pop_DevCtrl_Light"))));
+    QVERIFY(shown(h->named(QStringLiteral("panelMenu"))));
 }
 
 QString tst_MainWindowPanel::overlayText() const
 {
-    return labelText(h->named(QStringLiteral("lbl_Searching_Tips1")));
+    return labelText(h->named(QStringLiteral("searchTip1Label")));
 }
 
 bool tst_MainWindowPanel::overlayShown() const
 {
-    return shown(h->named(QStringLiteral("img_Searching_back")));
+    return shown(h->named(QStringLiteral("searchOverlay")));
 }
 
 // ---- read sequence ----
@@ -233,7 +233,7 @@ void tst_MainWindowPanel::readSequence_lateAnswerAfterLeavingThePage()
 {
     open();
     QVERIFY(h->selectDevice());
-    PanelHarness::click(h->named(QStringLiteral("img_Other")));
+    PanelHarness::click(h->named(QStringLiteral("moreTab")));
     QVERIFY(!h->panel().isOpen());
     h->clearRequests();
     DeviceRequest::lastSentCode = 0x7E;
@@ -260,7 +260,7 @@ void tst_MainWindowPanel::pwmWheel_scrollsThePanelNotTheDuty()
 {
     open(split(2, 0, 2, 0, 0));
     QVERIFY(h->selectDevice());
-    auto *slider = h->panel().pwmRow(0)->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
+    auto *slider = h->panel().pwmRow(0)->findChild<QSlider *>(QStringLiteral("dutySlider"));
     QVERIFY(slider);
     h->panel().pwmRow(0)->setDuty(50); // room to move either way
     const int duty = slider->value();
@@ -308,14 +308,14 @@ void tst_MainWindowPanel::output_clickSwitchesOnTheReply()
     open();
     QVERIFY(h->selectDevice());
     OutputRow *out = h->panel().outputRow(2);
-    PanelHarness::click(PanelHarness::part(out, "Img_Power"));
+    PanelHarness::click(PanelHarness::part(out, "powerButton"));
     // Sent, but the row waits for the device's answer.
     QCOMPARE(out->isOn(), false);
     QVERIFY(h->waitForRequest(DeviceRequest::outputOn(3)));
     QTRY_VERIFY(out->isOn());
     QCOMPARE(h->device().outputs().at(2), true);
 
-    PanelHarness::click(PanelHarness::part(out, "Img_Power"));
+    PanelHarness::click(PanelHarness::part(out, "powerButton"));
     QVERIFY(out->isOn());
     QVERIFY(h->waitForRequest(DeviceRequest::outputOff(3)));
     QTRY_VERIFY(!out->isOn());
@@ -328,26 +328,26 @@ void tst_MainWindowPanel::lightMenu_allOnAllOffStartMode()
     QVERIFY(h->selectDevice());
     ControlPanel &panel = h->panel();
     openLightMenu();
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn1")));
+    PanelHarness::click(h->named(QStringLiteral("allOnButton")));
     QTRY_VERIFY(panel.outputRow(0)->isOn() && panel.outputRow(3)->isOn());
     QCOMPARE(h->device().outputs(), BitList(4, true));
 
     // "Start mode" keeps the outputs as the start-up state and reads again.
     h->clearRequests();
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn4")));
+    PanelHarness::click(h->named(QStringLiteral("startModeButton")));
     QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
     QCOMPARE(h->device().startupOutputs(), BitList(4, true));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Device status has been saved!")});
     QCOMPARE(h->requests().first(), DeviceRequest::saveSettings());
     QCOMPARE(h->requests().at(1), DeviceRequest::readOutputs());
 
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn2")));
+    PanelHarness::click(h->named(QStringLiteral("allOffButton")));
     QTRY_VERIFY(!panel.outputRow(0)->isOn() && !panel.outputRow(3)->isOn());
     QCOMPARE(h->device().outputs(), BitList(4, false));
 
     // A press outside the menu closes it.
-    QTest::mousePress(h->named(QStringLiteral("rctngl_MainSetting_Back")), Qt::LeftButton);
-    QVERIFY(!shown(h->named(QStringLiteral("Pop_DevCtrl_Light"))));
+    QTest::mousePress(h->named(QStringLiteral("leftBar")), Qt::LeftButton);
+    QVERIFY(!shown(h->named(QStringLiteral("panelMenu"))));
 }
 
 void tst_MainWindowPanel::modeSwitch_jogPressReleaseLeaveAndBack()
@@ -358,12 +358,12 @@ void tst_MainWindowPanel::modeSwitch_jogPressReleaseLeaveAndBack()
     QVERIFY(h->selectDevice());
     ControlPanel &panel = h->panel();
     QVERIFY(panel.outputRow(0)->isOn());
-    auto *modeLabel = qobject_cast<QLabel *>(h->named(QStringLiteral("lbl_DevCtrl_PopBtn3")));
+    auto *modeLabel = qobject_cast<QLabel *>(h->named(QStringLiteral("touchModeButtonCaption")));
 
     openLightMenu();
     QCOMPARE(modeLabel->text(), QStringLiteral("Touch mode"));
     h->clearRequests();
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn3")));
+    PanelHarness::click(h->named(QStringLiteral("touchModeButton")));
     QCOMPARE(modeLabel->text(), QStringLiteral("Jog mode"));
     QVERIFY(!panel.panelOptions().touchMode);
     QVERIFY(!h->session()->panelOptions().touchMode);
@@ -372,7 +372,7 @@ void tst_MainWindowPanel::modeSwitch_jogPressReleaseLeaveAndBack()
     QVERIFY(!panel.outputRow(0)->isOn());
 
     // Held: on; released: off; leaving the button while held: off.
-    QWidget *power = PanelHarness::part(panel.outputRow(1), "Img_Power");
+    QWidget *power = PanelHarness::part(panel.outputRow(1), "powerButton");
     QTest::mousePress(power, Qt::LeftButton, {}, power->rect().center());
     QVERIFY(h->waitForRequest(DeviceRequest::outputOn(2)));
     QTRY_VERIFY(device.outputs().at(1));
@@ -393,7 +393,7 @@ void tst_MainWindowPanel::modeSwitch_jogPressReleaseLeaveAndBack()
     device.handleRequest(DeviceRequest::outputOn(4));
     h->clearRequests();
     openLightMenu();
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn3")));
+    PanelHarness::click(h->named(QStringLiteral("touchModeButton")));
     QCOMPARE(modeLabel->text(), QStringLiteral("Touch mode"));
     QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
     QCOMPARE(h->requests(), (QByteArrayList{DeviceRequest::readOutputs(), DeviceRequest::readInputs(), DeviceRequest::readPwm(),
@@ -406,7 +406,7 @@ void tst_MainWindowPanel::lock_survivesARestart()
     open();
     QVERIFY(h->selectDevice());
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(h->panel().outputRow(1), "Tmg_Lock"));
+    PanelHarness::click(PanelHarness::part(h->panel().outputRow(1), "lockButton"));
     QVERIFY(h->panel().outputRow(1)->isLocked());
     QCOMPARE(h->session()->panelOptions().outputLocks.value(1), true);
     QTest::qWait(50);
@@ -436,20 +436,20 @@ void tst_MainWindowPanel::rename_andPictureReachTheDeviceAndComeBack()
     PwmRow *pwm = h->panel().pwmRow(1);
     QCOMPARE(pwm->displayName(), QStringLiteral("Fan"));
 
-    PanelHarness::click(PanelHarness::part(pwm, "Lbl_Name"));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_ReName"))));
-    auto *edit = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_Pop_Input_Text")));
+    PanelHarness::click(PanelHarness::part(pwm, "nameLabel"));
+    QVERIFY(shown(h->named(QStringLiteral("renamePopup"))));
+    auto *edit = qobject_cast<QLineEdit *>(h->named(QStringLiteral("newNameEdit")));
     QCOMPARE(edit->text(), QStringLiteral("Fan"));
     edit->setText(QStringLiteral("Blower"));
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_ReName_OK")));
-    QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_ReName"))));
+    PanelHarness::click(h->named(QStringLiteral("renameOkButton")));
+    QVERIFY(!shown(h->named(QStringLiteral("renamePopup"))));
     QCOMPARE(pwm->displayName(), QStringLiteral("Fan"));
     QTRY_COMPARE(pwm->displayName(), QStringLiteral("Blower"));
     // The picture number travels unchanged with the new name.
     QCOMPARE(device.names(ChannelPwm).at(1), (ChannelName{7, 0, QStringLiteral("Blower")}));
 
     auto *chooser = h->window().findChild<PictureChooser *>();
-    PanelHarness::click(PanelHarness::part(pwm, "Img_Img"));
+    PanelHarness::click(PanelHarness::part(pwm, "channelPicture"));
     QVERIFY(chooser->isVisible());
     QCOMPARE(chooser->count(), 12);
     const auto items = chooser->findChildren<PictureChooserItem *>();
@@ -471,7 +471,7 @@ void tst_MainWindowPanel::picture_keepsTheNameBytesOfTheDevice()
     PwmRow *pwm = h->panel().pwmRow(1);
     QCOMPARE(pwm->displayName(), Wire::textFromField(field));
 
-    PanelHarness::click(PanelHarness::part(pwm, "Img_Img"));
+    PanelHarness::click(PanelHarness::part(pwm, "channelPicture"));
     const auto items = h->window().findChild<PictureChooser *>()->findChildren<PictureChooserItem *>();
     QCOMPARE(items.size(), 12);
     PanelHarness::click(items.at(4));
@@ -487,7 +487,7 @@ void tst_MainWindowPanel::pwmDuty_throughTheSliderGate()
     open();
     QVERIFY(h->selectDevice());
     PwmRow *pwm = h->panel().pwmRow(0);
-    auto *slider = pwm->findChild<QSlider *>(QStringLiteral("Trckbr_Duty"));
+    auto *slider = pwm->findChild<QSlider *>(QStringLiteral("dutySlider"));
     h->clearRequests();
     slider->setValue(10);
     slider->setValue(35);
@@ -495,7 +495,7 @@ void tst_MainWindowPanel::pwmDuty_throughTheSliderGate()
     QTRY_COMPARE(h->device().pwm().at(0).duty, quint8(60));
     // One report for the whole move, with where the slider came to rest.
     QCOMPARE(h->requests(), QByteArrayList{DeviceRequest::setPwmDuty(1, 60)});
-    QTRY_COMPARE(pwm->findChild<QLabel *>(QStringLiteral("Lbl_PWM"))->text(), QStringLiteral("60"));
+    QTRY_COMPARE(pwm->findChild<QLabel *>(QStringLiteral("dutyLabel"))->text(), QStringLiteral("60"));
 }
 
 void tst_MainWindowPanel::pwmFrequency_data()
@@ -523,7 +523,7 @@ void tst_MainWindowPanel::pwmFrequency()
     PwmRow *pwm = h->panel().pwmRow(1);
     h->clearRequests();
     h->dialogs().answerInput(typed);
-    PanelHarness::click(PanelHarness::part(pwm, "Img_PWMText"));
+    PanelHarness::click(PanelHarness::part(pwm, "frequencyBox"));
     const FakeDialogs::Shown &asked = h->dialogs().shown().first();
     QCOMPARE(asked.caption, QStringLiteral("Change PWM frequency (715~65535)"));
     QCOMPARE(asked.text, QStringLiteral("Value:"));
@@ -555,23 +555,23 @@ void tst_MainWindowPanel::ioSplit()
     QFETCH(bool, autoSave);
     open();
     QVERIFY(h->selectDevice());
-    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_DevInfo"))));
+    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("deviceSettingsButton")));
+    QVERIFY(shown(h->named(QStringLiteral("deviceSettingsPopup"))));
     const auto spin = [this](const char *name) {
         return h->window().findChild<QSpinBox *>(QString::fromLatin1(name));
     };
-    QCOMPARE(spin("spnbx_Pop_DevInfo_Out")->value(), 4);
-    QCOMPARE(spin("spnbx_Pop_DevInfo_In")->value(), 4);
-    QCOMPARE(spin("spnbx_Pop_DevInfo_PWM")->value(), 2);
-    QCOMPARE(spin("spnbx_Pop_DevInfo_AD")->value(), 4);
-    spin("spnbx_Pop_DevInfo_Out")->setValue(2);
-    spin("spnbx_Pop_DevInfo_In")->setValue(3);
-    spin("spnbx_Pop_DevInfo_PWM")->setValue(1);
-    spin("spnbx_Pop_DevInfo_AD")->setValue(0);
-    h->window().findChild<QCheckBox *>(QStringLiteral("chk_Pop_DevInfo_IO_Save"))->setChecked(autoSave);
+    QCOMPARE(spin("outputCountSpin")->value(), 4);
+    QCOMPARE(spin("inputCountSpin")->value(), 4);
+    QCOMPARE(spin("pwmCountSpin")->value(), 2);
+    QCOMPARE(spin("registerCountSpin")->value(), 4);
+    spin("outputCountSpin")->setValue(2);
+    spin("inputCountSpin")->setValue(3);
+    spin("pwmCountSpin")->setValue(1);
+    spin("registerCountSpin")->setValue(0);
+    h->window().findChild<QCheckBox *>(QStringLiteral("ioSplitAutoSaveCheck"))->setChecked(autoSave);
     h->clearRequests();
 
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_IO")));
+    PanelHarness::click(h->named(QStringLiteral("ioSplitChangeButton")));
     QVERIFY(h->waitForRequest(DeviceRequest::readChannelNames()));
     QByteArrayList expected{DeviceRequest::setIOCounts(2, 3, 1, 0)};
     QStringList messages{QStringLiteral("Change device IO success!")};
@@ -591,26 +591,26 @@ void tst_MainWindowPanel::devSettings_nameAndPasswordReplies()
 {
     open();
     QVERIFY(h->selectDevice());
-    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
-    auto *name = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_Pop_DevInfo_DevName")));
+    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("deviceSettingsButton")));
+    auto *name = qobject_cast<QLineEdit *>(h->named(QStringLiteral("deviceNameEdit")));
     name->setText(QStringLiteral("Pump house"));
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_DevName")));
+    PanelHarness::click(h->named(QStringLiteral("deviceNameChangeButton")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change device name success!")});
     QCOMPARE(h->device().name(), QStringLiteral("Pump house"));
 
     h->dialogs().clearShown();
-    for (const auto &[box, text] : {std::pair{"edt_Pop_DevInfo_Old", "velto"},
-                                    std::pair{"edt_Pop_DevInfo_New", "abc123"},
-                                    std::pair{"edt_Pop_DevInfo_Retype", "abc123"}})
+    for (const auto &[box, text] : {std::pair{"deviceOldPasswordEdit", "velto"},
+                                    std::pair{"deviceNewPasswordEdit", "abc123"},
+                                    std::pair{"deviceRetypePasswordEdit", "abc123"}})
         qobject_cast<QLineEdit *>(h->named(QString::fromLatin1(box)))->setText(QString::fromLatin1(text));
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
+    PanelHarness::click(h->named(QStringLiteral("devicePasswordChangeButton")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change device Password success!")});
     QCOMPARE(h->device().password(), QStringLiteral("abc123"));
     QCOMPARE(h->session()->password(), QStringLiteral("abc123"));
 
     // A wrong old password is refused by the device.
     h->dialogs().clearShown();
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
+    PanelHarness::click(h->named(QStringLiteral("devicePasswordChangeButton")));
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to change device password!")});
     QCOMPARE(h->session()->password(), QStringLiteral("abc123"));
 }
@@ -627,12 +627,12 @@ void tst_MainWindowPanel::devSettings_newPasswordIsSavedAtOnce()
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const auto changePassword = [this](const char *oldPwd, const char *newPwd) {
-        PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
-        for (const auto &[box, text] : {std::pair{"edt_Pop_DevInfo_Old", oldPwd},
-                                        std::pair{"edt_Pop_DevInfo_New", newPwd},
-                                        std::pair{"edt_Pop_DevInfo_Retype", newPwd}})
+        PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("deviceSettingsButton")));
+        for (const auto &[box, text] : {std::pair{"deviceOldPasswordEdit", oldPwd},
+                                        std::pair{"deviceNewPasswordEdit", newPwd},
+                                        std::pair{"deviceRetypePasswordEdit", newPwd}})
             qobject_cast<QLineEdit *>(h->named(QString::fromLatin1(box)))->setText(QString::fromLatin1(text));
-        PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_PSD")));
+        PanelHarness::click(h->named(QStringLiteral("devicePasswordChangeButton")));
     };
     const QByteArray before = fileText();
     changePassword("velto", "abc123");
@@ -655,24 +655,24 @@ void tst_MainWindowPanel::devSettings_pictureThatCannotBeWrittenIsNotTaken()
 {
     open();
     QVERIFY(h->selectDevice());
-    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("Img_Edit")));
+    PanelHarness::click(h->panel().findChild<QWidget *>(QStringLiteral("deviceSettingsButton")));
     QPixmap picture(200, 200);
     picture.fill(Qt::red);
-    qobject_cast<QLabel *>(h->named(QStringLiteral("rctngl_Pop_DevInfo_NewImg")))->setPixmap(picture);
+    qobject_cast<QLabel *>(h->named(QStringLiteral("deviceSettingsPicture")))->setPixmap(picture);
     const QString folder = AppPaths::devicePictureDir();
     QVERIFY(QDir(folder).removeRecursively());
     QFile blocker(folder);
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
 
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
+    PanelHarness::click(h->named(QStringLiteral("devicePictureChangeButton")));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Failed to save the picture!")});
     QVERIFY(!h->session()->hasCustomPicture());
 
     QVERIFY(QFile::remove(folder));
     QVERIFY(QDir().mkpath(folder));
     h->dialogs().clearShown();
-    PanelHarness::click(h->named(QStringLiteral("img_Pop_DevInfo_AddNewImg")));
+    PanelHarness::click(h->named(QStringLiteral("devicePictureChangeButton")));
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Change the picture Success!")});
     QVERIFY(h->session()->hasCustomPicture());
     QVERIFY(QFile::exists(AppPaths::devicePictureFile(h->session()->macText())));
@@ -712,7 +712,7 @@ void tst_MainWindowPanel::infrared_addOnlyOnInfraredDevices()
     open(config);
     QVERIFY(h->selectDevice());
     openLightMenu();
-    QVERIFY(!h->named(QStringLiteral("img_DevCtrl_PopBtn5"))->isEnabled());
+    QVERIFY(!h->named(QStringLiteral("addInfraredButton"))->isEnabled());
 }
 
 void tst_MainWindowPanel::infrared_learnSendAndRemove()
@@ -726,19 +726,19 @@ void tst_MainWindowPanel::infrared_learnSendAndRemove()
     QCOMPARE(panel.infraredCount(), 1);
 
     openLightMenu();
-    QVERIFY(h->named(QStringLiteral("img_DevCtrl_PopBtn5"))->isEnabled());
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_PopBtn5")));
+    QVERIFY(h->named(QStringLiteral("addInfraredButton"))->isEnabled());
+    PanelHarness::click(h->named(QStringLiteral("addInfraredButton")));
     QTRY_COMPARE(panel.infraredCount(), 2);
     InfraredRow *slot = panel.infraredRow(1);
     QVERIFY(!slot->isLearned());
 
     // A slot without a code opens the learning popup and sends nothing.
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(slot, "Img_Power"));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
+    PanelHarness::click(PanelHarness::part(slot, "sendButton"));
+    QVERIFY(shown(h->named(QStringLiteral("infraredLearnPopup"))));
     QVERIFY(h->requests().isEmpty());
-    PanelHarness::click(h->named(QStringLiteral("img_RedStudy_PopBtn2")));
-    QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
+    PanelHarness::click(h->named(QStringLiteral("learnTwiceButton")));
+    QVERIFY(!shown(h->named(QStringLiteral("infraredLearnPopup"))));
     QVERIFY(h->waitForRequest(DeviceRequest::learnInfrared(2, 2)));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared study success!"));
@@ -748,16 +748,16 @@ void tst_MainWindowPanel::infrared_learnSendAndRemove()
 
     // A learned slot sends its code at once.
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(slot, "Img_Power"));
+    PanelHarness::click(PanelHarness::part(slot, "sendButton"));
     QCOMPARE(h->requests().value(0), QByteArray());
     QVERIFY(h->waitForRequest(DeviceRequest::sendInfrared(2)));
-    QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
+    QVERIFY(!shown(h->named(QStringLiteral("infraredLearnPopup"))));
 
     // Remove: sent at once, the row goes with the device's confirmation.
-    PanelHarness::click(PanelHarness::part(panel.infraredRow(0), "Tmg_Edit"));
-    QVERIFY(shown(h->named(QStringLiteral("Pop_DevCtrl_Red"))));
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_Remove")));
-    QVERIFY(!shown(h->named(QStringLiteral("Pop_DevCtrl_Red"))));
+    PanelHarness::click(PanelHarness::part(panel.infraredRow(0), "editButton"));
+    QVERIFY(shown(h->named(QStringLiteral("infraredMenu"))));
+    PanelHarness::click(h->named(QStringLiteral("removeInfraredButton")));
+    QVERIFY(!shown(h->named(QStringLiteral("infraredMenu"))));
     QCOMPARE(panel.infraredCount(), 2);
     QVERIFY(h->waitForRequest(DeviceRequest::removeInfraredSlot(1)));
     QTRY_COMPARE(panel.infraredCount(), 1);
@@ -791,11 +791,11 @@ void tst_MainWindowPanel::infrared_failureAndSilence()
     h->window().setInfraredTimeoutsForTesting(1000, 100);
     QVERIFY(h->selectDevice());
     InfraredRow *slot = h->panel().infraredRow(0);
-    PanelHarness::click(PanelHarness::part(slot, "Tmg_Edit"));
-    PanelHarness::click(h->named(QStringLiteral("img_DevCtrl_ReStudy")));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_RedStudy"))));
-    QVERIFY(!shown(h->named(QStringLiteral("Pop_DevCtrl_Red"))));
-    PanelHarness::click(h->named(QStringLiteral("img_RedStudy_PopBtn1")));
+    PanelHarness::click(PanelHarness::part(slot, "editButton"));
+    PanelHarness::click(h->named(QStringLiteral("relearnButton")));
+    QVERIFY(shown(h->named(QStringLiteral("infraredLearnPopup"))));
+    QVERIFY(!shown(h->named(QStringLiteral("infraredMenu"))));
+    PanelHarness::click(h->named(QStringLiteral("learnOnceButton")));
     QTRY_COMPARE(overlayText(), QStringLiteral("Infrared studying ..."));
     if (!report.isEmpty())
         h->window().replyDecoder()->decode(report);
@@ -811,7 +811,7 @@ void tst_MainWindowPanel::infrared_eachRunningReportRestartsTheWait()
     h->window().setInfraredTimeoutsForTesting(1000, 100);
     QVERIFY(h->selectDevice());
     DeviceReplyDecoder *codec = h->window().replyDecoder();
-    const QTimer *studyWait = h->window().findChild<QTimer *>(QStringLiteral("tmr_Red"));
+    const QTimer *studyWait = h->window().findChild<QTimer *>(QStringLiteral("infraredLearnTimer"));
     QVERIFY(studyWait);
     codec->decode(bytes({0xA9, 1, 0}));
     // The next report comes when half the wait is gone (read on the wait's

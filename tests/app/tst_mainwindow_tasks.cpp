@@ -97,8 +97,8 @@ void tst_MainWindowTasks::openTasks(int stored, int capacity)
     }
     QVERIFY(h->selectDevice());
     h->clearRequests();
-    PanelHarness::click(PanelHarness::part(h->panel().outputRow(OutputWithTasks - 1), "Tmg_Task"));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
+    PanelHarness::click(PanelHarness::part(h->panel().outputRow(OutputWithTasks - 1), "tasksButton"));
+    QVERIFY(shown(h->named(QStringLiteral("tasksPopup"))));
     QVERIFY(h->waitForRequest(DeviceRequest::readTasks(OutputWithTasks)));
     QTRY_COMPARE(tasks().count(), stored);
     QCOMPARE(h->requests().size(), 1);
@@ -109,7 +109,7 @@ void tst_MainWindowTasks::openTasks(int stored, int capacity)
 
 void tst_MainWindowTasks::clickAddOK()
 {
-    PanelHarness::click(h->named(QStringLiteral("img_PopTaskAdd_OK")));
+    PanelHarness::click(h->named(QStringLiteral("newTaskOkButton")));
 }
 
 QByteArrayList tst_MainWindowTasks::requestsFrom(quint8 code) const
@@ -131,8 +131,8 @@ void tst_MainWindowTasks::open_showsTheOutputsTasksAndCloseEmpties()
     QCOMPARE(tasks().cell(1)->command().left(2), DeviceRequest::outputOff(OutputWithTasks));
     QCOMPARE(tasks().cell(1)->y(), TaskCell::CellHeight);
 
-    PanelHarness::click(h->named(QStringLiteral("img_PopTask_Cancel")));
-    QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
+    PanelHarness::click(h->named(QStringLiteral("tasksCloseButton")));
+    QVERIFY(!shown(h->named(QStringLiteral("tasksPopup"))));
     QCOMPARE(tasks().count(), 0);
 }
 
@@ -146,17 +146,17 @@ void tst_MainWindowTasks::add_data()
     QTest::addColumn<QDateTime>("start");
     const QString typed = QStringLiteral("2027-03-01 06:45");
     const QDateTime start(QDate(2027, 3, 1), QTime(6, 45), QTimeZone::utc());
-    QTest::newRow("daily, on") << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3)
+    QTest::newRow("daily, on") << 0 << QStringLiteral("newTaskCommand1Radio") << DeviceRequest::outputOn(3)
                                << int(TaskRepeat::Daily) << typed << start;
-    QTest::newRow("once, off") << 1 << QStringLiteral("rb_PopTaskAdd_Ctrl2") << DeviceRequest::outputOff(3)
+    QTest::newRow("once, off") << 1 << QStringLiteral("newTaskCommand2Radio") << DeviceRequest::outputOff(3)
                                << int(TaskRepeat::Once) << typed << start;
-    QTest::newRow("weekdays, reverse") << 2 << QStringLiteral("rb_PopTaskAdd_Ctrl3") << DeviceRequest::outputToggle(3)
+    QTest::newRow("weekdays, reverse") << 2 << QStringLiteral("newTaskCommand3Radio") << DeviceRequest::outputToggle(3)
                                        << int(TaskRepeat::Daily) << typed << start;
     QTest::newRow("one-digit month, day, hour")
-        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
+        << 0 << QStringLiteral("newTaskCommand1Radio") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
         << QStringLiteral("2025-3-1 9:05") << QDateTime(QDate(2025, 3, 1), QTime(9, 5), QTimeZone::utc());
     QTest::newRow("with seconds")
-        << 0 << QStringLiteral("rb_PopTaskAdd_Ctrl1") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
+        << 0 << QStringLiteral("newTaskCommand1Radio") << DeviceRequest::outputOn(3) << int(TaskRepeat::Daily)
         << QStringLiteral("2027-03-01 06:45:30") << QDateTime(QDate(2027, 3, 1), QTime(6, 45, 30), QTimeZone::utc());
 }
 
@@ -169,20 +169,20 @@ void tst_MainWindowTasks::add()
     QFETCH(QString, typed);
     QFETCH(QDateTime, start);
     openTasks(1);
-    PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
-    auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_PopTaskAdd_DateTime")));
+    PanelHarness::click(h->named(QStringLiteral("tasksAddButton")));
+    QVERIFY(shown(h->named(QStringLiteral("newTaskPopup"))));
+    auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("newTaskStartTimeEdit")));
     const QDateTime proposed = QDateTime::currentDateTime().addSecs(120);
     // An unreadable text is an invalid time, whose secsTo is 0.
     const QDateTime offered = QDateTime::fromString(when->text(), QStringLiteral("yyyy-MM-dd HH:mm"));
     QVERIFY2(offered.isValid() && qAbs(offered.secsTo(proposed)) < 120, qPrintable(when->text()));
     when->setText(typed);
-    qobject_cast<QComboBox *>(h->named(QStringLiteral("cbb_PopTaskAdd_WeekStyle")))->setCurrentIndex(weekStyle);
+    qobject_cast<QComboBox *>(h->named(QStringLiteral("newTaskScheduleCombo")))->setCurrentIndex(weekStyle);
     qobject_cast<QRadioButton *>(h->named(radio))->setChecked(true);
 
     clickAddOK();
-    QVERIFY(!shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_Task"))));
+    QVERIFY(!shown(h->named(QStringLiteral("newTaskPopup"))));
+    QVERIFY(shown(h->named(QStringLiteral("tasksPopup"))));
     QTRY_COMPARE(tasks().count(), 2);
     // The clock first, with the computer's time, then the task.
     QCOMPARE(h->requests().size(), 2);
@@ -215,12 +215,12 @@ void tst_MainWindowTasks::add_unreadableStartTimeIsNotSent()
 {
     QFETCH(QString, typed);
     openTasks(0);
-    PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
-    auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("edt_PopTaskAdd_DateTime")));
+    PanelHarness::click(h->named(QStringLiteral("tasksAddButton")));
+    auto *when = qobject_cast<QLineEdit *>(h->named(QStringLiteral("newTaskStartTimeEdit")));
     when->setText(typed);
     clickAddOK();
     QCOMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Inpu time is not a valid data and time!")});
-    QVERIFY(shown(h->named(QStringLiteral("rctngl_Pop_TaskAdd"))));
+    QVERIFY(shown(h->named(QStringLiteral("newTaskPopup"))));
     QCOMPARE(when->text(), typed);
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
@@ -231,7 +231,7 @@ void tst_MainWindowTasks::add_unreadableStartTimeIsNotSent()
 void tst_MainWindowTasks::add_fullList()
 {
     openTasks(2, 3);
-    PanelHarness::click(h->named(QStringLiteral("img_PopTask_Add")));
+    PanelHarness::click(h->named(QStringLiteral("tasksAddButton")));
     clickAddOK();
     QTRY_COMPARE(h->dialogs().messages(), QStringList{QStringLiteral("Task list was full!")});
     QCOMPARE(requestsFrom(0x51).size(), 1);
@@ -261,7 +261,7 @@ void tst_MainWindowTasks::state_disableAndEnableOnTheReply()
     openTasks(2);
     TaskCell *cell = tasks().cell(1);
     QVERIFY(cell->isTaskOn());
-    QWidget *enable = cell->findChild<QWidget *>(QStringLiteral("swh_TaskCell_State"));
+    QWidget *enable = cell->findChild<QWidget *>(QStringLiteral("taskOnSwitch"));
     PanelHarness::click(enable);
     QVERIFY(cell->isTaskOn());
     QVERIFY(h->waitForRequest(DeviceRequest::setTaskState(cell->taskId(), TaskState::Off)));
@@ -280,7 +280,7 @@ void tst_MainWindowTasks::delete_middleOfThree()
     const quint8 third = tasks().cell(2)->taskId();
     const quint8 middle = tasks().cell(1)->taskId();
     h->dialogs().answerQuestion(true);
-    PanelHarness::click(tasks().cell(1)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
+    PanelHarness::click(tasks().cell(1)->findChild<QWidget *>(QStringLiteral("taskDeleteButton")));
     QCOMPARE(h->dialogs().questions(), QStringList{QStringLiteral("Are you sure to remove?")});
     QCOMPARE(tasks().count(), 3);
     QVERIFY(h->waitForRequest(DeviceRequest::setTaskState(middle, TaskState::Deleted)));
@@ -297,7 +297,7 @@ void tst_MainWindowTasks::delete_answeredNoSendsNothing()
 {
     openTasks(1);
     h->dialogs().answerQuestion(false);
-    PanelHarness::click(tasks().cell(0)->findChild<QWidget *>(QStringLiteral("btn_TaskCell_Del")));
+    PanelHarness::click(tasks().cell(0)->findChild<QWidget *>(QStringLiteral("taskDeleteButton")));
     QTest::qWait(50);
     QVERIFY(h->requests().isEmpty());
     QCOMPARE(tasks().count(), 1);

@@ -249,7 +249,7 @@ private slots:
         for (int i = 0; i < list.count(); ++i)
             QCOMPARE(list.row(i)->route(), LinkRoute::None);
         QCOMPARE(list.row(2)->linkPictureName(), u"NetOffLine"_s);
-        QCOMPARE(list.row(2)->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), QString());
+        QCOMPARE(list.row(2)->findChild<QLabel *>(u"stateLabel"_s)->text(), QString());
     }
 
     void selectionFollowsTheRowClicks()
@@ -262,20 +262,20 @@ private slots:
         DeviceRow *online = list.row(0);
         QTRY_COMPARE(online->linkState(), LinkState::Online);
 
-        clickPart(online, "FLbl_Name");
+        clickPart(online, "nameLabel");
         QCOMPARE(list.selectedRow(), online);
         QVERIFY(online->isSelected());
         QCOMPARE(clicks.takeLast(), QVariantList({0, 4}));
 
         // A row that is not online only says why.
-        clickPart(list.row(1), "FImg_Back");
+        clickPart(list.row(1), "rowBackground");
         QCOMPARE(m_dialogs->messages(), QStringList({u"The device is disconnected!"_s}));
         QCOMPARE(list.selectedRow(), online);
 
         // A click on the list's background collapses it.
         list.resize(794, 680);
         list.show();
-        QWidget *background = list.findChild<QWidget *>(u"FLstbx_Items"_s);
+        QWidget *background = list.findChild<QWidget *>(u"rowHost"_s);
         QTest::mouseClick(background, Qt::LeftButton, {}, QPoint(10, background->height() - 10));
         QCOMPARE(clicks.takeLast(), QVariantList({-1, 0}));
         QCOMPARE(list.selectedRow(), nullptr);
@@ -290,9 +290,9 @@ private slots:
         list.setPanelWidth(360);
         list.addSearchReply(reply(MacA, "Sim A"));
         list.handleClick(0, DeviceListView::TagSelect);
-        auto *add = list.findChild<ImageButton *>(u"FImg_DevList_Add"_s);
-        auto *remove = list.findChild<ImageButton *>(u"FImg_DevList_Del"_s);
-        auto *title = list.findChild<QLabel *>(u"FLbl_DevList_Name"_s);
+        auto *add = list.findChild<ImageButton *>(u"addDeviceButton"_s);
+        auto *remove = list.findChild<ImageButton *>(u"removeModeButton"_s);
+        auto *title = list.findChild<QLabel *>(u"deviceListTitleLabel"_s);
         QCOMPARE(add->x(), 794 - 124);
 
         list.setBesidePanel(true);
@@ -312,7 +312,7 @@ private slots:
         connect(&list, &DeviceListView::clickRequested, this, [](bool &ok) { ok = false; });
         list.addSearchReply(reply(MacA, "Sim A"));
         QTRY_COMPARE(list.row(0)->linkState(), LinkState::Online);
-        clickPart(list.row(0), "FLbl_MAC");
+        clickPart(list.row(0), "macLabel");
         list.handleClick(-1, DeviceListView::TagRemoveMode);
         QCOMPARE(list.selectedRow(), nullptr);
         QVERIFY(!list.isRemoveMode());
@@ -365,7 +365,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&list));
         verifyShownRowsAreInView(list);
 
-        QScrollBar *scroll = list.findChild<QScrollArea *>(u"FLstbx"_s)->verticalScrollBar();
+        QScrollBar *scroll = list.findChild<QScrollArea *>(u"deviceRowScrollArea"_s)->verticalScrollBar();
         scroll->setValue(scroll->maximum());
         verifyShownRowsAreInView(list);
         scroll->setValue(DeviceRow::RowHeight * 10 + 7);
@@ -406,9 +406,9 @@ private slots:
         QTRY_COMPARE(row->linkState(), LinkState::PasswordError);
 
         m_dialogs->answerInput(DefaultDevicePassword);
-        clickPart(row, "FLbl_TCPState"); // the state label only asks the owner
+        clickPart(row, "stateLabel"); // the state label only asks the owner
         QCOMPARE(m_dialogs->shown().size(), 0);
-        clickPart(row, "FImg_Net");
+        clickPart(row, "linkPicture");
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(m_dialogs->shown().size(), 1);
         QCOMPARE(m_dialogs->shown().at(0).caption, u"Please input device password"_s);
@@ -425,12 +425,12 @@ private slots:
         allowClicks(list);
         list.addSearchReply(reply(MacA, "Sim A"));
         DeviceRow *row = list.row(0);
-        auto *button = row->findChild<ImageButton *>(u"FImgBtn_URL"_s);
+        auto *button = row->findChild<ImageButton *>(u"openUrlButton"_s);
         QVERIFY(!button || button->isHidden());
 
-        clickPart(row, "Frctngl_img");
+        clickPart(row, "rowPicture");
         QVERIFY(row->isPictureTurned());
-        button = row->findChild<ImageButton *>(u"FImgBtn_URL"_s);
+        button = row->findChild<ImageButton *>(u"openUrlButton"_s);
         QVERIFY(button && !button->isHidden());
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QCOMPARE(opened, Platform::urlForOpen(u"Http://127.0.0.1"_s));
@@ -438,7 +438,7 @@ private slots:
 
         // Only a LAN device has a page of its own.
         QVERIFY(list.addByHand(u"02-54-56-00-00-09"_s, u"0.0.0.0"_s, u"8900"_s, {}));
-        clickPart(list.row(1), "Frctngl_img");
+        clickPart(list.row(1), "rowPicture");
         QVERIFY(!list.row(1)->isPictureTurned());
     }
 
@@ -509,7 +509,7 @@ private:
     void verifyShownRowsAreInView(const DeviceListView &list)
     {
         QCoreApplication::processEvents(); // the scroll area takes the rows' new height
-        auto *area = list.findChild<QScrollArea *>(u"FLstbx"_s);
+        auto *area = list.findChild<QScrollArea *>(u"deviceRowScrollArea"_s);
         const QRect view(QPoint(0, area->verticalScrollBar()->value()), area->viewport()->size());
         for (int i = 0; i < list.count(); ++i) {
             const DeviceRow *row = list.row(i);
@@ -526,7 +526,7 @@ private:
             if (row->isHidden())
                 continue;
             ++inView;
-            const auto *button = row->findChild<QWidget *>(u"FImg_Remove"_s);
+            const auto *button = row->findChild<QWidget *>(u"removeButton"_s);
             QVERIFY2((button && button->isVisibleTo(row)) == removeMode, qPrintable(u"row %1"_s.arg(i)));
         }
         QVERIFY(inView > 0);

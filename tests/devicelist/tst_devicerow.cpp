@@ -103,7 +103,7 @@ private slots:
         peer->write("OK");
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Device Online"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Device Online"_s);
         QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
         QCOMPARE(dev.name(), u"Pump room"_s);
         QCOMPARE(dev.macText(), u"02-54-56-0A-0B-0C"_s);
@@ -165,7 +165,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(dev.linkState(), finalState);
         QCOMPARE(states.last(), finalState);
-        QCOMPARE(label(dev, "FLbl_TCPState"), text);
+        QCOMPARE(label(dev, "stateLabel"), text);
     }
 
     void receivedChunks_data()
@@ -318,10 +318,10 @@ private slots:
             QCOMPARE(dev.linkState(), LinkState::Connecting);
         }
         dev.setRoute(LinkRoute::None); // refresh
-        QCOMPARE(label(dev, "FLbl_TCPState"), QString());
+        QCOMPARE(label(dev, "stateLabel"), QString());
         dev.setRoute(LinkRoute::Relay); // end of the search
         QCOMPARE(dev.linkState(), LinkState::Disconnected);
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
         QSignalSpy opened(&dev, &DeviceRow::tagClicked);
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(fake.messages(), QStringList{u"The device is disconnected!"_s});
         QCOMPARE(opened.count(), 0);
         QTest::qWait(50);
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
     }
 
     // A stored password this computer cannot read is never sent: the row
@@ -350,7 +350,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(peer->readAll(), QByteArray());
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Password error"_s);
         QCOMPARE(dev.sealedPassword(), rec.sealedPassword);
 
         connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
@@ -378,7 +378,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
         QTRY_COMPARE(dev.findChild<TcpClient *>()->socket()->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(states.last(), LinkState::PasswordError);
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Password error"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Password error"_s);
     }
 
     void sendFollowsTheState()
@@ -417,7 +417,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         states.clear();
         dev.setRoute(LinkRoute::None);
-        QCOMPARE(label(dev, "FLbl_TCPState"), QString());
+        QCOMPARE(label(dev, "stateLabel"), QString());
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(states, QList<LinkState>{});
@@ -434,7 +434,7 @@ private slots:
         QVERIFY(dev.load(rec, false));
         QCOMPARE(dev.route(), LinkRoute::Relay);
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
-        QCOMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
         QVERIFY(!server.waitForNewConnection(200));
     }
 
@@ -447,9 +447,9 @@ private slots:
         QVERIFY(dev.load(rec, false));
         Language::init();
         Language::select(Language::Chinese);
-        QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"已断开"_s);
+        QTRY_COMPARE(label(dev, "stateLabel"), u"已断开"_s);
         Language::select(Language::English);
-        QTRY_COMPARE(label(dev, "FLbl_TCPState"), u"Disconnected"_s);
+        QTRY_COMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
     }
 
     void initFromRecord()

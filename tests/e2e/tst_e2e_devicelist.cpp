@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(away->linkPictureName(), u"NetOffLine"_s);
 
         // A second search: the same device answers again into the same row.
-        auto *refresh = window.findChild<ImageButton *>(u"FImg_DevList_Refresh"_s);
+        auto *refresh = window.findChild<ImageButton *>(u"refreshButton"_s);
         QTest::mouseClick(refresh, Qt::LeftButton, {}, refresh->rect().center());
         QCOMPARE(found->route(), LinkRoute::None);
         QTRY_COMPARE_WITH_TIMEOUT(found->route(), LinkRoute::Lan, SearchEndMs);

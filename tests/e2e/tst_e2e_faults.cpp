@@ -372,8 +372,8 @@ void tst_E2eFaults::faultMatrix()
         case Op::AutoLogin:
             // The login failed, without a word, and the boxes keep the account.
             QTRY_COMPARE_WITH_TIMEOUT(exchanges.size(), 1, CloudTimeoutMs);
-            QCOMPARE(m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
-            QCOMPARE(qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->text(), Account);
+            QCOMPARE(m_window->findChild<QLabel *>(u"leftBarTitleLabel"_s)->text(), u"Tavorin"_s);
+            QCOMPARE(qobject_cast<QLineEdit *>(named(u"loginAccountEdit"_s))->text(), Account);
             break;
         case Op::LoginClick:
             loginClick();
@@ -461,7 +461,7 @@ void tst_E2eFaults::checkRow(const DeviceRow *dev, LinkState state)
 {
     QVERIFY(dev);
     QCOMPARE(dev->linkState(), state);
-    QCOMPARE(dev->findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), DeviceRow::stateText(state));
+    QCOMPARE(dev->findChild<QLabel *>(u"stateLabel"_s)->text(), DeviceRow::stateText(state));
     const bool lan = dev->route() == LinkRoute::Lan;
     const QString online = lan ? u"WifiOnLine"_s : u"NetOnLine"_s;
     const QString offline = lan ? u"WifiOffLine"_s : u"NetOffLine"_s;
@@ -501,7 +501,7 @@ void tst_E2eFaults::panelWorks(DeviceRow *dev, bool fullRead)
     }
     OutputRow *out = list.outputRow(0);
     QVERIFY(!out->isOn());
-    click(out->findChild<QWidget *>(u"Img_Power"_s));
+    click(out->findChild<QWidget *>(u"powerButton"_s));
     QTRY_VERIFY_WITH_TIMEOUT(out->isOn(), LinkTimeoutMs);
 }
 
@@ -520,24 +520,24 @@ void tst_E2eFaults::noAnswer(DeviceRow *dev, DevSim &sim)
 
 bool tst_E2eFaults::waitForLogin() const
 {
-    const auto title = m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s);
+    const auto title = m_window->findChild<QLabel *>(u"leftBarTitleLabel"_s);
     return QTest::qWaitFor([title] { return title->text() == Account; }, CloudTimeoutMs);
 }
 
 void tst_E2eFaults::loginClick()
 {
-    click(named(u"img_Setting"_s));
-    qobject_cast<QLineEdit *>(named(u"edt_User_Login_Account"_s))->setText(Account);
-    qobject_cast<QLineEdit *>(named(u"edt_User_Login_Password"_s))->setText(AccountPassword);
-    click(named(u"img_User_Login_Login"_s));
+    click(named(u"userTab"_s));
+    qobject_cast<QLineEdit *>(named(u"loginAccountEdit"_s))->setText(Account);
+    qobject_cast<QLineEdit *>(named(u"loginPasswordEdit"_s))->setText(AccountPassword);
+    click(named(u"loginButton"_s));
     // The loading overlay covers the page until the exchange has failed; then
     // the login panel is still in front, without a word.
-    QWidget *overlay = named(u"img_Msging_back"_s);
+    QWidget *overlay = named(u"loadingOverlay"_s);
     QVERIFY(overlay->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), CloudTimeoutMs);
-    QVERIFY(named(u"rctngl_User_Back"_s)->isEnabled());
-    QCOMPARE(m_window->findChild<QLabel *>(u"lbl_MainSetting_Title_Info"_s)->text(), u"Tavorin"_s);
-    QWidget *loginPanel = named(u"rctngl_User_LoginBack"_s);
+    QVERIFY(named(u"userPage"_s)->isEnabled());
+    QCOMPARE(m_window->findChild<QLabel *>(u"leftBarTitleLabel"_s)->text(), u"Tavorin"_s);
+    QWidget *loginPanel = named(u"loginPanel"_s);
     QCOMPARE(loginPanel->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).constLast(),
              loginPanel);
 }
@@ -545,22 +545,22 @@ void tst_E2eFaults::loginClick()
 void tst_E2eFaults::syncDown()
 {
     const int devices = devList().count();
-    click(named(u"img_Setting"_s));
-    click(named(u"img_User_Down"_s));
+    click(named(u"userTab"_s));
+    click(named(u"syncToLocalButton"_s));
     // The loading overlay stays until the exchange has ended, then the
     // window takes input again.
-    QWidget *overlay = named(u"img_Msging_back"_s);
+    QWidget *overlay = named(u"loadingOverlay"_s);
     QVERIFY(overlay->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(overlay->isHidden(), CloudTimeoutMs);
-    QVERIFY(named(u"rctngl_User_Back"_s)->isEnabled());
+    QVERIFY(named(u"userPage"_s)->isEnabled());
     QCOMPARE(devList().count(), devices);
 }
 
 void tst_E2eFaults::relay(const QString &mac, LinkState state)
 {
     QVERIFY(waitForLogin());
-    click(named(u"img_Setting"_s));
-    click(named(u"img_User_Down"_s));
+    click(named(u"userTab"_s));
+    click(named(u"syncToLocalButton"_s));
     QTRY_VERIFY_WITH_TIMEOUT(row(mac), CloudTimeoutMs);
     DeviceRow *dev = row(mac);
     QCOMPARE(dev->route(), LinkRoute::Relay);
@@ -569,7 +569,7 @@ void tst_E2eFaults::relay(const QString &mac, LinkState state)
     if (state == LinkState::Disconnected) // the relay lets the password through before it hangs up
         QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
     QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), state, LinkTimeoutMs);
-    QTRY_VERIFY(named(u"img_Msging_back"_s)->isHidden());
+    QTRY_VERIFY(named(u"loadingOverlay"_s)->isHidden());
 }
 
 int main(int argc, char *argv[])

@@ -74,7 +74,7 @@ private slots:
         dev.applySearchReply(rcd);
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
-        QCOMPARE(dev.findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), u"Device Online"_s);
+        QCOMPARE(dev.findChild<QLabel *>(u"stateLabel"_s)->text(), u"Device Online"_s);
         QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
         QCOMPARE(dev.name(), u"E2E Pump"_s);
 
@@ -121,7 +121,7 @@ private slots:
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(u"after %1 ms"_s.arg(elapsed)));
         QTest::qWait(300);
         QCOMPARE(dev.linkState(), finalState);
-        QCOMPARE(dev.findChild<QLabel *>(u"FLbl_TCPState"_s)->text(), DeviceRow::stateText(finalState));
+        QCOMPARE(dev.findChild<QLabel *>(u"stateLabel"_s)->text(), DeviceRow::stateText(finalState));
     }
 
 private:

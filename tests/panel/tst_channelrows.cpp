@@ -75,26 +75,26 @@ void tst_ChannelRows::touchModePressShowsUntilAnswerOrLeave()
     ControlPanel list(&owner);
     list.rebuild(1, 0, 0, 0, 0);
     OutputRow *out = list.outputRow(0);
-    QWidget *power = part(out, u"Img_Power"_s);
+    QWidget *power = part(out, u"powerButton"_s);
     QSignalSpy clicks(&list, &ControlPanel::channelClicked);
     QSignalSpy jogs(&list, &ControlPanel::jogChanged);
 
     press(power);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_HL"_s);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), u"Power_HL"_s);
     release(power);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks[0][2].toInt(), 1);
     // An answer equal to the shown state leaves the press look.
     out->setOn(false);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_HL"_s);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), u"Power_HL"_s);
     leave(power);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_OFF"_s);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), u"Power_OFF"_s);
 
     press(power);
     out->setOn(true);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_ON"_s);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), u"Power_ON"_s);
     leave(power);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), u"Power_ON"_s);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), u"Power_ON"_s);
     QCOMPARE(jogs.count(), 0);
 }
 
@@ -128,17 +128,17 @@ void tst_ChannelRows::jogModeReportsPressAndRelease()
     QSignalSpy jogs(&list, &ControlPanel::jogChanged);
     QSignalSpy clicks(&list, &ControlPanel::channelClicked);
 
-    perform(part(out, u"Img_Power"_s), gesture);
+    perform(part(out, u"powerButton"_s), gesture);
 
     QCOMPARE(jogTrace(jogs), reported);
     for (const QList<QVariant> &jog : jogs)
         QCOMPARE(jog[0].toInt(), 2);
-    QCOMPARE(pictureOf(out, u"Img_Power"_s), picture);
+    QCOMPARE(pictureOf(out, u"powerButton"_s), picture);
     QVERIFY(!out->isOn()); // the row's state waits for the device, and jog rows ignore it
     QCOMPARE(clicks.count(), 0);
 
     // The other parts still click in jog mode.
-    click(part(out, u"Lbl_Name"_s));
+    click(part(out, u"nameLabel"_s));
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks[0][2].toInt(), 2);
 }
@@ -146,15 +146,15 @@ void tst_ChannelRows::jogModeReportsPressAndRelease()
 void tst_ChannelRows::taskClockHighlightsWhilePressed()
 {
     OutputRow out(nullptr);
-    QWidget *clock = part(&out, u"Tmg_Task"_s);
+    QWidget *clock = part(&out, u"tasksButton"_s);
 
     press(clock);
-    QCOMPARE(pictureOf(&out, u"Tmg_Task"_s), u"Clock_HL"_s);
+    QCOMPARE(pictureOf(&out, u"tasksButton"_s), u"Clock_HL"_s);
     release(clock);
-    QCOMPARE(pictureOf(&out, u"Tmg_Task"_s), u"Clock_N"_s);
+    QCOMPARE(pictureOf(&out, u"tasksButton"_s), u"Clock_N"_s);
     press(clock);
     dragOff(clock);
-    QCOMPARE(pictureOf(&out, u"Tmg_Task"_s), u"Clock_N"_s);
+    QCOMPARE(pictureOf(&out, u"tasksButton"_s), u"Clock_N"_s);
 }
 
 void tst_ChannelRows::lockCoverTakesThePowerButtonsClicks()
@@ -162,19 +162,19 @@ void tst_ChannelRows::lockCoverTakesThePowerButtonsClicks()
     OutputRow out(nullptr);
     out.setTouchMode(true);
     QSignalSpy clicks(&out, &OutputRow::clicked);
-    const QPoint powerCentre = part(&out, u"Img_Power"_s)->geometry().center();
+    const QPoint powerCentre = part(&out, u"powerButton"_s)->geometry().center();
 
     out.setLocked(true);
     QWidget *underPointer = out.childAt(powerCentre);
-    QCOMPARE(underPointer->objectName(), u"Img_LockBlind"_s);
+    QCOMPARE(underPointer->objectName(), u"lockCover"_s);
     press(underPointer);
-    QCOMPARE(pictureOf(&out, u"Img_Power"_s), u"Power_OFF"_s);
+    QCOMPARE(pictureOf(&out, u"powerButton"_s), u"Power_OFF"_s);
     release(underPointer);
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks[0][2].toInt(), 0);
 
     out.setLocked(false);
-    QCOMPARE(out.childAt(powerCentre)->objectName(), u"Img_Power"_s);
+    QCOMPARE(out.childAt(powerCentre)->objectName(), u"powerButton"_s);
     click(out.childAt(powerCentre));
     QCOMPARE(clicks.count(), 2);
     QCOMPARE(clicks[1][2].toInt(), 1);
@@ -184,7 +184,7 @@ void tst_ChannelRows::pwmSliderReportsOncePerGateWithTheLastValue()
 {
     PwmRow pwm(nullptr);
     pwm.PWMIndex = 1;
-    auto *slider = pwm.findChild<QSlider *>(u"Trckbr_Duty"_s);
+    auto *slider = pwm.findChild<QSlider *>(u"dutySlider"_s);
     QSignalSpy reports(&pwm, &PwmRow::clicked);
     QList<int> reportedDuties;
     connect(&pwm, &PwmRow::clicked, this, [&] { reportedDuties << pwm.duty(); });
@@ -213,16 +213,16 @@ void tst_ChannelRows::pwmWritesReportNothing()
 {
     PwmRow pwm(nullptr);
     QSignalSpy reports(&pwm, &PwmRow::clicked);
-    auto *frequency = pwm.findChild<QLabel *>(u"Lbl_PWMText"_s);
+    auto *frequency = pwm.findChild<QLabel *>(u"frequencyLabel"_s);
     QCOMPARE(frequency->text(), u"715 Hz"_s);
     QCOMPARE(pwm.frequencyHz(), 715);
 
     pwm.setDuty(37);
     pwm.setFrequencyHz(1000);
 
-    QCOMPARE(pwm.findChild<QSlider *>(u"Trckbr_Duty"_s)->value(), 37);
+    QCOMPARE(pwm.findChild<QSlider *>(u"dutySlider"_s)->value(), 37);
     QCOMPARE(pwm.duty(), 37);
-    QCOMPARE(pwm.findChild<QLabel *>(u"Lbl_PWM"_s)->text(), u"37"_s);
+    QCOMPARE(pwm.findChild<QLabel *>(u"dutyLabel"_s)->text(), u"37"_s);
     QCOMPARE(frequency->text(), u"1000 Hz"_s);
     QCOMPARE(pwm.frequencyHz(), 1000);
     QTest::qWait(2 * PwmRow::DutyReportMs);
@@ -248,32 +248,32 @@ void tst_ChannelRows::registerShowsOneDecimal()
 
     RegisterRow reg(nullptr);
     reg.setValue(value);
-    QCOMPARE(reg.findChild<QLabel *>(u"Lbl_REGText"_s)->text(), shown);
+    QCOMPARE(reg.findChild<QLabel *>(u"valueLabel"_s)->text(), shown);
     QCOMPARE(reg.value(), readBack);
 }
 
 void tst_ChannelRows::infraredLookFollowsLearnedState()
 {
     InfraredRow red(nullptr);
-    QWidget *button = part(&red, u"Img_Power"_s);
-    QWidget *edit = part(&red, u"Tmg_Edit"_s);
-    QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_UN"_s);
+    QWidget *button = part(&red, u"sendButton"_s);
+    QWidget *edit = part(&red, u"editButton"_s);
+    QCOMPARE(pictureOf(&red, u"sendButton"_s), u"IR_UN"_s);
 
     press(button);
-    QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_HL"_s);
+    QCOMPARE(pictureOf(&red, u"sendButton"_s), u"IR_HL"_s);
     release(button);
-    QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_UN"_s);
+    QCOMPARE(pictureOf(&red, u"sendButton"_s), u"IR_UN"_s);
 
     red.setLearned(true);
-    QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_N"_s);
+    QCOMPARE(pictureOf(&red, u"sendButton"_s), u"IR_N"_s);
     press(button);
     leave(button);
-    QCOMPARE(pictureOf(&red, u"Img_Power"_s), u"IR_N"_s);
+    QCOMPARE(pictureOf(&red, u"sendButton"_s), u"IR_N"_s);
 
     press(edit);
-    QCOMPARE(pictureOf(&red, u"Tmg_Edit"_s), u"Edit_HL2"_s);
+    QCOMPARE(pictureOf(&red, u"editButton"_s), u"Edit_HL2"_s);
     dragOff(edit);
-    QCOMPARE(pictureOf(&red, u"Tmg_Edit"_s), u"Edit_N"_s);
+    QCOMPARE(pictureOf(&red, u"editButton"_s), u"Edit_N"_s);
 }
 
 void tst_ChannelRows::nameAndPictureFromTheRecord_data()
@@ -303,7 +303,7 @@ void tst_ChannelRows::nameAndPictureFromTheRecord()
         row->setChannelName(record);
         QCOMPARE(row->channelName(), record);
         QCOMPARE(row->displayName(), shownName);
-        QCOMPARE(pictureOf(row.get(), u"Img_Img"_s), u"Device_img%1"_s.arg(picture));
+        QCOMPARE(pictureOf(row.get(), u"channelPicture"_s), u"Device_img%1"_s.arg(picture));
     }
 }
 

@@ -204,7 +204,7 @@ void tst_ControlPanel::devParamWriteInJogModeShowsOutputsOff()
     for (int i = 0; i < 3; ++i) {
         QVERIFY(!panel.list->outputRow(i)->isOn());
         QVERIFY(!panel.list->outputRow(i)->isTouchMode());
-        QCOMPARE(pictureOf(panel.list->outputRow(i), u"Img_Power"_s), u"Power_OFF"_s);
+        QCOMPARE(pictureOf(panel.list->outputRow(i), u"powerButton"_s), u"Power_OFF"_s);
     }
 
     // Back in touch mode nothing is switched; rows of a new Add take the mode.
@@ -275,21 +275,21 @@ void tst_ControlPanel::clickFunnelReportsEveryPart_data()
     QTest::addColumn<QString>("partName");
     QTest::addColumn<int>("tag");
 
-    QTest::newRow("output background") << int(ChannelOutput) << u"Img_Back"_s << 0;
-    QTest::newRow("output power") << int(ChannelOutput) << u"Img_Power"_s << 1;
-    QTest::newRow("output name") << int(ChannelOutput) << u"Lbl_Name"_s << 2;
-    QTest::newRow("output picture") << int(ChannelOutput) << u"Img_Img"_s << 3;
-    QTest::newRow("output task clock") << int(ChannelOutput) << u"Tmg_Task"_s << 4;
-    QTest::newRow("input background") << int(ChannelInput) << u"Img_Back"_s << 0;
-    QTest::newRow("input name") << int(ChannelInput) << u"Lbl_Name"_s << 2;
-    QTest::newRow("input picture") << int(ChannelInput) << u"Img_Img"_s << 3;
-    QTest::newRow("PWM frequency box") << int(ChannelPwm) << u"Img_PWMText"_s << 7;
-    QTest::newRow("PWM name") << int(ChannelPwm) << u"Lbl_Name"_s << 2;
-    QTest::newRow("register picture") << int(ChannelRegister) << u"Img_Img"_s << 3;
-    QTest::newRow("register background") << int(ChannelRegister) << u"Img_Back"_s << 0;
-    QTest::newRow("infrared button") << int(ChannelInfrared) << u"Img_Power"_s << 10;
-    QTest::newRow("infrared edit") << int(ChannelInfrared) << u"Tmg_Edit"_s << 11;
-    QTest::newRow("infrared name") << int(ChannelInfrared) << u"Lbl_Name"_s << 2;
+    QTest::newRow("output background") << int(ChannelOutput) << u"rowBackground"_s << 0;
+    QTest::newRow("output power") << int(ChannelOutput) << u"powerButton"_s << 1;
+    QTest::newRow("output name") << int(ChannelOutput) << u"nameLabel"_s << 2;
+    QTest::newRow("output picture") << int(ChannelOutput) << u"channelPicture"_s << 3;
+    QTest::newRow("output task clock") << int(ChannelOutput) << u"tasksButton"_s << 4;
+    QTest::newRow("input background") << int(ChannelInput) << u"rowBackground"_s << 0;
+    QTest::newRow("input name") << int(ChannelInput) << u"nameLabel"_s << 2;
+    QTest::newRow("input picture") << int(ChannelInput) << u"channelPicture"_s << 3;
+    QTest::newRow("PWM frequency box") << int(ChannelPwm) << u"frequencyBox"_s << 7;
+    QTest::newRow("PWM name") << int(ChannelPwm) << u"nameLabel"_s << 2;
+    QTest::newRow("register picture") << int(ChannelRegister) << u"channelPicture"_s << 3;
+    QTest::newRow("register background") << int(ChannelRegister) << u"rowBackground"_s << 0;
+    QTest::newRow("infrared button") << int(ChannelInfrared) << u"sendButton"_s << 10;
+    QTest::newRow("infrared edit") << int(ChannelInfrared) << u"editButton"_s << 11;
+    QTest::newRow("infrared name") << int(ChannelInfrared) << u"nameLabel"_s << 2;
 }
 
 void tst_ControlPanel::clickFunnelReportsEveryPart()
@@ -318,7 +318,7 @@ void tst_ControlPanel::lockClickTogglesBeforeTheSignalAndIsKept()
 {
     Panel panel;
     panel.list->rebuild(3, 0, 0, 0, 0);
-    QWidget *lockSwitch = part(panel.list->outputRow(1), u"Tmg_Lock"_s);
+    QWidget *lockSwitch = part(panel.list->outputRow(1), u"lockButton"_s);
     bool lockedWhenReported = false;
     connect(panel.list, &ControlPanel::channelClicked, this,
             [&](QObject *, int index, int tag, ChannelKind) {
@@ -330,23 +330,23 @@ void tst_ControlPanel::lockClickTogglesBeforeTheSignalAndIsKept()
     click(lockSwitch);
     QVERIFY(lockedWhenReported);
     QCOMPARE(panel.list->panelOptions().outputLocks, (QList<bool>{false, true, false}));
-    QCOMPARE(pictureOf(panel.list->outputRow(1), u"Tmg_Lock"_s), u"Lock"_s);
+    QCOMPARE(pictureOf(panel.list->outputRow(1), u"lockButton"_s), u"Lock"_s);
 
     // Rebuilding the rows (IO change, saved start-up state) keeps the lock.
     panel.list->rebuild(3, 1, 0, 0, 0);
     QVERIFY(panel.list->outputRow(1)->isLocked());
 
-    click(part(panel.list->outputRow(1), u"Tmg_Lock"_s));
+    click(part(panel.list->outputRow(1), u"lockButton"_s));
     QVERIFY(!panel.list->outputRow(1)->isLocked());
-    QCOMPARE(pictureOf(panel.list->outputRow(1), u"Tmg_Lock"_s), u"Unlock"_s);
+    QCOMPARE(pictureOf(panel.list->outputRow(1), u"lockButton"_s), u"Unlock"_s);
 }
 
 void tst_ControlPanel::titleButtonsReportNoControl_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("tag");
-    QTest::newRow("light menu") << u"Img_Light"_s << 5;
-    QTest::newRow("device settings") << u"Img_Edit"_s << 6;
+    QTest::newRow("light menu") << u"panelMenuButton"_s << 5;
+    QTest::newRow("device settings") << u"deviceSettingsButton"_s << 6;
 }
 
 void tst_ControlPanel::titleButtonsReportNoControl()
@@ -356,9 +356,9 @@ void tst_ControlPanel::titleButtonsReportNoControl()
 
     Panel panel;
     panel.list->rebuild(1, 0, 0, 0, 0);
-    click(part(panel.list->outputRow(0), u"Img_Img"_s));
+    click(part(panel.list->outputRow(0), u"channelPicture"_s));
     QSignalSpy clicks(panel.list, &ControlPanel::channelClicked);
-    QWidget *title = panel.list->findChild<QWidget *>(u"rctngl_Title"_s);
+    QWidget *title = panel.list->findChild<QWidget *>(u"panelTitleBar"_s);
     QWidget *pressed = part(title, button);
 
     click(pressed);
@@ -380,9 +380,9 @@ void tst_ControlPanel::partsWithoutClickReportNothing()
     panel.list->rebuild(0, 1, 0, 1, 0);
     QSignalSpy clicks(panel.list, &ControlPanel::channelClicked);
 
-    click(part(panel.list->inputRow(0), u"Img_Signal"_s));
-    click(part(panel.list->registerRow(0), u"Img_REGText"_s));
-    click(part(panel.list->registerRow(0), u"Lbl_REGText"_s));
+    click(part(panel.list->inputRow(0), u"levelPicture"_s));
+    click(part(panel.list->registerRow(0), u"valueBox"_s));
+    click(part(panel.list->registerRow(0), u"valueLabel"_s));
 
     QCOMPARE(clicks.count(), 0);
 }
@@ -411,9 +411,9 @@ void tst_ControlPanel::rowsRemovedInsideTheirOwnClick()
         QTest::mouseClick(panel.owner.windowHandle(), Qt::LeftButton, {}, at);
     };
 
-    clickOnScreen(part(panel.list->infraredRow(1), u"Img_Power"_s));
+    clickOnScreen(part(panel.list->infraredRow(1), u"sendButton"_s));
     QCOMPARE(panel.list->infraredCount(), 1);
-    clickOnScreen(part(panel.list->outputRow(0), u"Lbl_Name"_s));
+    clickOnScreen(part(panel.list->outputRow(0), u"nameLabel"_s));
     QCOMPARE(panel.list->rowCount(), 4);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(panel.list->inputRow(0));
@@ -425,7 +425,7 @@ void tst_ControlPanel::textsFollowTheLanguage()
     panel.list->rebuild(1, 0, 0, 0, 1);
     OutputRow *out = panel.list->outputRow(0);
     out->setChannelName({5, 0, u"Pump"_s});
-    auto *title = panel.list->findChild<QWidget *>(u"rctngl_Title"_s)->findChild<QLabel *>(u"Lbl_Name"_s);
+    auto *title = panel.list->findChild<QWidget *>(u"panelTitleBar"_s)->findChild<QLabel *>(u"panelTitleLabel"_s);
     QCOMPARE(title->text(), u"Control"_s);
     QCOMPARE(panel.list->infraredRow(0)->displayName(), u"No name"_s);
 

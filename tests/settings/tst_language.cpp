@@ -167,7 +167,7 @@ void tst_Language::langTrans()
 void tst_Language::windowsTranslateInAnyContext()
 {
     Language::select(Language::Chinese);
-    for (const char *context : {"Tfrm_Main", "QMessageBox", ""})
+    for (const char *context : {"MainWindow", "QMessageBox", ""})
         QCOMPARE(QCoreApplication::translate(context, "SSID not exist!"), u"WIFI热点不存在！"_s);
     QCOMPARE(QCoreApplication::translate("X", "Re Login", "disambiguation"), u"重新登录"_s);
 }

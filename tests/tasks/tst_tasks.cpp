@@ -60,11 +60,11 @@ struct Fixture {
             qFatal("no control %s", qPrintable(name));
         return found;
     }
-    QComboBox *weekStyle() const { return control<QComboBox>(u"cbb_PopTaskAdd_WeekStyle"_s); }
-    QLineEdit *startEdit() const { return control<QLineEdit>(u"edt_PopTaskAdd_DateTime"_s); }
+    QComboBox *weekStyle() const { return control<QComboBox>(u"newTaskScheduleCombo"_s); }
+    QLineEdit *startEdit() const { return control<QLineEdit>(u"newTaskStartTimeEdit"_s); }
     QRadioButton *command(int n) const
     {
-        return control<QRadioButton>(u"rb_PopTaskAdd_Ctrl%1"_s.arg(n));
+        return control<QRadioButton>(u"newTaskCommand%1Radio"_s.arg(n));
     }
     // On the button's indicator: the empty width beside its text is no target.
     void choose(int n) const
@@ -107,7 +107,7 @@ QString cellDays(const TaskCell *cell)
 {
     QString pattern;
     for (int d = 0; d < 7; ++d)
-        pattern += cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week%1"_s.arg(d))->isOn() ? u'1' : u'0';
+        pattern += cell->findChild<ImageSwitch *>(u"taskDay%1Switch"_s.arg(d))->isOn() ? u'1' : u'0';
     return pattern;
 }
 
@@ -118,7 +118,7 @@ QString cellText(const TaskCell *cell, const QString &name)
 
 ImageSwitch *enableSwitch(const TaskCell *cell)
 {
-    return cell->findChild<ImageSwitch *>(u"swh_TaskCell_State"_s);
+    return cell->findChild<ImageSwitch *>(u"taskOnSwitch"_s);
 }
 
 bool showing(const ImageSwitch *swh, const QString &picture)
@@ -274,7 +274,7 @@ void tst_Tasks::addTaskCommand()
     QCOMPARE(added->startTime, QDateTime(QDate(2027, 3, 4), QTime(5, 6), QTimeZone::utc()));
     QVERIFY(f.dialogs.shown().isEmpty());
     TaskCell *cell = f.list->appendTask(*added);
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
+    QCOMPARE(cellText(cell, u"taskCommandLabel"_s), text);
 }
 
 void tst_Tasks::addTaskLoopStyle_data()
@@ -390,7 +390,7 @@ void tst_Tasks::summerTimeGap()
     TimedTask stored = *added;
     stored.startTime = Wire::decodeTime(value);
     TaskCell *cell = f.list->appendTask(stored);
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), text);
+    QCOMPARE(cellText(cell, u"taskStartTimeLabel"_s), text);
 }
 
 void tst_Tasks::unreadableStartTimeSendsNoTask()
@@ -434,11 +434,11 @@ void tst_Tasks::calendarPickSetsStartTime()
 {
     Fixture f;
     f.startEdit()->setText(u"2027-01-10 09:30"_s);
-    auto *popup = f.control<QWidget>(u"Pop_PopTaskAdd_DateTime"_s);
-    auto *calendar = f.control<QCalendarWidget>(u"cal_PopTaskAdd_DateTime"_s);
+    auto *popup = f.control<QWidget>(u"newTaskCalendarPopup"_s);
+    auto *calendar = f.control<QCalendarWidget>(u"newTaskCalendar"_s);
     QVERIFY(!popup->isVisible());
 
-    QTest::mouseClick(f.control<QToolButton>(u"DDEdtBtn_PopTaskAdd_DateTime"_s), Qt::LeftButton);
+    QTest::mouseClick(f.control<QToolButton>(u"newTaskCalendarButton"_s), Qt::LeftButton);
     QVERIFY(popup->isVisible());
     QCOMPARE(calendar->selectedDate(), QDate(2027, 1, 10));
 
@@ -453,13 +453,13 @@ void tst_Tasks::cellShowsTask()
     TaskCell *cell = f.list->appendTask(task(9, true));
 
     QCOMPARE(cell->taskId(), quint8(9));
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_DateTime"_s), u"2026-12-24 18:05"_s);
+    QCOMPARE(cellText(cell, u"taskStartTimeLabel"_s), u"2026-12-24 18:05"_s);
     QCOMPARE(cellDays(cell), u"0100010"_s);
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn ON"_s);
+    QCOMPARE(cellText(cell, u"taskCommandLabel"_s), u"Turn ON"_s);
     QVERIFY(cell->isTaskOn());
     QVERIFY(showing(enableSwitch(cell), u"Alarm_ON"_s));
     // The days are shown only.
-    QTest::mouseClick(cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week0"_s), Qt::LeftButton);
+    QTest::mouseClick(cell->findChild<ImageSwitch *>(u"taskDay0Switch"_s), Qt::LeftButton);
     QCOMPARE(cellDays(cell), u"0100010"_s);
 
     cell->setTaskOn(false);
@@ -488,7 +488,7 @@ void tst_Tasks::cellCommandText()
     Fixture f;
     TaskCell *cell = f.list->appendTask(task(1, true, first));
     cell->setCommand(then);
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), text);
+    QCOMPARE(cellText(cell, u"taskCommandLabel"_s), text);
     QCOMPARE(cell->command(), then);
 }
 
@@ -641,7 +641,7 @@ void tst_Tasks::deleteButtonAsksFirst()
     QSignalSpy sent(f.list, &TaskList::requestReady);
     f.dialogs.answerQuestion(yes);
 
-    QTest::mouseClick(cell->findChild<QWidget *>(u"btn_TaskCell_Del"_s), Qt::LeftButton);
+    QTest::mouseClick(cell->findChild<QWidget *>(u"taskDeleteButton"_s), Qt::LeftButton);
 
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.at(0).at(1).toInt(), TaskCell::TagDelete);
@@ -660,7 +660,7 @@ void tst_Tasks::textsFollowTheLanguage()
     Fixture f;
     TaskCell *cell = f.list->appendTask(task(1, true, QByteArray("\x03\x01", 2)));
     const auto *formDay = f.form->daySwitch(0)->captionLabel();
-    const auto *cellDay = cell->findChild<ImageSwitch *>(u"swh_TaskCell_Week6"_s)->captionLabel();
+    const auto *cellDay = cell->findChild<ImageSwitch *>(u"taskDay6Switch"_s)->captionLabel();
     QCOMPARE(formDay->text(), u" SU"_s);
     QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
 
@@ -672,18 +672,18 @@ void tst_Tasks::textsFollowTheLanguage()
     QCOMPARE(cellDay->text(), u" 六"_s);
     QCOMPARE(f.weekStyle()->itemText(0), Language::lookup(u"Everyday"_s));
     QCOMPARE(f.command(3)->text(), Language::lookup(u"Turn Reverse"_s));
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), Language::lookup(u"Turn Reverse"_s));
-    QCOMPARE(f.control<QLabel>(u"lbl_PopTaskAdd_DateTime"_s)->text(), Language::lookup(u"SartTime"_s));
+    QCOMPARE(cellText(cell, u"taskCommandLabel"_s), Language::lookup(u"Turn Reverse"_s));
+    QCOMPARE(f.control<QLabel>(u"newTaskStartTimeLabel"_s)->text(), Language::lookup(u"SartTime"_s));
 
     // Cells made while Chinese is current start in Chinese.
     TaskCell *later = f.list->appendTask(task(2, true));
-    QCOMPARE(cellText(later, u"lbl_TaskCell_CMD"_s), Language::lookup(u"Turn ON"_s));
+    QCOMPARE(cellText(later, u"taskCommandLabel"_s), Language::lookup(u"Turn ON"_s));
 
     Language::select(Language::English);
     QTRY_COMPARE(formDay->text(), u" SU"_s);
     QCOMPARE(cellDay->text(), u" SA"_s);
     QCOMPARE(f.weekStyle()->itemText(0), u"Everyday"_s);
-    QCOMPARE(cellText(cell, u"lbl_TaskCell_CMD"_s), u"Turn Reverse"_s);
+    QCOMPARE(cellText(cell, u"taskCommandLabel"_s), u"Turn Reverse"_s);
 }
 
 QTEST_MAIN(tst_Tasks)
