@@ -83,7 +83,7 @@ void DeviceSession::handleConnect()
     }
     setLinkState(LinkState::Unverified);
     if (m_route == LinkRoute::Lan || m_route == LinkRoute::Relay)
-        m_passwordWindow.start(true);
+        m_passwordWindow.start();
 }
 
 void DeviceSession::handleDisconnect()
@@ -93,9 +93,9 @@ void DeviceSession::handleDisconnect()
         emit linkClosed();
     switch (m_route) {
     case LinkRoute::Lan:
-        m_passwordWindow.start(false);
+        m_passwordWindow.stop();
         if (m_linkState != LinkState::PasswordError)
-            setLinkState(m_passwordWindow.exceeded ? LinkState::Disconnected : LinkState::PasswordError);
+            setLinkState(m_passwordWindow.exceeded() ? LinkState::Disconnected : LinkState::PasswordError);
         break;
     case LinkRoute::Relay:
         if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable)

@@ -18,19 +18,20 @@ DurationCheck::Clock currentClock = monotonicMs;
 
 } // namespace
 
-DurationCheck::DurationCheck(quint32 AInterval)
-    : m_intervalMs(AInterval)
+DurationCheck::DurationCheck(quint32 intervalMs)
+    : m_intervalMs(intervalMs)
 {
 }
 
-void DurationCheck::start(bool ABool)
+void DurationCheck::start()
 {
-    if (ABool) {
-        exceeded = true;
-        m_startMs = currentClock();
-        return;
-    }
-    exceeded = currentClock() - m_startMs > qint64(m_intervalMs);
+    m_exceeded = true;
+    m_startMs = currentClock();
+}
+
+void DurationCheck::stop()
+{
+    m_exceeded = currentClock() - m_startMs > qint64(m_intervalMs);
 }
 
 void DurationCheck::setClock(Clock clock)

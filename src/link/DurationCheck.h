@@ -11,12 +11,14 @@ public:
     // Milliseconds on a monotonic clock; a wall-clock change never counts.
     using Clock = qint64 (*)();
 
-    explicit DurationCheck(quint32 AInterval);
+    explicit DurationCheck(quint32 intervalMs);
 
-    // True marks the first moment; False marks the second and evaluates.
-    void start(bool ABool);
-
-    bool exceeded = true;
+    // The first moment.
+    void start();
+    // The second moment: exceeded() now tells whether more than the interval passed.
+    void stop();
+    // True from start() until a stop() within the interval.
+    bool exceeded() const { return m_exceeded; }
 
     // Points every DurationCheck at another clock (tests); nullptr restores the
     // monotonic one.
@@ -25,4 +27,5 @@ public:
 private:
     qint64 m_startMs = 0;
     quint32 m_intervalMs;
+    bool m_exceeded = true;
 };

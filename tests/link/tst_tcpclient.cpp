@@ -201,12 +201,12 @@ private slots:
         DurationCheck::setClock(fakeClock);
         DurationCheck timer(1200);
         fakeNow = 10'000;
-        timer.start(true);
-        QVERIFY(timer.exceeded);
+        timer.start();
+        QVERIFY(timer.exceeded());
         fakeNow += elapsed;
-        timer.start(false);
+        timer.stop();
         DurationCheck::setClock(nullptr);
-        QCOMPARE(timer.exceeded, state);
+        QCOMPARE(timer.exceeded(), state);
     }
 
 private:
