@@ -8,6 +8,7 @@
 // seconds -> local time -> seconds in a zone with summer time.
 #include "DeviceRecords.h"
 #include "FuzzCheck.h"
+#include "Wire.h"
 
 #include <QDateTime>
 

@@ -3,7 +3,7 @@
 // long-lived objects, builds the left bar, the pages, the in-window popups,
 // the overlays and the lock screen, and routes every click of those controls
 // through a small number of tag dispatchers. Its handlers live in one source
-// file per area (frmMain*.cpp).
+// file per area (MainWindow*.cpp).
 
 #include "DeviceRecords.h"
 #include "DeviceReplyDecoder.h"
@@ -126,13 +126,6 @@ public:
     static QString devicePasswordError(const QString &oldPwd, const QString &newPwd,
                                     const QString &retype);
 
-    // Fields of the channel being renamed and the infrared slot (used by the
-    // control panel).
-    ChannelName m_renameName{};
-    ChannelKind m_renameKind{};
-    int m_renameIndex = 0;
-    quint8 m_learnSlot = 1;
-
     // The codec, so that tests can feed it reply payloads.
     DeviceReplyDecoder *replyDecoder() const { return m_replyDecoder.get(); }
     // Infrared learning: the wait for the device's next report and how long
@@ -147,7 +140,16 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // frmMain.cpp
+    friend class tst_MainWindow;
+
+    // The channel being renamed and the infrared slot being learnt (set by
+    // the control panel's clicks).
+    ChannelName m_renameName{};
+    ChannelKind m_renameKind{};
+    int m_renameIndex = 0;
+    quint8 m_learnSlot = 1;
+
+    // MainWindow.cpp
     void createObjects();
     void saveAndRelease();
     void createLanSearch();
@@ -158,7 +160,7 @@ private:
     void trimNavigation();
     void centreOnScreen();
 
-    // frmMain_devlist.cpp
+    // MainWindow_devicelist.cpp
     void createDevList();
     void createRouterJoin();
     void onListClickRequested(bool &aisDoClick);
@@ -174,7 +176,7 @@ private:
     void saveDevices(bool report = false);
     void leaveDevicePage();
 
-    // frmMain_panel.cpp
+    // MainWindow_panel.cpp
     static bool answersLastRequest(quint8 CMD);
     bool isTouchMode() const;
     void connectReplyDecoder();
@@ -214,7 +216,7 @@ private:
     void onDeviceNameChanged(quint8 CMD, const QString &Name);
     void onIncompatibleReply(quint8 CMD);
 
-    // frmMain_infrared.cpp
+    // MainWindow_infrared.cpp
     void createInfraredTimers();
     void onInfraredButton(int Index);
     void onInfraredEdit(QObject *Sender, int Index);
@@ -224,7 +226,7 @@ private:
     void onInfraredLearnTimeout();
     void onInfraredMessageTimeout();
 
-    // frmMain_tasks.cpp
+    // MainWindow_tasks.cpp
     void createTaskList();
     void openTaskList(int Index);
     void openNewTask();
@@ -235,7 +237,7 @@ private:
     void onTaskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
     void onTaskStateChanged(quint8 CMD, quint8 N, TaskState State);
 
-    // frmMain_ui.cpp
+    // MainWindow_build.cpp
     // The window past its start-up cover: the pages, then createObjects.
     void build();
     void buildUi();
@@ -250,7 +252,7 @@ private:
     void buildLockScreen();
     void buildStartup();
 
-    // frmMain_popups_ui.cpp
+    // MainWindow_buildpopups.cpp
     void buildPopups();
     void buildTasksPopup();
     void buildNewTaskPopup();
@@ -265,13 +267,13 @@ private:
     void buildAddDevicePopup();
     void buildPanelMenus();
 
-    // frmMain_skin.cpp
+    // MainWindow_skin.cpp
     void applySkin();
     void applyButtonFamilies();
     void selectTab(int tag);
     void applyLanguageColors(bool chinese);
 
-    // frmMain_popups.cpp
+    // MainWindow_popups.cpp
     QWidget *popup(int n) const;
     void focusFirstBox(QWidget *popup);
     void slideFinished();
@@ -283,7 +285,7 @@ private:
     void removeInfraredSlot();
     void joinRouter();
 
-    // frmMain_cloud.cpp
+    // MainWindow_cloud.cpp
     using CloudStep = std::function<void(const CloudOutcome &)>;
     void createCloud();
     void startCloud();
@@ -310,14 +312,14 @@ private:
     void refreshMessages();
     void loadMessages();
 
-    // frmMain_more.cpp
+    // MainWindow_more.cpp
     void lockWithPassword();
     void removeLockPassword();
     void unlockFromLockScreen();
     void showPage(int tag);
     void retranslateUi();
 
-    // frmMain_devsettings.cpp
+    // MainWindow_devicesettings.cpp
     void changeDeviceName();
     void changeDevicePassword();
     void changeDevicePicture();

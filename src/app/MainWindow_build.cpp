@@ -1,6 +1,6 @@
 // Building the main window's fixed parts: the left bar, the four pages, the
 // overlays, the lock screen and the start-up splash. Colours and pictures
-// are put on by the skin step (frmMain_skin.cpp).
+// are put on by the skin step (MainWindow_skin.cpp).
 
 #include "MainWindow.h"
 

@@ -204,7 +204,7 @@ void MainWindow::openPictureChooser(QObject *Sender)
 
 void MainWindow::onPictureChosen(QObject *, quint16 AIndex)
 {
-    const ClickedChannel now = m_controlPanel->lastClicked;
+    const ClickedChannel now = m_controlPanel->lastClicked();
     ChannelRow *row = m_controlPanel->row(now.kind, now.index);
     if (!row)
         return;

@@ -176,7 +176,7 @@ void MainWindow::runPopupTag(int tag)
     case PopAddDeviceCancel: closePopup(PopupAddDevice); break;
     case PopRouterSearch: m_routerJoin->search(); break;
     case PopRouterJoin: joinRouter(); break;
-    // The account, activation, cloud devices and feedback (frmMain_cloud.cpp).
+    // The account, activation, cloud devices and feedback (MainWindow_cloud.cpp).
     default: runCloudPopupTag(tag); break;
     }
 }

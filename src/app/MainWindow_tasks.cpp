@@ -43,7 +43,7 @@ void MainWindow::setClockThenAddTask()
 {
     // The popup is read now: an unreadable time keeps it open with the text.
     // The output is the one whose clock opened the task list.
-    m_pendingTask = m_taskList->taskFromForm(quint16(m_controlPanel->lastClicked.index + 1));
+    m_pendingTask = m_taskList->taskFromForm(quint16(m_controlPanel->lastClicked().index + 1));
     if (!m_pendingTask)
         return;
     sendRequest(DeviceRequest::setClock(QDateTime::currentDateTime()));

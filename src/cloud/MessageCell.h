@@ -49,8 +49,6 @@ class NewsCell : public MessageCell
 public:
     explicit NewsCell(QWidget *parent = nullptr);
 
-    QString newsId = QStringLiteral("0");
-    QString newsUrl;
     QString title() const;
     void setTitle(const QString &title);
     // Unix seconds, shown as a date.

@@ -92,11 +92,10 @@ void MessageList::showProducts(const ProductListReply &products)
     addHeader(QStringLiteral("Products"));
     for (const ProductItem &product : products.data) {
         auto *cell = new ProductCell;
-        cell->productId = product.id;
         cell->setTitle(product.name);
         cell->setSerialNumber(product.serialNumber);
-        cell->productUrl = product.webUrl;
-        connect(cell, &MessageCell::readClicked, cell, [cell] { openEntry(cell->productId, cell->productUrl); });
+        connect(cell, &MessageCell::readClicked, cell,
+                [id = product.id, url = product.webUrl] { openEntry(id, url); });
         addCell(cell, product.picture);
     }
     m_loaded = true;
@@ -110,11 +109,10 @@ void MessageList::showNews(const NewsListReply &news)
     for (const NewsItem &entry : news.data) {
         auto *cell = new NewsCell;
         cell->setPictureUrl(entry.picture);
-        cell->newsId = entry.id;
         cell->setTitle(entry.title);
         cell->setTime(entry.createTime);
-        cell->newsUrl = entry.webUrl;
-        connect(cell, &MessageCell::readClicked, cell, [cell] { openEntry(cell->newsId, cell->newsUrl); });
+        connect(cell, &MessageCell::readClicked, cell,
+                [id = entry.id, url = entry.webUrl] { openEntry(id, url); });
         addCell(cell, entry.picture);
     }
 }

@@ -10,8 +10,6 @@ class ProductCell : public MessageCell
 public:
     explicit ProductCell(QWidget *parent = nullptr);
 
-    QString productId = QStringLiteral("0");
-    QString productUrl;
     QString title() const;
     void setTitle(const QString &title);
     QString serialNumber() const;

@@ -135,7 +135,8 @@ public:
     // the row out.
     void setRemoveStep(RemoveStep AState);
     // Made the first time the row is in remove mode or this is asked.
-    ImageButton *Img_Remove() { return removeButton(); }
+    // The remove button, made the first time it is needed.
+    ImageButton *removeButton();
     bool isPictureTurned() const { return m_pictureTurned; }
     // Turns the picture aside and shows the "Open URL" button, or back.
     void setPictureTurned(bool value);
@@ -165,7 +166,6 @@ protected:
 
 private:
     void buildRow(bool removeMode);
-    ImageButton *removeButton();
     ImageButton *urlButton();
     QVariantAnimation *turn();
     void rowClick();

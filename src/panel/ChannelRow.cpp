@@ -120,11 +120,6 @@ QString ChannelRow::displayName() const
     return m_nameLabel->text();
 }
 
-void ChannelRow::setCtrlName(const QString &)
-{
-    refreshName();
-}
-
 void ChannelRow::setChannelName(const ChannelName &value)
 {
     m_channelName = value;

@@ -48,8 +48,9 @@ public:
 
     // The name label's text: the channel name, or "No name" when it is empty.
     QString displayName() const;
-    // Refreshes the name label from IOName; the value itself is not used.
-    void setCtrlName(const QString &value);
+    // The row's place among the rows of its kind, reported with its clicks.
+    int index() const { return m_index; }
+    void setIndex(int index) { m_index = index; }
     const ChannelName &channelName() const { return m_channelName; }
     // Stores the record and refreshes the name label and the picture.
     void setChannelName(const ChannelName &value);
@@ -74,6 +75,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    int m_index = 0;
     void refreshName();
     void refreshPicture();
     void pointerLeft(QWidget *part);

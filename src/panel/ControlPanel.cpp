@@ -184,7 +184,7 @@ InfraredRow *ControlPanel::createInfraredRow(int index, bool studied)
 {
     auto *row = new InfraredRow(m_scrollArea->widget());
     row->setLearned(studied);
-    row->RedIndex = index;
+    row->setIndex(index);
     connect(row, &InfraredRow::clicked, this, &ControlPanel::onRowClicked);
     return row;
 }
@@ -195,7 +195,7 @@ ChannelRow *ControlPanel::createRow(ChannelKind kind, int index)
     switch (kind) {
     case ChannelOutput: {
         auto *row = new OutputRow(parent);
-        row->OutIndex = index;
+        row->setIndex(index);
         row->setLocked(m_panelOptions.outputLocks.value(index, false));
         connect(row, &OutputRow::clicked, this, &ControlPanel::onRowClicked);
         connect(row, &OutputRow::jogChanged, this, &ControlPanel::jogChanged);
@@ -203,19 +203,19 @@ ChannelRow *ControlPanel::createRow(ChannelKind kind, int index)
     }
     case ChannelInput: {
         auto *row = new InputRow(parent);
-        row->InIndex = index;
+        row->setIndex(index);
         connect(row, &InputRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
     case ChannelPwm: {
         auto *row = new PwmRow(parent);
-        row->PWMIndex = index;
+        row->setIndex(index);
         connect(row, &PwmRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
     case ChannelRegister: {
         auto *row = new RegisterRow(parent);
-        row->REGIndex = index;
+        row->setIndex(index);
         connect(row, &RegisterRow::clicked, this, &ControlPanel::onRowClicked);
         return row;
     }
@@ -272,7 +272,7 @@ void ControlPanel::removeInfraredSlot(quint8 N)
     removeRow(m_rows.indexOf(gone));
     --m_counts[ChannelInfrared];
     for (int k = 0; k < infraredCount(); ++k)
-        infraredRow(k)->RedIndex = k;
+        infraredRow(k)->setIndex(k);
     if (infraredCount() == 0)
         removeRow(rowCount() - 1);
 }
@@ -363,8 +363,8 @@ void ControlPanel::onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind
             rememberLock(Index, out->isLocked());
         }
     }
-    lastClicked.kind = AIOType;
-    lastClicked.index = static_cast<quint16>(Index);
+    m_lastClicked.kind = AIOType;
+    m_lastClicked.index = static_cast<quint16>(Index);
     emit channelClicked(Sender, Index, Tag, AIOType);
 }
 

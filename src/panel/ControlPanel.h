@@ -92,7 +92,8 @@ public:
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     QWidget *rowAt(int row) const { return m_rows.value(row); }
 
-    ClickedChannel lastClicked;
+    // The channel of the last click on a row (kind ChannelNone for a title button).
+    const ClickedChannel &lastClicked() const { return m_lastClicked; }
 
 signals:
     void channelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
@@ -102,6 +103,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    ClickedChannel m_lastClicked;
     static constexpr int KindCount = ChannelNone;
 
     void buildTitle();

@@ -44,5 +44,5 @@ void InfraredRow::onPictureLeft(TaggedPicture *part)
 
 void InfraredRow::onPictureClicked(QObject *part, int tag)
 {
-    emit clicked(part, RedIndex, tag, ChannelInfrared);
+    emit clicked(part, index(), tag, ChannelInfrared);
 }

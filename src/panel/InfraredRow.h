@@ -15,7 +15,6 @@ public:
     // A learned slot shows "IR_N", one without a code "IR_UN".
     void setLearned(bool value);
 
-    int RedIndex = 0;
 
 signals:
     void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);

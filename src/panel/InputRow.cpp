@@ -17,5 +17,5 @@ void InputRow::setOn(bool value)
 
 void InputRow::onPictureClicked(QObject *part, int tag)
 {
-    emit clicked(part, InIndex, tag, ChannelInput);
+    emit clicked(part, index(), tag, ChannelInput);
 }

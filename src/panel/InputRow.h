@@ -14,7 +14,6 @@ public:
     // Shows "Signal_ON"/"Signal_OFF" when the level changes.
     void setOn(bool value);
 
-    int InIndex = 0;
 
 signals:
     void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);

@@ -50,7 +50,7 @@ void OutputRow::onPicturePressed(TaggedPicture *part)
             m_powerButton->setPicture(QStringLiteral("Power_HL"));
         } else {
             showPower(true);
-            emit jogChanged(OutIndex, true);
+            emit jogChanged(index(), true);
         }
     } else if (part == m_tasksButton) {
         m_tasksButton->setPicture(QStringLiteral("Clock_HL"));
@@ -63,7 +63,7 @@ void OutputRow::onPictureReleased(TaggedPicture *part)
     m_pressed = false;
     if (part == m_powerButton && !m_touchMode && wasDown) {
         showPower(false);
-        emit jogChanged(OutIndex, false);
+        emit jogChanged(index(), false);
     } else if (part == m_tasksButton) {
         m_tasksButton->setPicture(QStringLiteral("Clock_N"));
     }
@@ -76,7 +76,7 @@ void OutputRow::onPictureLeft(TaggedPicture *part)
     if (part == m_powerButton) {
         showPower(m_touchMode && m_on);
         if (!m_touchMode && wasDown)
-            emit jogChanged(OutIndex, false);
+            emit jogChanged(index(), false);
     } else if (part == m_tasksButton) {
         m_tasksButton->setPicture(QStringLiteral("Clock_N"));
     }
@@ -87,5 +87,5 @@ void OutputRow::onPictureClicked(QObject *part, int tag)
     // Jog mode switches through press and release alone.
     if (tag == PowerTag && !m_touchMode)
         return;
-    emit clicked(part, OutIndex, tag, ChannelOutput);
+    emit clicked(part, index(), tag, ChannelOutput);
 }

@@ -25,7 +25,6 @@ public:
     bool isTouchMode() const { return m_touchMode; }
     void setTouchMode(bool value) { m_touchMode = value; }
 
-    int OutIndex = 0;
 
 signals:
     void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);

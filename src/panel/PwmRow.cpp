@@ -68,10 +68,10 @@ void PwmRow::setDuty(quint8 value)
 
 void PwmRow::reportDuty()
 {
-    emit clicked(m_dutySlider, PWMIndex, DutyTag, ChannelPwm);
+    emit clicked(m_dutySlider, index(), DutyTag, ChannelPwm);
 }
 
 void PwmRow::onPictureClicked(QObject *part, int tag)
 {
-    emit clicked(part, PWMIndex, tag, ChannelPwm);
+    emit clicked(part, index(), tag, ChannelPwm);
 }

@@ -30,7 +30,6 @@ public:
     // the user put it.
     void setDuty(quint8 value);
 
-    int PWMIndex = 0;
 
 signals:
     void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);

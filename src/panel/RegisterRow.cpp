@@ -23,5 +23,5 @@ void RegisterRow::setValue(float value)
 
 void RegisterRow::onPictureClicked(QObject *part, int tag)
 {
-    emit clicked(part, REGIndex, tag, ChannelRegister);
+    emit clicked(part, index(), tag, ChannelRegister);
 }

@@ -17,7 +17,6 @@ public:
     float value() const;
     void setValue(float value);
 
-    int REGIndex = 0;
 
 signals:
     void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);

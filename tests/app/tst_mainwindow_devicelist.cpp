@@ -121,7 +121,7 @@ private slots:
         open();
         QCOMPARE(devList()->count(), 2);
         clickTitle("removeModeButton");
-        ImageButton *remove = devList()->row(0)->Img_Remove();
+        ImageButton *remove = devList()->row(0)->removeButton();
         QTest::mouseClick(remove, Qt::LeftButton, {}, remove->rect().center());
         QTRY_COMPARE(devList()->count(), 1);
         const StoredDevices saved = savedDevs();

@@ -762,7 +762,7 @@ void tst_MainWindowPanel::infrared_learnSendAndRemove()
     QVERIFY(h->waitForRequest(DeviceRequest::removeInfraredSlot(1)));
     QTRY_COMPARE(panel.infraredCount(), 1);
     QCOMPARE(panel.infraredRow(0), slot);
-    QCOMPARE(slot->RedIndex, 0);
+    QCOMPARE(slot->index(), 0);
 
     // A refused removal leaves the slot.
     h->window().replyDecoder()->decode(bytes({0xAB, 1, 0}));

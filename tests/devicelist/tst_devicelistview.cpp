@@ -534,7 +534,7 @@ private:
     void removeRow(DeviceListView &list, int index)
     {
         const int before = list.count();
-        ImageButton *button = list.row(index)->Img_Remove();
+        ImageButton *button = list.row(index)->removeButton();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         QTRY_COMPARE(list.count(), before - 1);
     }

@@ -183,7 +183,7 @@ void tst_ChannelRows::lockCoverTakesThePowerButtonsClicks()
 void tst_ChannelRows::pwmSliderReportsOncePerGateWithTheLastValue()
 {
     PwmRow pwm(nullptr);
-    pwm.PWMIndex = 1;
+    pwm.setIndex(1);
     auto *slider = pwm.findChild<QSlider *>(u"dutySlider"_s);
     QSignalSpy reports(&pwm, &PwmRow::clicked);
     QList<int> reportedDuties;

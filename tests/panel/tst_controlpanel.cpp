@@ -147,7 +147,7 @@ void tst_ControlPanel::locksComeFromTheStoredArray()
     const QList<bool> expected{true, false, true, false, false};
     for (int i = 0; i < 5; ++i) {
         QCOMPARE(panel.list->outputRow(i)->isLocked(), expected[i]);
-        QCOMPARE(panel.list->outputRow(i)->OutIndex, i);
+        QCOMPARE(panel.list->outputRow(i)->index(), i);
     }
     // Read back: one entry per output row.
     QCOMPARE(panel.list->panelOptions().outputLocks, expected);
@@ -179,7 +179,7 @@ void tst_ControlPanel::infraredBlockFollowsItsSlots()
     panel.list->addInfraredSlot(3);
     QCOMPARE(panel.list->rowCount(), 4);
     QCOMPARE(headerText(*panel.list, 2), u"Infrared"_s);
-    QCOMPARE(panel.list->infraredRow(0)->RedIndex, 2);
+    QCOMPARE(panel.list->infraredRow(0)->index(), 2);
 
     // Slots of an Add start learned; the ones after a removed slot move up.
     panel.list->rebuild(0, 0, 0, 0, 4);
@@ -189,7 +189,7 @@ void tst_ControlPanel::infraredBlockFollowsItsSlots()
     QCOMPARE(panel.list->infraredCount(), 3);
     QCOMPARE(panel.list->infraredRow(1), third);
     for (int k = 0; k < 3; ++k)
-        QCOMPARE(panel.list->infraredRow(k)->RedIndex, k);
+        QCOMPARE(panel.list->infraredRow(k)->index(), k);
 }
 
 void tst_ControlPanel::devParamWriteInJogModeShowsOutputsOff()
@@ -310,8 +310,8 @@ void tst_ControlPanel::clickFunnelReportsEveryPart()
     QCOMPARE(clicks[0][1].toInt(), 1);
     QCOMPARE(clicks[0][2].toInt(), tag);
     QCOMPARE(clicks[0][3].value<ChannelKind>(), ChannelKind(kind));
-    QCOMPARE(panel.list->lastClicked.index, 1);
-    QCOMPARE(panel.list->lastClicked.kind, ChannelKind(kind));
+    QCOMPARE(panel.list->lastClicked().index, 1);
+    QCOMPARE(panel.list->lastClicked().kind, ChannelKind(kind));
 }
 
 void tst_ControlPanel::lockClickTogglesBeforeTheSignalAndIsKept()
@@ -368,8 +368,8 @@ void tst_ControlPanel::titleButtonsReportNoControl()
     QCOMPARE(clicks[0][1].toInt(), -1);
     QCOMPARE(clicks[0][2].toInt(), tag);
     QCOMPARE(clicks[0][3].value<ChannelKind>(), ChannelNone);
-    QCOMPARE(panel.list->lastClicked.index, 65535);
-    QCOMPARE(panel.list->lastClicked.kind, ChannelNone);
+    QCOMPARE(panel.list->lastClicked().index, 65535);
+    QCOMPARE(panel.list->lastClicked().kind, ChannelNone);
     if (tag == 5)
         QCOMPARE(static_cast<QWidget *>(panel.list->menuButton()), pressed);
 }
