@@ -3,6 +3,7 @@
 // are put on by the skin step (MainWindow_skin.cpp).
 
 #include "MainWindow.h"
+#include "TagButton.h"
 
 #include "BusyIndicator.h"
 #include "ClickTags.h"

@@ -2,6 +2,7 @@
 // button carries its tag and reports to the one popup dispatcher.
 
 #include "MainWindow.h"
+#include "TagButton.h"
 
 #include "ClickTags.h"
 #include "ShellUi.h"

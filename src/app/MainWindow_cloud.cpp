@@ -17,6 +17,7 @@
 #include "SettingsFile.h"
 #include "ShellUi.h"
 #include "Skin.h"
+#include "TagButton.h"
 #include "UserAccount.h"
 
 #include "Dialogs.h"

@@ -3,6 +3,7 @@
 // The shared pictures themselves are the skin library's (Skin::load).
 
 #include "MainWindow.h"
+#include "TagButton.h"
 
 #include "ButtonFamily.h"
 #include "ClickTags.h"

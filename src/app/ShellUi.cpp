@@ -5,57 +5,22 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QVariant>
 
 namespace {
 const char *const SourceTextProperty = "tavorinSourceText";
 const char *const SourcePlaceholderProperty = "tavorinSourcePlaceholder";
 const char *const TranslationContext = "Tavorin";
-
-QFont shellFont(int pointSize, bool bold)
-{
-    QFont font(Platform::UiFontFamily, pointSize);
-    font.setBold(bold);
-    return font;
-}
 } // namespace
 
-TagButton::TagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
-                       const QString &caption)
-    : QLabel(parent), m_tag(tag)
-{
-    setObjectName(name);
-    setProperty("tag", tag);
-    setGeometry(geometry);
-    setScaledContents(true);
-    setCursor(Qt::PointingHandCursor);
-    if (!caption.isEmpty()) {
-        m_caption = new QLabel(this);
-        m_caption->setObjectName(name + QStringLiteral("Caption"));
-        m_caption->setAlignment(Qt::AlignCenter);
-        m_caption->setFont(shellFont(11, true));
-        m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_caption->setGeometry(rect());
-        ShellUi::setSourceText(m_caption, caption);
-    }
-}
-
-void TagButton::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        emit clicked(this);
-}
-
-void TagButton::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    if (m_caption)
-        m_caption->setGeometry(rect());
-}
-
 namespace ShellUi {
+
+QFont font(int pointSize, bool bold)
+{
+    QFont result(Platform::UiFontFamily, pointSize);
+    result.setBold(bold);
+    return result;
+}
 
 QString translate(const QString &english)
 {
@@ -127,7 +92,7 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &english,
     auto *label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
-    label->setFont(shellFont(pointSize, bold));
+    label->setFont(font(pointSize, bold));
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     // A label without a fixed text gets its text at run time.
     if (!english.isEmpty())
@@ -140,7 +105,7 @@ QLineEdit *makeEdit(QWidget *parent, const QString &name, const QRect &geometry,
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setGeometry(geometry);
-    edit->setFont(shellFont(11, false));
+    edit->setFont(font(11, false));
     if (masked)
         edit->setEchoMode(QLineEdit::Password);
     return edit;

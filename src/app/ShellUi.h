@@ -1,9 +1,10 @@
 #pragma once
-// Small building blocks of the main window: a tagged picture button, text
-// that follows the language, and constructors for the plain controls laid
-// out at absolute positions.
+// Small building blocks of the main window: text that follows the language,
+// the window's font, and constructors for the plain controls laid out at
+// absolute positions.
 
 #include <QColor>
+#include <QFont>
 #include <QFrame>
 #include <QLabel>
 #include <QRect>
@@ -11,33 +12,10 @@
 
 class QLineEdit;
 
-// A picture with an optional centred caption that reports clicks. The
-// caption does not take the mouse, so a click on it reaches the button.
-class TagButton : public QLabel
-{
-    Q_OBJECT
-
-public:
-    // The tag is also the dynamic property "tag", which the dispatchers read.
-    TagButton(QWidget *parent, const QString &name, int tag, const QRect &geometry,
-               const QString &caption = {});
-
-    int tag() const { return m_tag; }
-    QLabel *captionLabel() const { return m_caption; }
-
-signals:
-    void clicked(QObject *Sender);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    int m_tag;
-    QLabel *m_caption = nullptr;
-};
-
 namespace ShellUi {
+
+// The program's font at a point size, bold or not.
+QFont font(int pointSize, bool bold);
 
 // The English text a control shows; ShellUi::retranslateTree puts it through the
 // installed translator again.

@@ -1,6 +1,5 @@
 #include "MessageCell.h"
 
-#include "CloudRecords.h"
 #include "ImageButton.h"
 #include "Platform.h"
 #include "Skin.h"
@@ -10,7 +9,6 @@
 
 namespace {
 constexpr int BackLeft = 30;
-constexpr int PictureShift = 90;
 } // namespace
 
 MessageCell::MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect lineRect)
@@ -57,32 +55,4 @@ void MessageCell::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     m_background->setGeometry(BackLeft, 0, std::max(0, width() - 2 * BackLeft), height());
     m_picture->raise();
-}
-
-NewsCell::NewsCell(QWidget *parent)
-    : MessageCell(parent, {5, 3, 500, 50}, 18, {12, 45, 400, 30})
-{
-}
-
-QString NewsCell::title() const
-{
-    return titleLabel()->text();
-}
-
-void NewsCell::setTitle(const QString &title)
-{
-    titleLabel()->setText(title);
-}
-
-void NewsCell::setTime(const QString &unixSeconds)
-{
-    detailLabel()->setText(unixSecondsText(unixSeconds));
-}
-
-void NewsCell::setPictureUrl(const QString &aURL)
-{
-    if (aURL.isEmpty())
-        return;
-    for (QLabel *label : {titleLabel(), detailLabel()})
-        label->move(label->x() + PictureShift, label->y());
 }

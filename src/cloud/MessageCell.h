@@ -1,8 +1,7 @@
 #pragma once
-// The entries of the Message page: a news cell and, in
-// ProductCell, a product cell. Both are rows 80 high on the
-// "MsgCell_BG" picture with a title, a second line, an optional 70 x 70
-// picture and a "Read" button that raises readClicked.
+// What the entries of the Message page share (NewsCell, ProductCell): a row
+// 80 high on the "MsgCell_BG" picture with a title, a second line, an
+// optional 70 x 70 picture and a "Read" button that raises readClicked.
 
 #include <QPixmap>
 #include <QString>
@@ -40,20 +39,4 @@ private:
     QLabel *m_detail;
     QLabel *m_picture;
     ImageButton *m_readButton;
-};
-
-class NewsCell : public MessageCell
-{
-    Q_OBJECT
-
-public:
-    explicit NewsCell(QWidget *parent = nullptr);
-
-    QString title() const;
-    void setTitle(const QString &title);
-    // Unix seconds, shown as a date.
-    void setTime(const QString &unixSeconds);
-    // A non-empty address makes room for the picture; the picture itself is
-    // set once fetched.
-    void setPictureUrl(const QString &aURL);
 };

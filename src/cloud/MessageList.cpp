@@ -1,6 +1,7 @@
 #include "MessageList.h"
 
 #include "Language.h"
+#include "NewsCell.h"
 #include "Platform.h"
 #include "ProductCell.h"
 
