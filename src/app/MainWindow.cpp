@@ -186,9 +186,9 @@ void MainWindow::startSearch()
                       QStringLiteral("Tip: Login to control remote devices"));
 }
 
-void MainWindow::onSearchReply(const SearchReply &ARxRcd)
+void MainWindow::onSearchReply(const SearchReply &reply)
 {
-    m_deviceList->addSearchReply(ARxRcd);
+    m_deviceList->addSearchReply(reply);
     scheduleDeviceSave();
 }
 

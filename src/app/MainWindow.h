@@ -83,11 +83,11 @@ public:
     bool isBuilt() const { return m_built; }
 
     // Left bar (tags 1-6), popups and lock screen, More page.
-    void onLeftBarClicked(QObject *Sender);
-    void onPopupClicked(QObject *Sender);
-    void onMorePageClicked(QObject *Sender);
+    void onLeftBarClicked(QObject *sender);
+    void onPopupClicked(QObject *sender);
+    void onMorePageClicked(QObject *sender);
     // Enter in a popup edit box acts as that popup's confirm button.
-    void onPopupEnterPressed(QObject *Sender);
+    void onPopupEnterPressed(QObject *sender);
     void onLanguageSwitchClicked();
 
     void showPopup(int n);
@@ -106,11 +106,11 @@ public:
     bool isIOSplitValid() const;
 
     // Frames a request payload and sends it to the selected device.
-    void sendRequest(const QByteArray &ABuf);
+    void sendRequest(const QByteArray &payload);
     // The selected device session of the device list, or null.
     DeviceRow *selectedRow() const;
     // Received bytes of the selected device: each reply frame to the codec.
-    void onDeviceReply(DeviceRow *Sender, const QByteArray &ABuf);
+    void onDeviceReply(DeviceRow *sender, const QByteArray &payload);
     // Where router-join requests go when the devices do not listen on the
     // client's own router port (tests on one host give the peer its own).
     void setRouterDevicePort(quint16 port);
@@ -154,7 +154,7 @@ private:
     void saveAndRelease();
     void createLanSearch();
     void startSearch();
-    void onSearchReply(const SearchReply &ARxRcd);
+    void onSearchReply(const SearchReply &reply);
     void onSearchFinished();
     void restoreLogin();
     void trimNavigation();
@@ -164,9 +164,9 @@ private:
     void createDevList();
     void createRouterJoin();
     void onListClickRequested(bool &aisDoClick);
-    void onListClicked(int ItemIndex, int Tag);
-    void onLinkClosed(QObject *Sender);
-    void onLinkStateChanged(LinkRoute AStyle, LinkState AState);
+    void onListClicked(int itemIndex, int Tag);
+    void onLinkClosed(QObject *sender);
+    void onLinkStateChanged(LinkRoute style, LinkState state);
     void openSelectedDevice();
     void bindSelectedRow(DeviceRow *dev);
     void openAddDevice();
@@ -177,16 +177,16 @@ private:
     void leaveDevicePage();
 
     // MainWindow_panel.cpp
-    static bool answersLastRequest(quint8 CMD);
+    static bool answersLastRequest(quint8 code);
     bool isTouchMode() const;
     void connectReplyDecoder();
     void connectControlPanel();
-    void onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void onChannelClicked(QObject *sender, int Index, int Tag, ChannelKind AIOType);
     void onJogChanged(int Index, bool isOn);
-    void onPictureChosen(QObject *Sender, quint16 AIndex);
+    void onPictureChosen(QObject *sender, quint16 AIndex);
     void toggleOutput(int Index);
     void renameChannel(int Index, ChannelKind AIOType);
-    void openPictureChooser(QObject *Sender);
+    void openPictureChooser(QObject *sender);
     void askPwmFrequency(int Index);
     void storePanelOptions(const PanelOptions &param);
     void openPanelMenu();
@@ -197,32 +197,32 @@ private:
     void showPanelAndRead();
     void setRegisters(int first, const RegisterValues &values);
     void applyChannelName(ChannelKind kind, int index, const ChannelName &name, bool withLearned);
-    void onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M);
-    void onSettingsSaved(quint8 CMD);
-    void onOutputChanged(quint8 CMD, quint8 N, bool isON);
-    void onAllOutputsChanged(quint8 CMD, bool isON);
-    void onOutputStates(quint8 CMD, const BitList &Bools);
-    void onInputStates(quint8 CMD, const BitList &Bools);
-    void onPwmDutyChanged(quint8 CMD, quint8 N, quint8 ADuty);
-    void onPwmSettings(quint8 CMD, const PwmSettings &APWMs);
-    void onPwmFrequencyChanged(quint8 CMD, quint8 N, quint16 AHZ);
-    void onRegisterValues(quint8 CMD, const RegisterValues &AREGs);
-    void onRegisterValue(quint8 CMD, quint8 N, float AREG);
-    void onRegisterRange(quint8 CMD, quint8 S, quint8 N, const RegisterValues &AREGs);
-    void onChannelNameChanged(quint8 CMD, ChannelKind AIOType, quint8 N, const ChannelName &AName);
-    void onChannelNamesOfKind(quint8 CMD, ChannelKind AIOType, const ChannelNames &ANames);
-    void onChannelNames(quint8 CMD, const ChannelNames &ANames);
-    void onPasswordChanged(quint8 CMD, bool isOk);
-    void onDeviceNameChanged(quint8 CMD, const QString &Name);
-    void onIncompatibleReply(quint8 CMD);
+    void onIOCounts(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k, quint8 result);
+    void onSettingsSaved(quint8 code);
+    void onOutputChanged(quint8 code, quint8 N, bool isON);
+    void onAllOutputsChanged(quint8 code, bool isON);
+    void onOutputStates(quint8 code, const BitList &bits);
+    void onInputStates(quint8 code, const BitList &bits);
+    void onPwmDutyChanged(quint8 code, quint8 N, quint8 duty);
+    void onPwmSettings(quint8 code, const PwmSettings &settings);
+    void onPwmFrequencyChanged(quint8 code, quint8 N, quint16 hz);
+    void onRegisterValues(quint8 code, const RegisterValues &AREGs);
+    void onRegisterValue(quint8 code, quint8 N, float AREG);
+    void onRegisterRange(quint8 code, quint8 S, quint8 N, const RegisterValues &AREGs);
+    void onChannelNameChanged(quint8 code, ChannelKind AIOType, quint8 N, const ChannelName &AName);
+    void onChannelNamesOfKind(quint8 code, ChannelKind AIOType, const ChannelNames &names);
+    void onChannelNames(quint8 code, const ChannelNames &names);
+    void onPasswordChanged(quint8 code, bool isOk);
+    void onDeviceNameChanged(quint8 code, const QString &Name);
+    void onIncompatibleReply(quint8 code);
 
     // MainWindow_infrared.cpp
     void createInfraredTimers();
     void onInfraredButton(int Index);
-    void onInfraredEdit(QObject *Sender, int Index);
-    void onInfraredSlotAdded(quint8 CMD, quint8 aN);
-    void onInfraredLearnReported(quint8 CMD, quint8 aN, quint8 aM);
-    void onInfraredSlotRemoved(quint8 CMD, quint8 aN, quint8 aM);
+    void onInfraredEdit(QObject *sender, int Index);
+    void onInfraredSlotAdded(quint8 code, quint8 aN);
+    void onInfraredLearnReported(quint8 code, quint8 aN, quint8 aM);
+    void onInfraredSlotRemoved(quint8 code, quint8 aN, quint8 aM);
     void onInfraredLearnTimeout();
     void onInfraredMessageTimeout();
 
@@ -232,10 +232,10 @@ private:
     void openNewTask();
     void setClockThenAddTask();
     void closeTasks();
-    void onTaskList(quint8 CMD, quint8 Count, const TimedTasks &Tasks);
-    void onClockSet(quint8 CMD, bool isOk, const QDateTime &Time);
-    void onTaskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
-    void onTaskStateChanged(quint8 CMD, quint8 N, TaskState State);
+    void onTaskList(quint8 code, quint8 count, const TimedTasks &tasks);
+    void onClockSet(quint8 code, bool isOk, const QDateTime &time);
+    void onTaskAdded(quint8 code, quint8 id, const TimedTask &ATask);
+    void onTaskStateChanged(quint8 code, quint8 N, TaskState state);
 
     // MainWindow_build.cpp
     // The window past its start-up cover: the pages, then createObjects.
@@ -297,7 +297,7 @@ private:
     void runCloud(bool blocking, const std::function<void(CloudStep)> &operation,
                   CloudStep then = {});
     bool cloudBusy() const;
-    void onUserPageClicked(QObject *Sender);
+    void onUserPageClicked(QObject *sender);
     bool runCloudPopupTag(int tag);
     void userPageShown();
     void showLoginPanel(bool show);

@@ -250,9 +250,9 @@ ProfileFields MainWindow::profileFields(const QStringList &edits) const
     return {v.at(0), v.at(1), v.at(2), v.at(3), v.at(4), v.at(5)};
 }
 
-void MainWindow::onUserPageClicked(QObject *Sender)
+void MainWindow::onUserPageClicked(QObject *sender)
 {
-    switch (Sender->property("tag").toInt()) {
+    switch (sender->property("tag").toInt()) {
     case UserChangePassword:
         showPopup(PopupPassword);
         break;

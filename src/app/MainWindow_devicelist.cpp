@@ -32,10 +32,10 @@ DeviceRow *MainWindow::selectedRow() const
     return m_deviceList ? m_deviceList->selectedRow() : nullptr;
 }
 
-void MainWindow::onDeviceReply(DeviceRow *, const QByteArray &APayload)
+void MainWindow::onDeviceReply(DeviceRow *, const QByteArray &payload)
 {
     // The session has found the frame; its payload goes to the codec.
-    m_replyDecoder->decode(APayload);
+    m_replyDecoder->decode(payload);
 }
 
 void MainWindow::createDevList()
@@ -112,16 +112,16 @@ void MainWindow::bindSelectedRow(DeviceRow *dev)
     connect(dev, &DeviceRow::replyReceived, this, &MainWindow::onDeviceReply);
 }
 
-void MainWindow::onLinkStateChanged(LinkRoute AStyle, LinkState AState)
+void MainWindow::onLinkStateChanged(LinkRoute style, LinkState state)
 {
-    if (AStyle == LinkRoute::Lan && AState == LinkState::Online)
+    if (style == LinkRoute::Lan && state == LinkState::Online)
         sendRequest(DeviceRequest::readIOCounts());
 }
 
-void MainWindow::onLinkClosed(QObject *Sender)
+void MainWindow::onLinkClosed(QObject *sender)
 {
     // The panel shows the selected device; another device's drop leaves it.
-    if (m_controlPanel->isOpen() && Sender == selectedRow())
+    if (m_controlPanel->isOpen() && sender == selectedRow())
         m_controlPanel->setOpen(false);
 }
 

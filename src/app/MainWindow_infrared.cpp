@@ -53,9 +53,9 @@ void MainWindow::onInfraredButton(int Index)
     showPopup(PopupInfraredLearn);
 }
 
-void MainWindow::onInfraredEdit(QObject *Sender, int Index)
+void MainWindow::onInfraredEdit(QObject *sender, int Index)
 {
-    auto *anchor = qobject_cast<QWidget *>(Sender);
+    auto *anchor = qobject_cast<QWidget *>(sender);
     if (!anchor)
         return;
     m_learnSlot = quint8(Index + 1);

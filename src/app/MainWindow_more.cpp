@@ -24,9 +24,9 @@ const QString LockCanceledText =
 const QString LockSaveFailedText = QStringLiteral("Failed to save the lock screen password!");
 } // namespace
 
-void MainWindow::onLeftBarClicked(QObject *Sender)
+void MainWindow::onLeftBarClicked(QObject *sender)
 {
-    const int tag = Sender->property("tag").toInt();
+    const int tag = sender->property("tag").toInt();
     const bool language = tag == LangCN || tag == LangEN;
     // A language button does nothing when its language is already chosen,
     // whichever control chose it; a tab does nothing when it is current.
@@ -68,9 +68,9 @@ void MainWindow::showPage(int tag)
     }
 }
 
-void MainWindow::onMorePageClicked(QObject *Sender)
+void MainWindow::onMorePageClicked(QObject *sender)
 {
-    switch (Sender->property("tag").toInt()) {
+    switch (sender->property("tag").toInt()) {
     case MoreAboutUs:
         Platform::openUrl(m_settings.cloudUrl() + QStringLiteral("/index.php/Page/detail/item/about"));
         break;

@@ -85,10 +85,10 @@ private:
 };
 } // namespace
 
-bool MainWindow::answersLastRequest(quint8 CMD)
+bool MainWindow::answersLastRequest(quint8 code)
 {
     // Computed without wrapping: a last sent code of 0x80 or above never matches.
-    return DeviceRequest::lastSentCode < ReplyBit && CMD == DeviceRequest::lastSentCode + ReplyBit;
+    return DeviceRequest::lastSentCode < ReplyBit && code == DeviceRequest::lastSentCode + ReplyBit;
 }
 
 bool MainWindow::isTouchMode() const
@@ -141,12 +141,12 @@ void MainWindow::connectControlPanel()
 
 // ---- panel clicks ----
 
-void MainWindow::onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType)
+void MainWindow::onChannelClicked(QObject *sender, int Index, int Tag, ChannelKind AIOType)
 {
     switch (Tag) {
     case PanelOutputSwitch: toggleOutput(Index); break;
     case PanelRename: renameChannel(Index, AIOType); break;
-    case PanelPicture: openPictureChooser(Sender); break;
+    case PanelPicture: openPictureChooser(sender); break;
     case PanelTasks: openTaskList(Index); break;
     case PanelMenu: openPanelMenu(); break;
     case PanelDeviceSettings:
@@ -160,7 +160,7 @@ void MainWindow::onChannelClicked(QObject *Sender, int Index, int Tag, ChannelKi
         break;
     case PanelLock: storePanelOptions(m_controlPanel->panelOptions()); break;
     case PanelInfraredButton: onInfraredButton(Index); break;
-    case PanelInfraredEdit: onInfraredEdit(Sender, Index); break;
+    case PanelInfraredEdit: onInfraredEdit(sender, Index); break;
     default: break;
     }
 }
@@ -192,9 +192,9 @@ void MainWindow::renameChannel(int Index, ChannelKind AIOType)
     showPopup(PopupRename);
 }
 
-void MainWindow::openPictureChooser(QObject *Sender)
+void MainWindow::openPictureChooser(QObject *sender)
 {
-    auto *anchor = qobject_cast<QWidget *>(Sender);
+    auto *anchor = qobject_cast<QWidget *>(sender);
     if (!anchor)
         return;
     for (const QPixmap &picture : Skin::channelPictures())
@@ -326,10 +326,10 @@ void MainWindow::showPanelAndRead()
     sendNextRead(ReadStart);
 }
 
-void MainWindow::onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M)
+void MainWindow::onIOCounts(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k, quint8 result)
 {
-    if (CMD == ReplySetIO) {
-        m_controlPanel->rebuild(x, y, z, k, M);
+    if (code == ReplySetIO) {
+        m_controlPanel->rebuild(x, y, z, k, result);
         if (DeviceRequest::lastSentCode == CmdSetIO) {
             dialogs().message(QStringLiteral("Change device IO success!"));
             // The save's answer reads the device again.
@@ -338,16 +338,16 @@ void MainWindow::onIOCounts(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, 
                 return;
             }
         }
-    } else if (CMD == ReplyGetIO && DeviceRequest::lastSentCode == CmdGetIO) {
-        m_controlPanel->rebuild(x, y, z, k, M);
+    } else if (code == ReplyGetIO && DeviceRequest::lastSentCode == CmdGetIO) {
+        m_controlPanel->rebuild(x, y, z, k, result);
     }
-    if (answersLastRequest(CMD))
+    if (answersLastRequest(code))
         showPanelAndRead();
 }
 
-void MainWindow::onSettingsSaved(quint8 CMD)
+void MainWindow::onSettingsSaved(quint8 code)
 {
-    if (!answersLastRequest(CMD))
+    if (!answersLastRequest(code))
         return;
     dialogs().message(QStringLiteral("Device status has been saved!"));
     sendNextRead(ReadStart);
@@ -369,54 +369,54 @@ void MainWindow::onAllOutputsChanged(quint8, bool isON)
         m_controlPanel->showAllOutputs(isON);
 }
 
-void MainWindow::onOutputStates(quint8 CMD, const BitList &Bools)
+void MainWindow::onOutputStates(quint8 code, const BitList &bits)
 {
     if (isTouchMode()) {
-        const int n = std::min(m_controlPanel->outputCount(), int(Bools.size()));
+        const int n = std::min(m_controlPanel->outputCount(), int(bits.size()));
         for (int i = 0; i < n; ++i)
-            m_controlPanel->outputRow(i)->setOn(Bools.at(i));
+            m_controlPanel->outputRow(i)->setOn(bits.at(i));
     }
-    if (answersLastRequest(CMD))
+    if (answersLastRequest(code))
         sendNextRead(ChannelOutput);
 }
 
-void MainWindow::onInputStates(quint8 CMD, const BitList &Bools)
+void MainWindow::onInputStates(quint8 code, const BitList &bits)
 {
-    const int n = std::min(m_controlPanel->inputCount(), int(Bools.size()));
+    const int n = std::min(m_controlPanel->inputCount(), int(bits.size()));
     for (int i = 0; i < n; ++i)
-        m_controlPanel->inputRow(i)->setOn(Bools.at(i));
-    if (answersLastRequest(CMD))
+        m_controlPanel->inputRow(i)->setOn(bits.at(i));
+    if (answersLastRequest(code))
         sendNextRead(ChannelInput);
 }
 
-void MainWindow::onPwmDutyChanged(quint8, quint8 N, quint8 ADuty)
+void MainWindow::onPwmDutyChanged(quint8, quint8 N, quint8 duty)
 {
     if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
-        pwm->setDuty(ADuty);
+        pwm->setDuty(duty);
 }
 
-void MainWindow::onPwmSettings(quint8 CMD, const PwmSettings &APWMs)
+void MainWindow::onPwmSettings(quint8 code, const PwmSettings &settings)
 {
-    const int n = std::min(m_controlPanel->pwmCount(), int(APWMs.size()));
+    const int n = std::min(m_controlPanel->pwmCount(), int(settings.size()));
     for (int i = 0; i < n; ++i) {
         PwmRow *pwm = m_controlPanel->pwmRow(i);
-        pwm->setDuty(APWMs.at(i).duty);
-        pwm->setFrequencyHz(APWMs.at(i).frequencyHz);
+        pwm->setDuty(settings.at(i).duty);
+        pwm->setFrequencyHz(settings.at(i).frequencyHz);
     }
-    if (answersLastRequest(CMD))
+    if (answersLastRequest(code))
         sendNextRead(ChannelPwm);
 }
 
-void MainWindow::onPwmFrequencyChanged(quint8, quint8 N, quint16 AHZ)
+void MainWindow::onPwmFrequencyChanged(quint8, quint8 N, quint16 hz)
 {
     if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
-        pwm->setFrequencyHz(AHZ);
+        pwm->setFrequencyHz(hz);
 }
 
-void MainWindow::onRegisterValues(quint8 CMD, const RegisterValues &AREGs)
+void MainWindow::onRegisterValues(quint8 code, const RegisterValues &AREGs)
 {
     setRegisters(0, AREGs);
-    if (answersLastRequest(CMD) && m_controlPanel->registerCount() > 0)
+    if (answersLastRequest(code) && m_controlPanel->registerCount() > 0)
         sendNextRead(ChannelRegister);
 }
 
@@ -462,22 +462,22 @@ void MainWindow::onChannelNameChanged(quint8, ChannelKind AIOType, quint8 N, con
 
 // Infrared names only come unasked this way; they are taken like the names
 // of the full list, learned state included.
-void MainWindow::onChannelNamesOfKind(quint8, ChannelKind AIOType, const ChannelNames &ANames)
+void MainWindow::onChannelNamesOfKind(quint8, ChannelKind AIOType, const ChannelNames &names)
 {
-    const int n = std::min(m_controlPanel->count(AIOType), int(ANames.size()));
+    const int n = std::min(m_controlPanel->count(AIOType), int(names.size()));
     for (int i = 0; i < n; ++i)
-        applyChannelName(AIOType, i, ANames.at(i), true);
+        applyChannelName(AIOType, i, names.at(i), true);
 }
 
-void MainWindow::onChannelNames(quint8 CMD, const ChannelNames &ANames)
+void MainWindow::onChannelNames(quint8 code, const ChannelNames &names)
 {
     int entry = 0;
     for (int kind = ChannelOutput; kind <= ChannelInfrared; ++kind) {
         const int count = m_controlPanel->count(ChannelKind(kind));
-        for (int i = 0; i < count && entry < ANames.size(); ++i, ++entry)
-            applyChannelName(ChannelKind(kind), i, ANames.at(entry), true);
+        for (int i = 0; i < count && entry < names.size(); ++i, ++entry)
+            applyChannelName(ChannelKind(kind), i, names.at(entry), true);
     }
-    if (!answersLastRequest(CMD))
+    if (!answersLastRequest(code))
         return;
     // The end of the read sequence: no output of a jog-mode device stays on.
     if (!isTouchMode())
@@ -510,11 +510,11 @@ void MainWindow::onDeviceNameChanged(quint8, const QString &)
         dialogs().message(QStringLiteral("Change device name success!"));
 }
 
-void MainWindow::onIncompatibleReply(quint8 CMD)
+void MainWindow::onIncompatibleReply(quint8 code)
 {
-    if (CMD != DeviceRequest::lastSentCode)
+    if (code != DeviceRequest::lastSentCode)
         return;
-    switch (CMD) {
+    switch (code) {
     case CmdSetPassword:
         dialogs().message(QStringLiteral("Not to support the change device password now!"));
         break;

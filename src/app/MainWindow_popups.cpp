@@ -123,20 +123,20 @@ void MainWindow::slideFinished()
     }
 }
 
-void MainWindow::onPopupClicked(QObject *Sender)
+void MainWindow::onPopupClicked(QObject *sender)
 {
-    runPopupTag(Sender->property("tag").toInt());
+    runPopupTag(sender->property("tag").toInt());
 }
 
-void MainWindow::onPopupEnterPressed(QObject *Sender)
+void MainWindow::onPopupEnterPressed(QObject *sender)
 {
-    runPopupTag(Sender->property("enterTag").toInt());
+    runPopupTag(sender->property("enterTag").toInt());
 }
 
-void MainWindow::sendRequest(const QByteArray &ABuf)
+void MainWindow::sendRequest(const QByteArray &payload)
 {
     if (DeviceRow *dev = selectedRow())
-        dev->sendFrame(Framing::packRequest(ABuf));
+        dev->sendFrame(Framing::packRequest(payload));
 }
 
 void MainWindow::runPopupTag(int tag)

@@ -70,14 +70,14 @@ void MainWindow::closeTasks()
     m_taskList->clear();
 }
 
-void MainWindow::onTaskList(quint8, quint8 Count, const TimedTasks &Tasks)
+void MainWindow::onTaskList(quint8, quint8 count, const TimedTasks &tasks)
 {
-    m_taskList->showTasks(Count, Tasks);
+    m_taskList->showTasks(count, tasks);
 }
 
-void MainWindow::onClockSet(quint8 CMD, bool isOk, const QDateTime &)
+void MainWindow::onClockSet(quint8 code, bool isOk, const QDateTime &)
 {
-    if (!answersLastRequest(CMD))
+    if (!answersLastRequest(code))
         return;
     m_taskClockTimer->stop();
     const std::optional<TimedTask> task = std::exchange(m_pendingTask, std::nullopt);
@@ -89,16 +89,16 @@ void MainWindow::onClockSet(quint8 CMD, bool isOk, const QDateTime &)
         sendRequest(DeviceRequest::addTask(*task));
 }
 
-void MainWindow::onTaskAdded(quint8, quint8 ID, const TimedTask &ATask)
+void MainWindow::onTaskAdded(quint8, quint8 id, const TimedTask &ATask)
 {
-    if (ID == TaskListFull) {
+    if (id == TaskListFull) {
         dialogs().message(QStringLiteral("Task list was full!"));
         return;
     }
     m_taskList->appendTask(ATask);
 }
 
-void MainWindow::onTaskStateChanged(quint8, quint8 N, TaskState State)
+void MainWindow::onTaskStateChanged(quint8, quint8 N, TaskState state)
 {
-    m_taskList->applyTaskState(N, State);
+    m_taskList->applyTaskState(N, state);
 }

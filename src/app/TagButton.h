@@ -19,7 +19,7 @@ public:
     QLabel *captionLabel() const { return m_caption; }
 
 signals:
-    void clicked(QObject *Sender);
+    void clicked(QObject *sender);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -59,7 +59,7 @@ QString passwordDigest(const QString &password);
 bool isWebAddress(const QString &url);
 
 // True for a web address whose path ends in ".jpg" or ".jpeg" (any case):
-// the only pictures URLBitmap fetches.
+// the only pictures fetchPicture fetches.
 bool isPictureAddress(const QString &url);
 
 } // namespace Cloud

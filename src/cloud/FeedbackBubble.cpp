@@ -56,7 +56,7 @@ QFont FeedbackBubble::textFont()
     return Platform::uiFont(15);
 }
 
-BubbleGeometry FeedbackBubble::layoutFor(int textWidth, BubbleSide mode, int AWidth)
+BubbleGeometry FeedbackBubble::layoutFor(int textWidth, BubbleSide mode, int width)
 {
     const int b = textWidth + 10;
     const int labelWidth = b > MaxLabelWidth ? MaxLabelWidth : b;
@@ -64,15 +64,15 @@ BubbleGeometry FeedbackBubble::layoutFor(int textWidth, BubbleSide mode, int AWi
     const int lines = (b + MaxLabelWidth - 1) / MaxLabelWidth;
     const int labelHeight = (lines - 1) * 20 + 24;
     BubbleGeometry g;
-    const int bubbleX = mode == BubbleSide::Left ? 18 : AWidth - bubbleWidth - 33;
+    const int bubbleX = mode == BubbleSide::Left ? 18 : width - bubbleWidth - 33;
     g.bubble = {bubbleX, BubbleTop, bubbleWidth, labelHeight + 20};
     g.label = {mode == BubbleSide::Left ? 29 : 18, LabelTop, labelWidth, labelHeight};
     g.itemHeight = g.bubble.height() + 18;
     return g;
 }
 
-FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide AMode, int AWidth,
-                     bool AAutoTran)
+FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &text, BubbleSide AMode, int width,
+                     bool autoTranslate)
     : QWidget(AOwner), m_side(AMode), m_callout(new BubbleCallout(this, AMode)),
       m_textLabel(new QLabel(m_callout))
 {
@@ -82,9 +82,9 @@ FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide
     m_textLabel->setWordWrap(true);
     m_textLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_textLabel->setTextFormat(Qt::PlainText);
-    m_textLabel->setText(AAutoTran ? Language::translate(AText) : AText);
+    m_textLabel->setText(autoTranslate ? Language::translate(text) : text);
     const int textWidth = int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(m_textLabel->text())));
-    m_geometry = layoutFor(textWidth, AMode, AWidth);
+    m_geometry = layoutFor(textWidth, AMode, width);
     m_callout->setGeometry(m_geometry.bubble);
     m_textLabel->setGeometry(m_geometry.label);
     setFixedHeight(m_geometry.itemHeight);

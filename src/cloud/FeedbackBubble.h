@@ -21,17 +21,17 @@ class FeedbackBubble : public QWidget
     Q_OBJECT
 
 public:
-    // `AWidth` is the list's width; with `AAutoTran` the text goes through
+    // `width` is the list's width; with `autoTranslate` the text goes through
     // the language table.
-    FeedbackBubble(QWidget *AOwner, const QString &AText, BubbleSide AMode, int AWidth,
-              bool AAutoTran = false);
+    FeedbackBubble(QWidget *AOwner, const QString &text, BubbleSide AMode, int width,
+              bool autoTranslate = false);
 
     QString text() const;
     BubbleSide side() const { return m_side; }
     const BubbleGeometry &bubbleGeometry() const { return m_geometry; }
 
     // The layout for a text `textWidth` wide on one line.
-    static BubbleGeometry layoutFor(int textWidth, BubbleSide mode, int AWidth);
+    static BubbleGeometry layoutFor(int textWidth, BubbleSide mode, int width);
     // The font the bubble's text uses.
     static QFont textFont();
 

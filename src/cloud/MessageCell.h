@@ -25,7 +25,7 @@ public:
 
 signals:
     // The "Read" button.
-    void readClicked(QObject *Sender);
+    void readClicked(QObject *sender);
 
 protected:
     // `titleAt` and `lineAt` are positions on the background picture.

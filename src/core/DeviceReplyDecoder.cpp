@@ -34,25 +34,25 @@ QString versionText(quint8 major, quint8 minor)
 
 } // namespace
 
-bool DeviceReplyDecoder::decode(QByteArrayView Buf)
+bool DeviceReplyDecoder::decode(QByteArrayView payload)
 {
-    if (Buf.isEmpty() || (at(Buf, 0) & 0x80) == 0)
+    if (payload.isEmpty() || (at(payload, 0) & 0x80) == 0)
         return false;
-    switch (at(Buf, 0) & 0xF0) {
+    switch (at(payload, 0) & 0xF0) {
     case 0x80:
     case 0x90:
-        return decodeOutputs(Buf);
+        return decodeOutputs(payload);
     case 0xA0:
     case 0xB0:
-        return DeviceReplyDecoder::decodePwmAndInfrared(Buf);
+        return DeviceReplyDecoder::decodePwmAndInfrared(payload);
     case 0xC0:
-        return decodeRegisters(Buf);
+        return decodeRegisters(payload);
     case 0xD0:
-        return decodeTasks(Buf);
+        return decodeTasks(payload);
     case 0xE0:
-        return decodeNames(Buf);
+        return decodeNames(payload);
     default:
-        return decodeSystem(Buf);
+        return decodeSystem(payload);
     }
 }
 

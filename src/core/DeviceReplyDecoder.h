@@ -32,43 +32,43 @@ public:
     // Decodes one payload. True when the reply code is known, even when its
     // length rule fails (then nothing is raised); false for an unknown code,
     // a code with bit 7 clear, an empty payload or a list reply with no element.
-    bool decode(QByteArrayView Buf);
+    bool decode(QByteArrayView payload);
 
 signals:
-    void incompatibleReply(quint8 CMD);
-    void outputChanged(quint8 CMD, quint8 N, bool isON);
-    void allOutputsChanged(quint8 CMD, bool isON);
-    void outputStatesReceived(quint8 CMD, const BitList &Bools);
-    void inputStatesReceived(quint8 CMD, const BitList &Bools);
-    void pwmDutiesReceived(quint8 CMD, const QByteArray &PADutys, quint8 DutyCount);
-    void pwmDutyChanged(quint8 CMD, quint8 N, quint8 ADuty);
-    void pwmSettingsReceived(quint8 CMD, const PwmSettings &APWMs);
-    void pwmFrequenciesReceived(quint8 CMD, const PwmFrequencies &AHZs);
-    void pwmFrequencyChanged(quint8 CMD, quint8 N, quint16 AHZ);
-    void infraredSlotAdded(quint8 CMD, quint8 aN);
-    void infraredLearnReported(quint8 CMD, quint8 aN, quint8 aM);
-    void infraredSent(quint8 CMD, quint8 aN, quint8 aM);
-    void infraredSlotRemoved(quint8 CMD, quint8 aN, quint8 aM);
-    void infraredCleared(quint8 CMD, quint8 aM);
-    void registerValuesReceived(quint8 CMD, const RegisterValues &AREGs);
-    void registerValueReceived(quint8 CMD, quint8 N, float AREG);
-    void registerRangeReceived(quint8 CMD, quint8 S, quint8 N, const RegisterValues &AREGs);
-    void taskListReceived(quint8 CMD, quint8 Count, const TimedTasks &Tasks);
-    void taskAdded(quint8 CMD, quint8 ID, const TimedTask &ATask);
-    void taskStateChanged(quint8 CMD, quint8 N, TaskState State);
-    void clockReceived(quint8 CMD, const QDateTime &Time);
-    void clockSet(quint8 CMD, bool isOk, const QDateTime &Time);
-    void channelNameChanged(quint8 CMD, ChannelKind AIOType, quint8 N, const ChannelName &AName);
-    void channelNamesReceived(quint8 CMD, const ChannelNames &ANames);
-    void channelNamesOfKindReceived(quint8 CMD, ChannelKind AIOType, const ChannelNames &ANames);
-    void ioCountsReceived(quint8 CMD, quint8 x, quint8 y, quint8 z, quint8 k, quint8 M);
-    void pwmSwitchedToIO(quint8 CMD);
-    void deviceIdReceived(quint8 CMD, const DeviceIdBytes &ID);
-    void settingsSaved(quint8 CMD);
-    void deviceInfoReceived(quint8 CMD, const DeviceInfo &Info);
-    void passwordChanged(quint8 CMD, bool isOk);
-    void deviceNameChanged(quint8 CMD, const QString &Name);
-    void portChanged(quint8 CMD);
+    void incompatibleReply(quint8 code);
+    void outputChanged(quint8 code, quint8 N, bool isON);
+    void allOutputsChanged(quint8 code, bool isON);
+    void outputStatesReceived(quint8 code, const BitList &bits);
+    void inputStatesReceived(quint8 code, const BitList &bits);
+    void pwmDutiesReceived(quint8 code, const QByteArray &duties, quint8 dutyCount);
+    void pwmDutyChanged(quint8 code, quint8 N, quint8 duty);
+    void pwmSettingsReceived(quint8 code, const PwmSettings &settings);
+    void pwmFrequenciesReceived(quint8 code, const PwmFrequencies &frequencies);
+    void pwmFrequencyChanged(quint8 code, quint8 N, quint16 hz);
+    void infraredSlotAdded(quint8 code, quint8 aN);
+    void infraredLearnReported(quint8 code, quint8 aN, quint8 aM);
+    void infraredSent(quint8 code, quint8 aN, quint8 aM);
+    void infraredSlotRemoved(quint8 code, quint8 aN, quint8 aM);
+    void infraredCleared(quint8 code, quint8 aM);
+    void registerValuesReceived(quint8 code, const RegisterValues &values);
+    void registerValueReceived(quint8 code, quint8 N, float value);
+    void registerRangeReceived(quint8 code, quint8 start, quint8 N, const RegisterValues &values);
+    void taskListReceived(quint8 code, quint8 count, const TimedTasks &tasks);
+    void taskAdded(quint8 code, quint8 id, const TimedTask &task);
+    void taskStateChanged(quint8 code, quint8 N, TaskState state);
+    void clockReceived(quint8 code, const QDateTime &time);
+    void clockSet(quint8 code, bool isOk, const QDateTime &time);
+    void channelNameChanged(quint8 code, ChannelKind kind, quint8 N, const ChannelName &name);
+    void channelNamesReceived(quint8 code, const ChannelNames &names);
+    void channelNamesOfKindReceived(quint8 code, ChannelKind kind, const ChannelNames &names);
+    void ioCountsReceived(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k, quint8 result);
+    void pwmSwitchedToIO(quint8 code);
+    void deviceIdReceived(quint8 code, const DeviceIdBytes &id);
+    void settingsSaved(quint8 code);
+    void deviceInfoReceived(quint8 code, const DeviceInfo &info);
+    void passwordChanged(quint8 code, bool isOk);
+    void deviceNameChanged(quint8 code, const QString &name);
+    void portChanged(quint8 code);
 
 private:
     bool decodeOutputs(QByteArrayView b);

@@ -69,8 +69,8 @@ QPixmap faded(const QPixmap &picture, qreal opacity)
 
 } // namespace
 
-DeviceListView::DeviceListView(QWidget *AOwner)
-    : QWidget(AOwner)
+DeviceListView::DeviceListView(QWidget *parent)
+    : QWidget(parent)
     , m_backgroundPicture(new QLabel(this))
     , m_titleBar(new QWidget(this))
     , m_addButton(titleButton(QStringLiteral("addDeviceButton"), QStringLiteral("Add"), TagAdd))
@@ -219,7 +219,7 @@ DeviceRow *DeviceListView::newRow()
             [this](bool &aisDo) { emit clickRequested(aisDo); });
     connect(item, &DeviceRow::tagClicked, this, &DeviceListView::handleClick);
     connect(item, &DeviceRow::linkClosed, this,
-            [this](QObject *Sender) { emit linkClosed(Sender); });
+            [this](QObject *sender) { emit linkClosed(sender); });
     item->setListIndex(int(m_rows.size()));
     m_rows.append(item);
     m_macIndex.update(item);
@@ -250,18 +250,18 @@ DeviceRow *DeviceListView::findByMacText(const QString &mac) const
     return m_macIndex.lastByMacText(mac);
 }
 
-void DeviceListView::addSearchReply(const SearchReply &ARxRcd)
+void DeviceListView::addSearchReply(const SearchReply &reply)
 {
-    DeviceRow *item = findByMacBytes(ARxRcd.mac);
+    DeviceRow *item = findByMacBytes(reply.mac);
     if (!item)
         item = newRow();
-    item->applySearchReply(ARxRcd);
+    item->applySearchReply(reply);
     m_macIndex.update(item);
 }
 
-void DeviceListView::addStoredDevices(const StoredDevices &AIniDevs)
+void DeviceListView::addStoredDevices(const StoredDevices &stored)
 {
-    for (const StoredDevice &record : AIniDevs) {
+    for (const StoredDevice &record : stored) {
         bool macOK = false;
         MacAddress::parse(record.macText, &macOK);
         if (!macOK) {
@@ -283,13 +283,13 @@ void DeviceListView::addRemote(const StoredDevice &record)
     m_macIndex.update(item);
 }
 
-void DeviceListView::addAccountDevice(const AccountDevice &ADevInfo)
+void DeviceListView::addAccountDevice(const AccountDevice &device)
 {
-    const StoredDevice record = remoteRecord(ADevInfo.name, ADevInfo.mac, m_cloudHost, Ports::relayTcp,
-                                        ADevInfo.password, quint8(ADevInfo.type.toInt()));
+    const StoredDevice record = remoteRecord(device.name, device.mac, m_cloudHost, Ports::relayTcp,
+                                        device.password, quint8(device.type.toInt()));
     addRemote(record);
-    if (!ADevInfo.picture.isEmpty())
-        saveCloudPicture(ADevInfo.picture, record.macText);
+    if (!device.picture.isEmpty())
+        saveCloudPicture(device.picture, record.macText);
 }
 
 bool DeviceListView::addByHand(const QString &aMAC, const QString &aIP, const QString &aPort,
@@ -309,9 +309,9 @@ bool DeviceListView::addByHand(const QString &aMAC, const QString &aIP, const QS
     return true;
 }
 
-void DeviceListView::mergeAccountDevices(const DeviceListReply &ADevs)
+void DeviceListView::mergeAccountDevices(const DeviceListReply &devices)
 {
-    for (const AccountDevice &info : ADevs.data) {
+    for (const AccountDevice &info : devices.data) {
         DeviceRow *item = findByMacText(MacAddress::normalized(info.mac));
         if (!item) {
             addAccountDevice(info);
@@ -396,7 +396,7 @@ void DeviceListView::relayout()
     m_titleLabel->move(titleLabelX(m_besidePanel), m_titleLabel->y());
 }
 
-void DeviceListView::handleClick(int ItemIndex, int Tag)
+void DeviceListView::handleClick(int itemIndex, int Tag)
 {
     bool isDoClick = false;
     emit clickRequested(isDoClick);
@@ -411,21 +411,21 @@ void DeviceListView::handleClick(int ItemIndex, int Tag)
         setRemoveMode(!m_removeMode);
         break;
     case TagSelect:
-        if (ItemIndex != m_selectedIndex) {
+        if (itemIndex != m_selectedIndex) {
             if (DeviceRow *previous = selectedRow())
                 previous->setSelected(false);
-            m_selectedIndex = ItemIndex;
+            m_selectedIndex = itemIndex;
             if (DeviceRow *selected = selectedRow())
                 selected->setSelected(true);
         }
         break;
     case TagRemove:
-        removeRow(ItemIndex);
+        removeRow(itemIndex);
         break;
     default:
         break;
     }
-    emit clicked(ItemIndex, Tag);
+    emit clicked(itemIndex, Tag);
 }
 
 void DeviceListView::placeRows(int from)

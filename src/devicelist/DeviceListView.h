@@ -48,24 +48,24 @@ public:
     using PictureFetcher =
         std::function<void(const QString &url, const QObject *context, PictureCallback done)>;
 
-    explicit DeviceListView(QWidget *AOwner = nullptr);
+    explicit DeviceListView(QWidget *parent = nullptr);
     ~DeviceListView() override;
 
     // A search reply: updates the row with the reply's MAC bytes, the one
     // nearest the end, or appends one; the row goes on the LAN.
-    void addSearchReply(const SearchReply &ARxRcd);
+    void addSearchReply(const SearchReply &reply);
     // Stored devices, appended as they are (no duplicate check), unconnected.
     // A record whose MAC text cannot be read gets no row; it is kept as it
     // was and handed back by storedDevices, so a save never overwrites it.
-    void addStoredDevices(const StoredDevices &AIniDevs);
+    void addStoredDevices(const StoredDevices &stored);
     // One device of the cloud account; it goes remote through the relay.
-    void addAccountDevice(const AccountDevice &ADevInfo);
+    void addAccountDevice(const AccountDevice &device);
     // Manual add: false, with the list unchanged, when the port is not a
     // number in 0..65535 or the MAC text cannot be read.
     bool addByHand(const QString &aMAC, const QString &aIP, const QString &aPort,
                  const QString &aPSD);
     // The cloud account's devices merged into the list.
-    void mergeAccountDevices(const DeviceListReply &ADevs);
+    void mergeAccountDevices(const DeviceListReply &devices);
 
     // The stored form of every row, in list order, then the stored records
     // that got no row, unchanged.
@@ -78,7 +78,7 @@ public:
     void resetSelection();
     void relayout();
     // The click dispatcher: every click of the list and its rows lands here.
-    void handleClick(int ItemIndex, int Tag);
+    void handleClick(int itemIndex, int Tag);
 
     DeviceRow *row(int Index) const;
     DeviceRow *selectedRow() const { return row(m_selectedIndex); }
@@ -92,16 +92,16 @@ public:
     bool isRemoveMode() const { return m_removeMode; }
     void setRemoveMode(bool value);
 
-    // Cloud services the list needs for Add(ADevInfo) and Down2local.
+    // Cloud services the list needs for addAccountDevice and mergeAccountDevices.
     void setCloudHost(const QString &host) { m_cloudHost = host; }
     void setPictureFetcher(PictureFetcher fetcher) { m_fetchPicture = std::move(fetcher); }
 
 signals:
-    void clicked(int ItemIndex, int Tag);
+    void clicked(int itemIndex, int Tag);
     // The receiver answers whether the click may take effect.
     void clickRequested(bool &aisDoClick);
     // Sender is the row whose link dropped.
-    void linkClosed(QObject *Sender);
+    void linkClosed(QObject *sender);
 
 protected:
     void changeEvent(QEvent *event) override;

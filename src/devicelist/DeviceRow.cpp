@@ -123,41 +123,41 @@ DeviceRow::~DeviceRow()
     m_session->disconnect(this);
 }
 
-void DeviceRow::applySearchReply(const SearchReply &ARxRcd)
+void DeviceRow::applySearchReply(const SearchReply &reply)
 {
-    m_capabilities = ARxRcd.deviceId;
-    if (ARxRcd.name != m_nameBytes)
-        setNameBytes(ARxRcd.name);
-    if (ARxRcd.mac != m_macBytes)
-        setMacBytes(ARxRcd.mac);
-    const QString ip = ipv4Text(ARxRcd.ipv4);
+    m_capabilities = reply.deviceId;
+    if (reply.name != m_nameBytes)
+        setNameBytes(reply.name);
+    if (reply.mac != m_macBytes)
+        setMacBytes(reply.mac);
+    const QString ip = ipv4Text(reply.ipv4);
     const bool addressChanged = ip != m_session->lanAddress();
     m_session->setLanAddress(ip);
-    m_deviceType = ARxRcd.deviceType;
+    m_deviceType = reply.deviceType;
     choosePicture();
     if (m_session->route() != LinkRoute::Lan || addressChanged)
         setRoute(LinkRoute::Lan);
 }
 
-bool DeviceRow::load(const StoredDevice &AIniDev, bool aBoot)
+bool DeviceRow::load(const StoredDevice &stored, bool aBoot)
 {
     bool macOk = true;
-    MacAddress::parse(AIniDev.macText, &macOk);
+    MacAddress::parse(stored.macText, &macOk);
     if (!macOk)
         return false;
-    m_capabilities = AIniDev.capabilities;
-    m_activated = AIniDev.activated;
-    setName(AIniDev.name);
-    m_session->setRelayHost(AIniDev.host);
-    m_session->setRelayPort(AIniDev.port);
-    setMacText(AIniDev.macText);
-    m_panelOptions = AIniDev.panelOptions;
-    m_deviceType = AIniDev.deviceType;
+    m_capabilities = stored.capabilities;
+    m_activated = stored.activated;
+    setName(stored.name);
+    m_session->setRelayHost(stored.host);
+    m_session->setRelayPort(stored.port);
+    setMacText(stored.macText);
+    m_panelOptions = stored.panelOptions;
+    m_deviceType = stored.deviceType;
     choosePicture();
-    if (!AIniDev.sealedPassword.isEmpty())
-        m_session->setSealedPassword(AIniDev.sealedPassword, AIniDev.sealedKeyCheck);
-    else if (!AIniDev.password.isEmpty())
-        setPassword(AIniDev.password);
+    if (!stored.sealedPassword.isEmpty())
+        m_session->setSealedPassword(stored.sealedPassword, stored.sealedKeyCheck);
+    else if (!stored.password.isEmpty())
+        setPassword(stored.password);
     if (!aBoot)
         setRoute(LinkRoute::Relay);
     return true;
@@ -406,17 +406,17 @@ void DeviceRow::mouseReleaseEvent(QMouseEvent *event)
     event->accept();
 }
 
-void DeviceRow::clickTag(int Tag)
+void DeviceRow::clickTag(int tag)
 {
     if (m_removeStep == RemoveStep::Removing)
         return;
-    if (Tag != TagPicture) {
+    if (tag != TagPicture) {
         bool isDo = false;
         emit clickRequested(isDo);
         if (!isDo)
             return;
     }
-    switch (Tag) {
+    switch (tag) {
     case TagRow:
         rowClick();
         break;

@@ -58,18 +58,18 @@ public:
     ~DeviceRow() override;
 
     // A click on the part with that tag (the parts call it; tests may too).
-    void clickTag(int Tag);
+    void clickTag(int tag);
     // The index the row reports in tagClicked; kept by its list.
     int listIndex() const { return m_listIndex; }
     void setListIndex(int index) { m_listIndex = index; }
 
     // Update from a LAN discovery reply; connects when the session is not
     // on the LAN yet or the device's address changed.
-    void applySearchReply(const SearchReply &ARxRcd);
+    void applySearchReply(const SearchReply &reply);
     // Set up from a stored, cloud or hand-made record; unless aBoot, connects
     // through the relay. False, with nothing changed, when the MAC text
     // cannot be read.
-    bool load(const StoredDevice &AIniDev, bool aBoot);
+    bool load(const StoredDevice &stored, bool aBoot);
 
     DeviceSession *session() const { return m_session; }
     // A request frame; only in LinkState::Unverified or LinkState::Online. Records
@@ -80,7 +80,7 @@ public:
     // Connects (LAN, remote) or disconnects (default); raises no event itself.
     void setRoute(LinkRoute AStyle);
     LinkState linkState() const { return m_session->linkState(); }
-    void setLinkState(LinkState AState) { m_session->setLinkState(AState); }
+    void setLinkState(LinkState state) { m_session->setLinkState(state); }
 
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
@@ -149,14 +149,14 @@ public:
 signals:
     // The payload of one reply frame, while this is the selected session.
     // Frames cut across TCP segments arrive whole.
-    void replyReceived(DeviceRow *Sender, const QByteArray &APayload);
+    void replyReceived(DeviceRow *sender, const QByteArray &APayload);
     // After every state change.
-    void linkStateChanged(LinkRoute AStyle, LinkState AState);
+    void linkStateChanged(LinkRoute style, LinkState state);
     // The receiver answers whether a click may be handled.
     void clickRequested(bool &aisDo);
-    void tagClicked(int ItemIndex, int Tag);
+    void tagClicked(int itemIndex, int tag);
     // An established link of this session closed.
-    void linkClosed(QObject *Sender);
+    void linkClosed(QObject *sender);
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -50,7 +50,7 @@ public:
     static bool isSearchReply(QByteArrayView datagram);
 
 signals:
-    void replyReceived(const SearchReply &ARxRcd);
+    void replyReceived(const SearchReply &reply);
     void finished();
 
 private:

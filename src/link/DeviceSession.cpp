@@ -26,10 +26,10 @@ DeviceSession::~DeviceSession()
     m_tcpClient->disconnect(this);
 }
 
-void DeviceSession::setRoute(LinkRoute AStyle)
+void DeviceSession::setRoute(LinkRoute style)
 {
-    m_route = AStyle;
-    switch (AStyle) {
+    m_route = style;
+    switch (style) {
     case LinkRoute::Lan:
         m_tcpClient->connectToHost(m_lanAddress, lanPort());
         return;
@@ -46,14 +46,14 @@ void DeviceSession::setRoute(LinkRoute AStyle)
     m_tcpClient->disconnectFromHost();
 }
 
-void DeviceSession::setLinkState(LinkState AState)
+void DeviceSession::setLinkState(LinkState state)
 {
-    m_linkState = AState;
+    m_linkState = state;
     if (m_route != LinkRoute::None) {
-        if (AState == LinkState::Unverified) {
+        if (state == LinkState::Unverified) {
             m_tcpClient->setKeepAlive(true);
             sendPasswordLine(m_password);
-        } else if (AState == LinkState::PasswordError || (m_route == LinkRoute::Relay && AState == LinkState::NotAvailable)) {
+        } else if (state == LinkState::PasswordError || (m_route == LinkRoute::Relay && state == LinkState::NotAvailable)) {
             m_tcpClient->disconnectFromHost();
         }
     }
@@ -112,11 +112,11 @@ void DeviceSession::dropReceived()
     m_answerHead.clear();
 }
 
-void DeviceSession::handleTcpError(TcpError ErrorCode)
+void DeviceSession::handleTcpError(TcpError error)
 {
-    if (ErrorCode == TcpError::SetupFailed)
+    if (error == TcpError::SetupFailed)
         setLinkState(LinkState::Disconnected);
-    else if (ErrorCode == TcpError::ConnectFailed)
+    else if (error == TcpError::ConnectFailed)
         setLinkState(LinkState::ConnectFailed);
 }
 
@@ -162,7 +162,7 @@ bool DeviceSession::sendFrame(const QByteArray &Buf)
     return true;
 }
 
-bool DeviceSession::sendPasswordLine(const QString &SStr)
+bool DeviceSession::sendPasswordLine(const QString &line)
 {
-    return m_linkState == LinkState::Unverified && m_tcpClient->sendLine(SStr);
+    return m_linkState == LinkState::Unverified && m_tcpClient->sendLine(line);
 }

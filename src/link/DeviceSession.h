@@ -44,16 +44,16 @@ public:
 
     // Connects (LAN, remote) or disconnects (default). With no link to make
     // the state becomes LinkState::Disconnected without a linkStateChanged.
-    void setRoute(LinkRoute AStyle);
+    void setRoute(LinkRoute style);
     LinkRoute route() const { return m_route; }
     LinkState linkState() const { return m_linkState; }
-    void setLinkState(LinkState AState);
+    void setLinkState(LinkState state);
 
     // A request frame (packRequest); only in LinkState::Unverified or LinkState::Online. Records its
     // command code in DeviceRequest::lastSentCode.
     bool sendFrame(const QByteArray &Buf);
     // A text line; only in LinkState::Unverified (the password).
-    bool sendPasswordLine(const QString &SStr);
+    bool sendPasswordLine(const QString &line);
 
     // The LAN address and port; the port is the program's LAN port unless set.
     QString lanAddress() const { return m_lanAddress; }
@@ -77,17 +77,17 @@ public:
 
 signals:
     // After every state change, once the change's own steps are done.
-    void linkStateChanged(LinkRoute AStyle, LinkState AState);
+    void linkStateChanged(LinkRoute style, LinkState state);
     // The payload of every reply frame; frames cut across TCP segments
     // arrive whole.
-    void replyReceived(const QByteArray &APayload);
+    void replyReceived(const QByteArray &payload);
     // An established link closed.
     void linkClosed();
 
 private:
     void handleConnect();
     void handleDisconnect();
-    void handleTcpError(TcpError ErrorCode);
+    void handleTcpError(TcpError error);
     void handleReceive(const QByteArray &ABuf);
     void dropReceived();
 

@@ -39,16 +39,16 @@ TcpClient::~TcpClient()
     m_socket->disconnect(this);
 }
 
-bool TcpClient::connectToHost(const QString &AHost, quint16 APort)
+bool TcpClient::connectToHost(const QString &host, quint16 port)
 {
     disconnectFromHost();
-    if (AHost.trimmed().isEmpty() || APort == 0) {
+    if (host.trimmed().isEmpty() || port == 0) {
         emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
     emit connecting();
     m_connectTimer->start();
-    m_socket->connectToHost(AHost, APort);
+    m_socket->connectToHost(host, port);
     return true;
 }
 
@@ -68,14 +68,14 @@ bool TcpClient::isConnected() const
     return m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-bool TcpClient::send(const QByteArray &ABuf)
+bool TcpClient::send(const QByteArray &payload)
 {
-    return write(ABuf, false);
+    return write(payload, false);
 }
 
-bool TcpClient::sendLine(const QString &AStr)
+bool TcpClient::sendLine(const QString &text)
 {
-    return write(Wire::passwordBytes(AStr) + "\r\n", true);
+    return write(Wire::passwordBytes(text) + "\r\n", true);
 }
 
 bool TcpClient::write(const QByteArray &bytes, bool textLine)

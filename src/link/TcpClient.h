@@ -42,14 +42,14 @@ public:
     // Starts an attempt and returns at once. An open connection is closed
     // first (disconnected). False when the attempt cannot even be set up
     // (errorOccurred(TcpError::SetupFailed) has been raised).
-    bool connectToHost(const QString &AHost, quint16 APort);
+    bool connectToHost(const QString &host, quint16 port);
     // Closes the link (disconnected when it was open) and drops a pending
     // attempt without a report.
     void disconnectFromHost();
 
-    bool send(const QByteArray &ABuf);
+    bool send(const QByteArray &payload);
     // The text as Wire::passwordBytes followed by CR LF.
-    bool sendLine(const QString &AStr);
+    bool sendLine(const QString &text);
 
     bool keepAlive() const { return m_keepAlive; }
     void setKeepAlive(bool on);
@@ -61,8 +61,8 @@ signals:
     void connecting();
     void connected();
     void disconnected();
-    void received(const QByteArray &ABuf);
-    void errorOccurred(TcpError ErrorCode);
+    void received(const QByteArray &payload);
+    void errorOccurred(TcpError error);
 
 private:
     void handleConnected();

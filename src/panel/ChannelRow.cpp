@@ -31,8 +31,8 @@ void setWhiteText(QLabel *label)
 
 // ---- TaggedPicture ----
 
-TaggedPicture::TaggedPicture(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName)
-    : QWidget(AOwner), m_tag(ATag)
+TaggedPicture::TaggedPicture(QWidget *parent, const QRect &box, int ATag, const QString &skinName)
+    : QWidget(parent), m_tag(ATag)
 {
     setGeometry(box);
     if (!skinName.isEmpty())
@@ -76,7 +76,7 @@ void TaggedPicture::paintEvent(QPaintEvent *)
 
 // ---- ChannelRow ----
 
-ChannelRow::ChannelRow(QWidget *AOwner, int nameTop) : QWidget(AOwner)
+ChannelRow::ChannelRow(QWidget *parent, int nameTop) : QWidget(parent)
 {
     setFixedHeight(RowHeight);
     m_background = addPicture(QRect(12, 0, 330, RowHeight), 0, QStringLiteral("ControlCell_BG"), true);

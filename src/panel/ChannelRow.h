@@ -22,7 +22,7 @@ void setWhiteText(QLabel *label);
 class TaggedPicture : public QWidget {
     Q_OBJECT
 public:
-    TaggedPicture(QWidget *AOwner, const QRect &box, int ATag, const QString &skinName);
+    TaggedPicture(QWidget *parent, const QRect &box, int ATag, const QString &skinName);
 
     int tag() const { return m_tag; }
     QString pictureName() const { return m_pictureName; }
@@ -56,7 +56,7 @@ public:
     void setChannelName(const ChannelName &value);
 
 protected:
-    ChannelRow(QWidget *AOwner, int nameTop);
+    ChannelRow(QWidget *parent, int nameTop);
 
     // A picture part; `clickable` reports its clicks (hand cursor unless it
     // is the background-like tag 0) and passes it its pointer handlers.

@@ -237,10 +237,10 @@ void ControlPanel::appendKind(ChannelKind kind)
         appendRow(createRow(kind, i));
 }
 
-void ControlPanel::rebuild(int AOut, int AIn, int APWM, int AREG, int ARed)
+void ControlPanel::rebuild(int outputs, int inputs, int pwm, int AREG, int infrared)
 {
     clearRows();
-    const int counts[KindCount] = {AOut, AIn, APWM, AREG, ARed};
+    const int counts[KindCount] = {outputs, inputs, pwm, AREG, infrared};
     for (int kind = 0; kind < KindCount; ++kind)
         m_counts[kind] = std::max(0, counts[kind]);
 
@@ -277,10 +277,10 @@ void ControlPanel::removeInfraredSlot(quint8 N)
         removeRow(rowCount() - 1);
 }
 
-void ControlPanel::showAllOutputs(bool AisON)
+void ControlPanel::showAllOutputs(bool on)
 {
     for (int i = 0; i < outputCount(); ++i)
-        outputRow(i)->setOn(AisON);
+        outputRow(i)->setOn(on);
 }
 
 // ---- lookups ----
@@ -355,9 +355,9 @@ void ControlPanel::rememberLock(int index, bool locked)
 
 // ---- clicks ----
 
-void ControlPanel::onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType)
+void ControlPanel::onRowClicked(QObject *sender, int Index, int tag, ChannelKind AIOType)
 {
-    if (Tag == LockTag) {
+    if (tag == LockTag) {
         if (OutputRow *out = outputRow(Index)) {
             out->setLocked(!out->isLocked());
             rememberLock(Index, out->isLocked());
@@ -365,7 +365,7 @@ void ControlPanel::onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind
     }
     m_lastClicked.kind = AIOType;
     m_lastClicked.index = static_cast<quint16>(Index);
-    emit channelClicked(Sender, Index, Tag, AIOType);
+    emit channelClicked(sender, Index, tag, AIOType);
 }
 
 // ---- placement and slide ----

@@ -42,14 +42,14 @@ public:
     explicit ControlPanel(QWidget *AOwner);
 
     // Replaces the whole content by the given number of rows of each kind.
-    void rebuild(int AOut, int AIn, int APWM, int AREG, int ARed);
+    void rebuild(int outputs, int inputs, int pwm, int AREG, int infrared);
     // Appends a not learned row for device slot N (from 1); N = 0 is ignored.
     void addInfraredSlot(quint8 N);
     // Removes the row of slot N (from 1) and renumbers the slots after it;
     // the "Infrared" header goes with the last slot.
     void removeInfraredSlot(quint8 N);
     // Shows every output on or off (the device is not asked).
-    void showAllOutputs(bool AisON);
+    void showAllOutputs(bool on);
     // Puts the panel at its resting place for the owner's present size.
     void relayout();
     // Shows the list from its first row.
@@ -96,7 +96,7 @@ public:
     const ClickedChannel &lastClicked() const { return m_lastClicked; }
 
 signals:
-    void channelClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void channelClicked(QObject *sender, int Index, int tag, ChannelKind AIOType);
     void jogChanged(int Index, bool isOn);
 
 protected:
@@ -119,7 +119,7 @@ private:
     int restingX(bool appeared) const;
     void slideTo(bool appeared);
 
-    void onRowClicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void onRowClicked(QObject *sender, int Index, int tag, ChannelKind AIOType);
     void rememberLock(int index, bool locked);
 
     PanelOptions m_panelOptions;

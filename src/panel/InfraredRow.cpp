@@ -1,6 +1,6 @@
 #include "InfraredRow.h"
 
-InfraredRow::InfraredRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
+InfraredRow::InfraredRow(QWidget *parent) : ChannelRow(parent, 14)
 {
     m_sendButton = addPicture(QRect(235, 9, 80, 80), 10, QStringLiteral("IR_UN"), true);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));

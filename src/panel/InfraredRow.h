@@ -9,7 +9,7 @@ class InfraredRow : public ChannelRow {
     Q_OBJECT
     Q_PROPERTY(bool learned READ isLearned WRITE setLearned)
 public:
-    explicit InfraredRow(QWidget *AOwner);
+    explicit InfraredRow(QWidget *parent);
 
     bool isLearned() const { return m_learned; }
     // A learned slot shows "IR_N", one without a code "IR_UN".
@@ -17,7 +17,7 @@ public:
 
 
 signals:
-    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
 
 protected:
     void onPicturePressed(TaggedPicture *part) override;

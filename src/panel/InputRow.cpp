@@ -1,6 +1,6 @@
 #include "InputRow.h"
 
-InputRow::InputRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
+InputRow::InputRow(QWidget *parent) : ChannelRow(parent, 35)
 {
     // Tagged like the output's power button, but it takes no clicks.
     m_levelPicture = addPicture(QRect(235, 9, 80, 80), 1, QStringLiteral("Signal_OFF"), false);

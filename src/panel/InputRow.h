@@ -8,7 +8,7 @@ class InputRow : public ChannelRow {
     Q_OBJECT
     Q_PROPERTY(bool on READ isOn WRITE setOn)
 public:
-    explicit InputRow(QWidget *AOwner);
+    explicit InputRow(QWidget *parent);
 
     bool isOn() const { return m_on; }
     // Shows "Signal_ON"/"Signal_OFF" when the level changes.
@@ -16,7 +16,7 @@ public:
 
 
 signals:
-    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

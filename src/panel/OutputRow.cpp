@@ -6,7 +6,7 @@ constexpr int TaskTag = 4;
 constexpr int LockTag = 9;
 } // namespace
 
-OutputRow::OutputRow(QWidget *AOwner) : ChannelRow(AOwner, 14)
+OutputRow::OutputRow(QWidget *parent) : ChannelRow(parent, 14)
 {
     m_powerButton = addPicture(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
     m_powerButton->setObjectName(QStringLiteral("powerButton"));

@@ -12,7 +12,7 @@ class OutputRow : public ChannelRow {
     Q_PROPERTY(bool locked READ isLocked WRITE setLocked)
     Q_PROPERTY(bool touchMode READ isTouchMode WRITE setTouchMode)
 public:
-    explicit OutputRow(QWidget *AOwner);
+    explicit OutputRow(QWidget *parent);
 
     bool isOn() const { return m_on; }
     // Shows "Power_ON"/"Power_OFF" when the state changes; an equal value
@@ -27,8 +27,8 @@ public:
 
 
 signals:
-    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
-    void jogChanged(int Index, bool isOn);
+    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void jogChanged(int index, bool isOn);
 
 protected:
     void onPicturePressed(TaggedPicture *part) override;

@@ -20,7 +20,7 @@ protected:
 };
 } // namespace
 
-PwmRow::PwmRow(QWidget *AOwner) : ChannelRow(AOwner, 22)
+PwmRow::PwmRow(QWidget *parent) : ChannelRow(parent, 22)
 {
     m_frequencyBox = addPicture(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
     m_frequencyBox->setObjectName(QStringLiteral("frequencyBox"));

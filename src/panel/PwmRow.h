@@ -18,7 +18,7 @@ class PwmRow : public ChannelRow {
 public:
     static constexpr int DutyReportMs = 100;
 
-    explicit PwmRow(QWidget *AOwner);
+    explicit PwmRow(QWidget *parent);
 
     // The frequency in Hz shown in the box ("715 Hz" at first).
     qint64 frequencyHz() const { return m_frequencyHz; }
@@ -32,7 +32,7 @@ public:
 
 
 signals:
-    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-RegisterRow::RegisterRow(QWidget *AOwner) : ChannelRow(AOwner, 35)
+RegisterRow::RegisterRow(QWidget *parent) : ChannelRow(parent, 35)
 {
     // Tagged like the PWM frequency box, but it takes no clicks.
     m_valueBox = addPicture(QRect(225, 35, 88, 30), 7, QStringLiteral("PWMText_N"), false);

@@ -11,7 +11,7 @@ class RegisterRow : public ChannelRow {
     Q_OBJECT
     Q_PROPERTY(float value READ value WRITE setValue)
 public:
-    explicit RegisterRow(QWidget *AOwner);
+    explicit RegisterRow(QWidget *parent);
 
     // The value as shown (so 3.14159 reads back as 3.1).
     float value() const;
@@ -19,7 +19,7 @@ public:
 
 
 signals:
-    void clicked(QObject *Sender, int Index, int Tag, ChannelKind AIOType);
+    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

@@ -50,10 +50,10 @@ bool isWeekend(int day)
 }
 } // namespace
 
-NewTaskForm::NewTaskForm(QWidget *AOwner) : QWidget(AOwner)
+NewTaskForm::NewTaskForm(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("newTaskForm"));
-    TaskUi::fillOwner(AOwner, this);
+    TaskUi::fillOwner(parent, this);
     buildStartTime();
     buildWeek();
     buildControl();
@@ -153,9 +153,9 @@ WeekDays NewTaskForm::weekDays() const
     return week;
 }
 
-QByteArray NewTaskForm::command(quint16 ANowCtrlNum) const
+QByteArray NewTaskForm::command(quint16 output) const
 {
-    const auto channel = static_cast<quint8>(ANowCtrlNum);
+    const auto channel = static_cast<quint8>(output);
     if (m_commandRadios[0]->isChecked())
         return DeviceRequest::outputOn(channel);
     if (m_commandRadios[1]->isChecked())

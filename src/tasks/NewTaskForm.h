@@ -26,8 +26,8 @@ public:
     // The start time proposed at each opening and after a calendar pick.
     static constexpr int StartLeadSeconds = 120;
 
-    // Fills AOwner (which must have no layout yet).
-    explicit NewTaskForm(QWidget *AOwner);
+    // Fills parent (which must have no layout yet).
+    explicit NewTaskForm(QWidget *parent);
 
     // Sets the start time to now + 120 s.
     void resetStartTime();
@@ -35,8 +35,8 @@ public:
     // The start time as typed; empty when TaskInput::readStartTime cannot read it.
     std::optional<QDateTime> startTime() const;
     WeekDays weekDays() const;
-    // The payload of the chosen output command for output ANowCtrlNum (from 1).
-    QByteArray command(quint16 ANowCtrlNum) const;
+    // The payload of the chosen output command for `output` (from 1).
+    QByteArray command(quint16 output) const;
 
     ImageSwitch *daySwitch(int day) const { return m_daySwitches.at(static_cast<std::size_t>(day)); }
 

@@ -15,8 +15,8 @@ constexpr int DayTop = 33;
 const QColor CommandGrey(128, 128, 128);
 } // namespace
 
-TaskCell::TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop)
-    : QLabel(AOwner),
+TaskCell::TaskCell(QWidget *parent, quint8 id, int index, int top)
+    : QLabel(parent),
       m_timeLabel(new QLabel(this)),
       m_commandLabel(new QLabel(this)),
       m_onSwitch(new ImageSwitch(this, Skin::pixmap(QStringLiteral("Alarm_ON")),
@@ -24,12 +24,12 @@ TaskCell::TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop)
                                      Skin::pixmap(QStringLiteral("Alarm_OFF")), 15, 16, 50, 50)),
       m_deleteButton(new ImageButton(this, QPixmap(), Skin::pixmap(QStringLiteral("Del_N")),
                                    Skin::pixmap(QStringLiteral("Del_HL")), 334, 18, 45, 45)),
-      m_taskId(AID),
-      m_index(AIndex)
+      m_taskId(id),
+      m_index(index)
 {
     setPixmap(Skin::pixmap(QStringLiteral("MsgCell_BG")));
     setScaledContents(true);
-    setGeometry(CellLeft, ATop, CellWidth, CellHeight);
+    setGeometry(CellLeft, top, CellWidth, CellHeight);
 
     m_onSwitch->setObjectName(QStringLiteral("taskOnSwitch"));
     m_onSwitch->setFlipsOnClick(false);

@@ -22,11 +22,11 @@ public:
     static constexpr int TagSwitch = 1;
     static constexpr int TagDelete = 3;
 
-    TaskCell(QWidget *AOwner, quint8 AID, int AIndex, int ATop);
+    TaskCell(QWidget *parent, quint8 id, int index, int top);
 
     quint8 taskId() const { return m_taskId; }
     int index() const { return m_index; }
-    void setIndex(int AIndex) { m_index = AIndex; }
+    void setIndex(int index) { m_index = index; }
 
     bool isTaskOn() const;
     void setTaskOn(bool value);
@@ -42,8 +42,8 @@ public:
     void setCommand(const QByteArray &value);
 
 signals:
-    // ATag is TagSwitch (the enable switch) or TagDelete (the delete button).
-    void clicked(TaskCell *Sender, int ATag);
+    // tag is TagSwitch (the enable switch) or TagDelete (the delete button).
+    void clicked(TaskCell *sender, int tag);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

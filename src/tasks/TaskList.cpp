@@ -9,8 +9,8 @@
 
 #include <algorithm>
 
-TaskList::TaskList(QWidget *AOwner, QWidget *AAddFormHost)
-    : QScrollArea(AOwner), m_box(new QWidget), m_newTaskForm(new NewTaskForm(AAddFormHost))
+TaskList::TaskList(QWidget *parent, QWidget *addFormHost)
+    : QScrollArea(parent), m_box(new QWidget), m_newTaskForm(new NewTaskForm(addFormHost))
 {
     setObjectName(QStringLiteral("taskList"));
     setFrameShape(QFrame::NoFrame);
@@ -21,7 +21,7 @@ TaskList::TaskList(QWidget *AOwner, QWidget *AAddFormHost)
     // The popup's background picture shows through the list.
     viewport()->setAutoFillBackground(false);
     m_box->setAutoFillBackground(false);
-    TaskUi::fillOwner(AOwner, this);
+    TaskUi::fillOwner(parent, this);
 }
 
 void TaskList::clear()
@@ -30,14 +30,14 @@ void TaskList::clear()
         removeCell(count() - 1);
 }
 
-TaskCell *TaskList::appendTask(const TimedTask &ATask)
+TaskCell *TaskList::appendTask(const TimedTask &task)
 {
-    auto *cell = new TaskCell(m_box, ATask.id, count(),
+    auto *cell = new TaskCell(m_box, task.id, count(),
                                       TaskCell::CellHeight * count());
-    cell->setTaskOn(ATask.enabled);
-    cell->setStartTime(ATask.startTime);
-    cell->setWeekDays(ATask.weekDays);
-    cell->setCommand(ATask.command);
+    cell->setTaskOn(task.enabled);
+    cell->setStartTime(task.startTime);
+    cell->setWeekDays(task.weekDays);
+    cell->setCommand(task.command);
     connect(cell, &TaskCell::clicked, this, &TaskList::onCellClicked);
     m_cells.append(cell);
     placeCells();
@@ -45,22 +45,22 @@ TaskCell *TaskList::appendTask(const TimedTask &ATask)
     return cell;
 }
 
-void TaskList::showTasks(quint8 Count, const TimedTasks &Tasks)
+void TaskList::showTasks(quint8 count, const TimedTasks &tasks)
 {
-    if (Count == 0 || Tasks.isEmpty())
+    if (count == 0 || tasks.isEmpty())
         return;
     clear();
-    for (const TimedTask &task : Tasks.first(std::min<qsizetype>(Count, Tasks.size())))
+    for (const TimedTask &task : tasks.first(std::min<qsizetype>(count, tasks.size())))
         appendTask(task);
 }
 
 // The cell may be on the call stack (a reply handled inside its click), so
 // it goes once control returns to the event loop.
-void TaskList::removeCell(int AIndex)
+void TaskList::removeCell(int index)
 {
-    if (AIndex < 0 || AIndex >= count())
+    if (index < 0 || index >= count())
         return;
-    TaskCell *cell = m_cells.takeAt(AIndex);
+    TaskCell *cell = m_cells.takeAt(index);
     cell->hide();
     cell->disconnect(this);
     cell->deleteLater();
@@ -77,43 +77,43 @@ void TaskList::placeCells()
     m_box->resize(m_box->width(), TaskCell::CellHeight * count());
 }
 
-void TaskList::applyTaskState(quint8 AID, TaskState AState)
+void TaskList::applyTaskState(quint8 id, TaskState state)
 {
     const auto it = std::find_if(m_cells.cbegin(), m_cells.cend(),
-                                 [AID](const TaskCell *cell) { return cell->taskId() == AID; });
+                                 [id](const TaskCell *cell) { return cell->taskId() == id; });
     if (it == m_cells.cend())
         return;
-    switch (AState) {
+    switch (state) {
     case TaskState::Deleted: removeCell(static_cast<int>(it - m_cells.cbegin())); break;
     case TaskState::On: (*it)->setTaskOn(true); break;
     case TaskState::Off: (*it)->setTaskOn(false); break;
     }
 }
 
-std::optional<TimedTask> TaskList::taskFromForm(quint16 ANowCtrlNum, TimedTask ATask) const
+std::optional<TimedTask> TaskList::taskFromForm(quint16 output, TimedTask edited) const
 {
     const std::optional<QDateTime> start = m_newTaskForm->startTime();
     if (!start) {
         dialogs().message(QStringLiteral("Inpu time is not a valid data and time!"));
         return std::nullopt;
     }
-    TimedTask task = TaskInput::makeTask(*start, m_newTaskForm->command(ANowCtrlNum), m_newTaskForm->weekDays());
-    task.id = ATask.id;
+    TimedTask task = TaskInput::makeTask(*start, m_newTaskForm->command(output), m_newTaskForm->weekDays());
+    task.id = edited.id;
     return task;
 }
 
-TaskCell *TaskList::cell(int AIndex) const
+TaskCell *TaskList::cell(int index) const
 {
-    return AIndex >= 0 && AIndex < count() ? m_cells.at(AIndex) : nullptr;
+    return index >= 0 && index < count() ? m_cells.at(index) : nullptr;
 }
 
 // The values are read before the question: the cell may go while it is open.
-void TaskList::onCellClicked(TaskCell *cell, int ATag)
+void TaskList::onCellClicked(TaskCell *cell, int tag)
 {
     const quint8 id = cell->taskId();
-    if (ATag == TaskCell::TagSwitch) {
+    if (tag == TaskCell::TagSwitch) {
         emit requestReady(DeviceRequest::setTaskState(id, cell->isTaskOn() ? TaskState::Off : TaskState::On));
-    } else if (ATag == TaskCell::TagDelete) {
+    } else if (tag == TaskCell::TagDelete) {
         if (dialogs().question(QStringLiteral("Are you sure to remove?")))
             emit requestReady(DeviceRequest::setTaskState(id, TaskState::Deleted));
     }

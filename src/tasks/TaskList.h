@@ -7,7 +7,7 @@
 // switch requests the other state, a click on its delete button asks
 // "Are you sure to remove?" and, on Yes, requests the deletion. Requests leave
 // through requestReady (the owner passes them to the device); the cells change
-// only when the owner applies the device's replies (AddCell, applyTaskState).
+// only when the owner applies the device's replies (appendTask, applyTaskState).
 
 #include "DeviceRecords.h"
 
@@ -21,30 +21,30 @@ class TaskCell;
 class TaskList : public QScrollArea {
     Q_OBJECT
 public:
-    // Fills AOwner with the list and AAddFormHost with the task-add form
+    // Fills parent with the list and addFormHost with the task-add form
     // (neither owner may have a layout yet).
-    TaskList(QWidget *AOwner, QWidget *AAddFormHost);
+    TaskList(QWidget *parent, QWidget *addFormHost);
 
     // Removes every cell.
     void clear();
-    // Appends a cell for ATask below the last one.
-    TaskCell *appendTask(const TimedTask &ATask);
+    // Appends a cell for task below the last one.
+    TaskCell *appendTask(const TimedTask &task);
     // A task-list reply: when it carries tasks, the list shows the first
     // Count of them (never more than it carries); otherwise it is unchanged.
-    void showTasks(quint8 Count, const TimedTasks &Tasks);
-    // Removes the cell at AIndex, if any, and closes the gap.
-    void removeCell(int AIndex);
-    // Applies a state reply to the first cell showing task AID, if any.
-    void applyTaskState(quint8 AID, TaskState AState);
+    void showTasks(quint8 count, const TimedTasks &tasks);
+    // Removes the cell at index, if any, and closes the gap.
+    void removeCell(int index);
+    // Applies a state reply to the first cell showing task id, if any.
+    void applyTaskState(quint8 id, TaskState state);
 
-    // ATask filled from the task-add form for output ANowCtrlNum (from 1);
+    // `edited` filled from the task-add form for `output` (from 1);
     // fields the form does not set keep their values. Empty (after the
     // message "Inpu time is not a valid data and time!") when the start
     // time cannot be read: such a task would run at once or never.
-    std::optional<TimedTask> taskFromForm(quint16 ANowCtrlNum, TimedTask ATask = {}) const;
+    std::optional<TimedTask> taskFromForm(quint16 output, TimedTask edited = {}) const;
 
-    // The cell at AIndex; nullptr at or past the end.
-    TaskCell *cell(int AIndex) const;
+    // The cell at index; nullptr at or past the end.
+    TaskCell *cell(int index) const;
     int count() const { return static_cast<int>(m_cells.size()); }
     NewTaskForm *newTaskForm() const { return m_newTaskForm; }
 
@@ -53,7 +53,7 @@ signals:
     void requestReady(const QByteArray &payload);
 
 private:
-    void onCellClicked(TaskCell *cell, int ATag);
+    void onCellClicked(TaskCell *cell, int tag);
     void placeCells();
 
     QWidget *m_box;

@@ -4,15 +4,15 @@
 
 #include <QMouseEvent>
 
-ImageButton::ImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
-                           const QPixmap &ABit_HL, int ALeft, int ATop, int AWidth, int AHeight)
-    : QLabel(AOwner), m_hoverPicture(ABit_E), m_normalPicture(ABit_N), m_pressedPicture(ABit_HL), m_caption(new QLabel(this))
+ImageButton::ImageButton(QWidget *parent, const QPixmap &hoverPicture, const QPixmap &normalPicture,
+                           const QPixmap &pressedPicture, int left, int top, int width, int height)
+    : QLabel(parent), m_hoverPicture(hoverPicture), m_normalPicture(normalPicture), m_pressedPicture(pressedPicture), m_caption(new QLabel(this))
 {
     setScaledContents(true);
     setPixmap(m_normalPicture);
-    setGeometry(ALeft, ATop, AWidth, AHeight);
+    setGeometry(left, top, width, height);
 
-    m_caption->setGeometry(5, 0, AWidth - 10, AHeight);
+    m_caption->setGeometry(5, 0, width - 10, height);
     m_caption->setFont(QFont(Platform::UiFontFamily));
     m_caption->setAlignment(Qt::AlignCenter);
     m_caption->setWordWrap(false);

@@ -10,8 +10,8 @@
 class ImageButton : public QLabel {
     Q_OBJECT
 public:
-    ImageButton(QWidget *AOwner, const QPixmap &ABit_E, const QPixmap &ABit_N,
-                 const QPixmap &ABit_HL, int ALeft, int ATop, int AWidth, int AHeight);
+    ImageButton(QWidget *parent, const QPixmap &hoverPicture, const QPixmap &normalPicture,
+                 const QPixmap &pressedPicture, int left, int top, int width, int height);
 
     // The caption, centred on the button, one line, empty at first.
     QLabel *captionLabel() const { return m_caption; }

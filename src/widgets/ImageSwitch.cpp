@@ -6,19 +6,19 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-ImageSwitch::ImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
-                           const QPixmap &ABit_OFF, int ALeft, int ATop, int AWidth, int AHeight)
-    : QWidget(AOwner), m_onPicture(ABit_ON), m_pressedPicture(ABit_HL), m_offPicture(ABit_OFF),
+ImageSwitch::ImageSwitch(QWidget *parent, const QPixmap &onPicture, const QPixmap &pressedPicture,
+                           const QPixmap &offPicture, int left, int top, int width, int height)
+    : QWidget(parent), m_onPicture(onPicture), m_pressedPicture(pressedPicture), m_offPicture(offPicture),
       m_captionLabel(new QLabel(this))
 {
     showPicture(m_offPicture);
-    setGeometry(ALeft, ATop, AWidth, AHeight);
+    setGeometry(left, top, width, height);
     setCursor(Qt::PointingHandCursor);
 
     QFont font(Platform::UiFontFamily);
     font.setBold(true);
     m_captionLabel->setFont(font);
-    m_captionLabel->setGeometry(0, 0, AWidth, AHeight);
+    m_captionLabel->setGeometry(0, 0, width, height);
     m_captionLabel->setAlignment(Qt::AlignCenter);
     m_captionLabel->setWordWrap(false);
     m_captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);

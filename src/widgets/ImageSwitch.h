@@ -14,8 +14,8 @@ class ImageSwitch : public QWidget {
     Q_PROPERTY(bool flipsOnClick READ flipsOnClick WRITE setFlipsOnClick)
     Q_PROPERTY(bool clickable READ isClickable WRITE setClickable)
 public:
-    ImageSwitch(QWidget *AOwner, const QPixmap &ABit_ON, const QPixmap &ABit_HL,
-                 const QPixmap &ABit_OFF, int ALeft, int ATop, int AWidth, int AHeight);
+    ImageSwitch(QWidget *parent, const QPixmap &onPicture, const QPixmap &pressedPicture,
+                 const QPixmap &offPicture, int left, int top, int width, int height);
 
     bool isOn() const { return m_on; }
     // Stores the state; shows its picture and sets the caption white (on) or
@@ -33,7 +33,7 @@ public:
     const QPixmap &picture() const { return m_shown; }
 
 signals:
-    void clicked(QObject *Sender);
+    void clicked(QObject *sender);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

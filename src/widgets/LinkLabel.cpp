@@ -1,6 +1,6 @@
 #include "LinkLabel.h"
 
-LinkLabel::LinkLabel(QWidget *AOwner) : QLabel(AOwner)
+LinkLabel::LinkLabel(QWidget *parent) : QLabel(parent)
 {
     setCursor(Qt::PointingHandCursor);
 }

@@ -7,7 +7,7 @@
 class LinkLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit LinkLabel(QWidget *AOwner);
+    explicit LinkLabel(QWidget *parent);
 
 protected:
     void enterEvent(QEnterEvent *event) override;

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-PictureChooserItem::PictureChooserItem(QWidget *AOwner, const QPixmap &ABit) : QLabel(AOwner)
+PictureChooserItem::PictureChooserItem(QWidget *parent, const QPixmap &ABit) : QLabel(parent)
 {
     setScaledContents(true);
     setPixmap(ABit);
@@ -94,8 +94,8 @@ QPainterPath calloutShape(Placement placement, const QSize &size)
 
 } // namespace
 
-PictureChooser::PictureChooser(QWidget *AOwner)
-    : QFrame(AOwner, Qt::Popup | Qt::FramelessWindowHint), m_list(new QListWidget(this))
+PictureChooser::PictureChooser(QWidget *parent)
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint), m_list(new QListWidget(this))
 {
     setAttribute(Qt::WA_TranslucentBackground);
     // The transparent list style: the callout shows through the list.

@@ -3,7 +3,7 @@
 // it) with a callout pointing at the control it was opened from and a row or
 // column of pictures. Clicking a picture raises pictureChosen with its index and
 // closes the chooser. Closing it by any means empties the list, so the caller
-// adds the pictures every time before ShowAt. Its shadow is the window
+// adds the pictures every time before showAt. Its shadow is the window
 // manager's (Qt draws no graphics effect on a top-level window).
 
 #include <QFrame>
@@ -15,10 +15,10 @@ class QListWidget;
 class PictureChooserItem : public QLabel {
     Q_OBJECT
 public:
-    PictureChooserItem(QWidget *AOwner, const QPixmap &ABit);
+    PictureChooserItem(QWidget *parent, const QPixmap &ABit);
 
 signals:
-    void clicked(QObject *Sender);
+    void clicked(QObject *sender);
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -29,7 +29,7 @@ class PictureChooser : public QFrame {
 public:
     enum class Placement { Bottom, Top, BottomCenter, TopCenter, LeftCenter, RightCenter };
 
-    explicit PictureChooser(QWidget *AOwner);
+    explicit PictureChooser(QWidget *parent);
 
     Placement placement() const { return m_placement; }
     void setPlacement(Placement placement);
@@ -51,7 +51,7 @@ public:
     static constexpr int CalloutLength = 11;
 
 signals:
-    void pictureChosen(QObject *Sender, quint16 AIndex);
+    void pictureChosen(QObject *sender, quint16 index);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -14,9 +14,9 @@ namespace Platform {
 // Opens a web address (any letter case in the scheme, e.g. "Http://10.77.0.5")
 // or a local file in the desktop shell; failures are ignored.
 void openUrl(const QString &urlOrFile);
-// Tests route OpenURL to `opener`; an empty function restores the desktop.
+// Tests route openUrl to `opener`; an empty function restores the desktop.
 void setUrlOpener(std::function<void(const QUrl &)> opener);
-// The URL OpenURL hands to the opener ("" gives an invalid URL, not opened).
+// The URL openUrl hands to the opener ("" gives an invalid URL, not opened).
 QUrl urlForOpen(const QString &urlOrFile);
 
 // The design's UI font family.

@@ -1,5 +1,5 @@
 // The timed tasks: the task-add form (week style and day switches in step,
-// the command, the start time and what stays between openings), AddTask,
+// the command, the start time and what stays between openings), taskFromForm,
 // the cells and their clicks, and the list's placing and state replies.
 
 #include "DeviceRecords.h"

@@ -1,5 +1,5 @@
 // The platform services: the Dialogs switch and its scripted fake, the file
-// filter conversion, OpenURL and the font substitution.
+// filter conversion, Platform::openUrl and the font substitution.
 
 #include "Dialogs.h"
 #include "FakeDialogs.h"
