@@ -164,7 +164,7 @@ private:
     void createDevList();
     void createRouterJoin();
     void onListClickRequested(bool &aisDoClick);
-    void onListClicked(int itemIndex, int Tag);
+    void onListClicked(int itemIndex, int tag);
     void onLinkClosed(QObject *sender);
     void onLinkStateChanged(LinkRoute style, LinkState state);
     void openSelectedDevice();
@@ -181,13 +181,13 @@ private:
     bool isTouchMode() const;
     void connectReplyDecoder();
     void connectControlPanel();
-    void onChannelClicked(QObject *sender, int Index, int Tag, ChannelKind AIOType);
-    void onJogChanged(int Index, bool isOn);
-    void onPictureChosen(QObject *sender, quint16 AIndex);
-    void toggleOutput(int Index);
-    void renameChannel(int Index, ChannelKind AIOType);
+    void onChannelClicked(QObject *sender, int index, int tag, ChannelKind kind);
+    void onJogChanged(int index, bool on);
+    void onPictureChosen(QObject *sender, quint16 picture);
+    void toggleOutput(int index);
+    void renameChannel(int index, ChannelKind kind);
     void openPictureChooser(QObject *sender);
-    void askPwmFrequency(int Index);
+    void askPwmFrequency(int index);
     void storePanelOptions(const PanelOptions &param);
     void openPanelMenu();
     void showMenuLeftOf(QWidget *menu, const QWidget *anchor);
@@ -197,45 +197,45 @@ private:
     void showPanelAndRead();
     void setRegisters(int first, const RegisterValues &values);
     void applyChannelName(ChannelKind kind, int index, const ChannelName &name, bool withLearned);
-    void onIOCounts(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k, quint8 result);
+    void onIOCounts(quint8 code, quint8 outputs, quint8 inputs, quint8 pwm, quint8 registers, quint8 result);
     void onSettingsSaved(quint8 code);
-    void onOutputChanged(quint8 code, quint8 N, bool isON);
-    void onAllOutputsChanged(quint8 code, bool isON);
+    void onOutputChanged(quint8 code, quint8 n, bool on);
+    void onAllOutputsChanged(quint8 code, bool on);
     void onOutputStates(quint8 code, const BitList &bits);
     void onInputStates(quint8 code, const BitList &bits);
-    void onPwmDutyChanged(quint8 code, quint8 N, quint8 duty);
+    void onPwmDutyChanged(quint8 code, quint8 n, quint8 duty);
     void onPwmSettings(quint8 code, const PwmSettings &settings);
-    void onPwmFrequencyChanged(quint8 code, quint8 N, quint16 hz);
-    void onRegisterValues(quint8 code, const RegisterValues &AREGs);
-    void onRegisterValue(quint8 code, quint8 N, float AREG);
-    void onRegisterRange(quint8 code, quint8 S, quint8 N, const RegisterValues &AREGs);
-    void onChannelNameChanged(quint8 code, ChannelKind AIOType, quint8 N, const ChannelName &AName);
-    void onChannelNamesOfKind(quint8 code, ChannelKind AIOType, const ChannelNames &names);
+    void onPwmFrequencyChanged(quint8 code, quint8 n, quint16 hz);
+    void onRegisterValues(quint8 code, const RegisterValues &values);
+    void onRegisterValue(quint8 code, quint8 n, float value);
+    void onRegisterRange(quint8 code, quint8 start, quint8 end, const RegisterValues &values);
+    void onChannelNameChanged(quint8 code, ChannelKind kind, quint8 n, const ChannelName &name);
+    void onChannelNamesOfKind(quint8 code, ChannelKind kind, const ChannelNames &names);
     void onChannelNames(quint8 code, const ChannelNames &names);
-    void onPasswordChanged(quint8 code, bool isOk);
-    void onDeviceNameChanged(quint8 code, const QString &Name);
+    void onPasswordChanged(quint8 code, bool ok);
+    void onDeviceNameChanged(quint8 code, const QString &name);
     void onIncompatibleReply(quint8 code);
 
     // MainWindow_infrared.cpp
     void createInfraredTimers();
-    void onInfraredButton(int Index);
-    void onInfraredEdit(QObject *sender, int Index);
-    void onInfraredSlotAdded(quint8 code, quint8 aN);
-    void onInfraredLearnReported(quint8 code, quint8 aN, quint8 aM);
-    void onInfraredSlotRemoved(quint8 code, quint8 aN, quint8 aM);
+    void onInfraredButton(int index);
+    void onInfraredEdit(QObject *sender, int index);
+    void onInfraredSlotAdded(quint8 code, quint8 slot);
+    void onInfraredLearnReported(quint8 code, quint8 slot, quint8 result);
+    void onInfraredSlotRemoved(quint8 code, quint8 slot, quint8 result);
     void onInfraredLearnTimeout();
     void onInfraredMessageTimeout();
 
     // MainWindow_tasks.cpp
     void createTaskList();
-    void openTaskList(int Index);
+    void openTaskList(int index);
     void openNewTask();
     void setClockThenAddTask();
     void closeTasks();
     void onTaskList(quint8 code, quint8 count, const TimedTasks &tasks);
-    void onClockSet(quint8 code, bool isOk, const QDateTime &time);
-    void onTaskAdded(quint8 code, quint8 id, const TimedTask &ATask);
-    void onTaskStateChanged(quint8 code, quint8 N, TaskState state);
+    void onClockSet(quint8 code, bool ok, const QDateTime &time);
+    void onTaskAdded(quint8 code, quint8 id, const TimedTask &task);
+    void onTaskStateChanged(quint8 code, quint8 n, TaskState state);
 
     // MainWindow_build.cpp
     // The window past its start-up cover: the pages, then createObjects.

@@ -59,9 +59,9 @@ void MainWindow::onListClickRequested(bool &aisDoClick)
     m_deviceList->setBesidePanel(false);
 }
 
-void MainWindow::onListClicked(int, int Tag)
+void MainWindow::onListClicked(int, int tag)
 {
-    switch (Tag) {
+    switch (tag) {
     case DeviceListView::TagCollapse:
         m_controlPanel->setOpen(false);
         break;

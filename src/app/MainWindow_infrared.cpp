@@ -40,42 +40,42 @@ void MainWindow::setInfraredTimeoutsForTesting(int studyMs, int closeMs)
     m_infraredMessageTimer->setInterval(closeMs);
 }
 
-void MainWindow::onInfraredButton(int Index)
+void MainWindow::onInfraredButton(int index)
 {
-    InfraredRow *red = m_controlPanel->infraredRow(Index);
+    InfraredRow *red = m_controlPanel->infraredRow(index);
     if (!red)
         return;
     if (red->isLearned()) {
-        sendRequest(DeviceRequest::sendInfrared(quint8(Index + 1)));
+        sendRequest(DeviceRequest::sendInfrared(quint8(index + 1)));
         return;
     }
-    m_learnSlot = quint8(Index + 1);
+    m_learnSlot = quint8(index + 1);
     showPopup(PopupInfraredLearn);
 }
 
-void MainWindow::onInfraredEdit(QObject *sender, int Index)
+void MainWindow::onInfraredEdit(QObject *sender, int index)
 {
     auto *anchor = qobject_cast<QWidget *>(sender);
     if (!anchor)
         return;
-    m_learnSlot = quint8(Index + 1);
+    m_learnSlot = quint8(index + 1);
     showMenuLeftOf(namedWidget(QStringLiteral("infraredMenu")), anchor);
 }
 
-void MainWindow::onInfraredSlotAdded(quint8, quint8 aN)
+void MainWindow::onInfraredSlotAdded(quint8, quint8 slot)
 {
-    if (aN != NoInfraredSlot)
-        m_controlPanel->addInfraredSlot(aN);
+    if (slot != NoInfraredSlot)
+        m_controlPanel->addInfraredSlot(slot);
 }
 
-void MainWindow::onInfraredLearnReported(quint8, quint8 aN, quint8 aM)
+void MainWindow::onInfraredLearnReported(quint8, quint8 slot, quint8 result)
 {
     m_infraredLearnTimer->stop();
-    switch (LearnState(aM)) {
+    switch (LearnState(result)) {
     case LearnState::Running: showSearchOverlay(true, QStringLiteral("Infrared studying ...")); break;
     case LearnState::Success:
         showSearchOverlay(true, QStringLiteral("Infrared study success!"));
-        if (InfraredRow *red = m_controlPanel->infraredRow(int(aN) - 1))
+        if (InfraredRow *red = m_controlPanel->infraredRow(int(slot) - 1))
             red->setLearned(true);
         break;
     case LearnState::Failure: showSearchOverlay(true, QStringLiteral("Infrared study failure!")); break;
@@ -84,7 +84,7 @@ void MainWindow::onInfraredLearnReported(quint8, quint8 aN, quint8 aM)
     }
     // Every running report starts a new wait; any other report ends the
     // learning and its message stays for a moment.
-    if (LearnState(aM) == LearnState::Running)
+    if (LearnState(result) == LearnState::Running)
         m_infraredLearnTimer->start();
     else
         m_infraredMessageTimer->start();
@@ -103,8 +103,8 @@ void MainWindow::onInfraredMessageTimeout()
     m_infraredMessageTimer->stop();
 }
 
-void MainWindow::onInfraredSlotRemoved(quint8, quint8 aN, quint8 aM)
+void MainWindow::onInfraredSlotRemoved(quint8, quint8 slot, quint8 result)
 {
-    if (aM == RemoveDone)
-        m_controlPanel->removeInfraredSlot(aN);
+    if (result == RemoveDone)
+        m_controlPanel->removeInfraredSlot(slot);
 }

@@ -141,54 +141,54 @@ void MainWindow::connectControlPanel()
 
 // ---- panel clicks ----
 
-void MainWindow::onChannelClicked(QObject *sender, int Index, int Tag, ChannelKind AIOType)
+void MainWindow::onChannelClicked(QObject *sender, int index, int tag, ChannelKind kind)
 {
-    switch (Tag) {
-    case PanelOutputSwitch: toggleOutput(Index); break;
-    case PanelRename: renameChannel(Index, AIOType); break;
+    switch (tag) {
+    case PanelOutputSwitch: toggleOutput(index); break;
+    case PanelRename: renameChannel(index, kind); break;
     case PanelPicture: openPictureChooser(sender); break;
-    case PanelTasks: openTaskList(Index); break;
+    case PanelTasks: openTaskList(index); break;
     case PanelMenu: openPanelMenu(); break;
     case PanelDeviceSettings:
         fillDeviceSettings();
         showPopup(PopupDeviceSettings);
         break;
-    case PanelPwmFrequency: askPwmFrequency(Index); break;
+    case PanelPwmFrequency: askPwmFrequency(index); break;
     case PanelPwmDuty:
-        if (PwmRow *pwm = m_controlPanel->pwmRow(Index))
-            sendRequest(DeviceRequest::setPwmDuty(quint8(Index + 1), pwm->duty()));
+        if (PwmRow *pwm = m_controlPanel->pwmRow(index))
+            sendRequest(DeviceRequest::setPwmDuty(quint8(index + 1), pwm->duty()));
         break;
     case PanelLock: storePanelOptions(m_controlPanel->panelOptions()); break;
-    case PanelInfraredButton: onInfraredButton(Index); break;
-    case PanelInfraredEdit: onInfraredEdit(sender, Index); break;
+    case PanelInfraredButton: onInfraredButton(index); break;
+    case PanelInfraredEdit: onInfraredEdit(sender, index); break;
     default: break;
     }
 }
 
-void MainWindow::onJogChanged(int Index, bool isOn)
+void MainWindow::onJogChanged(int index, bool on)
 {
-    const quint8 n = quint8(Index + 1);
-    sendRequest(isOn ? DeviceRequest::outputOn(n) : DeviceRequest::outputOff(n));
+    const quint8 n = quint8(index + 1);
+    sendRequest(on ? DeviceRequest::outputOn(n) : DeviceRequest::outputOff(n));
 }
 
-void MainWindow::toggleOutput(int Index)
+void MainWindow::toggleOutput(int index)
 {
-    OutputRow *out = m_controlPanel->outputRow(Index);
+    OutputRow *out = m_controlPanel->outputRow(index);
     if (!out)
         return;
-    const quint8 n = quint8(Index + 1);
+    const quint8 n = quint8(index + 1);
     sendRequest(out->isOn() ? DeviceRequest::outputOff(n) : DeviceRequest::outputOn(n));
 }
 
-void MainWindow::renameChannel(int Index, ChannelKind AIOType)
+void MainWindow::renameChannel(int index, ChannelKind kind)
 {
-    ChannelRow *row = m_controlPanel->row(AIOType, Index);
+    ChannelRow *row = m_controlPanel->row(kind, index);
     if (!row)
         return;
     m_renameName = row->channelName();
     named<QLineEdit>(QStringLiteral("newNameEdit"))->setText(m_renameName.text);
-    m_renameKind = AIOType;
-    m_renameIndex = Index;
+    m_renameKind = kind;
+    m_renameIndex = index;
     showPopup(PopupRename);
 }
 
@@ -202,20 +202,20 @@ void MainWindow::openPictureChooser(QObject *sender)
     m_pictureChooser->showAt(anchor);
 }
 
-void MainWindow::onPictureChosen(QObject *, quint16 AIndex)
+void MainWindow::onPictureChosen(QObject *, quint16 picture)
 {
     const ClickedChannel now = m_controlPanel->lastClicked();
     ChannelRow *row = m_controlPanel->row(now.kind, now.index);
     if (!row)
         return;
     ChannelName name = row->channelName();
-    name.pictureIndex = quint8(AIndex & 0xFF);
+    name.pictureIndex = quint8(picture & 0xFF);
     sendRequest(DeviceRequest::setChannelName(now.kind, quint8(now.index + 1), name));
 }
 
-void MainWindow::askPwmFrequency(int Index)
+void MainWindow::askPwmFrequency(int index)
 {
-    PwmRow *pwm = m_controlPanel->pwmRow(Index);
+    PwmRow *pwm = m_controlPanel->pwmRow(index);
     if (!pwm)
         return;
     const std::optional<QString> text =
@@ -233,7 +233,7 @@ void MainWindow::askPwmFrequency(int Index)
         dialogs().message(QStringLiteral("PWM values between 715 and 65535!"));
         return;
     }
-    sendRequest(DeviceRequest::setPwmFrequency(quint8(Index + 1), quint16(value)));
+    sendRequest(DeviceRequest::setPwmFrequency(quint8(index + 1), quint16(value)));
 }
 
 // The panel options live with the device, which the device list saves.
@@ -326,10 +326,10 @@ void MainWindow::showPanelAndRead()
     sendNextRead(ReadStart);
 }
 
-void MainWindow::onIOCounts(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k, quint8 result)
+void MainWindow::onIOCounts(quint8 code, quint8 outputs, quint8 inputs, quint8 pwm, quint8 registers, quint8 result)
 {
     if (code == ReplySetIO) {
-        m_controlPanel->rebuild(x, y, z, k, result);
+        m_controlPanel->rebuild(outputs, inputs, pwm, registers, result);
         if (DeviceRequest::lastSentCode == CmdSetIO) {
             dialogs().message(QStringLiteral("Change device IO success!"));
             // The save's answer reads the device again.
@@ -339,7 +339,7 @@ void MainWindow::onIOCounts(quint8 code, quint8 x, quint8 y, quint8 z, quint8 k,
             }
         }
     } else if (code == ReplyGetIO && DeviceRequest::lastSentCode == CmdGetIO) {
-        m_controlPanel->rebuild(x, y, z, k, result);
+        m_controlPanel->rebuild(outputs, inputs, pwm, registers, result);
     }
     if (answersLastRequest(code))
         showPanelAndRead();
@@ -355,18 +355,18 @@ void MainWindow::onSettingsSaved(quint8 code)
 
 // ---- outputs, inputs, PWM, registers ----
 
-void MainWindow::onOutputChanged(quint8, quint8 N, bool isON)
+void MainWindow::onOutputChanged(quint8, quint8 n, bool on)
 {
     if (!isTouchMode())
         return;
-    if (OutputRow *out = m_controlPanel->outputRow(int(N) - 1))
-        out->setOn(isON);
+    if (OutputRow *out = m_controlPanel->outputRow(int(n) - 1))
+        out->setOn(on);
 }
 
-void MainWindow::onAllOutputsChanged(quint8, bool isON)
+void MainWindow::onAllOutputsChanged(quint8, bool on)
 {
     if (isTouchMode())
-        m_controlPanel->showAllOutputs(isON);
+        m_controlPanel->showAllOutputs(on);
 }
 
 void MainWindow::onOutputStates(quint8 code, const BitList &bits)
@@ -389,9 +389,9 @@ void MainWindow::onInputStates(quint8 code, const BitList &bits)
         sendNextRead(ChannelInput);
 }
 
-void MainWindow::onPwmDutyChanged(quint8, quint8 N, quint8 duty)
+void MainWindow::onPwmDutyChanged(quint8, quint8 n, quint8 duty)
 {
-    if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
+    if (PwmRow *pwm = m_controlPanel->pwmRow(int(n) - 1))
         pwm->setDuty(duty);
 }
 
@@ -407,31 +407,31 @@ void MainWindow::onPwmSettings(quint8 code, const PwmSettings &settings)
         sendNextRead(ChannelPwm);
 }
 
-void MainWindow::onPwmFrequencyChanged(quint8, quint8 N, quint16 hz)
+void MainWindow::onPwmFrequencyChanged(quint8, quint8 n, quint16 hz)
 {
-    if (PwmRow *pwm = m_controlPanel->pwmRow(int(N) - 1))
+    if (PwmRow *pwm = m_controlPanel->pwmRow(int(n) - 1))
         pwm->setFrequencyHz(hz);
 }
 
-void MainWindow::onRegisterValues(quint8 code, const RegisterValues &AREGs)
+void MainWindow::onRegisterValues(quint8 code, const RegisterValues &values)
 {
-    setRegisters(0, AREGs);
+    setRegisters(0, values);
     if (answersLastRequest(code) && m_controlPanel->registerCount() > 0)
         sendNextRead(ChannelRegister);
 }
 
 // Registers are numbered from 0 in this reply, unlike outputs and PWM.
-void MainWindow::onRegisterValue(quint8, quint8 N, float AREG)
+void MainWindow::onRegisterValue(quint8, quint8 n, float value)
 {
-    if (RegisterRow *reg = m_controlPanel->registerRow(N))
-        reg->setValue(AREG);
+    if (RegisterRow *reg = m_controlPanel->registerRow(n))
+        reg->setValue(value);
 }
 
-void MainWindow::onRegisterRange(quint8, quint8 S, quint8 N, const RegisterValues &AREGs)
+void MainWindow::onRegisterRange(quint8, quint8 start, quint8 end, const RegisterValues &values)
 {
-    if (N <= S)
+    if (end <= start)
         return;
-    setRegisters(S, AREGs.first(std::min(qsizetype(N - S), AREGs.size())));
+    setRegisters(start, values.first(std::min(qsizetype(end - start), values.size())));
 }
 
 void MainWindow::setRegisters(int first, const RegisterValues &values)
@@ -454,19 +454,19 @@ void MainWindow::applyChannelName(ChannelKind kind, int index, const ChannelName
         static_cast<InfraredRow *>(row)->setLearned(name.spare & NameLearnedBit);
 }
 
-void MainWindow::onChannelNameChanged(quint8, ChannelKind AIOType, quint8 N, const ChannelName &AName)
+void MainWindow::onChannelNameChanged(quint8, ChannelKind kind, quint8 n, const ChannelName &name)
 {
-    if (N >= 1)
-        applyChannelName(AIOType, N - 1, AName, false);
+    if (n >= 1)
+        applyChannelName(kind, n - 1, name, false);
 }
 
 // Infrared names only come unasked this way; they are taken like the names
 // of the full list, learned state included.
-void MainWindow::onChannelNamesOfKind(quint8, ChannelKind AIOType, const ChannelNames &names)
+void MainWindow::onChannelNamesOfKind(quint8, ChannelKind kind, const ChannelNames &names)
 {
-    const int n = std::min(m_controlPanel->count(AIOType), int(names.size()));
+    const int n = std::min(m_controlPanel->count(kind), int(names.size()));
     for (int i = 0; i < n; ++i)
-        applyChannelName(AIOType, i, names.at(i), true);
+        applyChannelName(kind, i, names.at(i), true);
 }
 
 void MainWindow::onChannelNames(quint8 code, const ChannelNames &names)
@@ -487,12 +487,12 @@ void MainWindow::onChannelNames(quint8 code, const ChannelNames &names)
 
 // ---- device settings replies ----
 
-void MainWindow::onPasswordChanged(quint8, bool isOk)
+void MainWindow::onPasswordChanged(quint8, bool ok)
 {
     DeviceRow *dev = selectedRow();
     if (DeviceRequest::lastSentCode != CmdSetPassword || !dev)
         return;
-    if (!isOk) {
+    if (!ok) {
         dialogs().message(QStringLiteral("Failed to change device password!"));
         return;
     }

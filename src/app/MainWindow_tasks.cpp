@@ -51,10 +51,10 @@ void MainWindow::setClockThenAddTask()
     closePopup(PopupNewTask);
 }
 
-void MainWindow::openTaskList(int Index)
+void MainWindow::openTaskList(int index)
 {
     m_taskList->clear();
-    sendRequest(DeviceRequest::readTasks(quint8(Index + 1)));
+    sendRequest(DeviceRequest::readTasks(quint8(index + 1)));
     showPopup(PopupTasks);
 }
 
@@ -75,13 +75,13 @@ void MainWindow::onTaskList(quint8, quint8 count, const TimedTasks &tasks)
     m_taskList->showTasks(count, tasks);
 }
 
-void MainWindow::onClockSet(quint8 code, bool isOk, const QDateTime &)
+void MainWindow::onClockSet(quint8 code, bool ok, const QDateTime &)
 {
     if (!answersLastRequest(code))
         return;
     m_taskClockTimer->stop();
     const std::optional<TimedTask> task = std::exchange(m_pendingTask, std::nullopt);
-    if (!isOk) {
+    if (!ok) {
         dialogs().message(ClockFailedText);
         return;
     }
@@ -89,16 +89,16 @@ void MainWindow::onClockSet(quint8 code, bool isOk, const QDateTime &)
         sendRequest(DeviceRequest::addTask(*task));
 }
 
-void MainWindow::onTaskAdded(quint8, quint8 id, const TimedTask &ATask)
+void MainWindow::onTaskAdded(quint8, quint8 id, const TimedTask &task)
 {
     if (id == TaskListFull) {
         dialogs().message(QStringLiteral("Task list was full!"));
         return;
     }
-    m_taskList->appendTask(ATask);
+    m_taskList->appendTask(task);
 }
 
-void MainWindow::onTaskStateChanged(quint8, quint8 N, TaskState state)
+void MainWindow::onTaskStateChanged(quint8, quint8 n, TaskState state)
 {
-    m_taskList->applyTaskState(N, state);
+    m_taskList->applyTaskState(n, state);
 }

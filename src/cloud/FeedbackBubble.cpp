@@ -71,9 +71,9 @@ BubbleGeometry FeedbackBubble::layoutFor(int textWidth, BubbleSide mode, int wid
     return g;
 }
 
-FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &text, BubbleSide AMode, int width,
+FeedbackBubble::FeedbackBubble(QWidget *parent, const QString &text, BubbleSide side, int width,
                      bool autoTranslate)
-    : QWidget(AOwner), m_side(AMode), m_callout(new BubbleCallout(this, AMode)),
+    : QWidget(parent), m_side(side), m_callout(new BubbleCallout(this, side)),
       m_textLabel(new QLabel(m_callout))
 {
     m_callout->setObjectName(QStringLiteral("callout"));
@@ -84,7 +84,7 @@ FeedbackBubble::FeedbackBubble(QWidget *AOwner, const QString &text, BubbleSide 
     m_textLabel->setTextFormat(Qt::PlainText);
     m_textLabel->setText(autoTranslate ? Language::translate(text) : text);
     const int textWidth = int(std::ceil(QFontMetricsF(textFont()).horizontalAdvance(m_textLabel->text())));
-    m_geometry = layoutFor(textWidth, AMode, width);
+    m_geometry = layoutFor(textWidth, side, width);
     m_callout->setGeometry(m_geometry.bubble);
     m_textLabel->setGeometry(m_geometry.label);
     setFixedHeight(m_geometry.itemHeight);

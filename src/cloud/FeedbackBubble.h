@@ -23,7 +23,7 @@ class FeedbackBubble : public QWidget
 public:
     // `width` is the list's width; with `autoTranslate` the text goes through
     // the language table.
-    FeedbackBubble(QWidget *AOwner, const QString &text, BubbleSide AMode, int width,
+    FeedbackBubble(QWidget *parent, const QString &text, BubbleSide side, int width,
               bool autoTranslate = false);
 
     QString text() const;

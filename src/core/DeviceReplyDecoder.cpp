@@ -135,14 +135,14 @@ bool DeviceReplyDecoder::decodePwmAndInfrared(QByteArrayView b)
     }
 }
 
-void DeviceReplyDecoder::emitInfraredReport(quint8 cmd, quint8 aN, quint8 aM)
+void DeviceReplyDecoder::emitInfraredReport(quint8 cmd, quint8 slot, quint8 result)
 {
     if (cmd == 0xA9)
-        emit DeviceReplyDecoder::infraredLearnReported(cmd, aN, aM);
+        emit DeviceReplyDecoder::infraredLearnReported(cmd, slot, result);
     else if (cmd == 0xAA)
-        emit DeviceReplyDecoder::infraredSent(cmd, aN, aM);
+        emit DeviceReplyDecoder::infraredSent(cmd, slot, result);
     else
-        emit DeviceReplyDecoder::infraredSlotRemoved(cmd, aN, aM);
+        emit DeviceReplyDecoder::infraredSlotRemoved(cmd, slot, result);
 }
 
 bool DeviceReplyDecoder::decodeRegisters(QByteArrayView b)

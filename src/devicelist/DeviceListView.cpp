@@ -235,9 +235,9 @@ int DeviceListView::count() const
     return int(m_rows.size());
 }
 
-DeviceRow *DeviceListView::row(int Index) const
+DeviceRow *DeviceListView::row(int index) const
 {
-    return Index >= 0 && Index < m_rows.size() ? m_rows.at(Index) : nullptr;
+    return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;
 }
 
 DeviceRow *DeviceListView::findByMacBytes(const MacBytes &mac) const
@@ -396,13 +396,13 @@ void DeviceListView::relayout()
     m_titleLabel->move(titleLabelX(m_besidePanel), m_titleLabel->y());
 }
 
-void DeviceListView::handleClick(int itemIndex, int Tag)
+void DeviceListView::handleClick(int itemIndex, int tag)
 {
     bool isDoClick = false;
     emit clickRequested(isDoClick);
     if (!isDoClick)
         return;
-    switch (Tag) {
+    switch (tag) {
     case TagCollapse:
     case TagRefresh:
         resetSelection();
@@ -425,7 +425,7 @@ void DeviceListView::handleClick(int itemIndex, int Tag)
     default:
         break;
     }
-    emit clicked(itemIndex, Tag);
+    emit clicked(itemIndex, tag);
 }
 
 void DeviceListView::placeRows(int from)

@@ -78,9 +78,9 @@ public:
     void resetSelection();
     void relayout();
     // The click dispatcher: every click of the list and its rows lands here.
-    void handleClick(int itemIndex, int Tag);
+    void handleClick(int itemIndex, int tag);
 
-    DeviceRow *row(int Index) const;
+    DeviceRow *row(int index) const;
     DeviceRow *selectedRow() const { return row(m_selectedIndex); }
     int selectedIndex() const { return m_selectedIndex; }
     int count() const;
@@ -97,7 +97,7 @@ public:
     void setPictureFetcher(PictureFetcher fetcher) { m_fetchPicture = std::move(fetcher); }
 
 signals:
-    void clicked(int itemIndex, int Tag);
+    void clicked(int itemIndex, int tag);
     // The receiver answers whether the click may take effect.
     void clickRequested(bool &aisDoClick);
     // Sender is the row whose link dropped.

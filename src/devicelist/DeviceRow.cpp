@@ -92,7 +92,7 @@ private:
     qreal m_angle = 0;
 };
 
-DeviceRow::DeviceRow(QWidget *parent, bool ARemoveState)
+DeviceRow::DeviceRow(QWidget *parent, bool removeMode)
     : QWidget(parent)
     , m_session(new DeviceSession(this))
     , m_background(makeLabel(this, "rowBackground", QRect(BackX, 0, BackWidth, RowHeight)))
@@ -102,7 +102,7 @@ DeviceRow::DeviceRow(QWidget *parent, bool ARemoveState)
     , m_macLabel(makeLabel(m_background, "macLabel", QRect(MACX, 60, 400, 30)))
     , m_stateLabel(makeLabel(m_background, "stateLabel", QRect(605, 78, 120, 20)))
 {
-    buildRow(ARemoveState);
+    buildRow(removeMode);
     m_nameLabel->setText(QStringLiteral("No name"));
     m_macLabel->setText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
     m_stateLabel->setAlignment(Qt::AlignCenter);
@@ -189,9 +189,9 @@ void DeviceRow::setPicture(const QPixmap &picture)
     m_pictureView->setPicture(picture);
 }
 
-void DeviceRow::setRoute(LinkRoute AStyle)
+void DeviceRow::setRoute(LinkRoute route)
 {
-    m_session->setRoute(AStyle);
+    m_session->setRoute(route);
     // With no link to make the state fell to "Disconnected" without an
     // event: the row must not keep showing "Device Online" or "Connecting...".
     showLinkState();
@@ -214,9 +214,9 @@ void DeviceRow::showLinkState()
     }
 }
 
-QString DeviceRow::stateText(LinkState AState)
+QString DeviceRow::stateText(LinkState state)
 {
-    switch (AState) {
+    switch (state) {
     case LinkState::Unverified: return QStringLiteral("No validation");
     case LinkState::Connecting: return QStringLiteral("Connecting...");
     case LinkState::Disconnected: return QStringLiteral("Disconnected");
@@ -471,14 +471,14 @@ void DeviceRow::askNewPassword()
     setRoute(route());
 }
 
-void DeviceRow::setRemoveStep(RemoveStep AState)
+void DeviceRow::setRemoveStep(RemoveStep step)
 {
-    if (AState == m_removeStep)
+    if (step == m_removeStep)
         return;
-    if (AState == RemoveStep::Removing)
+    if (step == RemoveStep::Removing)
         return fadeOut({});
-    m_removeStep = AState;
-    const bool ready = AState == RemoveStep::Offered;
+    m_removeStep = step;
+    const bool ready = step == RemoveStep::Offered;
     // A row out of view makes its button when it is shown.
     if (m_removeButton || !isHidden())
         removeButton()->setVisible(ready);

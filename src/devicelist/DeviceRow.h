@@ -54,7 +54,7 @@ public:
     static constexpr int RemoveFadeMs = 220;
     static constexpr int PictureTurnMs = 200;
 
-    explicit DeviceRow(QWidget *parent = nullptr, bool ARemoveState = false);
+    explicit DeviceRow(QWidget *parent = nullptr, bool removeMode = false);
     ~DeviceRow() override;
 
     // A click on the part with that tag (the parts call it; tests may too).
@@ -78,7 +78,7 @@ public:
 
     LinkRoute route() const { return m_session->route(); }
     // Connects (LAN, remote) or disconnects (default); raises no event itself.
-    void setRoute(LinkRoute AStyle);
+    void setRoute(LinkRoute route);
     LinkState linkState() const { return m_session->linkState(); }
     void setLinkState(LinkState state) { m_session->setLinkState(state); }
 
@@ -133,7 +133,7 @@ public:
     RemoveStep removeStep() const { return m_removeStep; }
     // Slides the background aside (ready) or back (default); RemoveStep::Removing fades
     // the row out.
-    void setRemoveStep(RemoveStep AState);
+    void setRemoveStep(RemoveStep step);
     // Made the first time the row is in remove mode or this is asked.
     // The remove button, made the first time it is needed.
     ImageButton *removeButton();
@@ -144,7 +144,7 @@ public:
     QString linkPictureName() const { return m_linkPictureName; }
 
     // The text the state label shows for a state (before translation).
-    static QString stateText(LinkState AState);
+    static QString stateText(LinkState state);
 
 signals:
     // The payload of one reply frame, while this is the selected session.

@@ -237,10 +237,10 @@ void ControlPanel::appendKind(ChannelKind kind)
         appendRow(createRow(kind, i));
 }
 
-void ControlPanel::rebuild(int outputs, int inputs, int pwm, int AREG, int infrared)
+void ControlPanel::rebuild(int outputs, int inputs, int pwm, int registers, int infrared)
 {
     clearRows();
-    const int counts[KindCount] = {outputs, inputs, pwm, AREG, infrared};
+    const int counts[KindCount] = {outputs, inputs, pwm, registers, infrared};
     for (int kind = 0; kind < KindCount; ++kind)
         m_counts[kind] = std::max(0, counts[kind]);
 
@@ -254,19 +254,19 @@ void ControlPanel::rebuild(int outputs, int inputs, int pwm, int AREG, int infra
     content->setUpdatesEnabled(true);
 }
 
-void ControlPanel::addInfraredSlot(quint8 N)
+void ControlPanel::addInfraredSlot(quint8 slot)
 {
-    if (N == 0)
+    if (slot == 0)
         return;
     if (infraredCount() == 0)
         appendHeader(ChannelInfrared);
     ++m_counts[ChannelInfrared];
-    appendRow(createInfraredRow(N - 1, false));
+    appendRow(createInfraredRow(slot - 1, false));
 }
 
-void ControlPanel::removeInfraredSlot(quint8 N)
+void ControlPanel::removeInfraredSlot(quint8 slot)
 {
-    InfraredRow *gone = infraredRow(N - 1);
+    InfraredRow *gone = infraredRow(slot - 1);
     if (!gone)
         return;
     removeRow(m_rows.indexOf(gone));
@@ -287,11 +287,11 @@ void ControlPanel::showAllOutputs(bool on)
 
 // Rows of a kind follow the rows (header and controls) of every earlier kind
 // that has any, and their own header.
-ChannelRow *ControlPanel::row(ChannelKind kind, int Index) const
+ChannelRow *ControlPanel::row(ChannelKind kind, int index) const
 {
-    if (Index < 0 || Index >= count(kind))
+    if (index < 0 || index >= count(kind))
         return nullptr;
-    int row = Index + 1;
+    int row = index + 1;
     for (int earlier = 0; earlier < kind; ++earlier) {
         if (m_counts[earlier] > 0)
             row += m_counts[earlier] + 1;
@@ -299,29 +299,29 @@ ChannelRow *ControlPanel::row(ChannelKind kind, int Index) const
     return static_cast<ChannelRow *>(m_rows.value(row));
 }
 
-OutputRow *ControlPanel::outputRow(int Index) const
+OutputRow *ControlPanel::outputRow(int index) const
 {
-    return static_cast<OutputRow *>(row(ChannelOutput, Index));
+    return static_cast<OutputRow *>(row(ChannelOutput, index));
 }
 
-InputRow *ControlPanel::inputRow(int Index) const
+InputRow *ControlPanel::inputRow(int index) const
 {
-    return static_cast<InputRow *>(row(ChannelInput, Index));
+    return static_cast<InputRow *>(row(ChannelInput, index));
 }
 
-PwmRow *ControlPanel::pwmRow(int Index) const
+PwmRow *ControlPanel::pwmRow(int index) const
 {
-    return static_cast<PwmRow *>(row(ChannelPwm, Index));
+    return static_cast<PwmRow *>(row(ChannelPwm, index));
 }
 
-RegisterRow *ControlPanel::registerRow(int Index) const
+RegisterRow *ControlPanel::registerRow(int index) const
 {
-    return static_cast<RegisterRow *>(row(ChannelRegister, Index));
+    return static_cast<RegisterRow *>(row(ChannelRegister, index));
 }
 
-InfraredRow *ControlPanel::infraredRow(int Index) const
+InfraredRow *ControlPanel::infraredRow(int index) const
 {
-    return static_cast<InfraredRow *>(row(ChannelInfrared, Index));
+    return static_cast<InfraredRow *>(row(ChannelInfrared, index));
 }
 
 // ---- panel options ----
@@ -355,17 +355,17 @@ void ControlPanel::rememberLock(int index, bool locked)
 
 // ---- clicks ----
 
-void ControlPanel::onRowClicked(QObject *sender, int Index, int tag, ChannelKind AIOType)
+void ControlPanel::onRowClicked(QObject *sender, int index, int tag, ChannelKind kind)
 {
     if (tag == LockTag) {
-        if (OutputRow *out = outputRow(Index)) {
+        if (OutputRow *out = outputRow(index)) {
             out->setLocked(!out->isLocked());
-            rememberLock(Index, out->isLocked());
+            rememberLock(index, out->isLocked());
         }
     }
-    m_lastClicked.kind = AIOType;
-    m_lastClicked.index = static_cast<quint16>(Index);
-    emit channelClicked(sender, Index, tag, AIOType);
+    m_lastClicked.kind = kind;
+    m_lastClicked.index = static_cast<quint16>(index);
+    emit channelClicked(sender, index, tag, kind);
 }
 
 // ---- placement and slide ----

@@ -42,12 +42,12 @@ public:
     explicit ControlPanel(QWidget *AOwner);
 
     // Replaces the whole content by the given number of rows of each kind.
-    void rebuild(int outputs, int inputs, int pwm, int AREG, int infrared);
+    void rebuild(int outputs, int inputs, int pwm, int registers, int infrared);
     // Appends a not learned row for device slot N (from 1); N = 0 is ignored.
-    void addInfraredSlot(quint8 N);
+    void addInfraredSlot(quint8 slot);
     // Removes the row of slot N (from 1) and renumbers the slots after it;
     // the "Infrared" header goes with the last slot.
-    void removeInfraredSlot(quint8 N);
+    void removeInfraredSlot(quint8 slot);
     // Shows every output on or off (the device is not asked).
     void showAllOutputs(bool on);
     // Puts the panel at its resting place for the owner's present size.
@@ -73,12 +73,12 @@ public:
 
     // The row of that kind and number, or nullptr outside the kind's range
     // (always for ChannelNone).
-    ChannelRow *row(ChannelKind kind, int Index) const;
-    OutputRow *outputRow(int Index) const;
-    InputRow *inputRow(int Index) const;
-    PwmRow *pwmRow(int Index) const;
-    RegisterRow *registerRow(int Index) const;
-    InfraredRow *infraredRow(int Index) const;
+    ChannelRow *row(ChannelKind kind, int index) const;
+    OutputRow *outputRow(int index) const;
+    InputRow *inputRow(int index) const;
+    PwmRow *pwmRow(int index) const;
+    RegisterRow *registerRow(int index) const;
+    InfraredRow *infraredRow(int index) const;
 
     // The number of rows of that kind; 0 for ChannelNone.
     int count(ChannelKind kind) const { return kind < KindCount ? m_counts[kind] : 0; }
@@ -96,8 +96,8 @@ public:
     const ClickedChannel &lastClicked() const { return m_lastClicked; }
 
 signals:
-    void channelClicked(QObject *sender, int Index, int tag, ChannelKind AIOType);
-    void jogChanged(int Index, bool isOn);
+    void channelClicked(QObject *sender, int index, int tag, ChannelKind kind);
+    void jogChanged(int index, bool on);
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -119,7 +119,7 @@ private:
     int restingX(bool appeared) const;
     void slideTo(bool appeared);
 
-    void onRowClicked(QObject *sender, int Index, int tag, ChannelKind AIOType);
+    void onRowClicked(QObject *sender, int index, int tag, ChannelKind kind);
     void rememberLock(int index, bool locked);
 
     PanelOptions m_panelOptions;
