@@ -4,7 +4,8 @@
 //   reply:   AA 55, the same layout
 // The checksum is the low 8 bits of the sum of the length, flag and payload bytes.
 
-
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 
 #include <memory>

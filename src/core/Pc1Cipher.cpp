@@ -4,7 +4,6 @@
 
 namespace {
 
-
 // The generator state of one encryption or decryption run. All arithmetic is
 // on 16-bit words; products keep their low 16 bits.
 class Pc1Generator

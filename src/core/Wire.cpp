@@ -99,7 +99,6 @@ QByteArray passwordBytes(const QString &password)
     return password.toUtf8();
 }
 
-
 QByteArray bytes(std::initializer_list<quint8> bytes)
 {
     QByteArray out;

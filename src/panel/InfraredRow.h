@@ -15,9 +15,8 @@ public:
     // A learned slot shows "IR_N", one without a code "IR_UN".
     void setLearned(bool value);
 
-
 signals:
-    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void clicked(QObject *sender, int index, int tag, ChannelKind kind);
 
 protected:
     void onPicturePressed(TaggedPicture *part) override;

@@ -14,9 +14,8 @@ public:
     // Shows "Signal_ON"/"Signal_OFF" when the level changes.
     void setOn(bool value);
 
-
 signals:
-    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void clicked(QObject *sender, int index, int tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

@@ -25,9 +25,8 @@ public:
     bool isTouchMode() const { return m_touchMode; }
     void setTouchMode(bool value) { m_touchMode = value; }
 
-
 signals:
-    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void clicked(QObject *sender, int index, int tag, ChannelKind kind);
     void jogChanged(int index, bool isOn);
 
 protected:

@@ -30,9 +30,8 @@ public:
     // the user put it.
     void setDuty(quint8 value);
 
-
 signals:
-    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void clicked(QObject *sender, int index, int tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

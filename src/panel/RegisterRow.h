@@ -17,9 +17,8 @@ public:
     float value() const;
     void setValue(float value);
 
-
 signals:
-    void clicked(QObject *sender, int index, int Tag, ChannelKind kind);
+    void clicked(QObject *sender, int index, int tag, ChannelKind kind);
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;

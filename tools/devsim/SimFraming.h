@@ -1,7 +1,6 @@
 #pragma once
 // The device's side of the TCP request framing (55 AA ...), read from a stream.
 
-
 #include <QByteArray>
 #include <QList>
 
