@@ -71,17 +71,6 @@ const QStringList &infoBoxes()
         QStringLiteral("profileAddressEdit"), QStringLiteral("profileRemarkEdit")};
     return names;
 }
-
-// The user page's own buttons (the login button has its own handler).
-const QStringList &userPageButtons()
-{
-    static const QStringList names = {
-        QStringLiteral("changePasswordButton"), QStringLiteral("changeProfileButton"),
-        QStringLiteral("feedbackButton"), QStringLiteral("cloudDevicesButton"),
-        QStringLiteral("syncToLocalButton"), QStringLiteral("syncToCloudButton"),
-        QStringLiteral("logOutButton")};
-    return names;
-}
 } // namespace
 
 void MainWindow::createCloud()
@@ -92,8 +81,12 @@ void MainWindow::createCloud()
     m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("messageList")), this);
     m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("feedbackList")), this);
 
-    for (const QString &button : userPageButtons())
-        connect(named<TagButton>(button), &TagButton::clicked, this, &MainWindow::onUserPageClicked);
+    // Every button of the user page but the login button, which has its own handler.
+    const auto buttons = namedWidget(QStringLiteral("userPage"))->findChildren<TagButton *>();
+    for (TagButton *button : buttons) {
+        if (button->tag() != PopLogin)
+            connect(button, &TagButton::clicked, this, &MainWindow::onUserPageClicked);
+    }
     QWidget *registerLink = namedWidget(QStringLiteral("registerLink"));
     registerLink->setProperty("tag", RegisterLinkTag);
     new ClickFilter(registerLink, [this, registerLink] { onUserPageClicked(registerLink); });

@@ -11,7 +11,14 @@
 #include <utility>
 
 // Ordinals index arrays and travel as int tags, so the enumerators stay unscoped.
-enum ChannelKind : quint8 { ChannelOutput = 0, ChannelInput = 1, ChannelPwm = 2, ChannelRegister = 3, ChannelInfrared = 4, ChannelNone = 5 };
+enum ChannelKind : quint8 {
+    ChannelOutput = 0,
+    ChannelInput = 1,
+    ChannelPwm = 2,
+    ChannelRegister = 3,
+    ChannelInfrared = 4,
+    ChannelNone = 5,
+};
 
 enum class DeviceModel : quint8 { Iot1 = 0, WifiIoMini = 1, GprsRtu = 2 };
 

@@ -11,14 +11,6 @@ namespace Wire {
 namespace {
 
 // `bytes`, zero-padded to at least `size` bytes.
-QByteArray paddedTo(QByteArrayView bytes, qsizetype size)
-{
-    QByteArray out = bytes.toByteArray();
-    if (out.size() < size)
-        out.append(QByteArray(size - out.size(), '\0'));
-    return out;
-}
-
 quint8 byteAt(QByteArrayView bytes, qsizetype at)
 {
     return at >= 0 && at < bytes.size() ? quint8(bytes[at]) : 0;
@@ -219,7 +211,7 @@ QByteArray encodeChannelName(const ChannelName &name)
 
 TimedTask decodeTask(QByteArrayView input, TaskRepeat previous)
 {
-    const QByteArray padded = paddedTo(input, TaskRecordSize);
+    const QByteArray padded = fixedField(input.toByteArray(), TaskRecordSize);
     const QByteArrayView record(padded);
     TimedTask task;
     task.id = quint8(record[0]);

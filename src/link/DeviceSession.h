@@ -49,8 +49,8 @@ public:
     LinkState linkState() const { return m_linkState; }
     void setLinkState(LinkState state);
 
-    // A request frame (packRequest); only in LinkState::Unverified or LinkState::Online. Records its
-    // command code in DeviceRequest::lastSentCode.
+    // A request frame (Framing::packRequest); only in LinkState::Unverified or
+    // LinkState::Online. Records its command code in DeviceRequest::lastSentCode.
     bool sendFrame(const QByteArray &Buf);
     // A text line; only in LinkState::Unverified (the password).
     bool sendPasswordLine(const QString &line);
