@@ -2,7 +2,8 @@
 // taken exactly when it is the frame the packer makes of its payload, and
 // every payload packs and unpacks to itself; the access-point list gives
 // the records between CR LF pairs (ssid, one byte, signal), at most 30, each
-// shown as its ssid text and signal.
+// shown as its ssid text (up to a zero byte, as every device text) and signal,
+// and keeping the ssid's own bytes for the join.
 #include "Framing.h"
 #include "FuzzCheck.h"
 #include "RouterJoin.h"
@@ -45,7 +46,10 @@ void checkList(QByteArrayView list, quint8 byteBefore)
             const RouterJoin::AccessPoint &entry = entries.at(expected);
             const QByteArray ssid = record.chopped(2);
             FUZZ_CHECK(entry.ssid == ssid, "wrong ssid");
-            const QString text = Wire::textFromField(ssid) + QStringLiteral("   [%1%]").arg(quint8(record.back()));
+            const qsizetype zero = ssid.indexOf('\0');
+            const QString shown = Wire::textFromField(zero < 0 ? ssid : ssid.first(zero));
+            FUZZ_CHECK(!shown.contains(QChar::Null), "a zero character is shown");
+            const QString text = shown + QStringLiteral("   [%1%]").arg(quint8(record.back()));
             FUZZ_CHECK(entry.text == text, "wrong text");
             ++expected;
         }
@@ -55,6 +59,22 @@ void checkList(QByteArrayView list, quint8 byteBefore)
     FUZZ_CHECK(entries.size() == expected, "records that are not in the list");
 }
 
+// Whole records whose ssids hold zero bytes, as a device with a C string
+// buffer may send them.
+QByteArray recordsWithZeros(FuzzedDataProvider &provider)
+{
+    QByteArray list;
+    while (provider.remaining_bytes() > 0) {
+        std::string ssid = provider.ConsumeRandomLengthString(40);
+        ssid.insert(provider.ConsumeIntegralInRange<std::size_t>(0, ssid.size()), 1, '\0');
+        list.append(ssid.data(), qsizetype(ssid.size()));
+        list.append(char(provider.ConsumeIntegral<quint8>()));
+        list.append(char(provider.ConsumeIntegral<quint8>()));
+        list.append("\r\n");
+    }
+    return list;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -62,7 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     checkFrames(inputBytes(data, size));
     FuzzedDataProvider provider(data, size);
     const quint8 before = provider.ConsumeIntegral<quint8>();
-    const std::string list = provider.ConsumeRemainingBytesAsString();
-    checkList(QByteArrayView(list.data(), qsizetype(list.size())), before);
+    if (provider.ConsumeBool()) {
+        checkList(recordsWithZeros(provider), before);
+    } else {
+        const std::string list = provider.ConsumeRemainingBytesAsString();
+        checkList(QByteArrayView(list.data(), qsizetype(list.size())), before);
+    }
     return 0;
 }

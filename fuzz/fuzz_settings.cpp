@@ -9,6 +9,7 @@
 #include "SettingsCipher.h"
 #include "SettingsFile.h"
 #include "StoredDevice.h"
+#include "Wire.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,14 +22,14 @@
 namespace {
 
 struct Snapshot {
-    std::array<quint16, 3> Ports;
-    bool Language;
-    QString Lock;
-    QString CloudURL;
-    StoredDevices Devs;
-    FeedbackMessages FeedMsgs;
-    bool RemPss, AutoLog;
-    QString Account, Password;
+    std::array<quint16, 3> ports;
+    bool chinese;
+    QString lock;
+    QString cloudUrl;
+    StoredDevices devices;
+    FeedbackMessages feedback;
+    bool rememberPassword, autoLogin;
+    QString account, password;
     bool operator==(const Snapshot &) const = default;
 };
 
@@ -69,14 +70,26 @@ Snapshot load(SettingsFile &ini)
             login.account, login.password};
 }
 
-// UTF-8 text from a device or the server, or UTF-16 from anywhere.
+// UTF-8 text from a device or the server, or UTF-16 from anywhere; either
+// may start with a byte-order mark.
 QString value(FuzzedDataProvider &provider)
 {
     const bool utf16 = provider.ConsumeBool();
+    const bool marked = provider.ConsumeBool();
     const std::string bytes = provider.ConsumeRandomLengthString(300);
-    if (!utf16)
-        return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
-    return QString(reinterpret_cast<const QChar *>(bytes.data()), qsizetype(bytes.size() / 2));
+    const QString text = utf16 ? QString(reinterpret_cast<const QChar *>(bytes.data()), qsizetype(bytes.size() / 2))
+                               : Wire::utf8Text(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
+    return marked ? QChar(QChar::ByteOrderMark) + text : text;
+}
+
+// A file as anyone may have written it, now and then with a byte-order
+// mark somewhere after its start.
+std::string fileText(FuzzedDataProvider &provider)
+{
+    std::string file = provider.ConsumeRandomLengthString(4096);
+    if (provider.ConsumeBool())
+        file.insert(provider.ConsumeIntegralInRange<std::size_t>(0, file.size()), "\xEF\xBB\xBF");
+    return file;
 }
 
 // The cipher works on UTF-8 text and ends at a zero byte.
@@ -91,7 +104,7 @@ QString cipherable(const QString &text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     FuzzedDataProvider provider(data, size);
-    const std::string file = provider.ConsumeRandomLengthString(4096);
+    const std::string file = fileText(provider);
     {
         QFile out(iniPath());
         FUZZ_CHECK(out.open(QIODevice::WriteOnly | QIODevice::Truncate), "cannot write the input file");
@@ -102,14 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const Snapshot before = load(first);
     // Counts up to the bound are the unit tests' business; here they would
     // only slow every run down.
-    if (before.Devs.size() > 64 || before.FeedMsgs.size() > 64)
+    if (before.devices.size() > 64 || before.feedback.size() > 64)
         return 0;
-    FUZZ_CHECK(first.saveLanguage(before.Language), "save failed");
+    FUZZ_CHECK(first.saveLanguage(before.chinese), "save failed");
     const QByteArray saved = fileBytes();
 
     SettingsFile second(iniPath());
     FUZZ_CHECK(load(second) == before, "a save changed what the file says");
-    FUZZ_CHECK(second.saveLanguage(before.Language), "save failed");
+    FUZZ_CHECK(second.saveLanguage(before.chinese), "save failed");
     FUZZ_CHECK(fileBytes() == saved, "a second save changed the file");
 
     StoredDevice dev;
@@ -121,24 +134,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     dev.panelOptions.outputLocks = {provider.ConsumeBool(), true};
     const FeedbackMessages msgs{{true, value(provider)}, {false, value(provider)}};
     const QString lock = value(provider);
-    const StoredDevices devs{dev, before.Devs.value(0)};
+    const StoredDevices devs{dev, before.devices.value(0)};
     FUZZ_CHECK(second.saveDevices(devs), "save failed");
     FUZZ_CHECK(second.saveFeedback(msgs), "save failed");
     FUZZ_CHECK(second.saveLockPassword(lock), "save failed");
 
     SettingsFile third(iniPath());
     Snapshot expected = before;
-    expected.Lock = lock;
-    expected.FeedMsgs = msgs;
-    expected.Devs = devs;
-    for (StoredDevice &saved : expected.Devs) {
+    expected.lock = lock;
+    expected.feedback = msgs;
+    expected.devices = devs;
+    for (StoredDevice &saved : expected.devices) {
         if (saved.password.isEmpty())
             saved.password = DefaultDevicePassword; // an empty one is stored as the default
     }
     const Snapshot after = load(third);
-    FUZZ_CHECK(after.Lock == expected.Lock, "the lock password did not read back");
-    FUZZ_CHECK(after.FeedMsgs == expected.FeedMsgs, "feedback did not read back");
-    FUZZ_CHECK(after.Devs == expected.Devs, "devices did not read back");
+    FUZZ_CHECK(after.lock == expected.lock, "the lock password did not read back");
+    FUZZ_CHECK(after.feedback == expected.feedback, "feedback did not read back");
+    FUZZ_CHECK(after.devices == expected.devices, "devices did not read back");
     FUZZ_CHECK(after == expected, "saving values changed something else");
     return 0;
 }

@@ -15,11 +15,9 @@ CloudOutcome local(const QString &message)
     return {false, false, message};
 }
 
-// The zero-filled field up to its first zero byte.
 QString fieldText(const CloudLogin::Field &field)
 {
-    const auto end = std::find(field.begin(), field.end(), quint8(0));
-    return Wire::textFromField(Wire::bytesOf(field).first(qsizetype(end - field.begin())));
+    return Wire::textFromField(Wire::bytesOf(field));
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Framing.h"
 
+#include <QStringDecoder>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -61,12 +62,17 @@ bool checksumMatches(QByteArrayView bytes, qsizetype n)
     return quint8(bytes[n - 1]) == checksumOf(bytes.first(n - 1));
 }
 
+QString utf8Text(QByteArrayView bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
 QString textFromField(QByteArrayView bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    // QString::fromUtf8 turns invalid sequences into U+FFFD.
-    return trimControls(QString::fromUtf8(bytes));
+    const qsizetype end = bytes.indexOf('\0');
+    return trimControls(utf8Text(end < 0 ? bytes : bytes.first(end)));
 }
 
 QByteArray fieldFromText(const QString &text)

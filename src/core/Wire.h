@@ -29,7 +29,12 @@ bool firstBytesEqual(QByteArrayView a, QByteArrayView b, qsizetype count);
 quint8 checksumOf(QByteArrayView bytes);
 // The last of the first n bytes is the checksum of the ones before it.
 bool checksumMatches(QByteArrayView bytes, qsizetype n);
-// A text field of a record: UTF-8, blanks and control characters trimmed.
+// UTF-8 bytes as text, character for character: invalid sequences become
+// U+FFFD and a leading byte-order mark stays (QString::fromUtf8 drops it).
+QString utf8Text(QByteArrayView bytes);
+// A text field of a record: its bytes up to the first zero byte, as UTF-8,
+// blanks and control characters trimmed. Every text a device sends is shown
+// through this one rule.
 QString textFromField(QByteArrayView bytes);
 QByteArray fieldFromText(const QString &text);
 // fieldFromText(text) cut to at most maxBytes bytes at a character boundary,

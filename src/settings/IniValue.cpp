@@ -1,5 +1,7 @@
 #include "IniValue.h"
 
+#include "Wire.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -158,7 +160,7 @@ std::string encode(const QString &value)
 
 QString decode(const char *stored)
 {
-    const QString text = QString::fromUtf8(stored);
+    const QString text = Wire::utf8Text(stored);
     if (!isQuoted(text))
         return text;
     const QStringView body = QStringView(text).mid(1, text.size() - 2);

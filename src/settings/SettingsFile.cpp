@@ -46,23 +46,36 @@ std::string outLockKey(int i)
     return "OutLock" + std::to_string(i);
 }
 
-// The file is UTF-8; one written in the Chinese 8-bit code page of the
-// desktop system still loads.
+const char Utf8Signature[] = "\xEF\xBB\xBF";
+
+// The reader takes a byte-order mark at the start of its text for the
+// file's signature. One that begins the first key is kept off the start by
+// a blank line, in the text it reads and in the text it writes.
+void keepFirstKeyMark(std::string &text)
+{
+    if (text.starts_with(Utf8Signature))
+        text.insert(0, "\n");
+}
+
+// The file is UTF-8, with or without a signature; one written in the
+// Chinese 8-bit code page of the desktop system still loads.
 std::string toUtf8Text(QByteArray bytes)
 {
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    if (bytes.startsWith(Utf8Signature))
         bytes.remove(0, 3);
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
-        QStringDecoder gb18030("GB18030");
+        QStringDecoder gb18030("GB18030", QStringDecoder::Flag::ConvertInitialBom);
         if (gb18030.isValid())
             text = gb18030.decode(bytes);
     }
     // The reader stops at a zero byte, which would drop the rest of the file
     // at the next save.
     text.remove(QChar::Null);
-    return text.toStdString();
+    std::string utf8Text = text.toStdString();
+    keepFirstKeyMark(utf8Text);
+    return utf8Text;
 }
 
 // Replaces `path` with `bytes` in one step, or leaves it as it was. Unbuffered,
@@ -214,6 +227,7 @@ struct SettingsFile::Contents {
         if (ini.Save(text) < 0)
             return false;
         keepTopCommentWithItsEntry(text);
+        keepFirstKeyMark(text);
         return true;
     }
 

@@ -201,6 +201,8 @@ void tst_Wire::utf8Texts()
     QCOMPARE(Wire::textFromField(QByteArray("  Relay\0\0\0", 10)), u"Relay"_s);
     QCOMPARE(Wire::textFromField(QByteArray()), QString());
     QCOMPARE(Wire::textFromField(QByteArray("\xff" "a", 2)), u"\uFFFDa"_s);
+    QCOMPARE(Wire::textFromField(QByteArray("ab\0cd", 5)), u"ab"_s); // a C string's end
+    QCOMPARE(Wire::textFromField(QByteArray("\xEF\xBB\xBFx")), u"\uFEFFx"_s);
     QCOMPARE(Wire::fieldFromText(u" 灯 \t"_s), u"灯"_s.toUtf8());
     QCOMPARE(ipv4Text({10, 77, 0, 7}), u"10.77.0.7"_s);
     QCOMPARE(MacAddress::toText({0x0a, 0x1b, 0x2c, 0x3d, 0x4e, 0x5f}), u"0A-1B-2C-3D-4E-5F"_s);

@@ -158,19 +158,27 @@ void tst_RouterJoin::listTexts_data()
 {
     QTest::addColumn<QByteArray>("list");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("plain") << QByteArray("Lab\x01\x52\r\n") << QStringList{u"Lab   [82%]"_s};
+    QTest::addColumn<QByteArray>("firstSsid"); // the bytes a join sends back
+    QTest::newRow("plain") << QByteArray("Lab\x01\x52\r\n") << QStringList{u"Lab   [82%]"_s} << QByteArray("Lab");
     // Any station on the LAN names its network: placeholders in it are text.
     QTest::newRow("placeholders in the ssid")
-        << QByteArray("%1%2 %0\x00\x32\r\n%9x\x00\x05\r\n", 18) << QStringList{u"%1%2 %0   [50%]"_s, u"%9x   [5%]"_s};
+        << QByteArray("%1%2 %0\x00\x32\r\n%9x\x00\x05\r\n", 18) << QStringList{u"%1%2 %0   [50%]"_s, u"%9x   [5%]"_s}
+        << QByteArray("%1%2 %0");
+    // Found by fuzzing: shown up to the zero byte, as every device text is.
+    QTest::newRow("zero byte in the ssid") << QByteArray("\x8a\xdf\x00\x30\x25\x30\x01\x50\r\n", 10)
+                                           << QStringList{u"\uFFFD\uFFFD   [80%]"_s}
+                                           << QByteArray("\x8a\xdf\x00\x30\x25\x30", 6);
 }
 
 void tst_RouterJoin::listTexts()
 {
     QFETCH(QByteArray, list);
+    const QList<RouterJoin::AccessPoint> entries = RouterJoin::parseAccessPoints(list, 0);
     QStringList texts;
-    for (const RouterJoin::AccessPoint &entry : RouterJoin::parseAccessPoints(list, 0))
+    for (const RouterJoin::AccessPoint &entry : entries)
         texts << entry.text;
     QTEST(texts, "texts");
+    QTEST(entries.value(0).ssid, "firstSsid");
 }
 
 void tst_RouterJoin::joinSendsRawSsidBytes()

@@ -497,6 +497,10 @@ void tst_SettingsFile::awkwardValuesRoundTrip_data()
     QTest::newRow("escape-like plain text") << u"\\u0041 \\t"_s;
     QTest::newRow("invalid UTF-8 as received") << QString::fromUtf8("\xE7\x81 \xFF\xFE name");
     QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u"x"_s;
+    // Found by fuzzing: a name from a search reply that starts with a
+    // byte-order mark.
+    QTest::newRow("leading byte-order mark") << u"\uFEFF\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD@<<<"_s;
+    QTest::newRow("byte-order marks only") << u"\uFEFF\uFEFF"_s;
     QString binary;
     for (char16_t c = 1; c < 256; ++c)
         binary += QChar(c);
@@ -599,6 +603,8 @@ void tst_SettingsFile::handEditedFileSurvivesSaves_data()
     QTest::newRow("quoted with escapes")
         << QByteArray("[System]\nLock=\"a\\n\\x5B\\\"\"\nDevListCount=1\n[Device0]\nName=\" \\n \"\n");
     QTest::newRow("neither UTF-8 nor text") << QByteArray("\xFF\xFE[System]\nLock=\x80\x81\xFF\n");
+    // Found by fuzzing: a byte-order mark after the start begins the first key.
+    QTest::newRow("byte-order mark after the start") << QByteArray::fromHex("081b0000000d000defbbbf013d");
     // Found by fuzz_settings: a comment above a header without a name, whose
     // section is written without its header (in a file that is not UTF-8).
     QTest::newRow("comment above a header without a name")
