@@ -54,7 +54,7 @@ const char Utf8Signature[] = "\xEF\xBB\xBF";
 void keepFirstKeyMark(std::string &text)
 {
     if (text.starts_with(Utf8Signature))
-        text.insert(0, "\n");
+        text.insert(text.begin(), '\n');
 }
 
 // The file is UTF-8, with or without a signature; one written in the
