@@ -23,6 +23,16 @@ QByteArrayView bytesOf(const std::array<quint8, N> &buf)
     return QByteArrayView(reinterpret_cast<const char *>(buf.data()), qsizetype(N));
 }
 
+// `bytes` cut or zero-padded to an array of N bytes.
+template <std::size_t N>
+std::array<quint8, N> fixedArray(QByteArrayView bytes)
+{
+    std::array<quint8, N> buf{};
+    for (std::size_t i = 0; i < N && qsizetype(i) < bytes.size(); ++i)
+        buf[i] = quint8(bytes[qsizetype(i)]);
+    return buf;
+}
+
 bool bitIsSet(QByteArrayView bytes, quint16 n);
 bool firstBytesEqual(QByteArrayView a, QByteArrayView b, qsizetype count);
 // The byte that makes the sum of bytes and it 0 modulo 256.

@@ -27,15 +27,6 @@ constexpr quint8 NameSetReply = 0xF4;
 constexpr quint8 NameReadReply = 0xF5;
 constexpr qsizetype NameReplySize = 17;
 
-template <std::size_t N>
-std::array<quint8, N> toBuf(QByteArrayView bytes)
-{
-    std::array<quint8, N> buf{};
-    for (std::size_t i = 0; i < N && qsizetype(i) < bytes.size(); ++i)
-        buf[i] = quint8(bytes[qsizetype(i)]);
-    return buf;
-}
-
 QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry)
 {
     auto *label = new QLabel(parent);
@@ -265,7 +256,7 @@ void DeviceRow::takeNameReply(const QByteArray &payload)
     const quint8 code = quint8(payload[0]);
     if (code != NameSetReply && code != NameReadReply)
         return;
-    setNameBytes(toBuf<16>(QByteArrayView(payload).sliced(1)));
+    setNameBytes(Wire::fixedArray<16>(QByteArrayView(payload).sliced(1)));
 }
 
 void DeviceRow::setSelected(bool selected)
@@ -285,7 +276,7 @@ void DeviceRow::setName(const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_nameBytes = toBuf<16>(Wire::fixedField(Wire::fieldFromText(text), 16));
+    m_nameBytes = Wire::fixedArray<16>(Wire::fixedField(Wire::fieldFromText(text), 16));
     m_nameLabel->setText(text);
 }
 

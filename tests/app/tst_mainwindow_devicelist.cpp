@@ -16,11 +16,10 @@
 #include "MainWindow.h"
 #include "NetTestUtil.h"
 #include "Ports.h"
-#include "SearchReply.h"
+#include "SearchReplies.h"
 #include "SettingsFile.h"
 #include "SimServer.h"
 #include "StoredDevice.h"
-#include "Wire.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -33,17 +32,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-SearchReply reply(quint8 last, const QByteArray &name)
+SearchReply reply(quint8 last, QByteArrayView name)
 {
-    SearchReply rcd;
-    rcd.header = {0xFF, 0x24, 0x01};
-    rcd.deviceType = 1;
-    rcd.deviceId = 0x06;
-    rcd.ipv4 = {127, 0, 0, 1};
-    rcd.mac = {0x02, 0x54, 0x56, 0x00, 0x00, last};
-    std::copy(name.begin(), name.end(), rcd.name.begin());
-    rcd.checksum = Wire::checksumOf(rcd.toBytes().first(SearchReply::Size - 1));
-    return rcd;
+    return SearchReplies::loopback({0x02, 0x54, 0x56, 0x00, 0x00, last}, name);
 }
 
 QString storedDevice(int n, const QString &name, const QString &mac)

@@ -6,6 +6,7 @@
 #include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
 #include "Framing.h"
+#include "MacAddress.h"
 #include "SimDevice.h"
 #include "SimServer.h"
 
@@ -90,8 +91,10 @@ void tst_CloudRelay::cleanup()
 SimDevice *tst_CloudRelay::addSimDevice(const char *mac, const QString &password, quint16 *port)
 {
     SimDeviceConfig config;
-    const QByteArray bytes = QByteArray::fromHex(QByteArray(mac).replace('-', ""));
-    std::copy(bytes.cbegin(), bytes.cend(), config.mac.begin());
+    bool ok = false;
+    config.mac = MacAddress::parse(QString::fromLatin1(mac), &ok);
+    if (!ok || MacAddress::toText(config.mac) != QLatin1String(mac))
+        qFatal("addSimDevice: %s is not a MAC address written as 02-54-56-00-00-20", mac);
     config.password = password;
     SimDevice *device = m_sim->addDevice(config);
     *port = m_sim->tcpPort(m_sim->devices().size() - 1);

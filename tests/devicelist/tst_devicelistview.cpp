@@ -9,6 +9,7 @@
 #include "ImageButton.h"
 #include "Language.h"
 #include "Platform.h"
+#include "SearchReplies.h"
 #include "SimDevice.h"
 #include "SimServer.h"
 
@@ -27,16 +28,9 @@ namespace {
 const MacBytes MacA{0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
 const MacBytes MacB{0x02, 0x54, 0x56, 0x00, 0x00, 0x02};
 
-SearchReply reply(const MacBytes &mac, const QByteArray &name)
+SearchReply reply(const MacBytes &mac, QByteArrayView name)
 {
-    SearchReply rcd;
-    rcd.header = {0xFF, 0x24, 0x01};
-    rcd.deviceType = 1;
-    rcd.deviceId = 0x06;
-    rcd.ipv4 = {127, 0, 0, 1};
-    rcd.mac = mac;
-    std::copy(name.begin(), name.end(), rcd.name.begin());
-    return rcd;
+    return SearchReplies::loopback(mac, name);
 }
 
 StoredDevice stored(const QString &name, const QString &mac, const QString &ip = u"0.0.0.0"_s,

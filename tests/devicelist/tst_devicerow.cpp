@@ -10,7 +10,7 @@
 #include "Language.h"
 #include "MacAddress.h"
 #include "Ports.h"
-#include "SearchReply.h"
+#include "SearchReplies.h"
 #include "SimServer.h"
 #include "StoredDevice.h"
 #include "TcpClient.h"
@@ -37,15 +37,7 @@ const MacBytes TestMAC{0x02, 0x54, 0x56, 0x0A, 0x0B, 0x0C};
 
 SearchReply loopbackReply()
 {
-    SearchReply rcd;
-    rcd.header = {0xFF, 0x24, 0x01};
-    rcd.deviceType = 1;
-    rcd.deviceId = 0x06;
-    rcd.ipv4 = {127, 0, 0, 1};
-    rcd.mac = TestMAC;
-    const QByteArray name = "Pump room";
-    std::copy(name.begin(), name.end(), rcd.name.begin());
-    return rcd;
+    return SearchReplies::loopback(TestMAC, "Pump room");
 }
 
 QByteArray nameReply(quint8 code, const QByteArray &name)
