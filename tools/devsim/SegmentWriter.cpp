@@ -10,9 +10,17 @@ SegmentWriter::SegmentWriter(QTcpSocket *socket)
     connect(&m_pause, &QTimer::timeout, this, &SegmentWriter::flush);
 }
 
-void SegmentWriter::write(const QByteArray &bytes, int pauseAfterMs)
+void SegmentWriter::write(const QByteArray &bytes, int pauseAfterMs, PauseEnd end)
 {
-    m_queue.enqueue({bytes, pauseAfterMs});
+    m_queue.enqueue({bytes, pauseAfterMs, end});
+    flush();
+}
+
+void SegmentWriter::peerSpoke()
+{
+    if (!m_pause.isActive() || m_pauseEnd != PauseEnd::TimerOrPeer)
+        return;
+    m_pause.stop();
     flush();
 }
 
@@ -22,7 +30,9 @@ void SegmentWriter::flush()
         const Chunk chunk = m_queue.dequeue();
         m_socket->write(chunk.bytes);
         m_socket->flush();
-        if (chunk.pauseAfterMs > 0)
+        if (chunk.pauseAfterMs > 0) {
+            m_pauseEnd = chunk.end;
             m_pause.start(chunk.pauseAfterMs);
+        }
     }
 }

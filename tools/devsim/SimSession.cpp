@@ -45,6 +45,11 @@ void SimSession::onReadyRead()
     trace("<-", bytes);
     if (m_phase == Phase::Refused)
         return;
+    // Bytes after the password line: the client has read its answer (a
+    // real device answers a request at once; only replies to requests sent
+    // along with the password wait for the answer to leave alone).
+    if (m_phase == Phase::Open)
+        m_writer->peerSpoke();
     m_buffer.append(bytes);
     if (m_phase == Phase::Password)
         takePasswordLine();
@@ -71,7 +76,7 @@ void SimSession::takePasswordLine()
         return;
     }
     trace("->", "OK");
-    m_writer->write(QByteArrayLiteral("OK"), PasswordAnswerPauseMs);
+    m_writer->write(QByteArrayLiteral("OK"), PasswordAnswerPauseMs, SegmentWriter::PauseEnd::TimerOrPeer);
     m_phase = Phase::Open;
     if (!m_device->config().silent)
         connect(m_device, &SimDevice::report, this, &SimSession::sendReply);
