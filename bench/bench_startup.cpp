@@ -1,12 +1,16 @@
 // Start-up to the first painted frame: the program's window with 1021 stored
-// devices against a bare QWidget window of the same size. Each start is a
-// fresh process of this program (so library loading counts), the two kinds
-// take turns, and each figure is the median of ten starts. The child says
-// "painted" once the first frame that painted anything has been flushed.
-//   bench_startup                          the figures
-//   bench_startup --child bare|window INI  one start (what the figures run)
+// devices against a bare QWidget window of the same size, and to the first
+// frame that shows the first screenful of device rows, names and states
+// drawn (what a user waits for). Each start is a fresh process of this
+// program (so library loading counts), the kinds take turns, and each figure
+// is the median of ten starts. The child says "painted" once the frame it
+// waits for has been flushed.
+//   bench_startup                               the figures
+//   bench_startup --child bare|window|rows INI  one start (what the figures run)
 
 #include "AppPaths.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
 #include "FileDescriptors.h"
 #include "MainWindow.h"
 #include "NoDialogs.h"
@@ -23,6 +27,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -31,34 +37,77 @@ constexpr int StoredDeviceCount = 1021;
 constexpr int Starts = 10;
 constexpr int StartLimitMs = 60000;
 
-// Tells the parent after the first frame: the queued call runs once the
-// paint event that started the frame has been handled and flushed.
+// Tells the parent after the first frame that shows what it waits for: the
+// queued check runs once the paint events of the frame have been handled
+// and the frame flushed.
 class FirstFrame : public QObject
 {
+public:
+    // Whether the frame just flushed shows it; `painted` holds every widget
+    // painted so far.
+    using Shown = std::function<bool(const std::set<const QObject *> &painted)>;
+    explicit FirstFrame(Shown shown) : m_shown(std::move(shown)) {}
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
-            QMetaObject::invokeMethod(this, [] {
-                std::fputs("painted\n", stdout);
-                std::fflush(stdout);
-            }, Qt::QueuedConnection);
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_painted.insert(watched);
+            if (!m_checkQueued) {
+                m_checkQueued = true;
+                QMetaObject::invokeMethod(this, &FirstFrame::check, Qt::QueuedConnection);
+            }
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    bool m_seen = false;
+    void check()
+    {
+        m_checkQueued = false;
+        if (m_done || !m_shown(m_painted))
+            return;
+        m_done = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+    }
+
+    Shown m_shown;
+    std::set<const QObject *> m_painted;
+    bool m_checkQueued = false;
+    bool m_done = false;
 };
+
+// The list holds every stored device and each row in view has been painted
+// with its name (its labels, the state among them, paint in the same frame).
+bool firstScreenfulDrawn(const QWidget &window, const std::set<const QObject *> &painted)
+{
+    const auto *list = window.findChild<DeviceListView *>();
+    if (!list || !list->isVisible() || list->count() < StoredDeviceCount)
+        return false;
+    int inView = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        const DeviceRow *row = list->row(i);
+        if (!row->isVisible() || row->visibleRegion().isEmpty())
+            continue;
+        if (!painted.contains(row) || row->name().isEmpty())
+            return false;
+        ++inView;
+    }
+    return inView > 0;
+}
 
 int child(int argc, char *argv[])
 {
     const bool bareQt = qstrcmp(argv[2], "bare") == 0;
+    const bool rows = qstrcmp(argv[2], "rows") == 0;
     if (!bareQt)
         reserveFileDescriptors(LinkDescriptorCount); // as main() does, before any thread
     QApplication app(argc, argv);
-    FirstFrame firstFrame;
+    const QWidget *shownWindow = nullptr;
+    FirstFrame firstFrame([&](const std::set<const QObject *> &painted) {
+        return !rows || (shownWindow && firstScreenfulDrawn(*shownWindow, painted));
+    });
     app.installEventFilter(&firstFrame);
     if (bareQt) {
         QWidget window;
@@ -76,6 +125,7 @@ int child(int argc, char *argv[])
     AppPaths::setDataDir(QFileInfo(iniPath).path());
     SettingsFile ini(iniPath);
     MainWindow window(ini, QStringLiteral("127.0.0.1"), nullptr, MainWindow::Start::AfterFirstFrame);
+    shownWindow = &window;
     window.show();
     return app.exec();
 }
@@ -146,18 +196,21 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "bench_startup: could not write the stored devices\n");
         return 1;
     }
-    std::vector<double> bare, window;
+    std::vector<double> bare, window, rows;
     for (int i = 0; i < Starts; ++i) {
         bare.push_back(startToFirstFrame(QStringLiteral("bare"), iniPath));
         window.push_back(startToFirstFrame(QStringLiteral("window"), iniPath));
-        if (bare.back() < 0 || window.back() < 0) {
+        rows.push_back(startToFirstFrame(QStringLiteral("rows"), iniPath));
+        if (bare.back() < 0 || window.back() < 0 || rows.back() < 0) {
             std::fprintf(stderr, "bench_startup: a start painted nothing within %d ms\n", StartLimitMs);
             return 1;
         }
     }
-    const double bareMs = median(bare), windowMs = median(window);
+    const double bareMs = median(bare), windowMs = median(window), rowsMs = median(rows);
     std::printf("startup_bare_qt_ms: %.1f ms\n", bareMs);
     std::printf("startup_%d_ms: %.1f ms\n", StoredDeviceCount, windowMs);
     std::printf("startup_%d_over_bare_qt: %.2f ratio\n", StoredDeviceCount, windowMs / bareMs);
+    std::printf("startup_%d_rows_ms: %.1f ms\n", StoredDeviceCount, rowsMs);
+    std::printf("startup_%d_rows_over_bare_qt: %.2f ratio\n", StoredDeviceCount, rowsMs / bareMs);
     return 0;
 }
