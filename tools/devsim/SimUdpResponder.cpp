@@ -16,7 +16,9 @@ SimUdpResponder::SimUdpResponder(const QString &name, Responder responder, QObje
 
 bool SimUdpResponder::bind(const QHostAddress &address, quint16 port)
 {
-    return m_socket.bind(address, port);
+    // Shared, so that several simulators on one LAN each answer a broadcast,
+    // as several devices do.
+    return m_socket.bind(address, port, QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint);
 }
 
 void SimUdpResponder::onReadyRead()
