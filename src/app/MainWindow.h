@@ -306,6 +306,7 @@ private:
     void logOut();
     ProfileFields profileFields(const QStringList &edits) const;
     void syncToLocal();
+    void syncToCloud();
     QList<LocalDevice> localDevices() const;
     void sendAnonymousFeedback();
     void showMessagePage();

@@ -267,7 +267,7 @@ void MainWindow::onUserPageClicked(QObject *sender)
         logOut();
         break;
     case UserCloudDevices:
-        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(done); },
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(QStringLiteral("Loading the cloud devices failed"), done); },
                  [this](const CloudOutcome &outcome) {
             if (!outcome.ok)
                 return;
@@ -279,7 +279,7 @@ void MainWindow::onUserPageClicked(QObject *sender)
         syncToLocal();
         break;
     case UserSyncToCloud:
-        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->syncToCloud(localDevices(), done); });
+        syncToCloud();
         break;
     case RegisterLinkTag:
         showPopup(PopupRegister);
@@ -292,7 +292,7 @@ void MainWindow::onUserPageClicked(QObject *sender)
 void MainWindow::syncToLocal()
 {
     runCloud(true, [this](OutcomeCallback done) {
-        m_accountDevices->download([this, done](CloudOutcome outcome) {
+        m_accountDevices->download(QStringLiteral("Synchronization failed"), [this, done](CloudOutcome outcome) {
             if (outcome.ok) {
                 m_deviceList->mergeAccountDevices(m_accountDevices->devices());
                 scheduleDeviceSave();
@@ -304,13 +304,31 @@ void MainWindow::syncToLocal()
     });
 }
 
+// Download, ask once what will change, then send it.
+void MainWindow::syncToCloud()
+{
+    runCloud(true, [this](OutcomeCallback done) {
+        m_accountDevices->download(QStringLiteral("Synchronization failed"), done);
+    }, [this](const CloudOutcome &downloaded) {
+        if (!downloaded.ok)
+            return;
+        const SyncPlan plan = m_accountDevices->planSync(localDevices());
+        if (plan.isEmpty())
+            return dialogs().message(QStringLiteral("Synchronization is complete!"));
+        if (!dialogs().question(AccountDevices::syncQuestion(plan)))
+            return;
+        runCloud(true, [this, plan](OutcomeCallback done) { m_accountDevices->pushSync(plan, done); });
+    });
+}
+
 QList<LocalDevice> MainWindow::localDevices() const
 {
     QList<LocalDevice> twins;
     for (int i = 0; i < m_deviceList->count(); ++i) {
         const DeviceRow *dev = m_deviceList->row(i);
-        twins.append({dev->macText(), dev->name(), dev->password(),
-                      dev->picture().toImage()});
+        const QString password = dev->sealedPassword().isEmpty() ? dev->password() : QString();
+        const QImage picture = dev->hasCustomPicture() ? dev->picture().toImage() : QImage();
+        twins.append({dev->macText(), dev->name(), password, picture});
     }
     return twins;
 }
@@ -374,8 +392,12 @@ bool MainWindow::runCloudPopupTag(int tag)
         const QString text = box->text();
         if (text.isEmpty())
             return true;
+        // The text stays in the box until it was sent.
         runCloud(true, [this, text](OutcomeCallback done) { m_feedback->send(text, done); },
-                 [box](const CloudOutcome &) { box->clear(); });
+                 [box](const CloudOutcome &outcome) {
+            if (outcome.ok)
+                box->clear();
+        });
         return true;
     }
     default:
@@ -409,6 +431,6 @@ void MainWindow::refreshMessages()
 void MainWindow::loadMessages()
 {
     runCloud(true, [this](OutcomeCallback done) {
-        m_messageList->reload([done] { done({}); });
+        m_messageList->reload(done);
     });
 }

@@ -936,7 +936,7 @@ void tst_MainWindow::pickPicture_cancelOrUnreadableChangesNothing()
 void tst_MainWindow::aboutUs_opensTheCloudPage()
 {
     QList<QUrl> opened;
-    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
     open(QStringLiteral("CloudURL=http://10.77.0.9:8080"));
     click(QStringLiteral("aboutButton"));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://10.77.0.9:8080/index.php/Page/detail/item/about"))});

@@ -351,6 +351,16 @@ private slots:
         QVERIFY(list->item(0)->isHidden());
         QVERIFY(!list->item(1)->isHidden());
         QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).uid, 0);
+        // The removed device leaves the right-hand side, and nothing acts on it.
+        QVERIFY(label("cloudDeviceMacLabel")->text().isEmpty());
+        QVERIFY(edit("cloudDeviceNameEdit")->text().isEmpty());
+        QVERIFY(edit("cloudDevicePasswordEdit")->text().isEmpty());
+        const qsizetype requests = m_server->seenRequests().size();
+        click("cloudDeviceChangeButton");
+        QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
+        click("cloudDeviceUploadButton");
+        QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
+        QCOMPARE(m_server->seenRequests().size(), requests);
 
         // A fresh download brings the uploaded picture with it.
         click("cloudDevicesFinishButton");
@@ -425,38 +435,63 @@ private slots:
         QTRY_COMPARE(dev->linkState(), LinkState::Online);
     }
 
+    // Asked once with what will change; only the fields the local side
+    // really knows and that differ are sent (a picture only when the device
+    // has one of its own); reported per device.
     void synchronisedToCloud_data()
     {
         QTest::addColumn<QStringList>("cloudMacs");
         QTest::addColumn<QStringList>("localMacs");
+        QTest::addColumn<bool>("ownPicture");
+        QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("expectedPaths");
+        QTest::addColumn<QString>("message");
         const QString download = u"/api.php/Device/download"_s;
         const QString update = u"/api.php/Device/update"_s;
+        const QString mac = u"02-54-56-00-00-30"_s;
         QTest::newRow("twin, first of two local copies")
-            << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-30"_s, u"02-54-56-00-00-30"_s}
-            << QStringList{download, update, update};
-        QTest::newRow("no twin") << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-31"_s}
-                                 << QStringList{download};
-        QTest::newRow("empty cloud list") << QStringList{} << QStringList{u"02-54-56-00-00-31"_s}
-                                          << QStringList{download};
+            << QStringList{mac} << QStringList{mac, mac} << false
+            << u"Change 1 devices in the cloud account? Names: 1, passwords: 1, pictures: 0."_s
+            << QStringList{download, update}
+            << u"Synchronization is complete!\n02-54-56-00-00-30: the name, the password updated."_s;
+        QTest::newRow("own picture") << QStringList{mac} << QStringList{mac} << true
+            << u"Change 1 devices in the cloud account? Names: 1, passwords: 1, pictures: 1."_s
+            << QStringList{download, update, update}
+            << u"Synchronization is complete!\n02-54-56-00-00-30: the name, the password, the picture updated."_s;
+        QTest::newRow("no twin") << QStringList{mac} << QStringList{u"02-54-56-00-00-31"_s} << false
+                                 << QString() << QStringList{download} << u"Synchronization is complete!"_s;
+        QTest::newRow("empty cloud list") << QStringList{} << QStringList{u"02-54-56-00-00-31"_s} << false
+                                          << QString() << QStringList{download} << u"Synchronization is complete!"_s;
     }
     void synchronisedToCloud()
     {
         QFETCH(QStringList, cloudMacs);
         QFETCH(QStringList, localMacs);
+        QFETCH(bool, ownPicture);
+        QFETCH(QString, question);
         QFETCH(QStringList, expectedPaths);
+        QFETCH(QString, message);
         for (const QString &mac : cloudMacs)
             addOwnedDevice(mac, u"cloudpw"_s, u"Cloud name"_s);
         QString devices;
         for (int i = 0; i < localMacs.size(); ++i)
             devices += storedDevice(localMacs.at(i), i, u"Local %1"_s.arg(i));
         writeIni(u"Cloud=1\n"_s + devices, int(localMacs.size()));
+        if (ownPicture) {
+            QImage picture(20, 20, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            QVERIFY(QDir().mkpath(AppPaths::devicePictureDir()));
+            QVERIFY(picture.save(AppPaths::devicePictureFile(localMacs.first()), "JPG"));
+        }
         open();
         UserAccount::setLogin(Alice, AlicePw);
         m_server->clearSeenRequests();
+        if (!question.isEmpty())
+            m_dialogs->answerQuestion(true);
         click("syncToCloudButton");
         waitIdle();
-        QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
+        QCOMPARE(m_dialogs->questions(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(m_dialogs->messages(), QStringList{message});
         QStringList paths;
         for (const CloudSeenRequest &seen : m_server->seenRequests())
             paths << QString::fromUtf8(seen.path);
@@ -464,8 +499,139 @@ private slots:
         if (expectedPaths.size() > 1) {
             const CloudDevice stored = serverDevice(cloudMacs.first());
             QCOMPARE(stored.name, u"Local 0"_s);
-            QVERIFY(!stored.picture.isEmpty());
+            QCOMPARE(stored.picture.isEmpty(), !ownPicture);
         }
+    }
+
+    // Answered No, nothing is sent after the download.
+    void synchronisedToCloudDeclined()
+    {
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s), 1);
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        m_server->clearSeenRequests();
+        m_dialogs->answerQuestion(false);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->questions().size(), 1);
+        QVERIFY(m_dialogs->messages().isEmpty());
+        QCOMPARE(m_server->seenRequests().size(), 1);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).name, u"Cloud name"_s);
+    }
+
+    // A device whose stored password this computer cannot read (written
+    // under another machine key) sends none: the cloud keeps its own.
+    void syncToCloudLeavesAnUnknownPasswordAlone()
+    {
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s)
+                     + u"DevPassword=kfmnbhcp\nKeyCheck=ojdlfhpa\n"_s, 1);
+        open();
+        QVERIFY(!devList()->row(0)->sealedPassword().isEmpty());
+        UserAccount::setLogin(Alice, AlicePw);
+        m_dialogs->answerQuestion(true);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->questions(),
+                 QStringList{u"Change 1 devices in the cloud account? Names: 1, passwords: 0, pictures: 0."_s});
+        QCOMPARE(lastMessage(), u"Synchronization is complete!\n02-54-56-00-00-30: the name updated."_s);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).name, u"Local 0"_s);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).password, u"cloudpw"_s);
+    }
+
+    // Any failed step of "Synchronized to cloud" ends the run as a failure.
+    void syncToCloudStepFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbled update") << u"badjson"_s
+                                        << u"Synchronization failed: the cloud server's reply could not be read."_s;
+        QTest::newRow("update refused") << u"refuse:Device busy"_s << u"Device busy"_s;
+        QTest::newRow("update refused, no reason")
+            << u"refuse:"_s << u"Synchronization failed: the cloud server refused without giving a reason."_s;
+        QTest::newRow("server error") << u"http500"_s
+                                      << u"Synchronization failed: the cloud server answered with an error."_s;
+    }
+    void syncToCloudStepFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s), 1);
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        m_server->setFault(u"/api.php/Device/update"_s, *CloudFault::parse(fault));
+        m_dialogs->answerQuestion(true);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->messages(), QStringList{message});
+    }
+
+    // A failed exchange says what failed and why, and leaves the screen as it was.
+    void failuresSaidInWords_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("what");
+        const QStringList actions = {u"login"_s, u"profile"_s, u"feedback"_s, u"anonymous"_s,
+                                     u"cloudDevices"_s, u"messages"_s, u"conversation"_s};
+        const QStringList whats = {u"Login failed"_s, u"Changing the information failed"_s,
+                                   u"Sending the feedback failed"_s, u"Sending the feedback failed"_s,
+                                   u"Loading the cloud devices failed"_s, u"Loading the messages failed"_s,
+                                   u"Loading the conversation failed"_s};
+        for (int i = 0; i < actions.size(); ++i) {
+            QTest::addRow("%s, server down", qPrintable(actions.at(i))) << actions.at(i) << true << whats.at(i);
+            QTest::addRow("%s, server stalled", qPrintable(actions.at(i))) << actions.at(i) << false << whats.at(i);
+        }
+    }
+    void failuresSaidInWords()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, down);
+        QFETCH(QString, what);
+        QVERIFY(m_server->seedDemo());
+        open();
+        click("messageTab");
+        waitIdle();
+        auto *messages = m_window->findChild<QListWidget *>(u"messageList"_s);
+        const int shownMessages = messages->count();
+        QVERIFY(shownMessages > 0);
+        UserAccount::setLogin(Alice, AlicePw);
+        const QString url = m_server->baseUrl();
+        if (down)
+            m_server.reset();
+        else
+            m_server->setFault(*CloudFault::parse(u"stall"_s));
+        m_dialogs->clearShown();
+
+        if (action == u"login") {
+            login(Alice, AlicePw);
+        } else if (action == u"profile") {
+            click("changeProfileButton");
+        } else if (action == u"feedback") {
+            m_window->showPopup(MainWindow::PopupFeedback);
+            setEdits({{"feedbackEdit", u"Still there?"_s}});
+            click("feedbackSendButton");
+        } else if (action == u"anonymous") {
+            m_window->findChild<QPlainTextEdit *>(u"anonymousFeedbackEdit"_s)->setPlainText(u"Hi"_s);
+            click("anonymousFeedbackSendButton");
+        } else if (action == u"cloudDevices") {
+            click("cloudDevicesButton");
+        } else if (action == u"messages") {
+            click("messageRefreshButton");
+        } else if (action == u"conversation") {
+            click("feedbackButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 5000);
+        const QString why = down ? u"cannot reach the cloud server at %1"_s.arg(url)
+                                 : u"the cloud server did not answer in time"_s;
+        QCOMPARE(m_dialogs->messages(), QStringList{u"%1: %2."_s.arg(what, why)});
+        QCOMPARE(title(), u"Tavorin"_s);
+        QCOMPARE(messages->count(), shownMessages);
+        if (action == u"feedback") // kept until it was sent
+            QCOMPARE(edit("feedbackEdit")->text(), u"Still there?"_s);
+        QVERIFY(!popupShown("cloudDevicesPopup"));
     }
 
     void messagePageWithRefusedProducts()
@@ -474,7 +640,7 @@ private slots:
         m_server->setFault(u"/api.php/Index/productlist"_s, *CloudFault::parse(u"refuse:no"_s));
         open();
         QList<QUrl> opened;
-        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
         click("messageTab");
         waitIdle();
         auto *list = m_window->findChild<QListWidget *>(u"messageList"_s);
@@ -485,6 +651,14 @@ private slots:
         press(news->readButton());
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().scheme(), u"http"_s);
+        // No browser opens it: the user is told, with the address to copy.
+        Platform::setUrlOpener([](const QUrl &) { return false; });
+        m_dialogs->answerInput(std::nullopt);
+        press(news->readButton());
+        const FakeDialogs::Shown offered = m_dialogs->shown().last();
+        QCOMPARE(offered.kind, FakeDialogs::Kind::Input);
+        QCOMPARE(offered.text, u"No web browser could open the page. Copy its address:"_s);
+        QCOMPARE(QUrl::fromUserInput(offered.value), opened.first());
 
         // The mark stays unset: the next visit loads again, with products now.
         m_server->clearFaults();
@@ -597,7 +771,8 @@ private slots:
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(clock.frames() > 10);
         QVERIFY2(clock.longestGap() < 250, qPrintable(QString::number(clock.longestGap())));
-        QVERIFY(m_dialogs->messages().isEmpty()); // a failed GET says nothing
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"Login failed: the cloud server did not answer in time."_s});
     }
 
 private:
