@@ -192,11 +192,11 @@ void MainWindow::buildUserPage()
     password->setProperty("enterTag", PopLogin);
     auto *remember = new QCheckBox(login);
     remember->setObjectName(QStringLiteral("rememberPasswordCheck"));
-    remember->setGeometry(card.x() + 30, card.y() + 184, 150, 26);
+    remember->setGeometry(card.x() + 30, card.y() + 184, 185, 26);
     ShellUi::setSourceText(remember, QStringLiteral("Remember password"));
     auto *autoLogin = new QCheckBox(login);
     autoLogin->setObjectName(QStringLiteral("autoLoginCheck"));
-    autoLogin->setGeometry(card.x() + 190, card.y() + 184, 140, 26);
+    autoLogin->setGeometry(card.x() + 220, card.y() + 184, 110, 26);
     ShellUi::setSourceText(autoLogin, QStringLiteral("Auto Login"));
     auto *loginButton = new TagButton(login, QStringLiteral("loginButton"), PopLogin,
                                        {card.x() + 30, card.y() + 228, 300, 46},

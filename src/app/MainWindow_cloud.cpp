@@ -281,9 +281,14 @@ void MainWindow::onUserPageClicked(QObject *sender)
     case UserSyncToCloud:
         syncToCloud();
         break;
-    case RegisterLinkTag:
+    case RegisterLinkTag: {
+        // A new registration starts from empty boxes.
+        const auto boxes = popup(PopupRegister)->findChildren<QLineEdit *>();
+        for (QLineEdit *box : boxes)
+            box->clear();
         showPopup(PopupRegister);
         break;
+    }
     default:
         break;
     }

@@ -6,6 +6,7 @@
 #include "CloudRecords.h"
 #include "Language.h"
 #include "MacAddress.h"
+#include "Skin.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -199,9 +200,11 @@ void AccountDevices::buildCell(int index)
         return;
     const AccountDevice &dev = m_devices.data.at(index);
     auto *view = new AccountDeviceCell;
-    view->setName(dev.name);
+    // A device added on the server without a name or picture shows its MAC
+    // and the picture of its type.
+    view->setName(dev.name.isEmpty() ? MacAddress::normalized(dev.mac) : dev.name);
     view->setMacText(MacAddress::normalized(dev.mac));
-    view->setPicture(m_pictures.at(index));
+    view->setPicture(shownPicture(index));
     m_list->setItemWidget(m_list->item(index), view);
 }
 
@@ -211,9 +214,17 @@ void AccountDevices::setPicture(int index, const QPixmap &picture)
         return;
     m_pictures[index] = picture;
     if (AccountDeviceCell *view = cell(index))
-        view->setPicture(picture);
+        view->setPicture(shownPicture(index));
     if (m_list->currentRow() == index)
-        m_pictureLabel->setPixmap(picture);
+        m_pictureLabel->setPixmap(shownPicture(index));
+}
+
+QPixmap AccountDevices::shownPicture(int index) const
+{
+    const QPixmap &own = m_pictures.at(index);
+    if (!own.isNull())
+        return own;
+    return Skin::pixmap(QStringLiteral("Device_Type%1").arg(m_devices.data.at(index).type.toInt()));
 }
 
 void AccountDevices::showDevice(int index)
@@ -225,7 +236,7 @@ void AccountDevices::showDevice(int index)
     m_nameEdit->setText(dev.name);
     m_passwordEdit->setText(dev.password);
     m_timeLabel->setText(unixSecondsText(dev.createTime));
-    m_pictureLabel->setPixmap(m_pictures.value(index));
+    m_pictureLabel->setPixmap(shownPicture(index));
 }
 
 void AccountDevices::showNoDevice()

@@ -87,6 +87,8 @@ private:
     void buildCells(unsigned generation);
     void buildCell(int index);
     void setPicture(int index, const QPixmap &picture);
+    // The row's own picture, or the picture of its device type.
+    QPixmap shownPicture(int index) const;
     void pushChange(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,
                     OutcomeCallback done);
     void pushPicture(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,

@@ -21,6 +21,7 @@
 #include "Platform.h"
 #include "SettingsFile.h"
 #include "SimServer.h"
+#include "Skin.h"
 #include "UserAccount.h"
 
 #include <QCheckBox>
@@ -188,6 +189,19 @@ private slots:
         QVERIFY(stored.account.isEmpty() && stored.password.isEmpty());
     }
 
+    void loginChecksShowTheirWholeText()
+    {
+        open();
+        for (const QString &lang : {Language::English, Language::Chinese}) {
+            Language::select(lang);
+            for (const char *name : {"rememberPasswordCheck", "autoLoginCheck"}) {
+                auto *check = m_window->findChild<QCheckBox *>(QLatin1String(name));
+                QVERIFY2(check->sizeHint().width() <= check->width(), name);
+            }
+        }
+        Language::select(Language::English);
+    }
+
     void automaticLoginAtStartIsSilent_data()
     {
         QTest::addColumn<bool>("changedMeanwhile");
@@ -236,8 +250,13 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"Register ok!"_s);
         QVERIFY(!popupShown("registerPopup"));
         QCOMPARE(serverAccount(u"bob"_s).nickname, u"Bobby"_s);
-        // A known account: the server's text, and the popup closes all the same.
+        // Opened again, the form starts empty. A known account: the server's
+        // text, and the popup closes all the same.
         ShowPopupByLink();
+        for (const char *name : {"registerAccountEdit", "registerPasswordEdit", "registerNicknameEdit"})
+            QVERIFY2(edit(name)->text().isEmpty(), name);
+        setEdits({{"registerAccountEdit", u"bob"_s}, {"registerPasswordEdit", u"pw1"_s},
+                  {"registerRetypeEdit", u"pw1"_s}});
         click("registerOkButton");
         QTRY_VERIFY(!popupShown("registerPopup"));
         QVERIFY(lastMessage() != u"Register ok!"_s && !lastMessage().isEmpty());
@@ -339,7 +358,7 @@ private slots:
         click("cloudDeviceUploadButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
-        QVERIFY(!cell(list, 0)->picture().isNull());
+        QVERIFY(hasOwnPicture(cell(list, 0)));
         QVERIFY(!serverDevice(u"02-54-56-00-00-10"_s).picture.isEmpty());
 
         // Remove: the cell hides and keeps its place.
@@ -367,7 +386,24 @@ private slots:
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-10"_s, Alice));
         click("cloudDevicesButton");
         waitIdle();
-        QTRY_VERIFY(!cell(list, 0)->picture().isNull());
+        QTRY_VERIFY(hasOwnPicture(cell(list, 0)));
+    }
+
+    // A device added on the server without a name or picture: its MAC and
+    // the picture of its type, in the cell and on the right-hand side.
+    void cloudDeviceWithoutNameOrPicture()
+    {
+        addOwnedDevice(u"02-54-56-00-00-12"_s, u"pw"_s, QString());
+        open();
+        login(Alice, AlicePw);
+        click("cloudDevicesButton");
+        waitIdle();
+        auto *list = m_window->findChild<QListWidget *>(u"cloudDeviceList"_s);
+        QTRY_VERIFY(cell(list, 0));
+        QCOMPARE(cell(list, 0)->name(), u"02-54-56-00-00-12"_s);
+        const QImage typePicture = Skin::pixmap(u"Device_Type1"_s).toImage();
+        QCOMPARE(cell(list, 0)->picture().toImage(), typePicture);
+        QCOMPARE(label("cloudDevicePicture")->pixmap().toImage(), typePicture);
     }
 
     // The cells of a long list are built out of order (the rows in view
@@ -409,9 +445,9 @@ private slots:
 
         QTRY_VERIFY(cell(list, Count - 1));
         QCOMPARE(cell(list, Count - 1)->name(), u"Renamed"_s);
-        QVERIFY(!cell(list, Count - 1)->picture().isNull());
+        QVERIFY(hasOwnPicture(cell(list, Count - 1)));
         QCOMPARE(cell(list, Count - 2)->name(), u"Device 298"_s);
-        QVERIFY(cell(list, Count - 2)->picture().isNull());
+        QVERIFY(!hasOwnPicture(cell(list, Count - 2)));
     }
 
     void synchronisedToLocalGoesOnlineThroughTheRelay()
@@ -849,6 +885,12 @@ private:
             out.append({bubble->text(), bubble->side()});
         }
         return out;
+    }
+    // Not the picture of the device's type (all test devices are of type 1).
+    static bool hasOwnPicture(const AccountDeviceCell *c)
+    {
+        return !c->picture().isNull()
+            && c->picture().toImage() != Skin::pixmap(u"Device_Type1"_s).toImage();
     }
     static AccountDeviceCell *cell(QListWidget *list, int i)
     {
