@@ -115,11 +115,11 @@ void MainWindow::createObjects()
 
     createLanSearch();
     m_currentPage = TabDevice;
+    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
     startCloud();
     namedWidget(QStringLiteral("startupCover"))->hide();
     setScreenLocked(!m_settings.lockPassword().isEmpty());
     trimNavigation();
-    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
     createRouterJoin();
 }
 

@@ -109,13 +109,18 @@ void MainWindow::startCloud()
     m_feedback->restore(m_settings.feedbackMessages());
     if (!m_settings.rememberedLogin().autoLogin)
         return;
-    runCloud(false, [this](OutcomeCallback done) {
+    // Silent but not unseen: the title says that a login is under way.
+    const QString title = m_titleLabel->text();
+    m_titleLabel->setText(Language::translate(QStringLiteral("Logging in...")));
+    runCloud(false, [this, title](OutcomeCallback done) {
         const QString account = named<QLineEdit>(QStringLiteral("loginAccountEdit"))->text();
         m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("loginPasswordEdit"))->text(),
-                    [this, account, done](const CloudOutcome &outcome, const UserProfile &data) {
+                    [this, account, title, done](const CloudOutcome &outcome, const UserProfile &data) {
             if (outcome.ok)
                 showLogin(account, data);
-            // Silent: nothing is shown either way.
+            else
+                m_titleLabel->setText(title);
+            // Silent: no message either way.
             done({});
         });
     });
@@ -137,8 +142,12 @@ void MainWindow::showCloudPages()
 void MainWindow::runCloud(bool blocking, const std::function<void(OutcomeCallback)> &operation,
                          OutcomeCallback then)
 {
-    if (m_cloudBusy)
+    // Only the automatic login at start-up runs without taking the input
+    // away; a click meanwhile is told why it does nothing.
+    if (m_cloudBusy) {
+        dialogs().message(QStringLiteral("A login is under way. Please try again in a moment."));
         return;
+    }
     m_cloudBusy = true;
     if (blocking) {
         showLoadingOverlay(true);

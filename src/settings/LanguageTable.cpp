@@ -274,6 +274,8 @@ constexpr RawEntry Table[] = {
     {u"the name", u"名称"},
     {u"the password", u"密码"},
     {u"the picture", u"图片"},
+    {u"Logging in...", u"登录中..."},
+    {u"A login is under way. Please try again in a moment.", u"正在登录，请稍后再试。"},
     {u"No web browser could open the page. Copy its address:", u"无法用网页浏览器打开此页面。请复制其地址："},
 };
 

@@ -235,6 +235,23 @@ private slots:
         QCOMPARE(UserAccount::loginAccount(), Alice);
     }
 
+    // While the automatic login runs, the title says so and a cloud click
+    // is told why it does nothing.
+    void automaticLoginShowsThatItRuns()
+    {
+        open();
+        m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s)->setChecked(true);
+        login(Alice, AlicePw);
+        m_window.reset();
+        m_server->setFault(u"/api.php/User/login"_s, *CloudFault::parse(u"slow:800"_s));
+        open();
+        QCOMPARE(title(), u"Logging in..."_s);
+        click("changeProfileButton");
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"A login is under way. Please try again in a moment."_s});
+        QTRY_COMPARE(title(), Alice);
+    }
+
     void registerChangeInformationAndPassword()
     {
         open();
