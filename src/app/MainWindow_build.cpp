@@ -270,6 +270,19 @@ void MainWindow::buildMorePage()
                QStringLiteral("Lock"));
     moreButton(QStringLiteral("unlockScreenButton"), MoreUnlockScreen, {260, 500, 240, 48},
                QStringLiteral(" Unlock screen "));
+
+    // The cloud server and whether its pages show.
+    QFrame *cloud = ShellUi::makeFrame(page, QStringLiteral("cloudCard"), {40, 564, 714, 100});
+    ShellUi::makeLabel(cloud, QStringLiteral("cloudLabel"), QStringLiteral("Cloud"), {16, 4, 120, 30}, 12, true);
+    auto *pages = new QCheckBox(cloud);
+    pages->setObjectName(QStringLiteral("cloudPagesCheck"));
+    pages->setGeometry(150, 6, 540, 26);
+    ShellUi::setSourceText(pages, QStringLiteral("Show the User and Message pages"));
+    ShellUi::makeLabel(cloud, QStringLiteral("cloudUrlLabel"), QStringLiteral("Server address:"),
+                       {16, 48, 130, 36});
+    ShellUi::makeEdit(cloud, QStringLiteral("cloudUrlEdit"), {150, 48, 360, 36});
+    moreButton(QStringLiteral("testConnectionButton"), MoreTestConnection, {40 + 528, 564 + 44, 170, 46},
+               QStringLiteral("Test connection"));
 }
 
 void MainWindow::buildOverlays()

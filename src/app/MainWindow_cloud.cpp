@@ -80,6 +80,7 @@ void MainWindow::createCloud()
     m_accountDevices = new AccountDevices(*m_cloudClient, popup(PopupCloudDevices), this);
     m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("messageList")), this);
     m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("feedbackList")), this);
+    connectCloudSettings();
 
     // Every button of the user page but the login button, which has its own handler.
     const auto buttons = namedWidget(QStringLiteral("userPage"))->findChildren<TagButton *>();
@@ -131,12 +132,50 @@ void MainWindow::stopCloud()
     m_settings.saveFeedback(m_feedback->messages());
 }
 
-void MainWindow::showCloudPages()
+void MainWindow::connectCloudSettings()
 {
-    for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
-                                QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
-                                QStringLiteral("activateButton")})
-        namedWidget(name)->show();
+    auto *url = named<QLineEdit>(QStringLiteral("cloudUrlEdit"));
+    url->setText(m_settings.cloudUrl());
+    connect(url, &QLineEdit::editingFinished, this, [this] { applyCloudUrl(); });
+    connect(named<QCheckBox>(QStringLiteral("cloudPagesCheck")), &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_settings.saveCloudPages(on))
+            dialogs().message(QStringLiteral("Failed to save the settings!"));
+        showCloudPages(on);
+    });
+}
+
+bool MainWindow::applyCloudUrl()
+{
+    auto *edit = named<QLineEdit>(QStringLiteral("cloudUrlEdit"));
+    const QString url = edit->text().trimmed();
+    if (m_destroyed || url == m_settings.cloudUrl())
+        return true;
+    if (!Cloud::isWebAddress(url)) {
+        edit->setText(m_settings.cloudUrl());
+        dialogs().message(QStringLiteral("The cloud server address is an http:// or https:// address with a "
+                                         "host, such as http://cloud.example.org:8080."));
+        return false;
+    }
+    if (!m_settings.saveCloudUrl(url))
+        dialogs().message(QStringLiteral("Failed to save the settings!"));
+    m_cloudClient->setBaseUrl(url);
+    m_deviceList->setCloudHost(QUrl(url).host());
+    return true;
+}
+
+void MainWindow::testCloudConnection()
+{
+    if (!applyCloudUrl())
+        return;
+    runCloud(true, [this](OutcomeCallback done) {
+        // Any reply, a refusal included, means the server answers.
+        m_cloudClient->fetchProducts([this, done](const CloudResult<ProductListReply> &result) {
+            if (!result.completed)
+                return done({false, false, Cloud::failureText(QStringLiteral("Connection test failed"), result.error)});
+            done({true, true, Language::translate(QStringLiteral("The cloud server at %1 answers."))
+                                  .arg(m_cloudClient->baseUrl())});
+        });
+    });
 }
 
 void MainWindow::runCloud(bool blocking, const std::function<void(OutcomeCallback)> &operation,

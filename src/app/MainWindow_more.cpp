@@ -82,6 +82,9 @@ void MainWindow::onMorePageClicked(QObject *sender)
     case MoreFeedback:
         sendAnonymousFeedback();
         break;
+    case MoreTestConnection:
+        testCloudConnection();
+        break;
     default:
         break;
     }

@@ -118,10 +118,9 @@ QString failureText(const QString &what, const QString &why)
 } // namespace Cloud
 
 CloudClient::CloudClient(const QString &baseURL, QObject *parent)
-    : QObject(parent), m_baseUrl(baseURL.trimmed()), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
-    while (m_baseUrl.endsWith(u'/'))
-        m_baseUrl.chop(1);
+    setBaseUrl(baseURL);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setTransferTimeout(ReadTimeoutMs);
 }
@@ -129,6 +128,13 @@ CloudClient::CloudClient(const QString &baseURL, QObject *parent)
 // The manager is a child: QObject's destructor drops the reply connections
 // before it deletes the manager, so no continuation runs during teardown.
 CloudClient::~CloudClient() = default;
+
+void CloudClient::setBaseUrl(const QString &baseURL)
+{
+    m_baseUrl = baseURL.trimmed();
+    while (m_baseUrl.endsWith(u'/'))
+        m_baseUrl.chop(1);
+}
 
 QString CloudClient::apiUrl(const QString &path) const
 {

@@ -78,6 +78,8 @@ public:
     ~CloudClient() override;
 
     QString baseUrl() const { return m_baseUrl; }
+    // Requests sent from now on go to `baseURL`.
+    void setBaseUrl(const QString &baseURL);
 
     void fetchProducts(CloudCallback<ProductListReply> done);
     void fetchNews(CloudCallback<NewsListReply> done);

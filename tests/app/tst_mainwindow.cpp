@@ -367,8 +367,8 @@ void tst_MainWindow::searchOverlay_endsWithTheTimeOut()
     QVERIFY(shown(overlay));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip1Label"))->text(),
              QStringLiteral("Search for devices ..."));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text(),
-             QStringLiteral("Tip: Login to control remote devices"));
+    // The login tip shows only with the cloud pages (tst_mainwindow_cloud).
+    QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay), SearchTimeoutMs + 2000);
 }
 

@@ -31,6 +31,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -122,7 +123,69 @@ private slots:
             QVERIFY2(w(name)->isHidden() != shown, name);
         // Four entries in their own places, or More moved up into the gap.
         QCOMPARE(w("moreTab")->y(), shown ? 260 : 140);
+        QCOMPARE(m_window->findChild<QCheckBox *>(u"cloudPagesCheck"_s)->isChecked(), shown);
+        // The search tip points at the User page only where it can be seen.
+        QCOMPARE(label("searchTip2Label")->text(),
+                 shown ? u"Tip: Login to control remote devices"_s : QString());
     }
+
+    // The More page's switch shows or hides the cloud pages at once and
+    // stores the choice.
+    void cloudPagesSwitch()
+    {
+        writeIni(QString());
+        open();
+        auto *check = m_window->findChild<QCheckBox *>(u"cloudPagesCheck"_s);
+        QVERIFY(w("userTab")->isHidden());
+        check->setChecked(true);
+        QVERIFY(!w("userTab")->isHidden() && !w("messageTab")->isHidden());
+        QCOMPARE(w("moreTab")->y(), 260);
+        QVERIFY(storedSettings()->showsCloudPages());
+        check->setChecked(false);
+        QVERIFY(w("userTab")->isHidden());
+        QCOMPARE(w("moreTab")->y(), 140);
+        QVERIFY(!storedSettings()->showsCloudPages());
+    }
+
+    // Only an http or https address with a host is taken; it is stored and
+    // used at once, and "Test connection" says whether the server answers.
+    void cloudServerAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ftp") << u"ftp://cloud.example.org"_s;
+        QTest::newRow("no host") << u"http://"_s;
+        QTest::newRow("no scheme") << u"cloud.example.org"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void cloudServerAddress()
+    {
+        QFETCH(QString, typed);
+        open();
+        const QString good = m_server->baseUrl();
+        QLineEdit *url = edit("cloudUrlEdit");
+        QCOMPARE(url->text(), good);
+        url->setText(typed);
+        emit url->editingFinished();
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"The cloud server address is an http:// or https:// address with a host, "
+                             "such as http://cloud.example.org:8080."_s});
+        QCOMPARE(url->text(), good);
+        QCOMPARE(storedSettings()->cloudUrl(), good);
+
+        // Another address: stored, and the next exchange goes there.
+        const QString closed = u"http://127.0.0.1:%1"_s.arg(closedTcpPort());
+        url->setText(closed);
+        click("testConnectionButton");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Connection test failed: cannot reach the cloud server at %1."_s.arg(closed));
+        QCOMPARE(storedSettings()->cloudUrl(), closed);
+        url->setText(good + u"/"_s);
+        click("testConnectionButton");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"The cloud server at %1 answers."_s.arg(good));
+        QCOMPARE(storedSettings()->cloudUrl(), good + u"/"_s);
+    }
+
 
     void loginRefusals_data()
     {
@@ -887,6 +950,18 @@ private:
             waitIdle();
     }
     void waitIdle() { QTRY_VERIFY(content()->isEnabled()); }
+    std::unique_ptr<SettingsFile> storedSettings() const
+    {
+        auto ini = std::make_unique<SettingsFile>(iniPath());
+        ini->load();
+        return ini;
+    }
+    static quint16 closedTcpPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }
     RememberedLogin storedLogin() const
     {
         SettingsFile ini(iniPath());
