@@ -59,7 +59,7 @@ const QStringList &listButtons()
     static const QStringList list = names({
         u"anonymousFeedbackSendButton", u"changePasswordButton", u"changeProfileButton", u"aboutButton",
         u"cloudDevicesButton", u"syncToLocalButton", u"syncToCloudButton", u"logOutButton",
-        u"feedbackButton", u"unlockScreenButton", u"learnOnceButton", u"learnTwiceButton",
+        u"feedbackButton", u"unlockScreenButton", u"testConnectionButton", u"learnOnceButton", u"learnTwiceButton",
         u"learnThriceButton", u"learnCancelButton"});
     return list;
 }
