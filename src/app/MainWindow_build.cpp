@@ -83,8 +83,9 @@ void MainWindow::buildLeftBar()
     m_titleLabel->setObjectName(QStringLiteral("leftBarTitleLabel"));
     m_titleLabel->setGeometry(92, 40, 126, 44);
     m_titleLabel->setFont(QFont(Platform::UiFontFamily, 15, QFont::Bold));
-    m_titleLabel->setStyleSheet(
-        QStringLiteral("color: white; background-color: %1;").arg(SkinColor::DarkBlue.name()));
+    // No box of its own: the title picture shows through, also while the
+    // window is disabled and draws that picture paler.
+    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     ShellUi::makePicture(title, QStringLiteral("loginStatePicture"), {190, 49, 26, 26});
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 
@@ -256,10 +257,10 @@ void MainWindow::buildMorePage()
     QFrame *langRow = ShellUi::makeFrame(page, QStringLiteral("languageCard"), {40, 416, 714, 60});
     ShellUi::makeLabel(langRow, QStringLiteral("languageLabel"), QStringLiteral("Language 语言"),
               {16, 0, 200, 60}, 12, true);
-    // On: Chinese.
+    // On: Chinese. Off it stands out no more than an unchosen language button.
     m_languageSwitch = new ImageSwitch(langRow, Skin::pixmap(QStringLiteral("Button_HL")),
                                    Skin::pixmap(QStringLiteral("Button_HL")),
-                                   Skin::pixmap(QStringLiteral("Button_N")), 230, 12, 90, 36);
+                                   Skin::pixmap(QStringLiteral("Button_Off")), 230, 12, 90, 36);
     m_languageSwitch->setObjectName(QStringLiteral("languageSwitch"));
     m_languageSwitch->captionLabel()->setText(QStringLiteral("中文"));
     connect(m_languageSwitch, &ImageSwitch::clicked, this, &MainWindow::onLanguageSwitchClicked);

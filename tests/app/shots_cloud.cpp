@@ -89,6 +89,7 @@ public:
         m_count = 0;
     }
     bool ok() const { return m_ok; }
+    QDir dir() const { return m_dir; }
 
     void message(const QString &text) override
     {
@@ -183,7 +184,13 @@ void playFailures(MainWindow &window, CloudServer &server, ShotDialogs &dialogs,
     clickNamed(window, "userTab");
     settle(window);
     scene(QStringLiteral("fail_login_down"), [&] { down(); login(); });
-    scene(QStringLiteral("fail_login_stalled"), [&] { fault("stall"); login(); });
+    scene(QStringLiteral("fail_login_stalled"), [&] {
+        fault("stall");
+        login();
+        // The loading overlay while the window waits.
+        QTest::qWait(300);
+        save(window, dialogs.dir(), QStringLiteral("loading") + suffix);
+    });
     scene(QStringLiteral("fail_profile_error"), [&] { fault("http500"); clickNamed(window, "changeProfileButton"); });
     scene(QStringLiteral("fail_clouddevices_garbled"), [&] { fault("badjson"); clickNamed(window, "cloudDevicesButton"); });
     scene(QStringLiteral("fail_conversation_down"), [&] { down(); clickNamed(window, "feedbackButton"); });

@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "SettingsFile.h"
 #include "ShellUi.h"
+#include "Skin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -462,9 +463,13 @@ void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
 
     // English chosen with the More page's switch: "CN" must act again.
     click(QStringLiteral("moreTab"));
+    const auto fill = [langSwitch] { return langSwitch->grab().toImage().pixelColor(6, langSwitch->height() / 2); };
+    QCOMPARE(fill(), SkinColor::DarkBlue);
     click(QStringLiteral("languageSwitch"));
     QVERIFY(!langSwitch->isOn());
     QCOMPARE(Language::current(), Language::English);
+    // In English "中文" does not look chosen.
+    QCOMPARE(fill(), QColor(Qt::white));
     click(QStringLiteral("chineseButton"));
     QVERIFY(langSwitch->isOn());
     QCOMPARE(Language::current(), Language::Chinese);

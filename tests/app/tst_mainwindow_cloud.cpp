@@ -883,6 +883,13 @@ private slots:
         elapsed.start();
         login(Alice, AlicePw, false);
         QVERIFY(!content()->isEnabled());
+        // The title stands on the title picture, with no box of its own: the
+        // picture looks the same inside the label's corner as beside it.
+        const QImage shot = m_window->grab().toImage();
+        const QRect titleRect = w("leftBarTitleLabel")->geometry().translated(
+            w("leftBarTitleLabel")->parentWidget()->mapTo(m_window.get(), QPoint()));
+        QCOMPARE(shot.pixelColor(titleRect.right() - 1, titleRect.top() + 1),
+                 shot.pixelColor(titleRect.right() + 4, titleRect.top() + 1));
         QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 5000);
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(clock.frames() > 10);
