@@ -549,6 +549,19 @@ private slots:
         QCOMPARE(dev->relayHost(), u"127.0.0.1"_s);
         QCOMPARE(dev->relayPort(), m_server->relayPort());
         QTRY_COMPARE(dev->linkState(), LinkState::Online);
+
+        // The server goes away and comes back: the row reconnects by itself.
+        const quint16 relayPort = m_server->relayPort();
+        m_server.reset();
+        QTRY_COMPARE(dev->linkState(), LinkState::Disconnected);
+        QTest::qWait(1500); // at least one retry finds nobody
+        m_server = std::make_unique<CloudServer>();
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, relayPort));
+        QVERIFY(m_server->addAccount(Alice, AlicePw) > 0);
+        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
+        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, 10000);
     }
 
     // Asked once with what will change; only the fields the local side
