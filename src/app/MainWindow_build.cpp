@@ -83,9 +83,8 @@ void MainWindow::buildLeftBar()
     m_titleLabel->setObjectName(QStringLiteral("leftBarTitleLabel"));
     m_titleLabel->setGeometry(92, 40, 126, 44);
     m_titleLabel->setFont(QFont(Platform::UiFontFamily, 15, QFont::Bold));
-    // No box of its own: the title picture shows through, also while the
-    // window is disabled and draws that picture paler.
-    m_titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    m_titleLabel->setStyleSheet(
+        QStringLiteral("color: white; background-color: %1;").arg(SkinColor::DarkBlue.name()));
     ShellUi::makePicture(title, QStringLiteral("loginStatePicture"), {190, 49, 26, 26});
     m_titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
 

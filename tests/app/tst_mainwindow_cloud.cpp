@@ -896,8 +896,8 @@ private slots:
         elapsed.start();
         login(Alice, AlicePw, false);
         QVERIFY(!content()->isEnabled());
-        // The title stands on the title picture, with no box of its own: the
-        // picture looks the same inside the label's corner as beside it.
+        // The title's box does not stand out from the title picture while
+        // the window is disabled: the same colour inside its corner as beside it.
         const QImage shot = m_window->grab().toImage();
         const QRect titleRect = w("leftBarTitleLabel")->geometry().translated(
             w("leftBarTitleLabel")->parentWidget()->mapTo(m_window.get(), QPoint()));
