@@ -17,6 +17,7 @@ enum MorePageTag : int {
     MoreFeedback = 3,
     MoreLock = 5,
     MoreUnlockScreen = 6,
+    MoreTestConnection = 7,
 };
 
 // Popups, dimmer and lock screen (onPopupClicked).

@@ -33,6 +33,7 @@ namespace {
 constexpr int ChooserWidth = 250;
 constexpr int ChooserSquare = 60;
 constexpr int TrimmedMoreTop = 140;
+constexpr int FullMoreTop = 260;
 } // namespace
 
 MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidget *parent, Start start)
@@ -115,11 +116,11 @@ void MainWindow::createObjects()
 
     createLanSearch();
     m_currentPage = TabDevice;
+    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
     startCloud();
     namedWidget(QStringLiteral("startupCover"))->hide();
     setScreenLocked(!m_settings.lockPassword().isEmpty());
     trimNavigation();
-    m_titleLabel->setText(Language::lookup(QStringLiteral("Tavorin")));
     createRouterJoin();
 }
 
@@ -182,8 +183,10 @@ void MainWindow::startSearch()
         dialogs().message(QStringLiteral("1901 search port is occupied!"));
         return;
     }
+    // The tip points at the User page, so it shows only where that page does.
     showSearchOverlay(true, QStringLiteral("Search for devices ..."),
-                      QStringLiteral("Tip: Login to control remote devices"));
+                      m_settings.showsCloudPages() ? QStringLiteral("Tip: Login to control remote devices")
+                                                   : QString());
 }
 
 void MainWindow::onSearchReply(const SearchReply &reply)
@@ -200,14 +203,21 @@ void MainWindow::onSearchFinished()
 
 void MainWindow::trimNavigation()
 {
-    if (m_settings.showsCloudPages())
-        return showCloudPages();
+    showCloudPages(m_settings.showsCloudPages());
+}
+
+// Hidden, the User and Message tabs leave their place to More.
+void MainWindow::showCloudPages(bool show)
+{
     QWidget *more = namedWidget(QStringLiteral("moreTab"));
-    more->move(more->x(), TrimmedMoreTop);
+    more->move(more->x(), show ? FullMoreTop : TrimmedMoreTop);
     for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
                                 QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
                                 QStringLiteral("activateButton")})
-        namedWidget(name)->hide();
+        namedWidget(name)->setVisible(show);
+    auto *check = named<QCheckBox>(QStringLiteral("cloudPagesCheck"));
+    const QSignalBlocker quiet(check);
+    check->setChecked(show);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

@@ -158,6 +158,7 @@ private:
     void onSearchFinished();
     void restoreLogin();
     void trimNavigation();
+    void showCloudPages(bool show);
     void centreOnScreen();
 
     // MainWindow_devicelist.cpp
@@ -290,7 +291,11 @@ private:
     void createCloud();
     void startCloud();
     void stopCloud();
-    void showCloudPages();
+    // The More page's cloud section: the server address (checked, stored and
+    // used at once), the switch of the cloud pages and "Test connection".
+    void connectCloudSettings();
+    bool applyCloudUrl();
+    void testCloudConnection();
     // Runs one exchange at a time; `blocking` shows the loading overlay and
     // takes input away until it ends. The outcome's message is shown, then
     // `then` runs.
@@ -306,6 +311,7 @@ private:
     void logOut();
     ProfileFields profileFields(const QStringList &edits) const;
     void syncToLocal();
+    void syncToCloud();
     QList<LocalDevice> localDevices() const;
     void sendAnonymousFeedback();
     void showMessagePage();

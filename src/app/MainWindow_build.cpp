@@ -192,11 +192,11 @@ void MainWindow::buildUserPage()
     password->setProperty("enterTag", PopLogin);
     auto *remember = new QCheckBox(login);
     remember->setObjectName(QStringLiteral("rememberPasswordCheck"));
-    remember->setGeometry(card.x() + 30, card.y() + 184, 150, 26);
+    remember->setGeometry(card.x() + 30, card.y() + 184, 185, 26);
     ShellUi::setSourceText(remember, QStringLiteral("Remember password"));
     auto *autoLogin = new QCheckBox(login);
     autoLogin->setObjectName(QStringLiteral("autoLoginCheck"));
-    autoLogin->setGeometry(card.x() + 190, card.y() + 184, 140, 26);
+    autoLogin->setGeometry(card.x() + 220, card.y() + 184, 110, 26);
     ShellUi::setSourceText(autoLogin, QStringLiteral("Auto Login"));
     auto *loginButton = new TagButton(login, QStringLiteral("loginButton"), PopLogin,
                                        {card.x() + 30, card.y() + 228, 300, 46},
@@ -256,10 +256,10 @@ void MainWindow::buildMorePage()
     QFrame *langRow = ShellUi::makeFrame(page, QStringLiteral("languageCard"), {40, 416, 714, 60});
     ShellUi::makeLabel(langRow, QStringLiteral("languageLabel"), QStringLiteral("Language 语言"),
               {16, 0, 200, 60}, 12, true);
-    // On: Chinese.
+    // On: Chinese. Off it stands out no more than an unchosen language button.
     m_languageSwitch = new ImageSwitch(langRow, Skin::pixmap(QStringLiteral("Button_HL")),
                                    Skin::pixmap(QStringLiteral("Button_HL")),
-                                   Skin::pixmap(QStringLiteral("Button_N")), 230, 12, 90, 36);
+                                   Skin::pixmap(QStringLiteral("Button_Off")), 230, 12, 90, 36);
     m_languageSwitch->setObjectName(QStringLiteral("languageSwitch"));
     m_languageSwitch->captionLabel()->setText(QStringLiteral("中文"));
     connect(m_languageSwitch, &ImageSwitch::clicked, this, &MainWindow::onLanguageSwitchClicked);
@@ -270,6 +270,19 @@ void MainWindow::buildMorePage()
                QStringLiteral("Lock"));
     moreButton(QStringLiteral("unlockScreenButton"), MoreUnlockScreen, {260, 500, 240, 48},
                QStringLiteral(" Unlock screen "));
+
+    // The cloud server and whether its pages show.
+    QFrame *cloud = ShellUi::makeFrame(page, QStringLiteral("cloudCard"), {40, 564, 714, 100});
+    ShellUi::makeLabel(cloud, QStringLiteral("cloudLabel"), QStringLiteral("Cloud"), {16, 4, 120, 30}, 12, true);
+    auto *pages = new QCheckBox(cloud);
+    pages->setObjectName(QStringLiteral("cloudPagesCheck"));
+    pages->setGeometry(150, 6, 540, 26);
+    ShellUi::setSourceText(pages, QStringLiteral("Show the User and Message pages"));
+    ShellUi::makeLabel(cloud, QStringLiteral("cloudUrlLabel"), QStringLiteral("Server address:"),
+                       {16, 48, 130, 36});
+    ShellUi::makeEdit(cloud, QStringLiteral("cloudUrlEdit"), {150, 48, 360, 36});
+    moreButton(QStringLiteral("testConnectionButton"), MoreTestConnection, {40 + 528, 564 + 44, 170, 46},
+               QStringLiteral("Test connection"));
 }
 
 void MainWindow::buildOverlays()

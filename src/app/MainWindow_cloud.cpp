@@ -80,6 +80,7 @@ void MainWindow::createCloud()
     m_accountDevices = new AccountDevices(*m_cloudClient, popup(PopupCloudDevices), this);
     m_messageList = new MessageList(*m_cloudClient, named<QListWidget>(QStringLiteral("messageList")), this);
     m_feedback = new FeedbackConversation(*m_cloudClient, named<QListWidget>(QStringLiteral("feedbackList")), this);
+    connectCloudSettings();
 
     // Every button of the user page but the login button, which has its own handler.
     const auto buttons = namedWidget(QStringLiteral("userPage"))->findChildren<TagButton *>();
@@ -109,13 +110,18 @@ void MainWindow::startCloud()
     m_feedback->restore(m_settings.feedbackMessages());
     if (!m_settings.rememberedLogin().autoLogin)
         return;
-    runCloud(false, [this](OutcomeCallback done) {
+    // Silent but not unseen: the title says that a login is under way.
+    const QString title = m_titleLabel->text();
+    m_titleLabel->setText(Language::translate(QStringLiteral("Logging in...")));
+    runCloud(false, [this, title](OutcomeCallback done) {
         const QString account = named<QLineEdit>(QStringLiteral("loginAccountEdit"))->text();
         m_userAccount->logIn(account, named<QLineEdit>(QStringLiteral("loginPasswordEdit"))->text(),
-                    [this, account, done](const CloudOutcome &outcome, const UserProfile &data) {
+                    [this, account, title, done](const CloudOutcome &outcome, const UserProfile &data) {
             if (outcome.ok)
                 showLogin(account, data);
-            // Silent: nothing is shown either way.
+            else
+                m_titleLabel->setText(title);
+            // Silent: no message either way.
             done({});
         });
     });
@@ -126,19 +132,61 @@ void MainWindow::stopCloud()
     m_settings.saveFeedback(m_feedback->messages());
 }
 
-void MainWindow::showCloudPages()
+void MainWindow::connectCloudSettings()
 {
-    for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
-                                QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
-                                QStringLiteral("activateButton")})
-        namedWidget(name)->show();
+    auto *url = named<QLineEdit>(QStringLiteral("cloudUrlEdit"));
+    url->setText(m_settings.cloudUrl());
+    connect(url, &QLineEdit::editingFinished, this, [this] { applyCloudUrl(); });
+    connect(named<QCheckBox>(QStringLiteral("cloudPagesCheck")), &QCheckBox::toggled, this, [this](bool on) {
+        if (!m_settings.saveCloudPages(on))
+            dialogs().message(QStringLiteral("Failed to save the settings!"));
+        showCloudPages(on);
+    });
+}
+
+bool MainWindow::applyCloudUrl()
+{
+    auto *edit = named<QLineEdit>(QStringLiteral("cloudUrlEdit"));
+    const QString url = edit->text().trimmed();
+    if (m_destroyed || url == m_settings.cloudUrl())
+        return true;
+    if (!Cloud::isWebAddress(url)) {
+        edit->setText(m_settings.cloudUrl());
+        dialogs().message(QStringLiteral("The cloud server address is an http:// or https:// address with a "
+                                         "host, such as http://cloud.example.org:8080."));
+        return false;
+    }
+    if (!m_settings.saveCloudUrl(url))
+        dialogs().message(QStringLiteral("Failed to save the settings!"));
+    m_cloudClient->setBaseUrl(url);
+    m_deviceList->setCloudHost(QUrl(url).host());
+    return true;
+}
+
+void MainWindow::testCloudConnection()
+{
+    if (!applyCloudUrl())
+        return;
+    runCloud(true, [this](OutcomeCallback done) {
+        // Any reply, a refusal included, means the server answers.
+        m_cloudClient->fetchProducts([this, done](const CloudResult<ProductListReply> &result) {
+            if (!result.completed)
+                return done({false, false, Cloud::failureText(QStringLiteral("Connection test failed"), result.error)});
+            done({true, true, Language::translate(QStringLiteral("The cloud server at %1 answers."))
+                                  .arg(m_cloudClient->baseUrl())});
+        });
+    });
 }
 
 void MainWindow::runCloud(bool blocking, const std::function<void(OutcomeCallback)> &operation,
                          OutcomeCallback then)
 {
-    if (m_cloudBusy)
+    // Only the automatic login at start-up runs without taking the input
+    // away; a click meanwhile is told why it does nothing.
+    if (m_cloudBusy) {
+        dialogs().message(QStringLiteral("A login is under way. Please try again in a moment."));
         return;
+    }
     m_cloudBusy = true;
     if (blocking) {
         showLoadingOverlay(true);
@@ -267,7 +315,7 @@ void MainWindow::onUserPageClicked(QObject *sender)
         logOut();
         break;
     case UserCloudDevices:
-        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(done); },
+        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->download(QStringLiteral("Loading the cloud devices failed"), done); },
                  [this](const CloudOutcome &outcome) {
             if (!outcome.ok)
                 return;
@@ -279,11 +327,16 @@ void MainWindow::onUserPageClicked(QObject *sender)
         syncToLocal();
         break;
     case UserSyncToCloud:
-        runCloud(true, [this](OutcomeCallback done) { m_accountDevices->syncToCloud(localDevices(), done); });
+        syncToCloud();
         break;
-    case RegisterLinkTag:
+    case RegisterLinkTag: {
+        // A new registration starts from empty boxes.
+        const auto boxes = popup(PopupRegister)->findChildren<QLineEdit *>();
+        for (QLineEdit *box : boxes)
+            box->clear();
         showPopup(PopupRegister);
         break;
+    }
     default:
         break;
     }
@@ -292,7 +345,7 @@ void MainWindow::onUserPageClicked(QObject *sender)
 void MainWindow::syncToLocal()
 {
     runCloud(true, [this](OutcomeCallback done) {
-        m_accountDevices->download([this, done](CloudOutcome outcome) {
+        m_accountDevices->download(QStringLiteral("Synchronization failed"), [this, done](CloudOutcome outcome) {
             if (outcome.ok) {
                 m_deviceList->mergeAccountDevices(m_accountDevices->devices());
                 scheduleDeviceSave();
@@ -304,13 +357,31 @@ void MainWindow::syncToLocal()
     });
 }
 
+// Download, ask once what will change, then send it.
+void MainWindow::syncToCloud()
+{
+    runCloud(true, [this](OutcomeCallback done) {
+        m_accountDevices->download(QStringLiteral("Synchronization failed"), done);
+    }, [this](const CloudOutcome &downloaded) {
+        if (!downloaded.ok)
+            return;
+        const SyncPlan plan = m_accountDevices->planSync(localDevices());
+        if (plan.isEmpty())
+            return dialogs().message(QStringLiteral("Synchronization is complete!"));
+        if (!dialogs().question(AccountDevices::syncQuestion(plan)))
+            return;
+        runCloud(true, [this, plan](OutcomeCallback done) { m_accountDevices->pushSync(plan, done); });
+    });
+}
+
 QList<LocalDevice> MainWindow::localDevices() const
 {
     QList<LocalDevice> twins;
     for (int i = 0; i < m_deviceList->count(); ++i) {
         const DeviceRow *dev = m_deviceList->row(i);
-        twins.append({dev->macText(), dev->name(), dev->password(),
-                      dev->picture().toImage()});
+        const QString password = dev->sealedPassword().isEmpty() ? dev->password() : QString();
+        const QImage picture = dev->hasCustomPicture() ? dev->picture().toImage() : QImage();
+        twins.append({dev->macText(), dev->name(), password, picture});
     }
     return twins;
 }
@@ -374,8 +445,12 @@ bool MainWindow::runCloudPopupTag(int tag)
         const QString text = box->text();
         if (text.isEmpty())
             return true;
+        // The text stays in the box until it was sent.
         runCloud(true, [this, text](OutcomeCallback done) { m_feedback->send(text, done); },
-                 [box](const CloudOutcome &) { box->clear(); });
+                 [box](const CloudOutcome &outcome) {
+            if (outcome.ok)
+                box->clear();
+        });
         return true;
     }
     default:
@@ -409,6 +484,6 @@ void MainWindow::refreshMessages()
 void MainWindow::loadMessages()
 {
     runCloud(true, [this](OutcomeCallback done) {
-        m_messageList->reload([done] { done({}); });
+        m_messageList->reload(done);
     });
 }

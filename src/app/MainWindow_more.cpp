@@ -6,7 +6,6 @@
 #include "ClickTags.h"
 #include "ImageSwitch.h"
 #include "Language.h"
-#include "Platform.h"
 #include "SettingsFile.h"
 #include "ShellUi.h"
 
@@ -72,7 +71,7 @@ void MainWindow::onMorePageClicked(QObject *sender)
 {
     switch (sender->property("tag").toInt()) {
     case MoreAboutUs:
-        Platform::openUrl(m_settings.cloudUrl() + QStringLiteral("/index.php/Page/detail/item/about"));
+        openInBrowser(m_settings.cloudUrl() + QStringLiteral("/index.php/Page/detail/item/about"));
         break;
     case MoreLock:
         lockWithPassword();
@@ -82,6 +81,9 @@ void MainWindow::onMorePageClicked(QObject *sender)
         break;
     case MoreFeedback:
         sendAnonymousFeedback();
+        break;
+    case MoreTestConnection:
+        testCloudConnection();
         break;
     default:
         break;

@@ -59,7 +59,7 @@ const QStringList &listButtons()
     static const QStringList list = names({
         u"anonymousFeedbackSendButton", u"changePasswordButton", u"changeProfileButton", u"aboutButton",
         u"cloudDevicesButton", u"syncToLocalButton", u"syncToCloudButton", u"logOutButton",
-        u"feedbackButton", u"unlockScreenButton", u"learnOnceButton", u"learnTwiceButton",
+        u"feedbackButton", u"unlockScreenButton", u"testConnectionButton", u"learnOnceButton", u"learnTwiceButton",
         u"learnThriceButton", u"learnCancelButton"});
     return list;
 }
@@ -112,7 +112,9 @@ void MainWindow::applySkin()
 
     for (const QString &cross : closeCrosses())
         Skin::showPicture(named<QLabel>(cross), QStringLiteral("Close_N"));
-    Skin::showPicture(named<QLabel>(QStringLiteral("leftBarTitlePicture")), QStringLiteral("Log_BG"));
+    // Painted as a fill, the title picture keeps its colours while the window
+    // is disabled, as the title's own dark box does.
+    Skin::fillWithPicture(namedWidget(QStringLiteral("leftBarTitlePicture")), QStringLiteral("Log_BG"));
     Skin::showPicture(named<QLabel>(QStringLiteral("loginStatePicture")), QStringLiteral("Log_OFF"));
     for (const QString &button : popupButtons())
         Skin::showPicture(named<QLabel>(button), QStringLiteral("Button_N"));

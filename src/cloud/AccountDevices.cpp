@@ -6,6 +6,7 @@
 #include "CloudRecords.h"
 #include "Language.h"
 #include "MacAddress.h"
+#include "Skin.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -15,7 +16,7 @@
 
 namespace {
 const QString SelectFirst = QStringLiteral("Please select the device you want to delete!");
-const QString SyncFailed = QStringLiteral("Synchronization failed!Try again.");
+const QString SyncFailedWhat = QStringLiteral("Synchronization failed");
 const QString SyncDone = QStringLiteral("Synchronization is complete!");
 
 QString account()
@@ -112,7 +113,9 @@ void AccountDevices::activate(const QString &mac, OutcomeCallback done)
                       [done](const CloudResult<ActivationReply> &result) {
         CloudOutcome out;
         out.answered = result.completed;
-        if (result.completed && result.record.status == u"0")
+        if (!result.completed)
+            out.message = failureMessage(result, QStringLiteral("Activation failed"));
+        else if (result.record.status == u"0")
             out.message = activationMessage(result.record.info, Language::current());
         else if (result.completed && result.record.status == u"1")
             out = say(QStringLiteral("Device activation successful!"), true);
@@ -120,17 +123,17 @@ void AccountDevices::activate(const QString &mac, OutcomeCallback done)
     });
 }
 
-void AccountDevices::download(OutcomeCallback done)
+void AccountDevices::download(const QString &what, OutcomeCallback done)
 {
     m_devices.status = QStringLiteral("0");
-    m_client.fetchDevices(account(), password(), [this, done](const CloudResult<DeviceListReply> &result) {
+    m_client.fetchDevices(account(), password(), [this, what, done](const CloudResult<DeviceListReply> &result) {
         m_devices = result.record;
         CloudOutcome out;
         out.answered = result.completed;
         if (result.completed && m_devices.status == u"1")
             out.ok = true;
-        else if (result.completed && m_devices.status == u"0")
-            out.message = m_devices.info.isEmpty() ? SyncFailed : m_devices.info;
+        else if (!result.completed || m_devices.status == u"0")
+            out.message = failureMessage(result, what);
         done(out);
     });
 }
@@ -197,9 +200,11 @@ void AccountDevices::buildCell(int index)
         return;
     const AccountDevice &dev = m_devices.data.at(index);
     auto *view = new AccountDeviceCell;
-    view->setName(dev.name);
+    // A device added on the server without a name or picture shows its MAC
+    // and the picture of its type.
+    view->setName(dev.name.isEmpty() ? MacAddress::normalized(dev.mac) : dev.name);
     view->setMacText(MacAddress::normalized(dev.mac));
-    view->setPicture(m_pictures.at(index));
+    view->setPicture(shownPicture(index));
     m_list->setItemWidget(m_list->item(index), view);
 }
 
@@ -209,9 +214,17 @@ void AccountDevices::setPicture(int index, const QPixmap &picture)
         return;
     m_pictures[index] = picture;
     if (AccountDeviceCell *view = cell(index))
-        view->setPicture(picture);
+        view->setPicture(shownPicture(index));
     if (m_list->currentRow() == index)
-        m_pictureLabel->setPixmap(picture);
+        m_pictureLabel->setPixmap(shownPicture(index));
+}
+
+QPixmap AccountDevices::shownPicture(int index) const
+{
+    const QPixmap &own = m_pictures.at(index);
+    if (!own.isNull())
+        return own;
+    return Skin::pixmap(QStringLiteral("Device_Type%1").arg(m_devices.data.at(index).type.toInt()));
 }
 
 void AccountDevices::showDevice(int index)
@@ -223,13 +236,22 @@ void AccountDevices::showDevice(int index)
     m_nameEdit->setText(dev.name);
     m_passwordEdit->setText(dev.password);
     m_timeLabel->setText(unixSecondsText(dev.createTime));
-    m_pictureLabel->setPixmap(m_pictures.value(index));
+    m_pictureLabel->setPixmap(shownPicture(index));
+}
+
+void AccountDevices::showNoDevice()
+{
+    m_macLabel->clear();
+    m_nameEdit->clear();
+    m_passwordEdit->clear();
+    m_timeLabel->clear();
+    m_pictureLabel->clear();
 }
 
 int AccountDevices::selectedIndex() const
 {
     const int row = m_list->currentRow();
-    if (m_list->count() == 0 || row < 0 || row >= m_devices.data.size())
+    if (m_list->count() == 0 || row < 0 || row >= m_devices.data.size() || m_list->item(row)->isHidden())
         return -1;
     return row;
 }
@@ -243,7 +265,8 @@ void AccountDevices::saveSelected(OutcomeCallback done)
     const QString pass = m_passwordEdit->text();
     m_client.updateDevice(account(), password(), MacAddress::compact(m_macLabel->text()), name, pass,
                       [this, index, name, pass, done](const CloudResult<StatusReply> &result) {
-        const CloudOutcome out = outcomeOf(result, QStringLiteral("Device information has been updated!"));
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Changing the cloud device failed"),
+                                           QStringLiteral("Device information has been updated!"));
         if (out.ok && index < m_devices.data.size()) {
             if (AccountDeviceCell *view = cell(index))
                 view->setName(name);
@@ -261,64 +284,124 @@ void AccountDevices::removeSelected(OutcomeCallback done)
         return done({false, false, SelectFirst});
     m_client.deleteDevice(account(), password(), m_devices.data.at(index).mac,
                       [this, index, done](const CloudResult<StatusReply> &result) {
-        const CloudOutcome out = outcomeOf(result, QStringLiteral("Device has been removed!"));
-        // The cell stays in the list, hidden, so the other indexes hold.
-        if (out.ok && m_list->item(index))
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Removing the cloud device failed"),
+                                           QStringLiteral("Device has been removed!"));
+        // The cell stays in the list, hidden, so the other indexes hold; the
+        // right-hand side forgets it, so that nothing acts on it any more.
+        if (out.ok && m_list->item(index)) {
             m_list->item(index)->setHidden(true);
+            m_list->setCurrentRow(-1);
+            showNoDevice();
+        }
         done(out);
     });
 }
 
 void AccountDevices::uploadSelectedPicture(OutcomeCallback done)
 {
+    const int index = selectedIndex();
+    if (index < 0)
+        return done({false, false, SelectFirst});
     const QPixmap picture = m_pictureLabel->pixmap();
     if (picture.isNull() || !picture.save(uploadFilePath(), "JPG"))
         return done({false, false, QStringLiteral("Failed to upload picture!")});
-    const int index = m_list->currentRow();
     m_client.uploadDevicePicture(account(), password(), MacAddress::compact(m_macLabel->text()), uploadFilePath(),
                          [this, index, picture, done](const CloudResult<StatusReply> &result) {
-        if (!result.completed)
-            return done({false, false, result.error});
-        const CloudOutcome out = outcomeOf(result, QStringLiteral("Uploaded successfully!"));
-        if (out.ok && index >= 0)
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Uploading the picture failed"),
+                                           QStringLiteral("Uploaded successfully!"));
+        if (out.ok)
             setPicture(index, picture);
         done(out);
     });
 }
 
-void AccountDevices::syncToCloud(const QList<LocalDevice> &twins, OutcomeCallback done)
+SyncPlan AccountDevices::planSync(const QList<LocalDevice> &twins) const
 {
-    auto shared = std::make_shared<const QList<LocalDevice>>(twins);
-    download([this, shared, done](const CloudOutcome &download) {
-        if (!download.ok)
-            return done(download);
-        syncEntry(shared, 0, done);
+    SyncPlan plan;
+    for (const AccountDevice &entry : m_devices.data) {
+        const QString mac = MacAddress::normalized(entry.mac);
+        const auto twin = std::find_if(twins.cbegin(), twins.cend(),
+                                       [&mac](const LocalDevice &t) { return t.mac == mac; });
+        if (twin == twins.cend())
+            continue;
+        SyncChange change{entry.mac, {}, {}, twin->picture};
+        if (twin->name != entry.name)
+            change.name = twin->name;
+        if (!twin->password.isEmpty() && twin->password != entry.password)
+            change.password = twin->password;
+        if (!change.name.isEmpty() || !change.password.isEmpty() || !change.picture.isNull())
+            plan.append(change);
+    }
+    return plan;
+}
+
+QString AccountDevices::syncQuestion(const SyncPlan &plan)
+{
+    const auto count = [&plan](auto has) { return QString::number(std::count_if(plan.cbegin(), plan.cend(), has)); };
+    return Language::translate(QStringLiteral("Change %1 devices in the cloud account? Names: %2, passwords: %3, "
+                                              "pictures: %4."))
+        .arg(QString::number(plan.size()),
+             count([](const SyncChange &c) { return !c.name.isEmpty(); }),
+             count([](const SyncChange &c) { return !c.password.isEmpty(); }),
+             count([](const SyncChange &c) { return !c.picture.isNull(); }));
+}
+
+void AccountDevices::pushSync(const SyncPlan &plan, OutcomeCallback done)
+{
+    pushChange(std::make_shared<const SyncPlan>(plan), 0, {}, std::move(done));
+}
+
+namespace {
+// "02-54-56-00-00-30: the name, the picture updated."
+QString changeReport(const SyncChange &change)
+{
+    QStringList fields;
+    if (!change.name.isEmpty())
+        fields << Language::translate(QStringLiteral("the name"));
+    if (!change.password.isEmpty())
+        fields << Language::translate(QStringLiteral("the password"));
+    if (!change.picture.isNull())
+        fields << Language::translate(QStringLiteral("the picture"));
+    return Language::translate(QStringLiteral("%1: %2 updated."))
+        .arg(MacAddress::normalized(change.cloudMac), fields.join(QStringLiteral(", ")));
+}
+
+CloudOutcome syncFailed(const QString &why, const QStringList &report)
+{
+    return say((QStringList{why} + report).join(u'\n'));
+}
+} // namespace
+
+void AccountDevices::pushChange(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,
+                                OutcomeCallback done)
+{
+    if (index >= plan->size())
+        return done(say((QStringList{Language::translate(SyncDone)} + report).join(u'\n'), true));
+    const SyncChange &change = plan->at(index);
+    if (change.name.isEmpty() && change.password.isEmpty())
+        return pushPicture(plan, index, report, done);
+    m_client.updateDevice(account(), password(), change.cloudMac, change.name, change.password,
+                          [this, plan, index, report, done](const CloudResult<StatusReply> &update) {
+        if (!update.completed || update.record.status != u"1")
+            return done(syncFailed(failureMessage(update, SyncFailedWhat), report));
+        pushPicture(plan, index, report, done);
     });
 }
 
-void AccountDevices::syncEntry(std::shared_ptr<const QList<LocalDevice>> twins, int index,
-                              OutcomeCallback done)
+void AccountDevices::pushPicture(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,
+                                 OutcomeCallback done)
 {
-    for (; index < m_devices.data.size(); ++index) {
-        const QString mac = MacAddress::normalized(m_devices.data.at(index).mac);
-        const auto twin = std::find_if(twins->cbegin(), twins->cend(),
-                                       [&mac](const LocalDevice &t) { return t.mac == mac; });
-        if (twin == twins->cend())
-            continue;
-        const QString cloudMac = m_devices.data.at(index).mac;
-        const QImage picture = twin->picture;
-        m_client.updateDevice(account(), password(), cloudMac, twin->name, twin->password,
-                          [this, twins, index, cloudMac, picture, done](const CloudResult<StatusReply> &) {
-            if (!picture.save(uploadFilePath(), "JPG"))
-                return done(say(SyncFailed));
-            m_client.uploadDevicePicture(account(), password(), cloudMac, uploadFilePath(),
-                                 [this, twins, index, done](const CloudResult<StatusReply> &up) {
-                if (!up.completed)
-                    return done(say(SyncFailed));
-                syncEntry(twins, index + 1, done);
-            });
-        });
-        return;
-    }
-    done(say(SyncDone, true));
+    const SyncChange &change = plan->at(index);
+    const QStringList reported = report + QStringList{changeReport(change)};
+    if (change.picture.isNull())
+        return pushChange(plan, index + 1, reported, done);
+    if (!change.picture.save(uploadFilePath(), "JPG"))
+        return done(syncFailed(Cloud::failureText(SyncFailedWhat, Language::translate(QStringLiteral(
+                                   "the picture file could not be written"))), report));
+    m_client.uploadDevicePicture(account(), password(), change.cloudMac, uploadFilePath(),
+                                 [this, plan, index, report, reported, done](const CloudResult<StatusReply> &up) {
+        if (!up.completed || up.record.status != u"1")
+            return done(syncFailed(failureMessage(up, SyncFailedWhat), report));
+        pushChange(plan, index + 1, reported, done);
+    });
 }

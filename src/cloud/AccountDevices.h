@@ -21,9 +21,23 @@ class AccountDeviceCell;
 struct LocalDevice {
     QString mac; // display form
     QString name;
+    // Empty when this computer cannot read the stored password: such a
+    // device sends none, so the cloud keeps its own.
+    QString password;
+    // Null unless the user gave the device a picture of its own: the
+    // generic one never replaces a cloud device's picture.
+    QImage picture;
+};
+
+// What "Synchronized to cloud" changes in one cloud device. An empty name or
+// password and a null picture leave the cloud's own.
+struct SyncChange {
+    QString cloudMac; // as the cloud holds it
+    QString name;
     QString password;
     QImage picture;
 };
+using SyncPlan = QList<SyncChange>;
 
 class AccountDevices : public QObject
 {
@@ -44,28 +58,41 @@ public:
     static QString uploadFilePath();
 
     void activate(const QString &mac, OutcomeCallback done);
-    // ok: devices() holds a list with status "1".
-    void download(OutcomeCallback done);
+    // ok: devices() holds a list with status "1". `what` names a failure
+    // in English ("Synchronization failed").
+    void download(const QString &what, OutcomeCallback done);
     void showList();
     void showDevice(int index);
     void saveSelected(OutcomeCallback done);
     void removeSelected(OutcomeCallback done);
     void uploadSelectedPicture(OutcomeCallback done);
-    // Download, then each cloud entry with a local twin (the first one with
-    // its MAC) gets the twin's name, password and picture.
-    void syncToCloud(const QList<LocalDevice> &twins, OutcomeCallback done);
+    // From the downloaded list: each cloud entry with a local twin (the
+    // first one with its MAC) gets the fields the twin really knows and that
+    // differ (a picture of its own always).
+    SyncPlan planSync(const QList<LocalDevice> &twins) const;
+    // The question asked once before a plan runs: how many devices, which fields.
+    static QString syncQuestion(const SyncPlan &plan);
+    // Sends the plan, one device after the other; the message reports each
+    // device, and the first failed step ends the run as a failure.
+    void pushSync(const SyncPlan &plan, OutcomeCallback done);
 
     // Nullptr while the row's cell is not built yet.
     AccountDeviceCell *cell(int index) const;
 
 private:
     int selectedIndex() const;
+    void showNoDevice();
     // Cells are built a slice per event-loop turn, the rows in view first,
     // so a long list shows at once and the window keeps painting.
     void buildCells(unsigned generation);
     void buildCell(int index);
     void setPicture(int index, const QPixmap &picture);
-    void syncEntry(std::shared_ptr<const QList<LocalDevice>> twins, int index, OutcomeCallback done);
+    // The row's own picture, or the picture of its device type.
+    QPixmap shownPicture(int index) const;
+    void pushChange(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,
+                    OutcomeCallback done);
+    void pushPicture(std::shared_ptr<const SyncPlan> plan, int index, const QStringList &report,
+                     OutcomeCallback done);
 
     CloudClient &m_client;
     DeviceListReply m_devices;

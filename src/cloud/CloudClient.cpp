@@ -1,6 +1,7 @@
 #include "CloudClient.h"
 
 #include "CloudReplyDecoder.h"
+#include "Language.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -69,12 +70,8 @@ QString pathValue(const QString &value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-QString errorText(const QNetworkReply *reply)
-{
-    if (reply->error() == QNetworkReply::OperationCanceledError)
-        return CloudClient::tr("The cloud server did not answer in time");
-    return reply->errorString();
-}
+// Set on a reply whose connection phase outlasted its bound.
+constexpr char ConnectTimedOut[] = "tavorinConnectTimedOut";
 
 QHttpPart textPart(const QString &name, const QString &value)
 {
@@ -113,13 +110,17 @@ bool isPictureAddress(const QString &url)
     return suffix == QLatin1String("jpg") || suffix == QLatin1String("jpeg");
 }
 
+QString failureText(const QString &what, const QString &why)
+{
+    return Language::translate(QStringLiteral("%1: %2.")).arg(Language::translate(what), why);
+}
+
 } // namespace Cloud
 
 CloudClient::CloudClient(const QString &baseURL, QObject *parent)
-    : QObject(parent), m_baseUrl(baseURL.trimmed()), m_network(new QNetworkAccessManager(this))
+    : QObject(parent), m_network(new QNetworkAccessManager(this))
 {
-    while (m_baseUrl.endsWith(u'/'))
-        m_baseUrl.chop(1);
+    setBaseUrl(baseURL);
     m_network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     m_network->setTransferTimeout(ReadTimeoutMs);
 }
@@ -127,6 +128,13 @@ CloudClient::CloudClient(const QString &baseURL, QObject *parent)
 // The manager is a child: QObject's destructor drops the reply connections
 // before it deletes the manager, so no continuation runs during teardown.
 CloudClient::~CloudClient() = default;
+
+void CloudClient::setBaseUrl(const QString &baseURL)
+{
+    m_baseUrl = baseURL.trimmed();
+    while (m_baseUrl.endsWith(u'/'))
+        m_baseUrl.chop(1);
+}
 
 QString CloudClient::apiUrl(const QString &path) const
 {
@@ -151,7 +159,10 @@ void CloudClient::watch(QNetworkReply *reply, BodyCallback done)
     auto *guard = new QTimer(reply);
     guard->setSingleShot(true);
     guard->setInterval(ConnectTimeoutMs);
-    connect(guard, &QTimer::timeout, reply, &QNetworkReply::abort);
+    connect(guard, &QTimer::timeout, reply, [reply] {
+        reply->setProperty(ConnectTimedOut, true);
+        reply->abort();
+    });
     connect(reply, &QNetworkReply::requestSent, guard, &QTimer::stop);
     connect(reply, &QNetworkReply::uploadProgress, guard, &QTimer::stop);
     connect(reply, &QNetworkReply::redirected, guard, qOverload<>(&QTimer::start));
@@ -162,8 +173,28 @@ void CloudClient::watch(QNetworkReply *reply, BodyCallback done)
     });
 }
 
+QString CloudClient::failureReason(const QNetworkReply *reply) const
+{
+    const auto text = [](const char *english) { return Language::translate(QString::fromLatin1(english)); };
+    if (reply->property(ConnectTimedOut).toBool())
+        return text("cannot reach the cloud server at %1").arg(m_baseUrl);
+    switch (reply->error()) {
+    case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        return text("the cloud server did not answer in time");
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return text("the cloud server answered with an error");
+    default:
+        break;
+    }
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return text("the cloud server answered with an error");
+    return text("cannot reach the cloud server at %1").arg(m_baseUrl);
+}
+
 template <typename TRecord>
-void CloudClient::finishRecord(QNetworkReply *reply, RequestKind kind, const CloudCallback<TRecord> &done)
+void CloudClient::finishRecord(QNetworkReply *reply, const CloudCallback<TRecord> &done)
 {
     CloudResult<TRecord> result;
     // An aborted reply is closed and has nothing left to read.
@@ -171,18 +202,12 @@ void CloudClient::finishRecord(QNetworkReply *reply, RequestKind kind, const Clo
     qCDebug(lcCloud).noquote() << reply->url().path(QUrl::FullyEncoded).section(u'/', 0, 3)
                                << reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()
                                << body;
-    if (reply->error() != QNetworkReply::NoError) {
-        // A failed form post reads as a refusal without a message.
-        result.completed = kind == RequestKind::Form;
-        if (!result.completed)
-            result.error = errorText(reply);
-    } else if (kind == RequestKind::Form && body.isEmpty()) {
+    if (reply->error() != QNetworkReply::NoError)
+        result.error = failureReason(reply);
+    else if (Cloud::decodeReply(body, result.record))
         result.completed = true;
-    } else if (Cloud::decodeReply(body, result.record)) {
-        result.completed = true;
-    } else {
-        result.error = tr("The cloud server's reply is not a JSON object");
-    }
+    else
+        result.error = Language::translate(QStringLiteral("the cloud server's reply could not be read"));
     done(result);
 }
 
@@ -201,14 +226,14 @@ void CloudClient::httpPostForm(const QString &url, const FormFields &fields, Bod
 template <typename TRecord>
 void CloudClient::getRecord(const QString &path, CloudCallback<TRecord> done)
 {
-    httpGet(apiUrl(path), [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Get, done); });
+    httpGet(apiUrl(path), [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, done); });
 }
 
 template <typename TRecord>
 void CloudClient::postRecord(const QString &path, const FormFields &fields, CloudCallback<TRecord> done)
 {
     httpPostForm(apiUrl(path), fields,
-                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Form, done); });
+                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, done); });
 }
 
 void CloudClient::fetchProducts(CloudCallback<ProductListReply> done)
@@ -324,7 +349,7 @@ void CloudClient::uploadDevicePicture(const QString &account, const QString &pas
     QFile picture(file);
     if (!picture.open(QIODevice::ReadOnly)) {
         CloudResult<StatusReply> failed;
-        failed.error = picture.errorString();
+        failed.error = Language::translate(QStringLiteral("the picture file could not be read"));
         QTimer::singleShot(0, this, [failed, done = std::move(done)] { done(failed); });
         return;
     }
@@ -342,7 +367,7 @@ void CloudClient::uploadDevicePicture(const QString &account, const QString &pas
 
     QNetworkReply *reply = m_network->post(request(apiUrl(QStringLiteral("/api.php/Device/update"))), multi);
     multi->setParent(reply);
-    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, RequestKind::Upload, done); });
+    watch(reply, [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, done); });
 }
 
 void CloudClient::fetchFeedback(const QString &account, const QString &password,

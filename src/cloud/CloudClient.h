@@ -23,11 +23,11 @@ class QNetworkRequest;
 // Every reply body is written here (debug level, off by default).
 Q_DECLARE_LOGGING_CATEGORY(lcCloud)
 
-// Outcome of one operation. `done` is false when the exchange raised an
-// error: no connection, a time-out, an HTTP error status on a GET or on the
-// picture upload, or a reply that is not a JSON object; `error` then says
-// what happened and `rec` keeps status "0". A failed form POST is done and
-// reads as a refusal: status "0" with an empty `info`.
+// Outcome of one operation. `completed` is false when the exchange failed:
+// no connection, a time-out, an HTTP error status, or a reply that is not a
+// JSON object (a form POST too: a failure is never read as a refusal);
+// `error` then says why, as a clause in the current language ("the cloud
+// server did not answer in time"), and `record` keeps status "0".
 template <typename TRecord>
 struct CloudResult {
     TRecord record;
@@ -62,6 +62,11 @@ bool isWebAddress(const QString &url);
 // the only pictures fetchPicture fetches.
 bool isPictureAddress(const QString &url);
 
+// One sentence for a failed operation: "<what>: <why>." in the current
+// language; `what` is the English name of the failure ("Login failed"),
+// `why` a clause such as CloudResult::error.
+QString failureText(const QString &what, const QString &why);
+
 } // namespace Cloud
 
 class CloudClient : public QObject {
@@ -73,6 +78,8 @@ public:
     ~CloudClient() override;
 
     QString baseUrl() const { return m_baseUrl; }
+    // Requests sent from now on go to `baseURL`.
+    void setBaseUrl(const QString &baseURL);
 
     void fetchProducts(CloudCallback<ProductListReply> done);
     void fetchNews(CloudCallback<NewsListReply> done);
@@ -112,7 +119,6 @@ public:
 
 private:
     using BodyCallback = std::function<void(QNetworkReply *reply)>;
-    enum class RequestKind { Get, Form, Upload };
 
     template <typename TRecord>
     void getRecord(const QString &path, CloudCallback<TRecord> done);
@@ -120,7 +126,7 @@ private:
     void postRecord(const QString &path, const QList<std::pair<QString, QString>> &fields,
                     CloudCallback<TRecord> done);
     template <typename TRecord>
-    void finishRecord(QNetworkReply *reply, RequestKind kind, const CloudCallback<TRecord> &done);
+    void finishRecord(QNetworkReply *reply, const CloudCallback<TRecord> &done);
 
     // The two exchanges every operation goes through; `done` gets the
     // finished reply, its body unread.
@@ -129,6 +135,8 @@ private:
 
     QNetworkRequest request(const QString &url) const;
     QString apiUrl(const QString &path) const;
+    // Why a finished reply failed, as CloudResult::error says it.
+    QString failureReason(const QNetworkReply *reply) const;
     void watch(QNetworkReply *reply, BodyCallback done);
 
     // A picture asked for; fetched while its context (if any) lives.

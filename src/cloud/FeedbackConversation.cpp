@@ -55,7 +55,9 @@ void FeedbackConversation::loadReplies(OutcomeCallback done)
                       [this, done](const CloudResult<FeedbackListReply> &result) {
         CloudOutcome out;
         out.answered = result.completed;
-        if (result.completed && result.record.status == u"1" && !result.record.data.isEmpty()) {
+        if (!result.completed || result.record.status == u"0")
+            out.message = failureMessage(result, QStringLiteral("Loading the conversation failed"));
+        else if (result.record.status == u"1" && !result.record.data.isEmpty()) {
             for (const FeedbackItem &entry : result.record.data)
                 addBubble(entry.msg, true);
             out.ok = true;
@@ -71,9 +73,7 @@ void FeedbackConversation::send(const QString &text, OutcomeCallback done)
         return done({});
     m_client.addFeedback(UserAccount::loginAccount(), UserAccount::loginPassword(), text,
                      [this, text, done](const CloudResult<StatusReply> &result) {
-        if (!result.completed)
-            return done({false, false, result.error});
-        CloudOutcome out = outcomeOf(result, {});
+        CloudOutcome out = outcomeOf(result, QStringLiteral("Sending the feedback failed"), {});
         if (out.ok) {
             out.message.reset();
             addBubble(text, false);
@@ -90,9 +90,7 @@ void FeedbackConversation::sendAnonymous(CloudClient &api, const QString &msg,
     if (msg.isEmpty())
         return done({false, false, QStringLiteral("Input no content!")});
     api.sendAnonymousFeedback(msg, contact, system, [done](const CloudResult<StatusReply> &result) {
-        if (!result.completed)
-            return done({});
-        done(outcomeOf(result, QStringLiteral(
+        done(outcomeOf(result, QStringLiteral("Sending the feedback failed"), QStringLiteral(
             "Thank you for your support, we will solve the problem as soon as possible!")));
     });
 }

@@ -2,7 +2,6 @@
 
 #include "Language.h"
 #include "NewsCell.h"
-#include "Platform.h"
 #include "ProductCell.h"
 
 #include "Dialogs.h"
@@ -40,21 +39,23 @@ void MessageList::openEntry(const QString &id, const QString &url)
         return;
     }
     if (Cloud::isWebAddress(url))
-        Platform::openUrl(url);
+        openInBrowser(url);
 }
 
-void MessageList::reload(std::function<void()> done)
+void MessageList::reload(OutcomeCallback done)
 {
-    m_loaded = false;
-    m_list->clear();
-    m_client.fetchProducts([this, done](const CloudResult<ProductListReply> &products) {
+    const QString what = QStringLiteral("Loading the messages failed");
+    m_client.fetchProducts([this, done, what](const CloudResult<ProductListReply> &products) {
         if (!products.completed)
-            return done();
-        showProducts(products.record);
-        m_client.fetchNews([this, done](const CloudResult<NewsListReply> &news) {
-            if (news.completed)
-                showNews(news.record);
-            done();
+            return done({false, false, failureMessage(products, what)});
+        m_client.fetchNews([this, done, what, products](const CloudResult<NewsListReply> &news) {
+            if (!news.completed)
+                return done({false, false, failureMessage(news, what)});
+            m_loaded = false;
+            m_list->clear();
+            showProducts(products.record);
+            showNews(news.record);
+            done({true, true, std::nullopt});
         });
     });
 }

@@ -3,6 +3,7 @@
 // the cloud server, and "Read", which opens an entry's web page.
 
 #include "CloudClient.h"
+#include "UserAccount.h"
 
 #include <QObject>
 
@@ -18,9 +19,10 @@ public:
 
     // Set once a product list was shown; the page reloads while it is unset.
     bool isLoaded() const { return m_loaded; }
-    // Empties the list, then fills it: products, then news. Errors end the
-    // loading silently, keeping what was added. `done` runs at the end.
-    void reload(std::function<void()> done);
+    // Fetches products, then news, and only then replaces the list with
+    // them; a failed exchange leaves the list as it was and `done` gets the
+    // message that says why.
+    void reload(OutcomeCallback done);
 
     // "Read" of a cell: "Read message failed!" without an id, otherwise the
     // address opens in the browser when it is a web address.

@@ -1,6 +1,7 @@
 #include "UserAccount.h"
 
 #include "CloudLogin.h"
+#include "Language.h"
 #include "Wire.h"
 
 #include <algorithm>
@@ -21,14 +22,21 @@ QString fieldText(const CloudLogin::Field &field)
 }
 } // namespace
 
-CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &okText)
+QString failureMessage(const QString &what, bool completed, const QString &error, const QString &info)
+{
+    if (!completed)
+        return Cloud::failureText(what, error);
+    if (!info.isEmpty())
+        return info;
+    return Cloud::failureText(what, Language::translate(QStringLiteral("the cloud server refused without giving a reason")));
+}
+
+CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &what, const QString &okText)
 {
     CloudOutcome out;
     out.answered = result.completed;
-    if (!result.completed)
-        return out;
-    if (result.record.status == u"0")
-        out.message = result.record.info;
+    if (!result.completed || result.record.status == u"0")
+        out.message = failureMessage(result, what);
     else if (result.record.status == u"1") {
         out.ok = true;
         out.message = okText;
@@ -90,10 +98,8 @@ void UserAccount::logIn(const QString &account, const QString &password, LoginCa
                    [this, account, password, done](const CloudResult<LoginReply> &result) {
         CloudOutcome out;
         out.answered = result.completed;
-        if (!result.completed)
-            return done(out, {});
-        if (result.record.status == u"0") {
-            out.message = result.record.info;
+        if (!result.completed || result.record.status == u"0") {
+            out.message = failureMessage(result, QStringLiteral("Login failed"));
             return done(out, {});
         }
         out.ok = true;
@@ -114,7 +120,7 @@ void UserAccount::registerUser(const QString &account, const QString &password, 
         return done(local(Mismatch));
     m_client.registerUser(account, password, info,
                       [done](const CloudResult<StatusReply> &result) {
-        done(outcomeOf(result, QStringLiteral("Register ok!")));
+        done(outcomeOf(result, QStringLiteral("Registration failed"), QStringLiteral("Register ok!")));
     });
 }
 
@@ -122,7 +128,8 @@ void UserAccount::editProfile(const ProfileFields &info, OutcomeCallback done)
 {
     m_client.editProfile(loginAccount(), loginPassword(), m_userId, info,
                   [done](const CloudResult<StatusReply> &result) {
-        done(outcomeOf(result, QStringLiteral("User information change ok!")));
+        done(outcomeOf(result, QStringLiteral("Changing the information failed"),
+                       QStringLiteral("User information change ok!")));
     });
 }
 
@@ -135,7 +142,8 @@ void UserAccount::changePassword(const QString &oldPassword, const QString &newP
         return done(local(Mismatch));
     m_client.changePassword(loginAccount(), oldPassword, m_userId, newPassword,
                             [done, newPassword](const CloudResult<StatusReply> &result) {
-        const CloudOutcome out = outcomeOf(result, QStringLiteral("User password change ok!"));
+        const CloudOutcome out = outcomeOf(result, QStringLiteral("Changing the password failed"),
+                                           QStringLiteral("User password change ok!"));
         if (out.ok)
             setLogin(loginAccount(), newPassword);
         done(out);

@@ -57,6 +57,18 @@ private:
     QString m_userId;
 };
 
+// The message for an exchange that failed or was refused, in the current
+// language: a failure says what failed and why in one sentence; a refusal
+// shows the server's `info` as it stands, or says that no reason was given.
+// `what` names the failure in English ("Login failed").
+QString failureMessage(const QString &what, bool completed, const QString &error, const QString &info);
+template <typename TRecord>
+QString failureMessage(const CloudResult<TRecord> &result, const QString &what)
+{
+    return failureMessage(what, result.completed, result.error, result.record.info);
+}
+
 // What a reply with data-free status means for most account and device
-// operations: "0" shows `info`, "1" shows `okText`, anything else nothing.
-CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &okText);
+// operations: a failure or "0" shows failureMessage, "1" shows `okText`,
+// anything else nothing.
+CloudOutcome outcomeOf(const CloudResult<StatusReply> &result, const QString &what, const QString &okText);

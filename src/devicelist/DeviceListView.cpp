@@ -312,6 +312,12 @@ bool DeviceListView::addByHand(const QString &aMAC, const QString &aIP, const QS
 void DeviceListView::mergeAccountDevices(const DeviceListReply &devices)
 {
     for (const AccountDevice &info : devices.data) {
+        // A record whose MAC cannot be read names no device: no row, as for
+        // a stored one.
+        bool macOK = false;
+        MacAddress::parse(MacAddress::normalized(info.mac), &macOK);
+        if (!macOK)
+            continue;
         DeviceRow *item = findByMacText(MacAddress::normalized(info.mac));
         if (!item) {
             addAccountDevice(info);

@@ -421,7 +421,7 @@ void DeviceRow::clickTag(int tag)
         break;
     case TagOpenUrl:
         if (!lanAddress().isEmpty()) {
-            Platform::openUrl(QStringLiteral("Http://") + lanAddress());
+            openInBrowser(QStringLiteral("Http://") + lanAddress());
             setPictureTurned(false);
         }
         break;

@@ -3,6 +3,8 @@
 #include "DeviceRequest.h"
 #include "TcpClient.h"
 
+#include <QTimer>
+
 namespace {
 const QString RemoteNone = QStringLiteral("0.0.0.0");
 }
@@ -10,7 +12,13 @@ const QString RemoteNone = QStringLiteral("0.0.0.0");
 DeviceSession::DeviceSession(QObject *parent)
     : QObject(parent)
     , m_tcpClient(new TcpClient(this))
+    , m_relayRetry(new QTimer(this))
 {
+    m_relayRetry->setSingleShot(true);
+    connect(m_relayRetry, &QTimer::timeout, this, [this] {
+        if (m_route == LinkRoute::Relay)
+            m_tcpClient->connectToHost(m_relayHost, m_relayPort);
+    });
     connect(m_tcpClient, &TcpClient::connecting, this, [this] { setLinkState(LinkState::Connecting); });
     connect(m_tcpClient, &TcpClient::connected, this, &DeviceSession::handleConnect);
     connect(m_tcpClient, &TcpClient::disconnected, this, &DeviceSession::handleDisconnect);
@@ -28,6 +36,9 @@ DeviceSession::~DeviceSession()
 
 void DeviceSession::setRoute(LinkRoute style)
 {
+    // A route chosen anew starts its retries from the beginning.
+    m_relayRetry->stop();
+    m_relayRetryMs = RelayRetryFirstMs;
     m_route = style;
     switch (style) {
     case LinkRoute::Lan:
@@ -98,8 +109,10 @@ void DeviceSession::handleDisconnect()
             setLinkState(m_passwordWindow.exceeded() ? LinkState::Disconnected : LinkState::PasswordError);
         break;
     case LinkRoute::Relay:
-        if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable)
+        if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable) {
             setLinkState(LinkState::Disconnected);
+            retryRelay();
+        }
         break;
     case LinkRoute::None:
         break;
@@ -116,8 +129,18 @@ void DeviceSession::handleTcpError(TcpError error)
 {
     if (error == TcpError::SetupFailed)
         setLinkState(LinkState::Disconnected);
-    else if (error == TcpError::ConnectFailed)
+    else if (error == TcpError::ConnectFailed) {
         setLinkState(LinkState::ConnectFailed);
+        retryRelay();
+    }
+}
+
+void DeviceSession::retryRelay()
+{
+    if (m_route != LinkRoute::Relay || m_relayHost == RemoteNone)
+        return;
+    m_relayRetry->start(m_relayRetryMs);
+    m_relayRetryMs = std::min(2 * m_relayRetryMs, RelayRetryLastMs);
 }
 
 void DeviceSession::handleReceive(const QByteArray &ABuf)
@@ -128,6 +151,7 @@ void DeviceSession::handleReceive(const QByteArray &ABuf)
         return;
     }
     if (bytes == "OK") {
+        m_relayRetryMs = RelayRetryFirstMs;
         setLinkState(LinkState::Online);
         return;
     }

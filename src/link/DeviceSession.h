@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 
+class QTimer;
 class TcpClient;
 enum class TcpError : quint8;
 
@@ -38,6 +39,10 @@ class DeviceSession : public QObject
 public:
     // A LAN link that closes this soon after it stood means a refused password.
     static constexpr quint32 PasswordWindowMs = 1200;
+    // A relay link that fell or could not be made is tried again by itself:
+    // after the first wait, then twice as long each time up to the last.
+    static constexpr int RelayRetryFirstMs = 1000;
+    static constexpr int RelayRetryLastMs = 30000;
 
     explicit DeviceSession(QObject *parent = nullptr);
     ~DeviceSession() override;
@@ -90,8 +95,12 @@ private:
     void handleTcpError(TcpError error);
     void handleReceive(const QByteArray &ABuf);
     void dropReceived();
+    // Waits, then connects to the relay again; the wait grows each time.
+    void retryRelay();
 
     TcpClient *m_tcpClient;
+    QTimer *m_relayRetry;
+    int m_relayRetryMs = RelayRetryFirstMs;
     DurationCheck m_passwordWindow{PasswordWindowMs};
     LinkRoute m_route = LinkRoute::None;
     LinkState m_linkState = LinkState::Disconnected;

@@ -447,6 +447,21 @@ bool SettingsFile::saveLockPassword(const QString &password)
     return false;
 }
 
+bool SettingsFile::saveCloudPages(bool show)
+{
+    m_cloud = show;
+    m_cloudForced = false;
+    writeBool(SystemSection, "Cloud", show);
+    return commit();
+}
+
+bool SettingsFile::saveCloudUrl(const QString &url)
+{
+    m_cloudUrl = url;
+    writeString(SystemSection, "CloudURL", url);
+    return commit();
+}
+
 bool SettingsFile::saveLanguage(bool chinese)
 {
     writeBool(SystemSection, "Language", chinese);

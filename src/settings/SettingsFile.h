@@ -56,9 +56,13 @@ public:
     FeedbackMessages feedbackMessages() const { return m_feedbackMessages; }
     RememberedLogin rememberedLogin() const { return m_login; }
     QString cloudUrl() const { return m_cloudUrl; }
-    // [System] Cloud=1 (read only) or the command line shows the cloud pages.
+    // [System] Cloud=1 or the command line shows the cloud pages.
     bool showsCloudPages() const { return m_cloud || m_cloudForced; }
     void setCloudPagesForced(bool on) { m_cloudForced = on; }
+    // The user's choice on the More page; it rules over the command line
+    // from then on. False when the file could not be written.
+    bool saveCloudPages(bool show);
+    bool saveCloudUrl(const QString &url);
 
     // The lock-screen password as the document holds it now; empty: no lock.
     QString lockPassword() const;

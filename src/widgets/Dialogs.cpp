@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "Platform.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -64,6 +66,13 @@ Dialogs &dialogs()
 void setDialogs(Dialogs *service)
 {
     installed() = service;
+}
+
+void openInBrowser(const QString &url)
+{
+    if (!Platform::openUrl(url))
+        dialogs().getText(QStringLiteral("Open URL"),
+                          QStringLiteral("No web browser could open the page. Copy its address:"), url);
 }
 
 QString toQtFileFilter(const QString &filter)

@@ -19,5 +19,9 @@ public:
 Dialogs &dialogs();                 // the program's current service (Qt's by default)
 void setDialogs(Dialogs *service);  // tests install their fake; nullptr restores Qt's
 
+// Opens a web address in the browser; when none opens it, says so in an
+// input box that holds the address, ready to copy.
+void openInBrowser(const QString &url);
+
 // "Image Files|*.jpg;*.png|All|*.*" -> "Image Files (*.jpg *.png);;All (*.*)"
 QString toQtFileFilter(const QString &filter);

@@ -5,9 +5,9 @@
 
 namespace {
 
-std::function<void(const QUrl &)> &urlOpener()
+std::function<bool(const QUrl &)> &urlOpener()
 {
-    static std::function<void(const QUrl &)> opener;
+    static std::function<bool(const QUrl &)> opener;
     return opener;
 }
 
@@ -27,18 +27,17 @@ QUrl urlForOpen(const QString &urlOrFile)
     return QUrl::fromUserInput(text);
 }
 
-void openUrl(const QString &urlOrFile)
+bool openUrl(const QString &urlOrFile)
 {
     const QUrl url = Platform::urlForOpen(urlOrFile);
     if (!url.isValid())
-        return;
+        return false;
     if (urlOpener())
-        urlOpener()(url);
-    else
-        QDesktopServices::openUrl(url);
+        return urlOpener()(url);
+    return QDesktopServices::openUrl(url);
 }
 
-void setUrlOpener(std::function<void(const QUrl &)> opener)
+void setUrlOpener(std::function<bool(const QUrl &)> opener)
 {
     urlOpener() = std::move(opener);
 }

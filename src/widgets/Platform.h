@@ -12,10 +12,11 @@
 namespace Platform {
 
 // Opens a web address (any letter case in the scheme, e.g. "Http://10.77.0.5")
-// or a local file in the desktop shell; failures are ignored.
-void openUrl(const QString &urlOrFile);
-// Tests route openUrl to `opener`; an empty function restores the desktop.
-void setUrlOpener(std::function<void(const QUrl &)> opener);
+// or a local file in the desktop shell; false when nothing could open it.
+bool openUrl(const QString &urlOrFile);
+// Tests route openUrl to `opener`, which says whether it opened the URL; an
+// empty function restores the desktop.
+void setUrlOpener(std::function<bool(const QUrl &)> opener);
 // The URL openUrl hands to the opener ("" gives an invalid URL, not opened).
 QUrl urlForOpen(const QString &urlOrFile);
 

@@ -12,6 +12,7 @@
 #include "Platform.h"
 #include "SettingsFile.h"
 #include "ShellUi.h"
+#include "Skin.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -367,8 +368,8 @@ void tst_MainWindow::searchOverlay_endsWithTheTimeOut()
     QVERIFY(shown(overlay));
     QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip1Label"))->text(),
              QStringLiteral("Search for devices ..."));
-    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text(),
-             QStringLiteral("Tip: Login to control remote devices"));
+    // The login tip shows only with the cloud pages (tst_mainwindow_cloud).
+    QVERIFY(m_window->findChild<QLabel *>(QStringLiteral("searchTip2Label"))->text().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!shown(overlay), SearchTimeoutMs + 2000);
 }
 
@@ -462,9 +463,13 @@ void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
 
     // English chosen with the More page's switch: "CN" must act again.
     click(QStringLiteral("moreTab"));
+    const auto fill = [langSwitch] { return langSwitch->grab().toImage().pixelColor(6, langSwitch->height() / 2); };
+    QCOMPARE(fill(), SkinColor::DarkBlue);
     click(QStringLiteral("languageSwitch"));
     QVERIFY(!langSwitch->isOn());
     QCOMPARE(Language::current(), Language::English);
+    // In English "中文" does not look chosen.
+    QCOMPARE(fill(), QColor(Qt::white));
     click(QStringLiteral("chineseButton"));
     QVERIFY(langSwitch->isOn());
     QCOMPARE(Language::current(), Language::Chinese);
@@ -936,7 +941,7 @@ void tst_MainWindow::pickPicture_cancelOrUnreadableChangesNothing()
 void tst_MainWindow::aboutUs_opensTheCloudPage()
 {
     QList<QUrl> opened;
-    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
     open(QStringLiteral("CloudURL=http://10.77.0.9:8080"));
     click(QStringLiteral("aboutButton"));
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("http://10.77.0.9:8080/index.php/Page/detail/item/about"))});

@@ -21,6 +21,7 @@
 #include "Platform.h"
 #include "SettingsFile.h"
 #include "SimServer.h"
+#include "Skin.h"
 #include "UserAccount.h"
 
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,7 +123,69 @@ private slots:
             QVERIFY2(w(name)->isHidden() != shown, name);
         // Four entries in their own places, or More moved up into the gap.
         QCOMPARE(w("moreTab")->y(), shown ? 260 : 140);
+        QCOMPARE(m_window->findChild<QCheckBox *>(u"cloudPagesCheck"_s)->isChecked(), shown);
+        // The search tip points at the User page only where it can be seen.
+        QCOMPARE(label("searchTip2Label")->text(),
+                 shown ? u"Tip: Login to control remote devices"_s : QString());
     }
+
+    // The More page's switch shows or hides the cloud pages at once and
+    // stores the choice.
+    void cloudPagesSwitch()
+    {
+        writeIni(QString());
+        open();
+        auto *check = m_window->findChild<QCheckBox *>(u"cloudPagesCheck"_s);
+        QVERIFY(w("userTab")->isHidden());
+        check->setChecked(true);
+        QVERIFY(!w("userTab")->isHidden() && !w("messageTab")->isHidden());
+        QCOMPARE(w("moreTab")->y(), 260);
+        QVERIFY(storedSettings()->showsCloudPages());
+        check->setChecked(false);
+        QVERIFY(w("userTab")->isHidden());
+        QCOMPARE(w("moreTab")->y(), 140);
+        QVERIFY(!storedSettings()->showsCloudPages());
+    }
+
+    // Only an http or https address with a host is taken; it is stored and
+    // used at once, and "Test connection" says whether the server answers.
+    void cloudServerAddress_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("ftp") << u"ftp://cloud.example.org"_s;
+        QTest::newRow("no host") << u"http://"_s;
+        QTest::newRow("no scheme") << u"cloud.example.org"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void cloudServerAddress()
+    {
+        QFETCH(QString, typed);
+        open();
+        const QString good = m_server->baseUrl();
+        QLineEdit *url = edit("cloudUrlEdit");
+        QCOMPARE(url->text(), good);
+        url->setText(typed);
+        emit url->editingFinished();
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"The cloud server address is an http:// or https:// address with a host, "
+                             "such as http://cloud.example.org:8080."_s});
+        QCOMPARE(url->text(), good);
+        QCOMPARE(storedSettings()->cloudUrl(), good);
+
+        // Another address: stored, and the next exchange goes there.
+        const QString closed = u"http://127.0.0.1:%1"_s.arg(closedTcpPort());
+        url->setText(closed);
+        click("testConnectionButton");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Connection test failed: cannot reach the cloud server at %1."_s.arg(closed));
+        QCOMPARE(storedSettings()->cloudUrl(), closed);
+        url->setText(good + u"/"_s);
+        click("testConnectionButton");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"The cloud server at %1 answers."_s.arg(good));
+        QCOMPARE(storedSettings()->cloudUrl(), good + u"/"_s);
+    }
+
 
     void loginRefusals_data()
     {
@@ -188,6 +252,19 @@ private slots:
         QVERIFY(stored.account.isEmpty() && stored.password.isEmpty());
     }
 
+    void loginChecksShowTheirWholeText()
+    {
+        open();
+        for (const QString &lang : {Language::English, Language::Chinese}) {
+            Language::select(lang);
+            for (const char *name : {"rememberPasswordCheck", "autoLoginCheck"}) {
+                auto *check = m_window->findChild<QCheckBox *>(QLatin1String(name));
+                QVERIFY2(check->sizeHint().width() <= check->width(), name);
+            }
+        }
+        Language::select(Language::English);
+    }
+
     void automaticLoginAtStartIsSilent_data()
     {
         QTest::addColumn<bool>("changedMeanwhile");
@@ -221,6 +298,23 @@ private slots:
         QCOMPARE(UserAccount::loginAccount(), Alice);
     }
 
+    // While the automatic login runs, the title says so and a cloud click
+    // is told why it does nothing.
+    void automaticLoginShowsThatItRuns()
+    {
+        open();
+        m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s)->setChecked(true);
+        login(Alice, AlicePw);
+        m_window.reset();
+        m_server->setFault(u"/api.php/User/login"_s, *CloudFault::parse(u"slow:800"_s));
+        open();
+        QCOMPARE(title(), u"Logging in..."_s);
+        click("changeProfileButton");
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"A login is under way. Please try again in a moment."_s});
+        QTRY_COMPARE(title(), Alice);
+    }
+
     void registerChangeInformationAndPassword()
     {
         open();
@@ -236,8 +330,13 @@ private slots:
         QTRY_COMPARE(lastMessage(), u"Register ok!"_s);
         QVERIFY(!popupShown("registerPopup"));
         QCOMPARE(serverAccount(u"bob"_s).nickname, u"Bobby"_s);
-        // A known account: the server's text, and the popup closes all the same.
+        // Opened again, the form starts empty. A known account: the server's
+        // text, and the popup closes all the same.
         ShowPopupByLink();
+        for (const char *name : {"registerAccountEdit", "registerPasswordEdit", "registerNicknameEdit"})
+            QVERIFY2(edit(name)->text().isEmpty(), name);
+        setEdits({{"registerAccountEdit", u"bob"_s}, {"registerPasswordEdit", u"pw1"_s},
+                  {"registerRetypeEdit", u"pw1"_s}});
         click("registerOkButton");
         QTRY_VERIFY(!popupShown("registerPopup"));
         QVERIFY(lastMessage() != u"Register ok!"_s && !lastMessage().isEmpty());
@@ -339,7 +438,7 @@ private slots:
         click("cloudDeviceUploadButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Uploaded successfully!"_s);
-        QVERIFY(!cell(list, 0)->picture().isNull());
+        QVERIFY(hasOwnPicture(cell(list, 0)));
         QVERIFY(!serverDevice(u"02-54-56-00-00-10"_s).picture.isEmpty());
 
         // Remove: the cell hides and keeps its place.
@@ -351,13 +450,40 @@ private slots:
         QVERIFY(list->item(0)->isHidden());
         QVERIFY(!list->item(1)->isHidden());
         QCOMPARE(serverDevice(u"02-54-56-00-00-10"_s).uid, 0);
+        // The removed device leaves the right-hand side, and nothing acts on it.
+        QVERIFY(label("cloudDeviceMacLabel")->text().isEmpty());
+        QVERIFY(edit("cloudDeviceNameEdit")->text().isEmpty());
+        QVERIFY(edit("cloudDevicePasswordEdit")->text().isEmpty());
+        const qsizetype requests = m_server->seenRequests().size();
+        click("cloudDeviceChangeButton");
+        QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
+        click("cloudDeviceUploadButton");
+        QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
+        QCOMPARE(m_server->seenRequests().size(), requests);
 
         // A fresh download brings the uploaded picture with it.
         click("cloudDevicesFinishButton");
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-10"_s, Alice));
         click("cloudDevicesButton");
         waitIdle();
-        QTRY_VERIFY(!cell(list, 0)->picture().isNull());
+        QTRY_VERIFY(hasOwnPicture(cell(list, 0)));
+    }
+
+    // A device added on the server without a name or picture: its MAC and
+    // the picture of its type, in the cell and on the right-hand side.
+    void cloudDeviceWithoutNameOrPicture()
+    {
+        addOwnedDevice(u"02-54-56-00-00-12"_s, u"pw"_s, QString());
+        open();
+        login(Alice, AlicePw);
+        click("cloudDevicesButton");
+        waitIdle();
+        auto *list = m_window->findChild<QListWidget *>(u"cloudDeviceList"_s);
+        QTRY_VERIFY(cell(list, 0));
+        QCOMPARE(cell(list, 0)->name(), u"02-54-56-00-00-12"_s);
+        const QImage typePicture = Skin::pixmap(u"Device_Type1"_s).toImage();
+        QCOMPARE(cell(list, 0)->picture().toImage(), typePicture);
+        QCOMPARE(label("cloudDevicePicture")->pixmap().toImage(), typePicture);
     }
 
     // The cells of a long list are built out of order (the rows in view
@@ -399,9 +525,9 @@ private slots:
 
         QTRY_VERIFY(cell(list, Count - 1));
         QCOMPARE(cell(list, Count - 1)->name(), u"Renamed"_s);
-        QVERIFY(!cell(list, Count - 1)->picture().isNull());
+        QVERIFY(hasOwnPicture(cell(list, Count - 1)));
         QCOMPARE(cell(list, Count - 2)->name(), u"Device 298"_s);
-        QVERIFY(cell(list, Count - 2)->picture().isNull());
+        QVERIFY(!hasOwnPicture(cell(list, Count - 2)));
     }
 
     void synchronisedToLocalGoesOnlineThroughTheRelay()
@@ -423,40 +549,78 @@ private slots:
         QCOMPARE(dev->relayHost(), u"127.0.0.1"_s);
         QCOMPARE(dev->relayPort(), m_server->relayPort());
         QTRY_COMPARE(dev->linkState(), LinkState::Online);
+
+        // The server goes away and comes back: the row reconnects by itself.
+        const quint16 relayPort = m_server->relayPort();
+        m_server.reset();
+        QTRY_COMPARE(dev->linkState(), LinkState::Disconnected);
+        QTest::qWait(1500); // at least one retry finds nobody
+        m_server = std::make_unique<CloudServer>();
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, relayPort));
+        QVERIFY(m_server->addAccount(Alice, AlicePw) > 0);
+        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
+        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, 10000);
     }
 
+    // Asked once with what will change; only the fields the local side
+    // really knows and that differ are sent (a picture only when the device
+    // has one of its own); reported per device.
     void synchronisedToCloud_data()
     {
         QTest::addColumn<QStringList>("cloudMacs");
         QTest::addColumn<QStringList>("localMacs");
+        QTest::addColumn<bool>("ownPicture");
+        QTest::addColumn<QString>("question");
         QTest::addColumn<QStringList>("expectedPaths");
+        QTest::addColumn<QString>("message");
         const QString download = u"/api.php/Device/download"_s;
         const QString update = u"/api.php/Device/update"_s;
+        const QString mac = u"02-54-56-00-00-30"_s;
         QTest::newRow("twin, first of two local copies")
-            << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-30"_s, u"02-54-56-00-00-30"_s}
-            << QStringList{download, update, update};
-        QTest::newRow("no twin") << QStringList{u"02-54-56-00-00-30"_s} << QStringList{u"02-54-56-00-00-31"_s}
-                                 << QStringList{download};
-        QTest::newRow("empty cloud list") << QStringList{} << QStringList{u"02-54-56-00-00-31"_s}
-                                          << QStringList{download};
+            << QStringList{mac} << QStringList{mac, mac} << false
+            << u"Change 1 devices in the cloud account? Names: 1, passwords: 1, pictures: 0."_s
+            << QStringList{download, update}
+            << u"Synchronization is complete!\n02-54-56-00-00-30: the name, the password updated."_s;
+        QTest::newRow("own picture") << QStringList{mac} << QStringList{mac} << true
+            << u"Change 1 devices in the cloud account? Names: 1, passwords: 1, pictures: 1."_s
+            << QStringList{download, update, update}
+            << u"Synchronization is complete!\n02-54-56-00-00-30: the name, the password, the picture updated."_s;
+        QTest::newRow("no twin") << QStringList{mac} << QStringList{u"02-54-56-00-00-31"_s} << false
+                                 << QString() << QStringList{download} << u"Synchronization is complete!"_s;
+        QTest::newRow("empty cloud list") << QStringList{} << QStringList{u"02-54-56-00-00-31"_s} << false
+                                          << QString() << QStringList{download} << u"Synchronization is complete!"_s;
     }
     void synchronisedToCloud()
     {
         QFETCH(QStringList, cloudMacs);
         QFETCH(QStringList, localMacs);
+        QFETCH(bool, ownPicture);
+        QFETCH(QString, question);
         QFETCH(QStringList, expectedPaths);
+        QFETCH(QString, message);
         for (const QString &mac : cloudMacs)
             addOwnedDevice(mac, u"cloudpw"_s, u"Cloud name"_s);
         QString devices;
         for (int i = 0; i < localMacs.size(); ++i)
             devices += storedDevice(localMacs.at(i), i, u"Local %1"_s.arg(i));
         writeIni(u"Cloud=1\n"_s + devices, int(localMacs.size()));
+        if (ownPicture) {
+            QImage picture(20, 20, QImage::Format_RGB32);
+            picture.fill(Qt::darkBlue);
+            QVERIFY(QDir().mkpath(AppPaths::devicePictureDir()));
+            QVERIFY(picture.save(AppPaths::devicePictureFile(localMacs.first()), "JPG"));
+        }
         open();
         UserAccount::setLogin(Alice, AlicePw);
         m_server->clearSeenRequests();
+        if (!question.isEmpty())
+            m_dialogs->answerQuestion(true);
         click("syncToCloudButton");
         waitIdle();
-        QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
+        QCOMPARE(m_dialogs->questions(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(m_dialogs->messages(), QStringList{message});
         QStringList paths;
         for (const CloudSeenRequest &seen : m_server->seenRequests())
             paths << QString::fromUtf8(seen.path);
@@ -464,8 +628,139 @@ private slots:
         if (expectedPaths.size() > 1) {
             const CloudDevice stored = serverDevice(cloudMacs.first());
             QCOMPARE(stored.name, u"Local 0"_s);
-            QVERIFY(!stored.picture.isEmpty());
+            QCOMPARE(stored.picture.isEmpty(), !ownPicture);
         }
+    }
+
+    // Answered No, nothing is sent after the download.
+    void synchronisedToCloudDeclined()
+    {
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s), 1);
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        m_server->clearSeenRequests();
+        m_dialogs->answerQuestion(false);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->questions().size(), 1);
+        QVERIFY(m_dialogs->messages().isEmpty());
+        QCOMPARE(m_server->seenRequests().size(), 1);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).name, u"Cloud name"_s);
+    }
+
+    // A device whose stored password this computer cannot read (written
+    // under another machine key) sends none: the cloud keeps its own.
+    void syncToCloudLeavesAnUnknownPasswordAlone()
+    {
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s)
+                     + u"DevPassword=kfmnbhcp\nKeyCheck=ojdlfhpa\n"_s, 1);
+        open();
+        QVERIFY(!devList()->row(0)->sealedPassword().isEmpty());
+        UserAccount::setLogin(Alice, AlicePw);
+        m_dialogs->answerQuestion(true);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->questions(),
+                 QStringList{u"Change 1 devices in the cloud account? Names: 1, passwords: 0, pictures: 0."_s});
+        QCOMPARE(lastMessage(), u"Synchronization is complete!\n02-54-56-00-00-30: the name updated."_s);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).name, u"Local 0"_s);
+        QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).password, u"cloudpw"_s);
+    }
+
+    // Any failed step of "Synchronized to cloud" ends the run as a failure.
+    void syncToCloudStepFailures_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("garbled update") << u"badjson"_s
+                                        << u"Synchronization failed: the cloud server's reply could not be read."_s;
+        QTest::newRow("update refused") << u"refuse:Device busy"_s << u"Device busy"_s;
+        QTest::newRow("update refused, no reason")
+            << u"refuse:"_s << u"Synchronization failed: the cloud server refused without giving a reason."_s;
+        QTest::newRow("server error") << u"http500"_s
+                                      << u"Synchronization failed: the cloud server answered with an error."_s;
+    }
+    void syncToCloudStepFailures()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, message);
+        addOwnedDevice(u"02-54-56-00-00-30"_s, u"cloudpw"_s, u"Cloud name"_s);
+        writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s), 1);
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        m_server->setFault(u"/api.php/Device/update"_s, *CloudFault::parse(fault));
+        m_dialogs->answerQuestion(true);
+        click("syncToCloudButton");
+        waitIdle();
+        QCOMPARE(m_dialogs->messages(), QStringList{message});
+    }
+
+    // A failed exchange says what failed and why, and leaves the screen as it was.
+    void failuresSaidInWords_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("down");
+        QTest::addColumn<QString>("what");
+        const QStringList actions = {u"login"_s, u"profile"_s, u"feedback"_s, u"anonymous"_s,
+                                     u"cloudDevices"_s, u"messages"_s, u"conversation"_s};
+        const QStringList whats = {u"Login failed"_s, u"Changing the information failed"_s,
+                                   u"Sending the feedback failed"_s, u"Sending the feedback failed"_s,
+                                   u"Loading the cloud devices failed"_s, u"Loading the messages failed"_s,
+                                   u"Loading the conversation failed"_s};
+        for (int i = 0; i < actions.size(); ++i) {
+            QTest::addRow("%s, server down", qPrintable(actions.at(i))) << actions.at(i) << true << whats.at(i);
+            QTest::addRow("%s, server stalled", qPrintable(actions.at(i))) << actions.at(i) << false << whats.at(i);
+        }
+    }
+    void failuresSaidInWords()
+    {
+        QFETCH(QString, action);
+        QFETCH(bool, down);
+        QFETCH(QString, what);
+        QVERIFY(m_server->seedDemo());
+        open();
+        click("messageTab");
+        waitIdle();
+        auto *messages = m_window->findChild<QListWidget *>(u"messageList"_s);
+        const int shownMessages = messages->count();
+        QVERIFY(shownMessages > 0);
+        UserAccount::setLogin(Alice, AlicePw);
+        const QString url = m_server->baseUrl();
+        if (down)
+            m_server.reset();
+        else
+            m_server->setFault(*CloudFault::parse(u"stall"_s));
+        m_dialogs->clearShown();
+
+        if (action == u"login") {
+            login(Alice, AlicePw);
+        } else if (action == u"profile") {
+            click("changeProfileButton");
+        } else if (action == u"feedback") {
+            m_window->showPopup(MainWindow::PopupFeedback);
+            setEdits({{"feedbackEdit", u"Still there?"_s}});
+            click("feedbackSendButton");
+        } else if (action == u"anonymous") {
+            m_window->findChild<QPlainTextEdit *>(u"anonymousFeedbackEdit"_s)->setPlainText(u"Hi"_s);
+            click("anonymousFeedbackSendButton");
+        } else if (action == u"cloudDevices") {
+            click("cloudDevicesButton");
+        } else if (action == u"messages") {
+            click("messageRefreshButton");
+        } else if (action == u"conversation") {
+            click("feedbackButton");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 5000);
+        const QString why = down ? u"cannot reach the cloud server at %1"_s.arg(url)
+                                 : u"the cloud server did not answer in time"_s;
+        QCOMPARE(m_dialogs->messages(), QStringList{u"%1: %2."_s.arg(what, why)});
+        QCOMPARE(title(), u"Tavorin"_s);
+        QCOMPARE(messages->count(), shownMessages);
+        if (action == u"feedback") // kept until it was sent
+            QCOMPARE(edit("feedbackEdit")->text(), u"Still there?"_s);
+        QVERIFY(!popupShown("cloudDevicesPopup"));
     }
 
     void messagePageWithRefusedProducts()
@@ -474,7 +769,7 @@ private slots:
         m_server->setFault(u"/api.php/Index/productlist"_s, *CloudFault::parse(u"refuse:no"_s));
         open();
         QList<QUrl> opened;
-        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+        Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
         click("messageTab");
         waitIdle();
         auto *list = m_window->findChild<QListWidget *>(u"messageList"_s);
@@ -485,6 +780,14 @@ private slots:
         press(news->readButton());
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().scheme(), u"http"_s);
+        // No browser opens it: the user is told, with the address to copy.
+        Platform::setUrlOpener([](const QUrl &) { return false; });
+        m_dialogs->answerInput(std::nullopt);
+        press(news->readButton());
+        const FakeDialogs::Shown offered = m_dialogs->shown().last();
+        QCOMPARE(offered.kind, FakeDialogs::Kind::Input);
+        QCOMPARE(offered.text, u"No web browser could open the page. Copy its address:"_s);
+        QCOMPARE(QUrl::fromUserInput(offered.value), opened.first());
 
         // The mark stays unset: the next visit loads again, with products now.
         m_server->clearFaults();
@@ -593,11 +896,19 @@ private slots:
         elapsed.start();
         login(Alice, AlicePw, false);
         QVERIFY(!content()->isEnabled());
+        // The title's box does not stand out from the title picture while
+        // the window is disabled: the same colour inside its corner as beside it.
+        const QImage shot = m_window->grab().toImage();
+        const QRect titleRect = w("leftBarTitleLabel")->geometry().translated(
+            w("leftBarTitleLabel")->parentWidget()->mapTo(m_window.get(), QPoint()));
+        QCOMPARE(shot.pixelColor(titleRect.right() - 1, titleRect.top() + 1),
+                 shot.pixelColor(titleRect.right() + 4, titleRect.top() + 1));
         QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 5000);
         QVERIFY2(elapsed.elapsed() < 3000, qPrintable(QString::number(elapsed.elapsed())));
         QVERIFY(clock.frames() > 10);
         QVERIFY2(clock.longestGap() < 250, qPrintable(QString::number(clock.longestGap())));
-        QVERIFY(m_dialogs->messages().isEmpty()); // a failed GET says nothing
+        QCOMPARE(m_dialogs->messages(),
+                 QStringList{u"Login failed: the cloud server did not answer in time."_s});
     }
 
 private:
@@ -659,6 +970,18 @@ private:
             waitIdle();
     }
     void waitIdle() { QTRY_VERIFY(content()->isEnabled()); }
+    std::unique_ptr<SettingsFile> storedSettings() const
+    {
+        auto ini = std::make_unique<SettingsFile>(iniPath());
+        ini->load();
+        return ini;
+    }
+    static quint16 closedTcpPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort();
+    }
     RememberedLogin storedLogin() const
     {
         SettingsFile ini(iniPath());
@@ -674,6 +997,12 @@ private:
             out.append({bubble->text(), bubble->side()});
         }
         return out;
+    }
+    // Not the picture of the device's type (all test devices are of type 1).
+    static bool hasOwnPicture(const AccountDeviceCell *c)
+    {
+        return !c->picture().isNull()
+            && c->picture().toImage() != Skin::pixmap(u"Device_Type1"_s).toImage();
     }
     static AccountDeviceCell *cell(QListWidget *list, int i)
     {

@@ -295,18 +295,30 @@ void tst_CloudClient::failures_data()
     QTest::addColumn<bool>("done");
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("info");
+    QTest::addColumn<QString>("why");
 
-    QTest::newRow("GET stall") << u"stall"_s << false << false << u"0"_s << QString();
-    QTest::newRow("GET http500") << u"http500"_s << false << false << u"0"_s << QString();
-    QTest::newRow("GET malformed JSON") << u"badjson"_s << false << false << u"0"_s << QString();
-    QTest::newRow("GET not an object") << u"notobject"_s << false << false << u"0"_s << QString();
-    QTest::newRow("GET redirect loop") << u"redirect-loop"_s << false << false << u"0"_s << QString();
-    QTest::newRow("GET refusal") << u"refuse:Not today"_s << false << true << u"0"_s << u"Not today"_s;
-    QTest::newRow("GET slow but in time") << u"slow:300"_s << false << true << u"1"_s << QString();
-    QTest::newRow("POST stall") << u"stall"_s << true << true << u"0"_s << QString();
-    QTest::newRow("POST http500") << u"http500"_s << true << true << u"0"_s << QString();
-    QTest::newRow("POST redirect loop") << u"redirect-loop"_s << true << true << u"0"_s << QString();
-    QTest::newRow("POST malformed JSON") << u"badjson"_s << true << false << u"0"_s << QString();
+    QTest::newRow("GET stall") << u"stall"_s << false << false << u"0"_s << QString()
+                                 << u"the cloud server did not answer in time"_s;
+    QTest::newRow("GET http500") << u"http500"_s << false << false << u"0"_s << QString()
+                                 << u"the cloud server answered with an error"_s;
+    QTest::newRow("GET malformed JSON") << u"badjson"_s << false << false << u"0"_s << QString()
+                                 << u"the cloud server's reply could not be read"_s;
+    QTest::newRow("GET not an object") << u"notobject"_s << false << false << u"0"_s << QString()
+                                 << u"the cloud server's reply could not be read"_s;
+    QTest::newRow("GET redirect loop") << u"redirect-loop"_s << false << false << u"0"_s << QString()
+                                 << u"the cloud server answered with an error"_s;
+    QTest::newRow("GET refusal") << u"refuse:Not today"_s << false << true << u"0"_s << u"Not today"_s
+                                 << QString();
+    QTest::newRow("GET slow but in time") << u"slow:300"_s << false << true << u"1"_s << QString()
+                                 << QString();
+    QTest::newRow("POST stall") << u"stall"_s << true << false << u"0"_s << QString()
+                                 << u"the cloud server did not answer in time"_s;
+    QTest::newRow("POST http500") << u"http500"_s << true << false << u"0"_s << QString()
+                                 << u"the cloud server answered with an error"_s;
+    QTest::newRow("POST redirect loop") << u"redirect-loop"_s << true << false << u"0"_s << QString()
+                                 << u"the cloud server answered with an error"_s;
+    QTest::newRow("POST malformed JSON") << u"badjson"_s << true << false << u"0"_s << QString()
+                                 << u"the cloud server's reply could not be read"_s;
 }
 
 // A stalled server ends the exchange through the read time-out (1000 ms of
@@ -318,6 +330,7 @@ void tst_CloudClient::failures()
     QFETCH(bool, done);
     QFETCH(QString, status);
     QFETCH(QString, info);
+    QFETCH(QString, why);
     const auto parsed = CloudFault::parse(fault);
     QVERIFY(parsed);
     m_server->setFault(*parsed);
@@ -341,10 +354,11 @@ void tst_CloudClient::failures()
         QCOMPARE(gotInfo, info);
     if (fault == u"redirect-loop") // the first request and 15 redirects followed
         QCOMPARE(m_server->seenRequests().size(), 16);
-    QCOMPARE(error.isEmpty(), done);
+    QCOMPARE(error, why);
 }
 
-// Nobody listening: a GET is not done, a form POST reads as a refusal.
+// Nobody listening: neither a GET nor a form POST is done (a failure is
+// never read as a refusal), and both say where the server was looked for.
 void tst_CloudClient::noServer()
 {
     quint16 port = 0;
@@ -360,11 +374,12 @@ void tst_CloudClient::noServer()
     api.sendAnonymousFeedback(u"m"_s, {}, u"s"_s, feedback.done());
     QVERIFY(news.wait());
     QVERIFY(feedback.wait());
+    const QString why = u"cannot reach the cloud server at http://127.0.0.1:%1"_s.arg(port);
     QVERIFY(!news.result->completed);
-    QVERIFY(!news.result->error.isEmpty());
-    QVERIFY(feedback.result->completed);
+    QCOMPARE(news.result->error, why);
+    QVERIFY(!feedback.result->completed);
+    QCOMPARE(feedback.result->error, why);
     QCOMPARE(feedback.rec().status, u"0"_s);
-    QCOMPARE(feedback.rec().info, QString());
 }
 
 // The same server behind TLS (a forwarder in front of it, trusted by the

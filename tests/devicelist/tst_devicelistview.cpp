@@ -414,7 +414,7 @@ private slots:
     void pictureTurnsAsideAndOpensTheDevicePage()
     {
         QUrl opened;
-        Platform::setUrlOpener([&](const QUrl &url) { opened = url; });
+        Platform::setUrlOpener([&](const QUrl &url) { opened = url; return true; });
         DeviceListView list;
         allowClicks(list);
         list.addSearchReply(reply(MacA, "Sim A"));
@@ -487,6 +487,26 @@ private slots:
         list.mergeAccountDevices(cloud);
         QTRY_COMPARE(delivered, 2);
         QVERIFY(!merged->picture().isNull());
+    }
+
+    // A cloud record whose MAC cannot be read makes no row, at no sync.
+    void unreadableCloudMacMakesNoRow_data()
+    {
+        QTest::addColumn<QString>("mac");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("not hex") << u"zz"_s;
+        QTest::newRow("three bytes") << u"02-54-56"_s;
+    }
+    void unreadableCloudMacMakesNoRow()
+    {
+        QFETCH(QString, mac);
+        DeviceListView list;
+        DeviceListReply cloud;
+        cloud.data.append({u"1"_s, mac, {}, u"pw"_s, {}, u"1"_s, {}, {}, {}, {}, {}, {}});
+        list.mergeAccountDevices(cloud);
+        list.mergeAccountDevices(cloud);
+        QCOMPARE(list.count(), 0);
+        QVERIFY(list.storedDevices().isEmpty());
     }
 
 private:

@@ -49,7 +49,6 @@ constexpr int LinkTimeoutMs = 8000;
 constexpr int CloudTimeoutMs = 8000;
 const QString Account = u"faults"_s;
 const QString AccountPassword = u"pw1234"_s;
-const QString SyncFailed = u"Synchronization failed!Try again."_s;
 const QString SyncDone = u"Synchronization is complete!"_s;
 
 // What the row does once the window is up.
@@ -259,28 +258,29 @@ void tst_E2eFaults::faultMatrix_data()
         << QStringList{u"--drop-every"_s, u"2"_s, u"--change-interval"_s, u"0"_s}
         << Op::Panel << QString() << QString() << LinkState::Online << none;
 
-    // The cloud rows: a login (a GET, at start-up or by the button) ends
-    // silently, and the start-up one keeps the remembered account;
-    // "Synchronized to local" (a form POST) reads a failed exchange as a
-    // refusal with no text.
+    // The cloud rows: the start-up login stays silent and keeps the
+    // remembered account; the login button and "Synchronized to local" say
+    // what failed and why.
     const struct {
         const char *name;
         const char *fault;
-        bool postMessage;
+        const char *why;
     } httpFaults[] = {
-        {"stall", "stall", true},
-        {"HTTP 500", "http500", true},
-        {"malformed JSON", "badjson", false}, // a reply that is no object is an error, not a refusal
-        {"redirect loop", "redirect-loop", true},
+        {"stall", "stall", "the cloud server did not answer in time"},
+        {"HTTP 500", "http500", "the cloud server answered with an error"},
+        {"malformed JSON", "badjson", "the cloud server's reply could not be read"},
+        {"redirect loop", "redirect-loop", "the cloud server answered with an error"},
     };
     for (const auto &f : httpFaults) {
+        const QString why = QString::fromLatin1(f.why);
         QTest::addRow("cloud %s, start-up login", f.name) << none << Op::AutoLogin
             << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected << none;
         QTest::addRow("cloud %s, login button", f.name) << none << Op::LoginClick
-            << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected << none;
+            << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected
+            << QStringList{u"Login failed: %1."_s.arg(why)};
         QTest::addRow("cloud %s, sync to local", f.name) << none << Op::SyncDown
             << QString::fromLatin1(f.fault) << QString() << LinkState::Disconnected
-            << (f.postMessage ? QStringList{SyncFailed} : none);
+            << QStringList{u"Synchronization failed: %1."_s.arg(why)};
     }
     // The relay rows: the device is the account's, reached through the relay.
     QTest::newRow("relay answers NO") << QStringList{u"--search-port"_s, u"0"_s}

@@ -143,7 +143,7 @@ void tst_Platform::urlForOpen()
 void tst_Platform::openUrlGoesToTheOpener()
 {
     QList<QUrl> opened;
-    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; });
+    Platform::setUrlOpener([&opened](const QUrl &url) { opened << url; return true; });
 
     QTemporaryFile file;
     QVERIFY(file.open());

@@ -25,7 +25,7 @@ QStringList allSkinNames()
         u"MainSettingBG_N"_s, u"MainSettingBG_S"_s, u"Home_N"_s, u"Home_S"_s, u"Setting_N"_s,
         u"Setting_S"_s, u"Message_N"_s, u"Message_S"_s, u"More_N"_s, u"More_S"_s, u"Log_BG"_s,
         u"Log_ON"_s, u"Log_OFF"_s,
-        u"Button_N"_s, u"Button_HL"_s, u"ListButton_N"_s, u"ListButton_HL"_s, u"LoginBtn_N"_s,
+        u"Button_N"_s, u"Button_HL"_s, u"Button_Off"_s, u"ListButton_N"_s, u"ListButton_HL"_s, u"LoginBtn_N"_s,
         u"LoginBtn_HL"_s, u"Close_N"_s, u"Close_E"_s, u"Close_HL"_s,
         u"Pop_BG"_s, u"TaskList_BG"_s, u"Login_BG"_s, u"Account_BG"_s, u"MsgCell_BG"_s,
         u"Transparent"_s,
