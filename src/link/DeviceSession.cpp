@@ -12,13 +12,10 @@ const QString RemoteNone = QStringLiteral("0.0.0.0");
 DeviceSession::DeviceSession(QObject *parent)
     : QObject(parent)
     , m_tcpClient(new TcpClient(this))
-    , m_relayRetry(new QTimer(this))
+    , m_retry(new QTimer(this))
 {
-    m_relayRetry->setSingleShot(true);
-    connect(m_relayRetry, &QTimer::timeout, this, [this] {
-        if (m_route == LinkRoute::Relay)
-            m_tcpClient->connectToHost(m_relayHost, m_relayPort);
-    });
+    m_retry->setSingleShot(true);
+    connect(m_retry, &QTimer::timeout, this, &DeviceSession::connectByRoute);
     connect(m_tcpClient, &TcpClient::connecting, this, [this] { setLinkState(LinkState::Connecting); });
     connect(m_tcpClient, &TcpClient::connected, this, &DeviceSession::handleConnect);
     connect(m_tcpClient, &TcpClient::disconnected, this, &DeviceSession::handleDisconnect);
@@ -37,29 +34,30 @@ DeviceSession::~DeviceSession()
 void DeviceSession::setRoute(LinkRoute style)
 {
     // A route chosen anew starts its retries from the beginning.
-    m_relayRetry->stop();
-    m_relayRetryMs = RelayRetryFirstMs;
+    m_retry->stop();
+    m_retryMs = RetryFirstMs;
     m_route = style;
-    switch (style) {
-    case LinkRoute::Lan:
-        m_tcpClient->connectToHost(m_lanAddress, lanPort());
+    if (m_route == LinkRoute::Lan || (m_route == LinkRoute::Relay && m_relayHost != RemoteNone)) {
+        connectByRoute();
         return;
-    case LinkRoute::Relay:
-        if (m_relayHost != RemoteNone) {
-            m_tcpClient->connectToHost(m_relayHost, m_relayPort);
-            return;
-        }
-        break;
-    case LinkRoute::None:
-        break;
     }
     m_linkState = LinkState::Disconnected;
     m_tcpClient->disconnectFromHost();
 }
 
+void DeviceSession::connectByRoute()
+{
+    if (m_route == LinkRoute::Lan)
+        m_tcpClient->connectToHost(m_lanAddress, lanPort());
+    else if (m_route == LinkRoute::Relay && m_relayHost != RemoteNone)
+        m_tcpClient->connectToHost(m_relayHost, m_relayPort);
+}
+
 void DeviceSession::setLinkState(LinkState state)
 {
     m_linkState = state;
+    if (state == LinkState::Online)
+        m_retryMs = RetryFirstMs;
     if (m_route != LinkRoute::None) {
         if (state == LinkState::Unverified) {
             m_tcpClient->setKeepAlive(true);
@@ -107,11 +105,13 @@ void DeviceSession::handleDisconnect()
         m_passwordWindow.stop();
         if (m_linkState != LinkState::PasswordError)
             setLinkState(m_passwordWindow.exceeded() ? LinkState::Disconnected : LinkState::PasswordError);
+        if (m_linkState == LinkState::Disconnected)
+            retryLater();
         break;
     case LinkRoute::Relay:
         if (m_linkState != LinkState::PasswordError && m_linkState != LinkState::NotAvailable) {
             setLinkState(LinkState::Disconnected);
-            retryRelay();
+            retryLater();
         }
         break;
     case LinkRoute::None:
@@ -131,16 +131,16 @@ void DeviceSession::handleTcpError(TcpError error)
         setLinkState(LinkState::Disconnected);
     else if (error == TcpError::ConnectFailed) {
         setLinkState(LinkState::ConnectFailed);
-        retryRelay();
+        retryLater();
     }
 }
 
-void DeviceSession::retryRelay()
+void DeviceSession::retryLater()
 {
-    if (m_route != LinkRoute::Relay || m_relayHost == RemoteNone)
+    if (m_route == LinkRoute::None || (m_route == LinkRoute::Relay && m_relayHost == RemoteNone))
         return;
-    m_relayRetry->start(m_relayRetryMs);
-    m_relayRetryMs = std::min(2 * m_relayRetryMs, RelayRetryLastMs);
+    m_retry->start(m_retryMs);
+    m_retryMs = std::min(2 * m_retryMs, RetryLastMs);
 }
 
 void DeviceSession::handleReceive(const QByteArray &ABuf)
@@ -151,7 +151,6 @@ void DeviceSession::handleReceive(const QByteArray &ABuf)
         return;
     }
     if (bytes == "OK") {
-        m_relayRetryMs = RelayRetryFirstMs;
         setLinkState(LinkState::Online);
         return;
     }

@@ -39,10 +39,11 @@ class DeviceSession : public QObject
 public:
     // A LAN link that closes this soon after it stood means a refused password.
     static constexpr quint32 PasswordWindowMs = 1200;
-    // A relay link that fell or could not be made is tried again by itself:
-    // after the first wait, then twice as long each time up to the last.
-    static constexpr int RelayRetryFirstMs = 1000;
-    static constexpr int RelayRetryLastMs = 30000;
+    // A link that fell or could not be made (on the LAN or through the relay)
+    // is tried again by itself: after the first wait, then twice as long each
+    // time up to the last. A refused password is not tried again.
+    static constexpr int RetryFirstMs = 1000;
+    static constexpr int RetryLastMs = 30000;
 
     explicit DeviceSession(QObject *parent = nullptr);
     ~DeviceSession() override;
@@ -95,12 +96,13 @@ private:
     void handleTcpError(TcpError error);
     void handleReceive(const QByteArray &ABuf);
     void dropReceived();
-    // Waits, then connects to the relay again; the wait grows each time.
-    void retryRelay();
+    // Waits, then connects again by the same route; the wait grows each time.
+    void retryLater();
+    void connectByRoute();
 
     TcpClient *m_tcpClient;
-    QTimer *m_relayRetry;
-    int m_relayRetryMs = RelayRetryFirstMs;
+    QTimer *m_retry;
+    int m_retryMs = RetryFirstMs;
     DurationCheck m_passwordWindow{PasswordWindowMs};
     LinkRoute m_route = LinkRoute::None;
     LinkState m_linkState = LinkState::Disconnected;

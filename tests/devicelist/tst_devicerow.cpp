@@ -118,6 +118,26 @@ private slots:
         QCOMPARE(dev.linkState(), LinkState::PasswordError);
     }
 
+    // A device that restarted or dropped the link is back without a refresh:
+    // the row connects again by itself, every time.
+    void lanLinkThatFellComesBack()
+    {
+        DeviceRow dev;
+        dev.applySearchReply(loopbackReply());
+        for (int drop = 0; drop < 2; ++drop) {
+            QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+            QTcpSocket *peer = acceptPeer();
+            QVERIFY(peer);
+            QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
+            peer->write("OK");
+            QTRY_COMPARE(dev.linkState(), LinkState::Online);
+            QTest::qWait(int(DeviceSession::PasswordWindowMs) + 100); // a late close, not a refusal
+            peer->disconnectFromHost();
+            QTRY_COMPARE(dev.linkState(), LinkState::Disconnected);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(dev.linkState(), LinkState::Unverified, 5000);
+    }
+
     // On the LAN a device that drops the link within 1200 ms refused the
     // password; through the relay only "NO" means that.
     void closeDecidesTheState_data()
