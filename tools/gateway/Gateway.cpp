@@ -4,6 +4,7 @@
 #include "CliTarget.h"
 #include "DeviceLink.h"
 #include "MacAddress.h"
+#include "ModbusBridge.h"
 #include "MqttBridge.h"
 #include "Ports.h"
 #include "SearchReply.h"
@@ -41,6 +42,8 @@ bool Gateway::start(QString *error)
     }
     if (m_config.mqtt.enabled)
         m_mqtt = new MqttBridge(m_config.mqtt, this);
+    if (!m_config.modbus.host.isEmpty())
+        m_modbus = new ModbusBridge(m_config.modbus.timeoutMs, this);
 
     for (const DeviceEntry &entry : std::as_const(m_config.devices)) {
         std::optional<CliTarget> target = resolveCliTarget(entry.address, stored, {entry.password, std::nullopt}, error);
@@ -61,6 +64,8 @@ bool Gateway::start(QString *error)
         if (target->mac)
             m_byMac.insert(id, link);
     }
+    if (m_modbus && !m_modbus->listen(m_config.modbus.host, m_config.modbus.port, error))
+        return false;
     if (m_mqtt && !m_mqtt->start(error))
         return false;
     for (DeviceLink *link : std::as_const(m_links))
@@ -80,11 +85,12 @@ void Gateway::stop()
 
 DeviceLink *Gateway::addLink(const CliTarget &target, const QString &id, const QString &name, const QString &mac, int unit)
 {
-    Q_UNUSED(unit)
     auto *link = new DeviceLink({target, m_config.intervalMs, m_config.requestTimeoutMs, m_config.reconnectMaxMs}, this);
     m_links.append(link);
     if (m_mqtt)
         m_mqtt->addDevice(link, id, name, mac);
+    if (m_modbus && unit)
+        m_modbus->addDevice(unit, link);
     qCInfo(lcGateway).noquote() << "device" << target.label << "as" << id;
     return link;
 }
