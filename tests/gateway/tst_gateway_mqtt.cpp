@@ -36,6 +36,7 @@ private slots:
     void brokerRestart();
     void removedDeviceLeavesHomeAssistant();
     void killedGatewayLeavesItsWill();
+    void tlsAndPassword();
 
 private:
     void startBroker();
@@ -128,6 +129,14 @@ void tst_GatewayMqtt::publish(const QString &topic, const QString &payload)
     const int code = QProcess::execute(u"mosquitto_pub"_s, {u"-p"_s, QString::number(m_brokerPort), u"-t"_s, topic,
                                                              u"-m"_s, payload});
     QCOMPARE(code, 0);
+}
+
+// A tool run to its end without its chatter; its exit code.
+static int runQuietly(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(30000) ? process.exitCode() : -1;
 }
 
 QString tst_GatewayMqtt::deviceStatus()
@@ -344,6 +353,71 @@ void tst_GatewayMqtt::killedGatewayLeavesItsWill()
     m_gateway.kill();
     QVERIFY(m_sub.waitFor(u"^tavorin/bridge/availability offline$"_s, 5000).hasMatch());
     QVERIFY(retained(u"tavorin/bridge/availability"_s).contains(u"tavorin/bridge/availability offline"_s));
+}
+
+// A broker that takes only TLS with a user and password: the gateway gets
+// in with its CA file, user and password, and a wrong password is logged.
+void tst_GatewayMqtt::tlsAndPassword()
+{
+    const QString ca = m_dir.filePath(u"ca.pem"_s), caKey = m_dir.filePath(u"ca.key"_s);
+    const QString cert = m_dir.filePath(u"server.pem"_s), key = m_dir.filePath(u"server.key"_s);
+    const QString csr = m_dir.filePath(u"server.csr"_s), passwords = m_dir.filePath(u"passwords"_s);
+    const QString extensions = m_dir.filePath(u"server.ext"_s);
+    QFile ext(extensions);
+    QVERIFY(ext.open(QIODevice::WriteOnly));
+    ext.write("subjectAltName=IP:127.0.0.1\n");
+    ext.close();
+    QCOMPARE(runQuietly(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s,
+                                              u"1"_s, u"-subj"_s, u"/CN=Test CA"_s, u"-keyout"_s, caKey, u"-out"_s, ca}),
+             0);
+    QCOMPARE(runQuietly(u"openssl"_s, {u"req"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-subj"_s,
+                                              u"/CN=127.0.0.1"_s, u"-keyout"_s, key, u"-out"_s, csr}),
+             0);
+    QCOMPARE(runQuietly(u"openssl"_s, {u"x509"_s, u"-req"_s, u"-in"_s, csr, u"-CA"_s, ca, u"-CAkey"_s, caKey,
+                                              u"-CAcreateserial"_s, u"-days"_s, u"1"_s, u"-extfile"_s, extensions,
+                                              u"-out"_s, cert}),
+             0);
+    QCOMPARE(runQuietly(u"mosquitto_passwd"_s, {u"-c"_s, u"-b"_s, passwords, u"gateway"_s, u"s3cret"_s}), 0);
+    const quint16 port = freeTcpPort();
+    const QString config = m_dir.filePath(u"tls.conf"_s);
+    QFile file(config);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(u"listener %1 127.0.0.1\ncafile %2\ncertfile %3\nkeyfile %4\npassword_file %5\n"
+               "allow_anonymous false\npersistence false\nuser root\n"_s.arg(port).arg(ca, cert, key, passwords).toUtf8());
+    file.close();
+    TestProcess broker(u"mosquitto (TLS)"_s);
+    broker.start(u"mosquitto"_s, {u"-c"_s, config});
+    QVERIFY(broker.waitFor(u"running"_s).hasMatch());
+
+    auto runGateway = [&](TestProcess &gateway, const QString &password) {
+        const QString path = m_dir.filePath(u"tls-gateway.conf"_s);
+        QFile conf(path);
+        QVERIFY(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        conf.write(u"[mqtt]\nport=%1\ncafile=%2\nusername=gateway\npassword=%3\n"
+                   "[deviceA]\naddress=127.0.0.1:%4\nmac=%5\n"_s.arg(port).arg(ca, password).arg(m_portA).arg(MacA).toUtf8());
+        conf.close();
+        gateway.start(QStringLiteral(TAVORIN_GATEWAY), {u"--config"_s, path});
+    };
+    TestProcess refused(u"tavorin-gateway (wrong password)"_s);
+    runGateway(refused, u"wrong"_s);
+    QVERIFY(refused.waitFor(u"the broker refused the connection: .*not authori[sz]ed"_s).hasMatch());
+    refused.stop();
+
+    TestProcess gateway(u"tavorin-gateway (TLS)"_s);
+    runGateway(gateway, u"s3cret"_s);
+    QVERIFY(gateway.waitFor(u"connected to 127\\.0\\.0\\.1:%1"_s.arg(port)).hasMatch());
+    QElapsedTimer clock;
+    clock.start();
+    QString said;
+    while (!said.contains(u"tavorin/%1/availability online"_s.arg(IdA)) && clock.elapsed() < 10000) {
+        QProcess sub;
+        sub.start(u"mosquitto_sub"_s, {u"-h"_s, u"127.0.0.1"_s, u"-p"_s, QString::number(port), u"--cafile"_s, ca, u"-u"_s, u"gateway"_s,
+                                       u"-P"_s, u"s3cret"_s, u"-v"_s, u"-t"_s, u"tavorin/+/availability"_s,
+                                       u"--retained-only"_s, u"-W"_s, u"1"_s});
+        sub.waitForFinished(5000);
+        said = QString::fromUtf8(sub.readAllStandardOutput() + sub.readAllStandardError());
+    }
+    QVERIFY2(said.contains(u"tavorin/%1/availability online"_s.arg(IdA)), qPrintable(said));
 }
 
 QTEST_GUILESS_MAIN(tst_GatewayMqtt)

@@ -97,7 +97,7 @@ void DeviceLink::takeLinkState(LinkState state)
     case LinkState::Online:
         m_online = true;
         m_missedAnswers = 0;
-        qCInfo(lcGatewayDevice).noquote() << m_options.target.label << "online";
+        qCInfo(lcGatewayDevice).noquote() << where() << "online";
         readEverything();
         return;
     case LinkState::PasswordError:
@@ -115,6 +115,14 @@ void DeviceLink::takeLinkState(LinkState state)
     default:
         return;
     }
+}
+
+QString DeviceLink::where() const
+{
+    const QString address = m_route == LinkRoute::Relay
+        ? QStringLiteral("%1:%2 (relay)").arg(m_session.relayHost()).arg(m_session.relayPort())
+        : QStringLiteral("%1:%2").arg(m_session.lanAddress()).arg(m_session.lanPort());
+    return m_options.target.label == address ? address : QStringLiteral("%1 at %2").arg(m_options.target.label, address);
 }
 
 void DeviceLink::linkLost(const QString &why)

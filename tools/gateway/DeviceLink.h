@@ -90,6 +90,8 @@ private:
     void connectNow();
     void takeLinkState(LinkState state);
     void linkLost(const QString &why);
+    // The device and where it is reached, for the log.
+    QString where() const;
     void takeReply(const QByteArray &payload);
     void sendNext();
     void finishRequest(bool ok);
