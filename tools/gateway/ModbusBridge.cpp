@@ -4,8 +4,9 @@
 #include "DeviceRequest.h"
 #include "HomeAssistantDiscovery.h"
 
+#include "Wire.h"
+
 #include <QTimer>
-#include <QtEndian>
 
 #include <cmath>
 
@@ -19,17 +20,7 @@ constexpr int MaxDuty = 100;
 
 quint16 wordAt(const QByteArray &data, int i)
 {
-    return qFromBigEndian<quint16>(data.constData() + i);
-}
-
-QByteArray words(std::initializer_list<quint16> values)
-{
-    QByteArray out;
-    for (quint16 v : values) {
-        out.append(char(v >> 8));
-        out.append(char(v & 0xFF));
-    }
-    return out;
+    return Wire::readBigEndian16(data, i);
 }
 
 QList<quint16> holdingWords(const DeviceState &state)
@@ -147,7 +138,7 @@ QModbusResponse ModbusBridge::readWords(const QModbusRequest &request, const QLi
         return Ex(request.functionCode(), Ex::IllegalDataAddress);
     QByteArray out(1, char(count * 2));
     for (int i = 0; i < count; ++i)
-        out += words({values.at(address + i)});
+        Wire::appendBigEndian16(out, values.at(address + i));
     return QModbusResponse(request.functionCode(), out);
 }
 

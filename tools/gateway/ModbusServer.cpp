@@ -1,9 +1,10 @@
 #include "ModbusServer.h"
 
+#include "Wire.h"
+
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QtEndian>
 
 Q_LOGGING_CATEGORY(lcGatewayModbus, "tavorin.gateway.modbus")
 
@@ -55,9 +56,9 @@ void ModbusServer::readFrames(QTcpSocket *socket)
     QByteArray &buffer = m_buffers[socket];
     buffer += socket->readAll();
     while (buffer.size() >= HeaderSize) {
-        const quint16 transaction = qFromBigEndian<quint16>(buffer.constData());
-        const quint16 protocol = qFromBigEndian<quint16>(buffer.constData() + 2);
-        const quint16 length = qFromBigEndian<quint16>(buffer.constData() + 4);
+        const quint16 transaction = Wire::readBigEndian16(buffer, 0);
+        const quint16 protocol = Wire::readBigEndian16(buffer, 2);
+        const quint16 length = Wire::readBigEndian16(buffer, 4);
         if (protocol != 0 || length < 2 || length > MaxLength) {
             qCWarning(lcGatewayModbus).noquote()
                 << QStringLiteral("closed %1: not a Modbus TCP header (%2)")
@@ -79,11 +80,11 @@ void ModbusServer::readFrames(QTcpSocket *socket)
             body.append(char(response.isException() ? response.functionCode() | QModbusPdu::ExceptionByte
                                                     : response.functionCode()));
             body.append(response.data());
-            QByteArray frame(HeaderSize, Qt::Uninitialized);
-            qToBigEndian<quint16>(transaction, frame.data());
-            qToBigEndian<quint16>(0, frame.data() + 2);
-            qToBigEndian<quint16>(quint16(body.size() + 1), frame.data() + 4);
-            frame[6] = char(unit);
+            QByteArray frame;
+            Wire::appendBigEndian16(frame, transaction);
+            Wire::appendBigEndian16(frame, 0);
+            Wire::appendBigEndian16(frame, quint16(body.size() + 1));
+            frame.append(char(unit));
             client->write(frame + body);
         });
     }

@@ -35,6 +35,8 @@ MqttClient::MqttClient(MqttOptions options, QObject *parent)
     mosquitto_connect_callback_set(m_mosq, &MqttClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MqttClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MqttClient::onMessage);
+    // Small messages that someone waits for: no Nagle delay.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     // Keep-alive pings and retries of unacknowledged messages.
     m_miscTimer.setInterval(1000);
     connect(&m_miscTimer, &QTimer::timeout, this, [this] {
