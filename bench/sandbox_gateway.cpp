@@ -1,9 +1,9 @@
 // tavorin-gateway with every device of the LAN sandbox (run by scripts/bench
 // through scripts/lan-sandbox, as many devices as it was given): the time
 // from its start until the broker shows them all available, then its CPU
-// use over 10 s of keeping them (reads every second, as configured by
-// default) and its resident memory. Goals for 1021 devices: all available
-// in under 2 s, idle CPU under 2 %, RSS under 100 MB.
+// use over 10 s of keeping them (reads every second by default, or at the
+// interval given after the count) and its resident memory. Goals for 1021
+// devices: all available in under 2 s, idle CPU under 2 %, RSS under 100 MB.
 
 #include "GatewayBench.h"
 
@@ -47,6 +47,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int count = argc > 1 ? std::atoi(argv[1]) : 1021;
+    // The read interval; the default one unless given.
+    const int intervalMs = argc > 2 ? std::atoi(argv[2]) : 1000;
     QTemporaryDir dir;
     QProcess broker, gateway;
     const quint16 brokerPort = GatewayBench::freeTcpPort();
@@ -60,7 +62,9 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     GatewayBench::startGateway(gateway, dir.filePath(QStringLiteral("gateway.conf")),
-                               QStringLiteral("[mqtt]\nport=%1\n[gateway]\nsearch=all\n").arg(brokerPort));
+                               QStringLiteral("[mqtt]\nport=%1\n[gateway]\nsearch=all\ninterval_ms=%2\n")
+                                   .arg(brokerPort)
+                                   .arg(intervalMs));
     QSet<QString> online;
     const bool all = client.wait([&](const QString &topic, const QByteArray &payload) {
         if (payload == "online")
@@ -80,7 +84,8 @@ int main(int argc, char **argv)
     QThread::sleep(IdleSeconds);
     const long after = cpuTicks(pid);
     const double percent = 100.0 * double(after - before) / double(sysconf(_SC_CLK_TCK)) / IdleSeconds;
-    std::printf("gateway_%d_idle_cpu_percent: %.2f %%\n", count, percent);
+    const QByteArray suffix = intervalMs == 1000 ? QByteArray() : QByteArray("_interval_") + QByteArray::number(intervalMs);
+    std::printf("gateway_%d_idle_cpu_percent%s: %.2f %%\n", count, suffix.constData(), percent);
     std::printf("gateway_%d_rss_mb: %.1f MB\n", count, rssMb(pid));
     gateway.terminate();
     gateway.waitForFinished(5000);
