@@ -2,6 +2,7 @@
 
 #include "DeviceRequest.h"
 #include "Framing.h"
+#include "Wire.h"
 
 Q_LOGGING_CATEGORY(lcGatewayDevice, "tavorin.gateway.device")
 
@@ -68,6 +69,18 @@ void DeviceLink::setLanAddress(const QString &host)
         m_retryMs = FirstRetryMs;
         connectNow();
     }
+}
+
+void DeviceLink::takeSearchReply(const SearchReply &reply)
+{
+    auto version = [](const VersionBytes &v) { return QStringLiteral("%1.%2").arg(v[0]).arg(v[1]); };
+    DeviceInfo info;
+    info.model = reply.deviceType <= quint8(DeviceModel::GprsRtu) ? DeviceModel(reply.deviceType) : DeviceModel::Iot1;
+    info.hardwareVersion = version(reply.hardwareVersion);
+    info.firmwareVersion = version(reply.firmwareVersion);
+    m_state.info = info;
+    m_state.deviceName = Wire::textFromField(QByteArrayView(reply.name.data(), qsizetype(reply.name.size())));
+    m_knownFromSearch = true;
 }
 
 void DeviceLink::useRelay()
@@ -226,9 +239,11 @@ void DeviceLink::readEverything()
             return;
         }
         // A device without the information or name request refuses it: no harm.
-        for (const QByteArray &read : {DeviceRequest::readDeviceInfo(), DeviceRequest::readDeviceName(),
-                                       DeviceRequest::readChannelNames()})
-            queueRead(read);
+        if (!m_knownFromSearch) {
+            queueRead(DeviceRequest::readDeviceInfo());
+            queueRead(DeviceRequest::readDeviceName());
+        }
+        queueRead(DeviceRequest::readChannelNames());
         queueStateReads();
         // The last read of the round makes the device available.
         m_queue.last().done = [this](bool ok) {

@@ -8,8 +8,8 @@
 #include "CliTarget.h"
 #include "DeviceReplyDecoder.h"
 #include "DeviceSession.h"
+#include "SearchReply.h"
 
-#include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QQueue>
@@ -60,6 +60,9 @@ public:
     void start();
     // Where the LAN search found the device.
     void setLanAddress(const QString &host);
+    // What the search reply told: name, type and versions, which then need
+    // no request of their own.
+    void takeSearchReply(const SearchReply &reply);
     // The search did not find it: its relay, when it has one.
     void useRelay();
     bool hasAddress() const;
@@ -120,6 +123,7 @@ private:
     int m_missedAnswers = 0;
     bool m_online = false;
     bool m_available = false;
+    bool m_knownFromSearch = false;
     // The first full read after a connect reports every channel.
     bool m_reportAll = true;
 };

@@ -135,6 +135,8 @@ void Gateway::takeSearchReply(const SearchReply &reply)
         link = addLink(target, id, {}, target.label, 0);
         m_byMac.insert(id, link);
     }
-    if (link && !link->isAvailable())
+    if (link && !link->isAvailable()) {
+        link->takeSearchReply(reply);
         link->setLanAddress(ipv4Text(reply.ipv4));
+    }
 }

@@ -20,7 +20,8 @@ struct DeviceTopics {
     QString state(ChannelKind kind, int index) const;
     // PWM: the duty topic; frequencyState: the frequency topic.
     QString frequencyState(int index) const;
-    QString nodeId() const { return QStringLiteral("tavorin_") + deviceId; }
+    static inline const QString NodePrefix = QStringLiteral("tavorin_");
+    QString nodeId() const { return NodePrefix + deviceId; }
 };
 
 struct DeviceIdentity {

@@ -245,9 +245,9 @@ void MqttBridge::takeDiscoveryConfig(const QString &topic, const QByteArray &pay
 {
     const QStringList parts = topic.split(QLatin1Char('/'));
     const QString node = parts.value(parts.size() - 3);
-    if (payload.isEmpty() || !node.startsWith(QStringLiteral("tavorin_")))
+    if (payload.isEmpty() || !node.startsWith(DeviceTopics::NodePrefix))
         return;
-    const auto found = m_byId.constFind(node.mid(8));
+    const auto found = m_byId.constFind(node.mid(DeviceTopics::NodePrefix.size()));
     if (found == m_byId.cend()) {
         removeConfig(topic, payload);
         return;
