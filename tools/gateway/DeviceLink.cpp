@@ -25,10 +25,8 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
 {
     m_retryTimer.setSingleShot(true);
     m_answerTimer.setSingleShot(true);
-    m_pollTimer.setInterval(m_options.intervalMs);
     connect(&m_retryTimer, &QTimer::timeout, this, &DeviceLink::connectNow);
     connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
-    connect(&m_pollTimer, &QTimer::timeout, this, &DeviceLink::poll);
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
     connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
@@ -145,7 +143,6 @@ void DeviceLink::linkLost(const QString &why)
     m_session.setRoute(LinkRoute::None);
     m_online = false;
     m_answerTimer.stop();
-    m_pollTimer.stop();
     setAvailable(false);
     std::optional<Request> pending = std::exchange(m_pending, std::nullopt);
     QQueue<Request> queue = std::exchange(m_queue, {});
@@ -253,7 +250,6 @@ void DeviceLink::readEverything()
             m_reportAll = false;
             emit described();
             setAvailable(true);
-            m_pollTimer.start();
         };
     });
     sendNext();
@@ -261,8 +257,8 @@ void DeviceLink::readEverything()
 
 void DeviceLink::poll()
 {
-    // A round still queued is not doubled.
-    if (!m_queue.isEmpty() || !m_online)
+    // A round still queued is not doubled; the first comes with the connect.
+    if (!m_queue.isEmpty() || !m_available)
         return;
     queueStateReads();
     sendNext();

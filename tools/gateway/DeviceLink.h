@@ -2,8 +2,8 @@
 // One device kept by the gateway: connects (and reconnects with a growing
 // pause), proves the password, reads what the device has, then keeps its
 // state current: outputs from the answers to commands, inputs from the
-// device's own reports, and inputs, PWM channels and registers read at an
-// interval. One request is on the wire at a time; commands go before reads.
+// device's own reports, and inputs, PWM channels and registers read when
+// polled. One request is on the wire at a time; commands go before reads.
 
 #include "CliTarget.h"
 #include "DeviceReplyDecoder.h"
@@ -39,7 +39,6 @@ struct DeviceState {
 
 struct DeviceLinkOptions {
     CliTarget target;
-    int intervalMs = 1000;
     int requestTimeoutMs = 1000;
     int reconnectMaxMs = 30000;
 };
@@ -76,6 +75,10 @@ public:
     // out (its answer came) or not (refused, no answer in time, no link).
     using Done = std::function<void(bool ok)>;
     void command(const QByteArray &payload, Done done = {});
+    // Reads inputs, PWM channels and registers (and outputs) again, unless a
+    // round is still queued. The gateway polls every device in the same
+    // turn of the event loop, so that their answers are read together.
+    void poll();
 
 signals:
     void availabilityChanged(bool available);
@@ -99,7 +102,6 @@ private:
     void sendNext();
     void finishRequest(bool ok);
     void requestTimedOut();
-    void poll();
     void queueRead(const QByteArray &payload, Done done = {});
     void queueStateReads();
     void readEverything();
@@ -114,7 +116,6 @@ private:
     DeviceReplyDecoder m_decoder;
     DeviceState m_state;
     QTimer m_retryTimer;
-    QTimer m_pollTimer;
     QTimer m_answerTimer;
     int m_retryMs = FirstRetryMs;
     LinkRoute m_route = LinkRoute::Lan;

@@ -27,6 +27,11 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
 {
     m_searchTimer.setInterval(m_config.searchIntervalMs);
     connect(&m_searchTimer, &QTimer::timeout, this, &Gateway::search);
+    m_pollTimer.setInterval(m_config.intervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, [this] {
+        for (DeviceLink *link : std::as_const(m_links))
+            link->poll();
+    });
 }
 
 Gateway::~Gateway() = default;
@@ -70,6 +75,7 @@ bool Gateway::start(QString *error)
         return false;
     for (DeviceLink *link : std::as_const(m_links))
         link->start();
+    m_pollTimer.start();
     if (searchWanted()) {
         search();
         m_searchTimer.start();
@@ -85,7 +91,7 @@ void Gateway::stop()
 
 DeviceLink *Gateway::addLink(const CliTarget &target, const QString &id, const QString &name, const QString &mac, int unit)
 {
-    auto *link = new DeviceLink({target, m_config.intervalMs, m_config.requestTimeoutMs, m_config.reconnectMaxMs}, this);
+    auto *link = new DeviceLink({target, m_config.requestTimeoutMs, m_config.reconnectMaxMs}, this);
     m_links.append(link);
     if (m_mqtt)
         m_mqtt->addDevice(link, id, name, mac);

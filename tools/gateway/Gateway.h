@@ -44,4 +44,5 @@ private:
     MqttBridge *m_mqtt = nullptr;
     ModbusBridge *m_modbus = nullptr;
     QTimer m_searchTimer;
+    QTimer m_pollTimer;
 };

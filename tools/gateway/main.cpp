@@ -46,6 +46,9 @@ int main(int argc, char *argv[])
 {
     // A link for each of up to a thousand devices.
     reserveFileDescriptors(LinkDescriptorCount);
+    // Qt's own event dispatcher: GLib's costs a third more CPU with a
+    // thousand sockets, and the gateway has no GLib-based library to serve.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-gateway"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
