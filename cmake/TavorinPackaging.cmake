@@ -15,6 +15,19 @@ if(TARGET tavorin-cloud)
 endif()
 install(TARGETS ${tavorin_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
+# The gateway is a package of its own, so that a server installs it without
+# Qt Widgets: the program, its service with its own user, an example config.
+set(gateway_resources ${PROJECT_SOURCE_DIR}/resources/gateway)
+install(TARGETS tavorin-gateway RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT gateway)
+install(FILES ${gateway_resources}/tavorin-gateway.service
+        DESTINATION lib/systemd/system COMPONENT gateway)
+install(FILES ${gateway_resources}/tavorin-gateway.sysusers
+        DESTINATION lib/sysusers.d RENAME tavorin-gateway.conf COMPONENT gateway)
+install(FILES ${gateway_resources}/tavorin-gateway.conf
+        DESTINATION /etc/tavorin-gateway COMPONENT gateway)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tavorin-gateway RENAME copyright COMPONENT gateway)
+
 # The installed desktop entry also tells the program it is an installed copy
 # (see AppPaths.h), so its file name follows the application id.
 install(FILES ${PROJECT_SOURCE_DIR}/resources/${TAVORIN_APP_ID}.desktop
@@ -36,8 +49,9 @@ if(HELP2MAN)
     set(tavorin_summary_tavorin-cli "read and switch Tavorin IO controllers from scripts")
     set(tavorin_summary_tavorin-devsim "simulated IO controllers for trying and testing Tavorin")
     set(tavorin_summary_tavorin-cloud "cloud account and relay server for Tavorin")
+    set(tavorin_summary_tavorin-gateway "Tavorin IO controllers on MQTT (Home Assistant) and Modbus TCP")
     set(man_pages)
-    foreach(program ${tavorin_programs})
+    foreach(program ${tavorin_programs} tavorin-gateway)
         set(page ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
         # Run through PATH so that the usage line names the program, not the build folder.
         add_custom_command(OUTPUT ${page}
@@ -55,7 +69,9 @@ if(HELP2MAN)
         list(APPEND man_pages ${page})
     endforeach()
     add_custom_target(manpages ALL DEPENDS ${man_pages})
+    list(POP_BACK man_pages gateway_page)
     install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${gateway_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT gateway)
 else()
     message(STATUS "help2man not found: no man pages (scripts/bootstrap installs it)")
 endif()
@@ -73,10 +89,23 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Two packages: tavorin (everything else) and tavorin-gateway.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL Unspecified gateway)
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME tavorin)
+set(CPACK_DEBIAN_UNSPECIFIED_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION}")
 if(TARGET tavorin-cloud)
     # Qt loads the SQLite driver as a plugin, which dpkg-shlibdeps cannot see.
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
+    set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 endif()
 # The Chinese texts want a font and Qt's own translations of its dialogs.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_RECOMMENDS "fonts-wqy-microhei, qt6-translations-l10n")
+set(CPACK_DEBIAN_GATEWAY_PACKAGE_NAME tavorin-gateway)
+set(CPACK_DEBIAN_GATEWAY_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_GATEWAY_DESCRIPTION
+    "Tavorin IO controllers on MQTT and Modbus TCP\nKeeps a session to each configured controller and shows its outputs, inputs, PWM channels and registers on an MQTT broker, with Home Assistant discovery, and as a Modbus TCP server. A headless service without Qt Widgets.")
+set(CPACK_DEBIAN_GATEWAY_PACKAGE_RECOMMENDS "mosquitto")
+set(CPACK_DEBIAN_GATEWAY_PACKAGE_CONTROL_EXTRA
+    "${gateway_resources}/postinst;${PROJECT_BINARY_DIR}/gateway-conffiles/conffiles")
+file(WRITE ${PROJECT_BINARY_DIR}/gateway-conffiles/conffiles "/etc/tavorin-gateway/tavorin-gateway.conf\n")
 include(CPack)

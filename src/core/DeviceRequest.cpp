@@ -28,6 +28,8 @@ QByteArray setIOCounts(quint8 outputs, quint8 inputs, quint8 pwm, quint8 registe
 }
 QByteArray saveSettings() { return bytes({0x7A}); }
 QByteArray readIOCounts() { return bytes({0x7E}); }
+QByteArray readDeviceInfo() { return bytes({0x70}); }
+QByteArray readDeviceName() { return bytes({0x75}); }
 
 QByteArray setPwmFrequency(quint8 n, quint16 hz)
 {

@@ -37,6 +37,9 @@ QByteArray setPassword(const QString &oldPassword, const QString &newPassword);
 QByteArray setDeviceName(const QString &name);
 QByteArray saveSettings();
 QByteArray readIOCounts();
+// The device information (reply F0) and the device's name (reply F5).
+QByteArray readDeviceInfo();
+QByteArray readDeviceName();
 
 // Command code of the last request the selected session sent (UI thread only).
 inline quint8 lastSentCode = 0;

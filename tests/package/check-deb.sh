@@ -3,7 +3,7 @@
 # root and checks it as a user meets it: dependencies from dpkg-shlibdeps,
 # every library resolved, desktop entry and metainfo valid, a man page per
 # program, and the installed program starting with its settings in
-# ~/.config/Tavorin.
+# ~/.config/Tavorin. The gateway's own package does without Qt Widgets.
 #   check-deb.sh BUILD_DIR SOURCE_DIR
 set -eu
 build=$1
@@ -14,7 +14,7 @@ fail() { echo "check-deb: $*" >&2; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack failed"; }
-deb=$(ls "$work"/out/*.deb)
+deb=$(ls "$work"/out/tavorin_*.deb)
 echo "package: $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
@@ -38,6 +38,32 @@ for program in "$root"/usr/bin/*; do
     zcat "$share/man/man1/$name.1.gz" | grep -q '^\.SH OPTIONS' || fail "the man page of $name lacks its options"
     if ldd "$program" | grep 'not found'; then fail "$name: unresolved libraries"; fi
 done
+# The gateway's package: no widgets, its own man page, its service and user.
+gdeb=$(ls "$work"/out/tavorin-gateway_*.deb)
+echo "package: $(basename "$gdeb")"
+gdepends=$(dpkg-deb -f "$gdeb" Depends)
+echo "Depends: $gdepends"
+case "$gdepends" in *libqt6widgets6*|*libqt6gui6*) fail "tavorin-gateway pulls Qt Widgets" ;; esac
+case "$gdepends" in *libmosquitto1*) ;; *) fail "tavorin-gateway Depends lacks libmosquitto1" ;; esac
+groot=$work/groot
+dpkg-deb -x "$gdeb" "$groot"
+for f in usr/bin/tavorin-gateway usr/share/man/man1/tavorin-gateway.1.gz usr/lib/systemd/system/tavorin-gateway.service \
+         usr/lib/sysusers.d/tavorin-gateway.conf etc/tavorin-gateway/tavorin-gateway.conf usr/share/doc/tavorin-gateway/copyright; do
+    [ -s "$groot/$f" ] || fail "tavorin-gateway lacks /$f"
+done
+[ ! -e "$root/usr/bin/tavorin-gateway" ] || fail "tavorin carries the gateway as well"
+dpkg-deb -e "$gdeb" "$work/gcontrol"
+grep -qx /etc/tavorin-gateway/tavorin-gateway.conf "$work/gcontrol/conffiles" || fail "the gateway config is no conffile"
+zcat "$groot/usr/share/man/man1/tavorin-gateway.1.gz" | grep -q '^\.SH OPTIONS' || fail "the gateway's man page lacks its options"
+if ldd "$groot/usr/bin/tavorin-gateway" | grep -E 'not found|libQt6Widgets|libQt6Gui'; then fail "tavorin-gateway links widgets or misses a library"; fi
+grep -q '^User=tavorin-gateway' "$groot/usr/lib/systemd/system/tavorin-gateway.service" || fail "the service has no user of its own"
+if command -v systemd-analyze >/dev/null; then
+    sed "s|/usr/bin/tavorin-gateway|$groot/usr/bin/tavorin-gateway|" "$groot/usr/lib/systemd/system/tavorin-gateway.service" \
+        >"$work/tavorin-gateway.service"
+    systemd-analyze verify "$work/tavorin-gateway.service" 2>&1 | grep -v 'not found\|Failed to' || true
+fi
+"$groot/usr/bin/tavorin-gateway" --version | grep -q '^tavorin-gateway ' || fail "tavorin-gateway --version"
+
 desktop-file-validate "$share/applications/org.tavorin.Tavorin.desktop"
 appstreamcli validate --no-net "$share/metainfo/org.tavorin.Tavorin.metainfo.xml"
 

@@ -90,7 +90,7 @@ const SimDevice::Request *SimDevice::findRequest(quint8 code)
         {0x63, 1, &SimDevice::nameGetAll},    {0x72, 5, &SimDevice::sysSetIO},
         {0x73, 13, &SimDevice::sysSetPassword}, {0x74, 17, &SimDevice::sysSetName},
         {0x75, 1, &SimDevice::sysGetName},    {0x7A, 1, &SimDevice::sysSave},
-        {0x7E, 1, &SimDevice::sysGetIO},
+        {0x7E, 1, &SimDevice::sysGetIO},      {0x70, 1, &SimDevice::sysGetInfo},
     };
     const auto found = std::find_if(std::begin(requests), std::end(requests),
                                     [code](const Request &r) { return r.code == code; });
@@ -559,6 +559,15 @@ QByteArray SimDevice::sysSetName(QByteArrayView r)
 QByteArray SimDevice::sysGetName(QByteArrayView r)
 {
     return reply(quint8(r[0]), m_nameBytes);
+}
+
+// Features: IO split and WiFi as the capability byte says, LAN and timed tasks
+// always; then the type and the versions of the search reply.
+QByteArray SimDevice::sysGetInfo(QByteArrayView r)
+{
+    constexpr quint8 HasIOCount = 0x02, HasWifi = 0x04, HasLan = 0x08, HasTasks = 0x40;
+    const quint8 features = quint8((m_config.ctrlByte & (HasIOCount | HasWifi)) | HasLan | HasTasks);
+    return reply(quint8(r[0]), bytes({features, m_config.type, 1, 0, 1, 0}));
 }
 
 QByteArray SimDevice::sysSave(QByteArrayView r)

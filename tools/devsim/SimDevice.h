@@ -99,6 +99,7 @@ private:
     QByteArray sysSetPassword(QByteArrayView r);
     QByteArray sysSetName(QByteArrayView r);
     QByteArray sysGetName(QByteArrayView r);
+    QByteArray sysGetInfo(QByteArrayView r);
     QByteArray sysSave(QByteArrayView r);
     QByteArray sysGetIO(QByteArrayView r);
 

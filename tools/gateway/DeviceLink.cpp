@@ -1,0 +1,354 @@
+#include "DeviceLink.h"
+
+#include "DeviceRequest.h"
+#include "Framing.h"
+#include "Wire.h"
+
+Q_LOGGING_CATEGORY(lcGatewayDevice, "tavorin.gateway.device")
+
+namespace {
+constexpr quint8 ReplyBit = 0x80;
+constexpr quint8 Refusal = 0xFF;
+} // namespace
+
+QString DeviceState::channelName(ChannelKind kind, int index) const
+{
+    int position = index;
+    for (int k = 0; k < int(kind) && k < int(counts.size()); ++k)
+        position += counts[k];
+    return position < names.size() ? names.at(position).text : QString();
+}
+
+DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    m_retryTimer.setSingleShot(true);
+    m_answerTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &DeviceLink::connectNow);
+    connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
+    connect(&m_session, &DeviceSession::linkStateChanged, this,
+            [this](LinkRoute, LinkState state) { takeLinkState(state); });
+    connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
+    connectDecoder();
+    m_session.setPassword(m_options.target.password);
+}
+
+DeviceLink::~DeviceLink()
+{
+    m_session.disconnect(this);
+}
+
+bool DeviceLink::hasAddress() const
+{
+    return !m_options.target.host.isEmpty() || m_route == LinkRoute::Relay;
+}
+
+void DeviceLink::start()
+{
+    if (m_options.target.passwordSealed) {
+        qCWarning(lcGatewayDevice).noquote()
+            << m_options.target.label << "has a stored password this computer cannot read; give it in the config";
+        return;
+    }
+    if (hasAddress())
+        connectNow();
+}
+
+void DeviceLink::setLanAddress(const QString &host)
+{
+    const bool moved = host != m_options.target.host || m_route != LinkRoute::Lan;
+    m_options.target.host = host;
+    m_options.target.port = Ports::deviceTcp;
+    m_route = LinkRoute::Lan;
+    // A device found again at once is tried again at once.
+    if (moved || (!m_online && m_retryTimer.isActive())) {
+        m_retryTimer.stop();
+        m_retryMs = FirstRetryMs;
+        connectNow();
+    }
+}
+
+void DeviceLink::takeSearchReply(const SearchReply &reply)
+{
+    auto version = [](const VersionBytes &v) { return QStringLiteral("%1.%2").arg(v[0]).arg(v[1]); };
+    DeviceInfo info;
+    info.model = reply.deviceType <= quint8(DeviceModel::GprsRtu) ? DeviceModel(reply.deviceType) : DeviceModel::Iot1;
+    info.hardwareVersion = version(reply.hardwareVersion);
+    info.firmwareVersion = version(reply.firmwareVersion);
+    m_state.info = info;
+    m_state.deviceName = Wire::textFromField(QByteArrayView(reply.name.data(), qsizetype(reply.name.size())));
+    m_knownFromSearch = true;
+}
+
+void DeviceLink::useRelay()
+{
+    if (m_options.target.relayHost.isEmpty() || !m_options.target.host.isEmpty() || m_route == LinkRoute::Relay)
+        return;
+    m_route = LinkRoute::Relay;
+    connectNow();
+}
+
+void DeviceLink::connectNow()
+{
+    if (m_options.target.passwordSealed)
+        return;
+    // Close quietly what is open: the new attempt reports for itself.
+    m_session.setRoute(LinkRoute::None);
+    m_session.setLanAddress(m_options.target.host);
+    m_session.setLanPort(m_options.target.port);
+    m_session.setRelayHost(m_options.target.relayHost);
+    m_session.setRelayPort(m_options.target.relayPort);
+    m_session.setRoute(m_route);
+}
+
+void DeviceLink::takeLinkState(LinkState state)
+{
+    switch (state) {
+    case LinkState::Online:
+        m_online = true;
+        m_missedAnswers = 0;
+        qCInfo(lcGatewayDevice).noquote() << where() << "online";
+        readEverything();
+        return;
+    case LinkState::PasswordError:
+        linkLost(QStringLiteral("refused the password"));
+        return;
+    case LinkState::ConnectFailed:
+        linkLost(QStringLiteral("cannot be reached"));
+        return;
+    case LinkState::Disconnected:
+        linkLost(QStringLiteral("closed the link"));
+        return;
+    case LinkState::NotAvailable:
+        linkLost(QStringLiteral("is not available through the relay"));
+        return;
+    default:
+        return;
+    }
+}
+
+QString DeviceLink::where() const
+{
+    const QString address = m_route == LinkRoute::Relay
+        ? QStringLiteral("%1:%2 (relay)").arg(m_session.relayHost()).arg(m_session.relayPort())
+        : QStringLiteral("%1:%2").arg(m_session.lanAddress()).arg(m_session.lanPort());
+    return m_options.target.label == address ? address : QStringLiteral("%1 at %2").arg(m_options.target.label, address);
+}
+
+void DeviceLink::linkLost(const QString &why)
+{
+    if (m_retryTimer.isActive())
+        return;
+    m_session.setRoute(LinkRoute::None);
+    m_online = false;
+    m_answerTimer.stop();
+    setAvailable(false);
+    std::optional<Request> pending = std::exchange(m_pending, std::nullopt);
+    QQueue<Request> queue = std::exchange(m_queue, {});
+    if (pending && pending->done)
+        pending->done(false);
+    for (const Request &request : std::as_const(queue)) {
+        if (request.done)
+            request.done(false);
+    }
+    qCWarning(lcGatewayDevice).noquote()
+        << m_options.target.label << why << QStringLiteral("; next attempt in %1 ms").arg(m_retryMs);
+    m_retryTimer.start(m_retryMs);
+    m_retryMs = std::min(m_retryMs * 2, m_options.reconnectMaxMs);
+}
+
+void DeviceLink::command(const QByteArray &payload, Done done)
+{
+    if (!m_online) {
+        if (done)
+            done(false);
+        return;
+    }
+    // Before the reads, behind earlier commands.
+    qsizetype at = 0;
+    while (at < m_queue.size() && m_queue.at(at).isCommand)
+        ++at;
+    m_queue.insert(at, Request{payload, std::move(done), true});
+    sendNext();
+}
+
+void DeviceLink::queueRead(const QByteArray &payload, Done done)
+{
+    m_queue.enqueue(Request{payload, std::move(done), false});
+}
+
+void DeviceLink::sendNext()
+{
+    if (m_pending || m_queue.isEmpty() || !m_online)
+        return;
+    m_pending = m_queue.dequeue();
+    if (!m_session.sendFrame(Framing::packRequest(m_pending->payload))) {
+        linkLost(QStringLiteral("could not be written to"));
+        return;
+    }
+    m_answerTimer.start(m_options.requestTimeoutMs);
+}
+
+void DeviceLink::takeReply(const QByteArray &payload)
+{
+    m_decoder.decode(payload);
+    if (!m_pending || payload.isEmpty())
+        return;
+    const quint8 code = quint8(payload.at(0));
+    const quint8 asked = quint8(m_pending->payload.at(0));
+    if (code == (asked | ReplyBit))
+        finishRequest(true);
+    else if (code == Refusal && payload.size() >= 2 && quint8(payload.at(1)) == asked)
+        finishRequest(false);
+}
+
+void DeviceLink::finishRequest(bool ok)
+{
+    m_answerTimer.stop();
+    m_missedAnswers = 0;
+    const Request done = *std::exchange(m_pending, std::nullopt);
+    if (done.done)
+        done.done(ok);
+    sendNext();
+}
+
+void DeviceLink::requestTimedOut()
+{
+    const Request missed = *std::exchange(m_pending, std::nullopt);
+    qCWarning(lcGatewayDevice).noquote()
+        << m_options.target.label << "did not answer request" << missed.payload.left(1).toHex();
+    if (missed.done)
+        missed.done(false);
+    if (++m_missedAnswers >= MissedAnswersLimit) {
+        linkLost(QStringLiteral("stopped answering"));
+        return;
+    }
+    sendNext();
+}
+
+void DeviceLink::readEverything()
+{
+    m_reportAll = true;
+    queueRead(DeviceRequest::readIOCounts(), [this](bool ok) {
+        if (!ok) {
+            linkLost(QStringLiteral("did not give its channel counts"));
+            return;
+        }
+        // A device without the information or name request refuses it: no harm.
+        if (!m_knownFromSearch) {
+            queueRead(DeviceRequest::readDeviceInfo());
+            queueRead(DeviceRequest::readDeviceName());
+        }
+        queueRead(DeviceRequest::readChannelNames());
+        queueStateReads();
+        // The last read of the round makes the device available.
+        m_queue.last().done = [this](bool ok) {
+            if (!ok)
+                return;
+            m_retryMs = FirstRetryMs;
+            m_reportAll = false;
+            emit described();
+            setAvailable(true);
+        };
+    });
+    sendNext();
+}
+
+void DeviceLink::poll()
+{
+    // A round still queued is not doubled; the first comes with the connect.
+    if (!m_queue.isEmpty() || !m_available)
+        return;
+    queueStateReads();
+    sendNext();
+}
+
+void DeviceLink::queueStateReads()
+{
+    using Builder = QByteArray (*)();
+    static const Builder reads[4] = {&DeviceRequest::readOutputs, &DeviceRequest::readInputs,
+                                     &DeviceRequest::readPwm, &DeviceRequest::readRegisters};
+    for (int kind = 0; kind < 4; ++kind) {
+        if (m_state.counts[kind] > 0)
+            queueRead(reads[kind]());
+    }
+}
+
+void DeviceLink::setAvailable(bool available)
+{
+    if (m_available == available)
+        return;
+    m_available = available;
+    emit availabilityChanged(available);
+}
+
+void DeviceLink::connectDecoder()
+{
+    connect(&m_decoder, &DeviceReplyDecoder::ioCountsReceived, this,
+            [this](quint8, quint8 outputs, quint8 inputs, quint8 pwm, quint8 registers, quint8) {
+                m_state.counts = {outputs, inputs, pwm, registers};
+                m_state.outputs.resize(outputs);
+                m_state.inputs.resize(inputs);
+                m_state.pwm.resize(pwm);
+                m_state.registers.resize(registers);
+            });
+    connect(&m_decoder, &DeviceReplyDecoder::deviceInfoReceived, this,
+            [this](quint8, const DeviceInfo &info) { m_state.info = info; });
+    connect(&m_decoder, &DeviceReplyDecoder::deviceNameChanged, this,
+            [this](quint8, const QString &name) { m_state.deviceName = name; });
+    connect(&m_decoder, &DeviceReplyDecoder::channelNamesReceived, this,
+            [this](quint8, const ChannelNames &names) { m_state.names = names; });
+    connect(&m_decoder, &DeviceReplyDecoder::outputStatesReceived, this,
+            [this](quint8, const BitList &bits) { takeBits(ChannelOutput, m_state.outputs, bits); });
+    connect(&m_decoder, &DeviceReplyDecoder::inputStatesReceived, this,
+            [this](quint8, const BitList &bits) { takeBits(ChannelInput, m_state.inputs, bits); });
+    connect(&m_decoder, &DeviceReplyDecoder::outputChanged, this,
+            [this](quint8, quint8 n, bool on) { takeOutput(n - 1, on); });
+    connect(&m_decoder, &DeviceReplyDecoder::allOutputsChanged, this, [this](quint8, bool on) {
+        for (int i = 0; i < m_state.outputs.size(); ++i)
+            takeOutput(i, on);
+    });
+    connect(&m_decoder, &DeviceReplyDecoder::pwmSettingsReceived, this, [this](quint8, const PwmSettings &settings) {
+        for (int i = 0; i < settings.size(); ++i)
+            takePwm(i, settings.at(i));
+    });
+    connect(&m_decoder, &DeviceReplyDecoder::pwmDutyChanged, this, [this](quint8, quint8 n, quint8 duty) {
+        if (n >= 1 && n <= m_state.pwm.size())
+            takePwm(n - 1, {duty, m_state.pwm.at(n - 1).frequencyHz});
+    });
+    connect(&m_decoder, &DeviceReplyDecoder::pwmFrequencyChanged, this, [this](quint8, quint8 n, quint16 hz) {
+        if (n >= 1 && n <= m_state.pwm.size())
+            takePwm(n - 1, {m_state.pwm.at(n - 1).duty, hz});
+    });
+    connect(&m_decoder, &DeviceReplyDecoder::registerValuesReceived, this, [this](quint8, const RegisterValues &values) {
+        for (int i = 0; i < std::min(values.size(), m_state.registers.size()); ++i) {
+            if (std::exchange(m_state.registers[i], values.at(i)) != values.at(i) && !m_reportAll)
+                emit channelChanged(ChannelRegister, i);
+        }
+    });
+}
+
+void DeviceLink::takeBits(ChannelKind kind, BitList &held, const BitList &bits)
+{
+    for (int i = 0; i < std::min(bits.size(), held.size()); ++i) {
+        if (std::exchange(held[i], bits.at(i)) != bits.at(i) && !m_reportAll)
+            emit channelChanged(kind, i);
+    }
+}
+
+void DeviceLink::takeOutput(int index, bool on)
+{
+    if (index < 0 || index >= m_state.outputs.size())
+        return;
+    if (std::exchange(m_state.outputs[index], on) != on && !m_reportAll)
+        emit channelChanged(ChannelOutput, index);
+}
+
+void DeviceLink::takePwm(int index, PwmSetting setting)
+{
+    if (index >= m_state.pwm.size())
+        return;
+    if (std::exchange(m_state.pwm[index], setting) != setting && !m_reportAll)
+        emit channelChanged(ChannelPwm, index);
+}

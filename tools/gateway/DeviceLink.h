@@ -1,0 +1,130 @@
+#pragma once
+// One device kept by the gateway: connects (and reconnects with a growing
+// pause), proves the password, reads what the device has, then keeps its
+// state current: outputs from the answers to commands, inputs from the
+// device's own reports, and inputs, PWM channels and registers read when
+// polled. One request is on the wire at a time; commands go before reads.
+
+#include "CliTarget.h"
+#include "DeviceReplyDecoder.h"
+#include "DeviceSession.h"
+#include "SearchReply.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+#include <QQueue>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+Q_DECLARE_LOGGING_CATEGORY(lcGatewayDevice)
+
+// What the gateway knows of a device.
+struct DeviceState {
+    // Outputs, inputs, PWM channels, registers.
+    std::array<int, 4> counts{};
+    BitList outputs;
+    BitList inputs;
+    PwmSettings pwm;
+    RegisterValues registers;
+    // In the device's order: outputs, inputs, PWM, registers, infrared.
+    ChannelNames names;
+    QString deviceName;
+    std::optional<DeviceInfo> info;
+
+    // The channel's name, or empty.
+    QString channelName(ChannelKind kind, int index) const;
+};
+
+struct DeviceLinkOptions {
+    CliTarget target;
+    int requestTimeoutMs = 1000;
+    int reconnectMaxMs = 30000;
+};
+
+class DeviceLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int FirstRetryMs = 500;
+    // A device that misses this many answers in a row is taken as gone.
+    static constexpr int MissedAnswersLimit = 3;
+
+    explicit DeviceLink(DeviceLinkOptions options, QObject *parent = nullptr);
+    ~DeviceLink() override;
+
+    // Connects when the address is known (HOST[:PORT], or setLanAddress).
+    void start();
+    // Where the LAN search found the device.
+    void setLanAddress(const QString &host);
+    // What the search reply told: name, type and versions, which then need
+    // no request of their own.
+    void takeSearchReply(const SearchReply &reply);
+    // The search did not find it: its relay, when it has one.
+    void useRelay();
+    bool hasAddress() const;
+    const CliTarget &target() const { return m_options.target; }
+
+    // Online and read at least once.
+    bool isAvailable() const { return m_available; }
+    const DeviceState &state() const { return m_state; }
+
+    // Sends a request payload; `done` learns whether the device carried it
+    // out (its answer came) or not (refused, no answer in time, no link).
+    using Done = std::function<void(bool ok)>;
+    void command(const QByteArray &payload, Done done = {});
+    // Reads inputs, PWM channels and registers (and outputs) again, unless a
+    // round is still queued. The gateway polls every device in the same
+    // turn of the event loop, so that their answers are read together.
+    void poll();
+
+signals:
+    void availabilityChanged(bool available);
+    // The counts, names and information were read (again).
+    void described();
+    void channelChanged(ChannelKind kind, int index);
+
+private:
+    struct Request {
+        QByteArray payload;
+        Done done;
+        bool isCommand = false;
+    };
+
+    void connectNow();
+    void takeLinkState(LinkState state);
+    void linkLost(const QString &why);
+    // The device and where it is reached, for the log.
+    QString where() const;
+    void takeReply(const QByteArray &payload);
+    void sendNext();
+    void finishRequest(bool ok);
+    void requestTimedOut();
+    void queueRead(const QByteArray &payload, Done done = {});
+    void queueStateReads();
+    void readEverything();
+    void setAvailable(bool available);
+    void connectDecoder();
+    void takeBits(ChannelKind kind, BitList &held, const BitList &bits);
+    void takeOutput(int index, bool on);
+    void takePwm(int index, PwmSetting setting);
+
+    DeviceLinkOptions m_options;
+    DeviceSession m_session;
+    DeviceReplyDecoder m_decoder;
+    DeviceState m_state;
+    QTimer m_retryTimer;
+    QTimer m_answerTimer;
+    int m_retryMs = FirstRetryMs;
+    LinkRoute m_route = LinkRoute::Lan;
+    QQueue<Request> m_queue;
+    std::optional<Request> m_pending;
+    int m_missedAnswers = 0;
+    bool m_online = false;
+    bool m_available = false;
+    bool m_knownFromSearch = false;
+    // The first full read after a connect reports every channel.
+    bool m_reportAll = true;
+};
