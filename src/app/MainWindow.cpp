@@ -112,7 +112,16 @@ void MainWindow::fitToScreen(QScreen *target)
     // The frame's title bar is not known before the window is shown.
     const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const QSize room = on->availableGeometry().size() - QSize(0, titleBar);
-    resize(QSize(ClientWidth, ClientHeight).boundedTo(room).expandedTo(minimumSize()));
+    // A scroll bar one way takes room the other way: the window grows by
+    // it, where it can, rather than scroll both ways.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted(ClientWidth, ClientHeight);
+    if (room.height() < ClientHeight)
+        wanted.rwidth() += bar;
+    if (room.width() < ClientWidth)
+        wanted.rheight() += bar;
+    setMaximumSize(wanted);
+    resize(wanted.boundedTo(room).expandedTo(minimumSize()));
     QRect frame = geometry();
     frame.moveCenter(on->availableGeometry().center());
     setGeometry(frame);

@@ -510,7 +510,7 @@ void DeviceListView::removeRow(int index)
     // The row may be inside its own click handler: free it afterwards.
     item->hide();
     showRowsInView();
-    showCurrentRow();
+    showCurrentRow(false);
     item->deleteLater();
     if (m_rows.isEmpty())
         m_removeMode = false;
@@ -522,6 +522,7 @@ void DeviceListView::setBesidePanel(bool value)
         return;
     m_besidePanel = value;
     placeTitle(true);
+    showCurrentRow(false);
     if (!value)
         m_selectedIndex = -1;
 }
@@ -552,22 +553,26 @@ void DeviceListView::setCurrentIndex(int index)
     } else {
         m_currentIndex = std::clamp(index, 0, int(m_rows.size()) - 1);
     }
-    showCurrentRow();
+    showCurrentRow(true);
     if (m_rowHost->hasFocus())
         DeviceListAccessible::announceFocus(this, row(m_currentIndex));
 }
 
-void DeviceListView::showCurrentRow()
+void DeviceListView::showCurrentRow(bool scroll)
 {
     DeviceRow *current = row(m_currentIndex);
     if (!current) {
         m_rowHost->setProperty("focusRingRect", QVariant());
         return;
     }
-    m_scrollArea->ensureVisible(0, current->y() + DeviceRow::RowHeight / 2, 0, DeviceRow::RowHeight / 2);
-    // The ring goes round the row's card, wherever remove mode slides it.
-    m_rowHost->setProperty("focusRingRect",
-                           current->geometry().adjusted(DeviceRow::BackX, 0, -DeviceRow::BackX, 0));
+    if (scroll)
+        m_scrollArea->ensureVisible(0, current->y() + DeviceRow::RowHeight / 2, 0, DeviceRow::RowHeight / 2);
+    // The ring goes round the row's card, wherever remove mode slides it,
+    // and stops where the control panel lies over the list.
+    QRect card = current->geometry().adjusted(DeviceRow::BackX, 0, -DeviceRow::BackX, 0);
+    if (m_besidePanel)
+        card.setRight(std::min(card.right(), width() - int(m_panelWidth) - DeviceRow::BackX));
+    m_rowHost->setProperty("focusRingRect", card);
 }
 
 bool DeviceListView::handleKey(const QKeyEvent *key)

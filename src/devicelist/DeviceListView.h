@@ -133,7 +133,8 @@ private:
     void saveCloudPicture(const QString &url, const QString &macText);
     void placeTitle(bool animate);
     bool handleKey(const QKeyEvent *key);
-    void showCurrentRow();
+    // Puts the focus ring's place on the keyboard's row, scrolling to it if asked.
+    void showCurrentRow(bool scroll);
     void askRemoveCurrentRow();
     void slideX(QWidget *target, int x, bool animate);
     int titleLabelX(bool animated) const;
