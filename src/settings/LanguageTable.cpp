@@ -273,6 +273,8 @@ constexpr RawEntry Table[] = {
     {u"Message list", u"消息列表"},
     {u"Chinese language", u"中文"},
     {u"English language", u"英文"},
+    {u"Choose a picture", u"选择图片"},
+    {u"Picture %1", u"图片 %1"},
 };
 
 } // namespace

@@ -48,7 +48,7 @@ private:
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = {});
     void type(const QString &text);
     // Presses Tab until `name` has the focus; fails after a full round.
-    void tabTo(const QString &name);
+    bool tabTo(const QString &name, Qt::Key direction = Qt::Key_Tab);
     QWidget *focused() const { return QApplication::focusWidget(); }
     QWidget *w(const QString &name) const { return m_harness->named(name); }
     void addDeviceByKeys();
@@ -73,7 +73,10 @@ void tst_Keyboard::cleanup()
 
 void tst_Keyboard::key(Qt::Key k, Qt::KeyboardModifiers modifiers)
 {
-    QWidget *target = focused() ? focused() : &m_harness->window();
+    // An open popup window (the picture chooser) takes the keyboard, as on a desktop.
+    QWidget *target = QApplication::activePopupWidget();
+    if (!target)
+        target = focused() ? focused() : &m_harness->window();
     QTest::keyClick(target, k, modifiers);
 }
 
@@ -82,16 +85,17 @@ void tst_Keyboard::type(const QString &text)
     QTest::keyClicks(focused(), text);
 }
 
-void tst_Keyboard::tabTo(const QString &name)
+bool tst_Keyboard::tabTo(const QString &name, Qt::Key direction)
 {
     QStringList visited;
     for (int step = 0; step < 80; ++step) {
         if (focused() && focused()->objectName() == name)
-            return;
-        key(Qt::Key_Tab);
+            return true;
+        key(direction);
         visited << (focused() ? focused()->objectName() : u"-"_s);
     }
-    QFAIL(qPrintable(u"Tab never reaches "_s + name + u": "_s + visited.mid(0, 40).join(u' ')));
+    qWarning("Tab never reaches %s: %s", qPrintable(name), qPrintable(visited.mid(0, 40).join(u' ')));
+    return false;
 }
 
 QByteArray tst_Keyboard::ini() const
@@ -103,7 +107,7 @@ QByteArray tst_Keyboard::ini() const
 // The add popup, filled from the keyboard: MAC, address, password, port, Enter.
 void tst_Keyboard::addDeviceByKeys()
 {
-    tabTo(u"addDeviceButton"_s);
+    QVERIFY(tabTo(u"addDeviceButton"_s));
     key(Qt::Key_Space);
     QTRY_VERIFY(w(u"addDevicePopup"_s)->isVisible());
     QCOMPARE(focused()->objectName(), u"addDeviceMacEdit"_s);
@@ -124,7 +128,7 @@ void tst_Keyboard::addDeviceByKeys()
 // The list's arrows to the device, Enter: the panel opens and reads it.
 void tst_Keyboard::openDeviceByKeys()
 {
-    tabTo(u"rowHost"_s);
+    QVERIFY(tabTo(u"rowHost"_s));
     key(Qt::Key_Home);
     DeviceListView &list = m_harness->devList();
     while (list.row(list.currentIndex()) != m_harness->session() && list.currentIndex() < list.count() - 1)
@@ -144,7 +148,7 @@ void tst_Keyboard::keysOnly_deviceOutputsPwmTasksLanguageAndLock()
     openDeviceByKeys();
 
     // An output on and off with Space; Down moves to the next output.
-    tabTo(u"powerButton"_s);
+    QVERIFY(tabTo(u"powerButton"_s));
     QCOMPARE(focused()->parentWidget(), m_harness->panel().outputRow(0));
     key(Qt::Key_Space);
     QTRY_VERIFY(device.outputs().value(0));
@@ -157,29 +161,44 @@ void tst_Keyboard::keysOnly_deviceOutputsPwmTasksLanguageAndLock()
     key(Qt::Key_Space);
     QTRY_VERIFY(device.outputs().value(1));
 
+    // A channel's picture from the chooser: arrows and Enter.
+    key(Qt::Key_Up);
+    QVERIFY(tabTo(u"channelPicture"_s, Qt::Key_Backtab));
+    QCOMPARE(focused()->parentWidget(), m_harness->panel().outputRow(0));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(QApplication::activePopupWidget());
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Right);
+    key(Qt::Key_Return);
+    QVERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(int(device.names(ChannelOutput).value(0).pictureIndex), 3);
+    // The keyboard is back on the picture that opened the chooser.
+    QTRY_VERIFY(focused());
+    QCOMPARE(focused()->objectName(), u"channelPicture"_s);
+
     // The PWM duty with the arrows of its slider.
-    tabTo(u"dutySlider"_s);
+    QVERIFY(tabTo(u"dutySlider"_s));
     const int duty = static_cast<QSlider *>(focused())->value();
     for (int i = 0; i < 5; ++i)
         key(Qt::Key_Right);
     QTRY_COMPARE(int(device.pwm().value(0).duty), duty + 5);
 
     // A timed task: the clock of output 1, Add, OK.
-    tabTo(u"tasksButton"_s);
+    QVERIFY(tabTo(u"tasksButton"_s));
     QCOMPARE(focused()->parentWidget(), m_harness->panel().outputRow(0));
     QWidget *opener = focused();
     key(Qt::Key_Space);
     QTRY_VERIFY(w(u"tasksPopup"_s)->isVisible());
-    tabTo(u"tasksAddButton"_s);
+    QVERIFY(tabTo(u"tasksAddButton"_s));
     key(Qt::Key_Space);
     QVERIFY(w(u"newTaskPopup"_s)->isVisible());
-    tabTo(u"newTaskOkButton"_s);
+    QVERIFY(tabTo(u"newTaskOkButton"_s));
     key(Qt::Key_Return);
     QTRY_COMPARE(device.tasks().size(), 1);
     QVERIFY(device.tasks().first().command.startsWith(DeviceRequest::outputOn(1)));
     // Delete on the task, after the question.
     QTRY_VERIFY(w(u"taskList"_s)->findChild<QWidget *>(u"taskDeleteButton"_s));
-    tabTo(u"taskDeleteButton"_s);
+    QVERIFY(tabTo(u"taskDeleteButton"_s));
     m_harness->dialogs().answerQuestion(true);
     key(Qt::Key_Delete);
     QCOMPARE(m_harness->dialogs().questions(), QStringList{u"Are you sure to remove?"_s});
@@ -192,7 +211,7 @@ void tst_Keyboard::keysOnly_deviceOutputsPwmTasksLanguageAndLock()
     // The language, on the More page (the second tab of the trimmed bar).
     key(Qt::Key_2, Qt::ControlModifier);
     QTRY_VERIFY(w(u"morePage"_s)->isVisible());
-    tabTo(u"languageSwitch"_s);
+    QVERIFY(tabTo(u"languageSwitch"_s));
     key(Qt::Key_Space);
     QCOMPARE(Language::current(), Language::Chinese);
 
@@ -206,7 +225,7 @@ void tst_Keyboard::keysOnly_deviceOutputsPwmTasksLanguageAndLock()
     key(Qt::Key_Tab);
     QVERIFY2(focused()->objectName() == u"unlockButton" || focused()->objectName() == u"lockPasswordEdit",
              qPrintable(focused()->objectName()));
-    tabTo(u"lockPasswordEdit"_s);
+    QVERIFY(tabTo(u"lockPasswordEdit"_s));
     type(u"kb1"_s);
     key(Qt::Key_Return);
     QVERIFY(!m_harness->window().isScreenLocked());
@@ -222,17 +241,17 @@ void tst_Keyboard::keysOnly_jogHeldBySpace()
     addDeviceByKeys();
     openDeviceByKeys();
     // Jog mode from the panel's menu.
-    tabTo(u"panelMenuButton"_s);
+    QVERIFY(tabTo(u"panelMenuButton"_s));
     key(Qt::Key_Space);
     QVERIFY(w(u"panelMenu"_s)->isVisible());
-    tabTo(u"touchModeButton"_s);
+    QVERIFY(tabTo(u"touchModeButton"_s));
     key(Qt::Key_Space);
     QTRY_VERIFY(!m_harness->session()->panelOptions().touchMode);
     key(Qt::Key_Escape);
     QVERIFY(w(u"panelMenu"_s)->isHidden());
 
     // The output is on while Space is held, repeats included, and off when it is let go.
-    tabTo(u"powerButton"_s);
+    QVERIFY(tabTo(u"powerButton"_s));
     QWidget *power = focused();
     QTest::keyPress(power, Qt::Key_Space);
     QTRY_VERIFY(device.outputs().value(0));
@@ -262,10 +281,10 @@ void tst_Keyboard::keysOnly_removeDeviceAfterTheQuestion()
     m_harness->openWindow();
     m_harness->window().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&m_harness->window()));
-    tabTo(u"removeModeButton"_s);
+    QVERIFY(tabTo(u"removeModeButton"_s));
     key(Qt::Key_Space);
     QVERIFY(m_harness->devList().isRemoveMode());
-    tabTo(u"rowHost"_s);
+    QVERIFY(tabTo(u"rowHost"_s));
     DeviceListView &list = m_harness->devList();
     list.setCurrentIndex(m_harness->session()->listIndex());
     const int before = list.count();
@@ -289,7 +308,7 @@ void tst_Keyboard::keysOnly_removeDeviceAfterTheQuestion()
 
 void tst_Keyboard::tab_staysInThePopupAndEscapeGoesBack()
 {
-    tabTo(u"addDeviceButton"_s);
+    QVERIFY(tabTo(u"addDeviceButton"_s));
     QWidget *opener = focused();
     key(Qt::Key_Return);
     QWidget *popup = w(u"addDevicePopup"_s);
@@ -347,7 +366,7 @@ void tst_Keyboard::focusRing_showsForTheKeyboardOnly()
     auto *ring = m_harness->window().findChild<FocusRing *>();
     QVERIFY(ring);
     QVERIFY(!ring->target());
-    tabTo(u"addDeviceButton"_s);
+    QVERIFY(tabTo(u"addDeviceButton"_s));
     QWidget *button = focused();
     QCOMPARE(ring->target(), button);
     const QRect around(button->mapTo(ring->parentWidget(), QPoint(0, 0)), button->size());
