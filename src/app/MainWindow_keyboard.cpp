@@ -4,6 +4,7 @@
 // the names screen readers give the window's own controls.
 
 #include "MainWindow.h"
+#include "ShowHideWatcher.h"
 #include "TagButton.h"
 
 #include "AccessibleControl.h"
@@ -13,7 +14,7 @@
 #include "ImageSwitch.h"
 #include "ShellUi.h"
 
-#include <QAbstractSpinBox>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -31,28 +32,6 @@ namespace {
 const QString LabelSuffix = QStringLiteral("Label");
 const QStringList FieldSuffixes = {QStringLiteral("Edit"), QStringLiteral("Spin"),
                                    QStringLiteral("Combo"), QStringLiteral("Check")};
-
-// Calls `hidden` whenever the watched widget is hidden.
-class HideWatcher : public QObject
-{
-public:
-    HideWatcher(QWidget *watched, std::function<void()> hidden)
-        : QObject(watched), m_hidden(std::move(hidden))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::HideToParent)
-            m_hidden();
-        return false;
-    }
-
-private:
-    std::function<void()> m_hidden;
-};
 
 // The left bar's tabs from the top, with their captions.
 const QList<QPair<QString, QString>> &tabCaptions()
@@ -130,7 +109,10 @@ void MainWindow::setUpKeyboard()
     }
     for (QWidget *popup : m_popups + QList<QWidget *>{namedWidget(QStringLiteral("panelMenu")),
                                                      namedWidget(QStringLiteral("infraredMenu"))})
-        new HideWatcher(popup, [this, popup] { returnFocusFrom(popup); });
+        new ShowHideWatcher(popup, [this, popup] {
+            if (popup->isHidden())
+                returnFocusFrom(popup);
+        });
 }
 
 void MainWindow::nameControls()

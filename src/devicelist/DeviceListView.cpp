@@ -128,6 +128,9 @@ DeviceListView::DeviceListView(QWidget *parent)
     };
     for (const auto &[button, name] : names)
         AccessibleControl::of(button)->setToolTip(name);
+    // In remove mode, Delete on the keyboard's row removes it.
+    AccessibleControl::of(m_removeModeButton)->setToolTip(QStringLiteral("Remove devices"),
+                                                          {QKeySequence(QKeySequence::Delete)});
     AccessibleControl::of(m_removeModeButton)->setChecked([this] { return m_removeMode; });
 }
 

@@ -56,7 +56,6 @@ public:
             return QAccessibleWidget::text(t);
         switch (t) {
         case QAccessible::Name: return m_traits->name();
-        case QAccessible::Description: return m_traits->description();
         case QAccessible::Value: return m_traits->value();
         default: return QAccessibleWidget::text(t);
         }
@@ -179,11 +178,6 @@ QString AccessibleControl::name() const
     if (const auto *label = qobject_cast<const QLabel *>(control()); label && !label->text().isEmpty())
         return label->text().simplified();
     return m_toolTip.isEmpty() ? QString() : translated(m_toolTip);
-}
-
-QString AccessibleControl::description() const
-{
-    return m_description.isEmpty() ? QString() : translated(m_description);
 }
 
 void AccessibleControl::setToolTip(const QString &english, const QList<QKeySequence> &shortcuts)
@@ -320,11 +314,5 @@ void AccessibleControl::announceChecked(QWidget *control)
 void AccessibleControl::announceValue(QWidget *control, const QVariant &value)
 {
     QAccessibleValueChangeEvent event(control, value);
-    announce(&event);
-}
-
-void AccessibleControl::announceName(QWidget *control)
-{
-    QAccessibleEvent event(control, QAccessible::NameChanged);
     announce(&event);
 }

@@ -37,7 +37,6 @@ public:
     static void setObserver(Observer observer);
     static void announceChecked(QWidget *control);
     static void announceValue(QWidget *control, const QVariant &value);
-    static void announceName(QWidget *control);
 
     QWidget *control() const;
 
@@ -50,8 +49,6 @@ public:
     void setName(const QString &english);
     void setNameFunction(std::function<QString()> name);
     QString name() const;
-    void setDescription(const QString &english) { m_description = english; }
-    QString description() const;
     // The tooltip: an English text, translated now and at every language
     // change, followed by the shortcuts that do the same, if any ("Search
     // again (F5, Ctrl+R)"). It names a control that has no other name.
@@ -94,7 +91,6 @@ private:
     QAccessible::Role m_role = QAccessible::Button;
     QString m_name;
     std::function<QString()> m_nameFunction;
-    QString m_description;
     QString m_toolTip;
     QList<QKeySequence> m_shortcuts;
     std::function<bool()> m_checked;

@@ -26,7 +26,6 @@ public:
 
     // The control the ring surrounds now, or null when it is hidden.
     QWidget *target() const { return isVisible() ? m_target.data() : nullptr; }
-    bool isKeyboardInUse() const { return m_keyboard; }
 
 protected:
     // Installed on the application: it sees every key, press and move.

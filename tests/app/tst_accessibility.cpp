@@ -303,7 +303,7 @@ void tst_Accessibility::iconButtons_namedAndTippedInBothLanguages_data()
     QTest::addColumn<QString>("shortcut");
     QTest::newRow("refresh") << u"refreshButton"_s << u"Search again"_s << u"重新搜索"_s << u"F5"_s;
     QTest::newRow("add") << u"addDeviceButton"_s << u"Add Device"_s << u"添加设备"_s << QString();
-    QTest::newRow("remove") << u"removeModeButton"_s << u"Remove devices"_s << u"删除设备"_s << QString();
+    QTest::newRow("remove") << u"removeModeButton"_s << u"Remove devices"_s << u"删除设备"_s << u"Del"_s;
     QTest::newRow("edit") << u"deviceSettingsButton"_s << u"Device setting"_s << u"设备设置"_s << QString();
     QTest::newRow("lamp") << u"panelMenuButton"_s << u"Menu"_s << u"菜 单"_s << QString();
     QTest::newRow("message refresh") << u"messageRefreshButton"_s << u"Refresh"_s << u"刷 新"_s << u"F5"_s;
