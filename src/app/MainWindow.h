@@ -28,7 +28,6 @@ class QScreen;
 class QScrollArea;
 class QSpinBox;
 class BusyIndicator;
-class FocusRing;
 class SettingsFile;
 class ImageSwitch;
 class PictureChooser;
@@ -403,7 +402,6 @@ private:
     QList<QWidget *> m_popups;
     QList<QWidget *> m_ioSplitRows;
     QList<QWidget *> m_routerRows;
-    FocusRing *m_focusRing = nullptr;
     QHash<QWidget *, QPointer<QWidget>> m_popupOpeners;
 
     // Cloud services.

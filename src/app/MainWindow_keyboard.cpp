@@ -80,7 +80,7 @@ bool isTabStop(const QWidget *w)
 
 void MainWindow::setUpKeyboard()
 {
-    m_focusRing = new FocusRing(m_canvas);
+    new FocusRing(m_canvas);
     // On a screen smaller than the window the canvas scrolls to the focus,
     // however it moved (Tab, the arrows, a popup opening).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
