@@ -28,6 +28,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 namespace {
 constexpr int ChooserWidth = 250;
@@ -41,8 +43,8 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
 {
     setWindowTitle(QStringLiteral("Dozuv ORA"));
     setObjectName(QStringLiteral("mainWindow"));
-    setFixedSize(ClientWidth, ClientHeight);
     setFont(QFont(Platform::UiFontFamily, 11));
+    buildCanvas();
     buildStartup();
     centreOnScreen();
     if (start == Start::Now)
@@ -61,20 +63,68 @@ void MainWindow::build()
         return;
     // What is made in a shown window stays hidden until shown, unlike what
     // showing the window shows: show it as showing the window would have.
-    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child : m_canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
         if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
             child->show();
     }
 }
 
-void MainWindow::centreOnScreen()
+QScreen *MainWindow::startScreen() const
 {
     // The screen under the pointer is where the user started the program.
     QScreen *start = QGuiApplication::screenAt(QCursor::pos());
-    if (!start)
-        start = screen();
+    return start ? start : screen();
+}
+
+void MainWindow::centreOnScreen()
+{
     QRect frame = geometry();
-    frame.moveCenter(start->availableGeometry().center());
+    frame.moveCenter(startScreen()->availableGeometry().center());
+    setGeometry(frame);
+}
+
+void MainWindow::buildCanvas()
+{
+    // The window's controls sit at fixed places on a canvas of the design's
+    // size. A window smaller than that (a small screen, a large scale)
+    // shows the canvas in a scroll area: nothing shrinks or moves, and
+    // every control is still reached, by scrolling or by Tab, which
+    // scrolls to it. At the design's size the scroll area shows nothing of
+    // its own.
+    setMaximumSize(ClientWidth, ClientHeight);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    resize(ClientWidth, ClientHeight);
+    m_canvasArea = new QScrollArea(this);
+    m_canvasArea->setObjectName(QStringLiteral("canvasScrollArea"));
+    m_canvasArea->setFrameShape(QFrame::NoFrame);
+    m_canvasArea->setFocusPolicy(Qt::NoFocus);
+    // Sized before it takes the canvas, so that it never thinks it needs
+    // scroll bars at the design's size.
+    m_canvasArea->setGeometry(rect());
+    m_canvas = new QWidget;
+    m_canvas->setObjectName(QStringLiteral("canvas"));
+    m_canvas->setFixedSize(ClientWidth, ClientHeight);
+    m_canvasArea->setWidget(m_canvas);
+}
+
+void MainWindow::fitToScreen(QScreen *target)
+{
+    QScreen *on = target ? target : startScreen();
+    // The frame's title bar is not known before the window is shown.
+    const int titleBar = style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const QSize room = on->availableGeometry().size() - QSize(0, titleBar);
+    // A scroll bar one way takes room the other way: the window grows by
+    // it, where it can, rather than scroll both ways.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    QSize wanted(ClientWidth, ClientHeight);
+    if (room.height() < ClientHeight)
+        wanted.rwidth() += bar;
+    if (room.width() < ClientWidth)
+        wanted.rheight() += bar;
+    setMaximumSize(wanted);
+    resize(wanted.boundedTo(room).expandedTo(minimumSize()));
+    QRect frame = geometry();
+    frame.moveCenter(on->availableGeometry().center());
     setGeometry(frame);
 }
 
@@ -122,6 +172,7 @@ void MainWindow::createObjects()
     setScreenLocked(!m_settings.lockPassword().isEmpty());
     trimNavigation();
     createRouterJoin();
+    setUpKeyboard();
 }
 
 void MainWindow::saveAndRelease()
@@ -234,6 +285,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
 void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    m_canvasArea->setGeometry(rect());
     if (m_deviceList) {
         m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
         m_deviceList->relayout();

@@ -11,6 +11,7 @@
 #include "SearchReply.h"
 #include "StoredDevice.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,8 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPropertyAnimation;
+class QScreen;
+class QScrollArea;
 class QSpinBox;
 class BusyIndicator;
 class SettingsFile;
@@ -53,6 +56,10 @@ public:
     static constexpr int ClientWidth = 1024;
     static constexpr int ClientHeight = 680;
     static constexpr int LeftBarWidth = 230;
+    // The smallest the window may be made; below the design's size the
+    // canvas scrolls.
+    static constexpr int MinimumWidth = 480;
+    static constexpr int MinimumHeight = 360;
 
     // Popup numbers; 0 and 3 are not used.
     enum Popup : int {
@@ -81,6 +88,10 @@ public:
                        QWidget *parent = nullptr, Start start = Start::Now);
     ~MainWindow() override;
     bool isBuilt() const { return m_built; }
+    // Makes the window as large as the design, or as the screen's free area
+    // when that is smaller (the canvas then scrolls), and centres it there.
+    // `screen`: the screen under the pointer when null.
+    void fitToScreen(QScreen *screen = nullptr);
 
     // Left bar (tags 1-6), popups and lock screen, More page.
     void onLeftBarClicked(QObject *sender);
@@ -135,6 +146,9 @@ public:
     void setInfraredTimeoutsForTesting(int studyMs, int closeMs);
 
 protected:
+    // Tab and Backtab stay inside the popup in front, the lock screen, or
+    // the left bar and the page shown.
+    bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
@@ -159,7 +173,9 @@ private:
     void restoreLogin();
     void trimNavigation();
     void showCloudPages(bool show);
+    QScreen *startScreen() const;
     void centreOnScreen();
+    void buildCanvas();
 
     // MainWindow_devicelist.cpp
     void createDevList();
@@ -325,6 +341,21 @@ private:
     void showPage(int tag);
     void retranslateUi();
 
+    // MainWindow_keyboard.cpp
+    void setUpKeyboard();
+    void nameControls();
+    void nameLeftBar();
+    QList<QWidget *> visibleTabs() const;
+    bool acceptsShortcut() const;
+    void showTabByNumber(int number);
+    void searchAgain();
+    // Where Tab goes now: the lock screen, the popup or menu in front, or
+    // the window's content; null before the window is built.
+    QWidget *focusScope() const;
+    QList<QWidget *> tabStops(const QWidget *scope) const;
+    void focusInto(QWidget *popup);
+    void returnFocusFrom(QWidget *popup);
+
     // MainWindow_devicesettings.cpp
     void changeDeviceName();
     void changeDevicePassword();
@@ -361,6 +392,8 @@ private:
     bool m_deviceSavePending = false;
 
     // Containers and controls the handlers use often.
+    QScrollArea *m_canvasArea = nullptr;
+    QWidget *m_canvas = nullptr;
     QWidget *m_content = nullptr;
     QWidget *m_dimmer = nullptr;
     QWidget *m_lockScreen = nullptr;
@@ -375,6 +408,7 @@ private:
     QList<QWidget *> m_popups;
     QList<QWidget *> m_ioSplitRows;
     QList<QWidget *> m_routerRows;
+    QHash<QWidget *, QPointer<QWidget>> m_popupOpeners;
 
     // Cloud services.
     CloudClient *m_cloudClient = nullptr;

@@ -49,9 +49,9 @@ QFrame *makePage(QWidget *parent, const QString &name, const QString &titleName,
 
 void MainWindow::buildUi()
 {
-    m_content = new QWidget(this);
+    m_content = new QWidget(m_canvas);
     m_content->setObjectName(QStringLiteral("content"));
-    m_content->setGeometry(rect());
+    m_content->setGeometry(m_canvas->rect());
 
     buildLeftBar();
     buildDevicePage();
@@ -287,14 +287,14 @@ void MainWindow::buildMorePage()
 
 void MainWindow::buildOverlays()
 {
-    m_dimmer = new TagButton(m_content, QStringLiteral("dimmer"), PopDimmer, rect());
+    m_dimmer = new TagButton(m_content, QStringLiteral("dimmer"), PopDimmer, m_content->rect());
     m_dimmer->setCursor(Qt::ArrowCursor);
     connect(static_cast<TagButton *>(m_dimmer), &TagButton::clicked, this,
             &MainWindow::onPopupClicked);
     m_dimmer->hide();
 
     m_searchOverlay = ShellUi::makeFrame(m_content, QStringLiteral("searchOverlay"),
-                          centred(330, 230, rect()));
+                          centred(330, 230, m_content->rect()));
     m_searchSpinner = new BusyIndicator(m_searchOverlay);
     m_searchSpinner->setObjectName(QStringLiteral("searchSpinner"));
     m_searchSpinner->setGeometry(140, 40, 50, 50);
@@ -319,8 +319,8 @@ void MainWindow::buildOverlays()
 
 void MainWindow::buildLockScreen()
 {
-    m_lockScreen = ShellUi::makeFrame(this, QStringLiteral("lockScreen"), rect());
-    const QRect card = centred(360, 260, rect());
+    m_lockScreen = ShellUi::makeFrame(m_canvas, QStringLiteral("lockScreen"), m_canvas->rect());
+    const QRect card = centred(360, 260, m_canvas->rect());
     QLabel *title = ShellUi::makeLabel(m_lockScreen, QStringLiteral("lockTitleLabel"), QStringLiteral("Tavorin"),
                               {card.x(), card.y(), card.width(), 60}, 24, true);
     title->setAlignment(Qt::AlignCenter);
@@ -340,7 +340,7 @@ void MainWindow::buildLockScreen()
 
 void MainWindow::buildStartup()
 {
-    QFrame *splash = ShellUi::makeFrame(this, QStringLiteral("startupCover"), rect());
+    QFrame *splash = ShellUi::makeFrame(m_canvas, QStringLiteral("startupCover"), m_canvas->rect());
     ShellUi::fillFrame(splash, SkinColor::MidBlue);
     // Plain: the first text drawn costs the font set-up, which would hold
     // back the first frame.

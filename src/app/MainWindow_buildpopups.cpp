@@ -2,6 +2,7 @@
 // button carries its tag and reports to the one popup dispatcher.
 
 #include "MainWindow.h"
+#include "ShowHideWatcher.h"
 #include "TagButton.h"
 
 #include "ClickTags.h"
@@ -10,12 +11,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 
-#include <functional>
 
 namespace {
 constexpr int PopTitleHeight = 50;
@@ -25,29 +24,6 @@ constexpr int ButtonHeight = 38;
 constexpr int DevInfoHeight = 570;
 constexpr int ActivationTop = 180;
 constexpr int ActivationBand = 46;
-
-// Calls `changed` whenever the code shows or hides `watched`, whether or not
-// its window is on screen.
-class ShowHideWatcher : public QObject
-{
-public:
-    ShowHideWatcher(QWidget *watched, std::function<void()> changed)
-        : QObject(watched), m_changed(std::move(changed))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
-            m_changed();
-        return false;
-    }
-
-private:
-    std::function<void()> m_changed;
-};
 
 QFrame *popupFrame(QWidget *content, const QString &name, int w, int h)
 {

@@ -265,6 +265,7 @@ void MainWindow::showMenuLeftOf(QWidget *menu, const QWidget *anchor)
     menu->move(x, y);
     menu->show();
     menu->raise();
+    focusInto(menu);
 }
 
 // Picked by the language rather than the table, like the original wording.

@@ -33,7 +33,9 @@ void MainWindow::showPopup(int n)
     m_dimmer->raise();
     shown->show();
     shown->raise();
-    // Popups that ask for text take the keyboard at once.
+    // Popups that ask for text take the keyboard at once; the others put
+    // it on their first control, so that keys never reach what is behind.
+    focusInto(shown);
     if (n == PopupRename || n == PopupPassword || n == PopupRegister || n == PopupAddDevice)
         focusFirstBox(shown);
 }

@@ -10,6 +10,7 @@
 namespace {
 const char *const SourceTextProperty = "tavorinSourceText";
 const char *const SourcePlaceholderProperty = "tavorinSourcePlaceholder";
+const char *const SourceAccessibleNameProperty = "tavorinSourceAccessibleName";
 const char *const TranslationContext = "Tavorin";
 } // namespace
 
@@ -40,6 +41,12 @@ void setSourcePlaceholder(QWidget *edit, const QString &english)
     edit->setProperty("placeholderText", ShellUi::translate(english));
 }
 
+void setSourceAccessibleName(QWidget *control, const QString &english)
+{
+    control->setProperty(SourceAccessibleNameProperty, english);
+    control->setAccessibleName(ShellUi::translate(english));
+}
+
 void retranslateTree(QWidget *root)
 {
     const auto controls = root->findChildren<QWidget *>();
@@ -50,6 +57,9 @@ void retranslateTree(QWidget *root)
         const QVariant placeholder = control->property(SourcePlaceholderProperty);
         if (placeholder.isValid())
             control->setProperty("placeholderText", ShellUi::translate(placeholder.toString()));
+        const QVariant name = control->property(SourceAccessibleNameProperty);
+        if (name.isValid())
+            control->setAccessibleName(ShellUi::translate(name.toString()));
         if (auto *combo = qobject_cast<QComboBox *>(control)) {
             for (int i = 0; i < combo->count(); ++i) {
                 const QVariant item = combo->itemData(i);

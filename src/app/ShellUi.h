@@ -21,6 +21,8 @@ QFont font(int pointSize, bool bold);
 // installed translator again.
 void setSourceText(QWidget *control, const QString &english);
 void setSourcePlaceholder(QWidget *edit, const QString &english);
+// The name screen readers give the control, for controls that show none.
+void setSourceAccessibleName(QWidget *control, const QString &english);
 // Re-sets every text given by ShellUi::setSourceText/ShellUi::setSourcePlaceholder below `root`,
 // and the items of combo boxes whose item data is their English text.
 void retranslateTree(QWidget *root);

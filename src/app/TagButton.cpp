@@ -1,5 +1,6 @@
 #include "TagButton.h"
 
+#include "AccessibleControl.h"
 #include "ShellUi.h"
 
 #include <QMouseEvent>
@@ -22,6 +23,9 @@ TagButton::TagButton(QWidget *parent, const QString &name, int tag, const QRect 
         m_caption->setGeometry(rect());
         ShellUi::setSourceText(m_caption, caption);
     }
+    // Space and Enter press it as a click does; screen readers see a button
+    // named by its caption (or by the name its builder gives it).
+    AccessibleControl::of(this)->setActivation([this] { emit clicked(this); });
 }
 
 void TagButton::mouseReleaseEvent(QMouseEvent *event)

@@ -60,6 +60,7 @@ int main(int argc, char *argv[])
     // was read, so nothing needs saving.
     if (quitRequests.requested())
         return 0;
+    window.fitToScreen();
     window.show();
     return app.exec();
 }

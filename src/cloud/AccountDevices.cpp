@@ -47,10 +47,13 @@ AccountDevices::AccountDevices(CloudClient &api, QWidget *popup, QObject *parent
     m_devices.status = QStringLiteral("0");
     m_pictureLabel->setScaledContents(true);
     m_list->setUniformItemSizes(true);
-    connect(m_list, &QListWidget::itemClicked, this, [this] {
+    const auto showCurrent = [this] {
         if (m_list->count() > 0)
             showDevice(m_list->currentRow());
-    });
+    };
+    connect(m_list, &QListWidget::itemClicked, this, showCurrent);
+    // The keyboard: the arrows to a device, Enter shows it.
+    connect(m_list, &QListWidget::itemActivated, this, showCurrent);
 }
 
 QStringList AccountDevices::splitCommaText(const QString &text)

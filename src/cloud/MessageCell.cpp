@@ -1,5 +1,6 @@
 #include "MessageCell.h"
 
+#include "AccessibleControl.h"
 #include "ImageButton.h"
 #include "Platform.h"
 #include "Skin.h"
@@ -35,6 +36,10 @@ MessageCell::MessageCell(QWidget *parent, QRect titleRect, int titleSize, QRect 
     m_readButton->captionLabel()->setFont(Platform::uiFont(15));
     m_readButton->captionLabel()->setText(tr("Read"));
     connect(m_readButton, &ImageButton::clicked, this, [this] { emit readClicked(this); });
+    // Every cell has its "Read": a screen reader says which message it reads.
+    AccessibleControl::of(m_readButton)->setNameFunction([this] {
+        return QStringLiteral("%1: %2").arg(m_readButton->captionLabel()->text(), m_title->text());
+    });
 }
 
 void MessageCell::setPicture(const QPixmap &picture)

@@ -1,7 +1,10 @@
 #include "DeviceListView.h"
 
 #include "AppPaths.h"
+#include "AccessibleControl.h"
+#include "DeviceListAccessible.h"
 #include "DeviceRow.h"
+#include "Dialogs.h"
 #include "ImageButton.h"
 #include "Language.h"
 #include "MacAddress.h"
@@ -11,6 +14,7 @@
 #include "Skin.h"
 #include "StoredDevice.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +101,8 @@ DeviceListView::DeviceListView(QWidget *parent)
     buildTitle();
 
     m_scrollArea->setObjectName(QStringLiteral("deviceRowScrollArea"));
+    // The rows take the focus, not the area around them.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_rowHost->setObjectName(QStringLiteral("rowHost"));
@@ -111,6 +117,21 @@ DeviceListView::DeviceListView(QWidget *parent)
     m_rowHost->installEventFilter(this);
     m_titleBar->installEventFilter(this);
     placeTitle(false);
+
+    // The rows are one stop of the Tab order; the arrows move inside it.
+    m_rowHost->setFocusPolicy(Qt::TabFocus);
+    DeviceListAccessible::installFactory();
+    const QList<std::pair<ImageButton *, QString>> names = {
+        {m_refreshButton, QStringLiteral("Search again")},
+        {m_addButton, QStringLiteral("Add Device")},
+        {m_removeModeButton, QStringLiteral("Remove devices")},
+    };
+    for (const auto &[button, name] : names)
+        AccessibleControl::of(button)->setToolTip(name);
+    // In remove mode, Delete on the keyboard's row removes it.
+    AccessibleControl::of(m_removeModeButton)->setToolTip(QStringLiteral("Remove devices"),
+                                                          {QKeySequence(QKeySequence::Delete)});
+    AccessibleControl::of(m_removeModeButton)->setChecked([this] { return m_removeMode; });
 }
 
 DeviceListView::~DeviceListView()
@@ -174,6 +195,12 @@ bool DeviceListView::eventFilter(QObject *watched, QEvent *event)
         placeRows(0);
     if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize)
         showRowsInView();
+    if (watched == m_rowHost && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent *>(event));
+    if (watched == m_rowHost && event->type() == QEvent::FocusIn) {
+        setCurrentIndex(m_currentIndex >= 0 ? m_currentIndex : std::max(m_selectedIndex, 0));
+        return false;
+    }
     // The title bar and the list's background collapse the list.
     if (event->type() == QEvent::MouseButtonRelease
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
@@ -220,6 +247,9 @@ DeviceRow *DeviceListView::newRow()
     connect(item, &DeviceRow::tagClicked, this, &DeviceListView::handleClick);
     connect(item, &DeviceRow::linkClosed, this,
             [this](QObject *sender) { emit linkClosed(sender); });
+    // "Device Online" and the other states are news to a screen reader user.
+    connect(item, &DeviceRow::linkStateChanged, this,
+            [this, item] { DeviceListAccessible::announceName(this, item); });
     item->setListIndex(int(m_rows.size()));
     m_rows.append(item);
     m_macIndex.update(item);
@@ -473,6 +503,9 @@ void DeviceListView::removeRow(int index)
         m_selectedIndex = -1;
     else if (index < m_selectedIndex)
         --m_selectedIndex; // the selected row moves up with the rows after the removed one
+    // The keyboard stays on the same place of the list, or its new end.
+    if (index < m_currentIndex || m_currentIndex >= m_rows.size() - 1)
+        --m_currentIndex;
     m_rows.removeAt(index);
     m_macIndex.remove(item);
     // The rows after it move up by one, the shown ones with them.
@@ -486,6 +519,7 @@ void DeviceListView::removeRow(int index)
     // The row may be inside its own click handler: free it afterwards.
     item->hide();
     showRowsInView();
+    showCurrentRow(false);
     item->deleteLater();
     if (m_rows.isEmpty())
         m_removeMode = false;
@@ -497,6 +531,7 @@ void DeviceListView::setBesidePanel(bool value)
         return;
     m_besidePanel = value;
     placeTitle(true);
+    showCurrentRow(false);
     if (!value)
         m_selectedIndex = -1;
 }
@@ -510,4 +545,75 @@ void DeviceListView::setRemoveMode(bool value)
         DeviceRow *item = *it;
         item->setRemoveStep(item->removeStep() == RemoveStep::None ? RemoveStep::Offered : RemoveStep::None);
     }
+}
+
+QString DeviceListView::rowSummary(const DeviceRow *row)
+{
+    const QString state = row->route() == LinkRoute::None
+        ? Language::lookup(QStringLiteral("Disconnected"))
+        : Language::lookup(DeviceRow::stateText(row->linkState()));
+    return QStringLiteral("%1, %2, %3").arg(row->name(), row->macText(), state);
+}
+
+void DeviceListView::setCurrentIndex(int index)
+{
+    if (m_rows.isEmpty()) {
+        m_currentIndex = -1;
+    } else {
+        m_currentIndex = std::clamp(index, 0, int(m_rows.size()) - 1);
+    }
+    showCurrentRow(true);
+    if (m_rowHost->hasFocus())
+        DeviceListAccessible::announceFocus(this, row(m_currentIndex));
+}
+
+void DeviceListView::showCurrentRow(bool scroll)
+{
+    DeviceRow *current = row(m_currentIndex);
+    if (!current) {
+        m_rowHost->setProperty("focusRingRect", QVariant());
+        return;
+    }
+    if (scroll)
+        m_scrollArea->ensureVisible(0, current->y() + DeviceRow::RowHeight / 2, 0, DeviceRow::RowHeight / 2);
+    // The ring goes round the row's card, wherever remove mode slides it,
+    // and stops where the control panel lies over the list.
+    QRect card = current->geometry().adjusted(DeviceRow::BackX, 0, -DeviceRow::BackX, 0);
+    if (m_besidePanel)
+        card.setRight(std::min(card.right(), width() - int(m_panelWidth) - DeviceRow::BackX));
+    m_rowHost->setProperty("focusRingRect", card);
+}
+
+bool DeviceListView::handleKey(const QKeyEvent *key)
+{
+    const int page = std::max(1, m_scrollArea->viewport()->height() / DeviceRow::RowHeight);
+    DeviceRow *current = row(m_currentIndex);
+    switch (key->key()) {
+    case Qt::Key_Up: setCurrentIndex(m_currentIndex - 1); return true;
+    case Qt::Key_Down: setCurrentIndex(m_currentIndex + 1); return true;
+    case Qt::Key_PageUp: setCurrentIndex(m_currentIndex - page); return true;
+    case Qt::Key_PageDown: setCurrentIndex(m_currentIndex + page); return true;
+    case Qt::Key_Home: setCurrentIndex(0); return true;
+    case Qt::Key_End: setCurrentIndex(count() - 1); return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (current && !key->isAutoRepeat())
+            current->clickTag(key->modifiers() & Qt::ControlModifier ? DeviceRow::TagOpenUrl : DeviceRow::TagRow);
+        return true;
+    case Qt::Key_Delete:
+        askRemoveCurrentRow();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void DeviceListView::askRemoveCurrentRow()
+{
+    DeviceRow *current = row(m_currentIndex);
+    if (!m_removeMode || !current || current->removeStep() == RemoveStep::Removing)
+        return;
+    if (dialogs().question(QStringLiteral("Are you sure to remove?")))
+        current->clickTag(DeviceRow::TagRemove);
 }

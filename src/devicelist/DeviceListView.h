@@ -16,6 +16,7 @@
 
 #include <functional>
 
+class QKeyEvent;
 class QLabel;
 class QScrollArea;
 class ImageButton;
@@ -81,6 +82,16 @@ public:
     void handleClick(int itemIndex, int tag);
 
     DeviceRow *row(int index) const;
+    // The keyboard's row (-1: none). While the row area has the focus, Up,
+    // Down, Home, End, Page Up and Page Down move it, Space or Enter clicks
+    // it, Ctrl+Enter opens its web page and, in remove mode, Delete removes
+    // it after the question.
+    int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int index);
+    // The widget that holds the rows and takes the list's keyboard focus.
+    QWidget *rowArea() const { return m_rowHost; }
+    // A row as a screen reader says it: name, MAC and link state.
+    static QString rowSummary(const DeviceRow *row);
     DeviceRow *selectedRow() const { return row(m_selectedIndex); }
     int selectedIndex() const { return m_selectedIndex; }
     int count() const;
@@ -121,6 +132,10 @@ private:
     void showRowsInView();
     void saveCloudPicture(const QString &url, const QString &macText);
     void placeTitle(bool animate);
+    bool handleKey(const QKeyEvent *key);
+    // Puts the focus ring's place on the keyboard's row, scrolling to it if asked.
+    void showCurrentRow(bool scroll);
+    void askRemoveCurrentRow();
     void slideX(QWidget *target, int x, bool animate);
     int titleLabelX(bool animated) const;
 
@@ -143,6 +158,7 @@ private:
     StoredDevices m_unreadableRecords;
     MacIndex m_macIndex;
     int m_selectedIndex = -1;
+    int m_currentIndex = -1;
     QString m_cloudHost;
     PictureFetcher m_fetchPicture;
 };

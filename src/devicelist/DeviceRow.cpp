@@ -346,6 +346,8 @@ ImageButton *DeviceRow::removeButton()
         m_removeButton->setObjectName(QStringLiteral("removeButton"));
         m_removeButton->setProperty("tag", int(TagRemove));
         m_removeButton->setVisible(m_removeStep == RemoveStep::Offered);
+        // The list takes the keyboard for its rows (Delete removes).
+        m_removeButton->setFocusPolicy(Qt::NoFocus);
         connect(m_removeButton, &ImageButton::clicked, this, [this] { clickTag(TagRemove); });
     }
     return m_removeButton;
@@ -360,6 +362,8 @@ ImageButton *DeviceRow::urlButton()
         m_openUrlButton->setProperty("tag", int(TagOpenUrl));
         m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
         m_openUrlButton->hide();
+        // The list takes the keyboard for its rows (Ctrl+Enter opens the page).
+        m_openUrlButton->setFocusPolicy(Qt::NoFocus);
         // The picture sits above the button it uncovers when turned aside.
         m_pictureView->raise();
         connect(m_openUrlButton, &ImageButton::clicked, this, [this] { clickTag(TagOpenUrl); });

@@ -1,10 +1,12 @@
 #include "ChannelRow.h"
 
+#include "AccessibleControl.h"
 #include "Language.h"
 #include "LinkLabel.h"
 #include "Platform.h"
 #include "Skin.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
@@ -18,6 +20,21 @@ constexpr int PictureTag = 3;
 QString channelPictureName(int index)
 {
     return QStringLiteral("Device_img%1").arg(index);
+}
+
+QString translated(const char *english)
+{
+    return QCoreApplication::translate("Tavorin", english);
+}
+
+const char *kindText(ChannelKind kind)
+{
+    static const char *const texts[] = {
+        QT_TRANSLATE_NOOP("Tavorin", "Output"), QT_TRANSLATE_NOOP("Tavorin", "Input"),
+        QT_TRANSLATE_NOOP("Tavorin", "PWM"), QT_TRANSLATE_NOOP("Tavorin", "REG"),
+        QT_TRANSLATE_NOOP("Tavorin", "Infrared"),
+    };
+    return kind < ChannelNone ? texts[kind] : "";
 }
 
 } // namespace
@@ -76,7 +93,7 @@ void TaggedPicture::paintEvent(QPaintEvent *)
 
 // ---- ChannelRow ----
 
-ChannelRow::ChannelRow(QWidget *parent, int nameTop) : QWidget(parent)
+ChannelRow::ChannelRow(QWidget *parent, ChannelKind kind, int nameTop) : QWidget(parent), m_kind(kind)
 {
     setFixedHeight(RowHeight);
     m_background = addPicture(QRect(12, 0, 330, RowHeight), 0, QStringLiteral("ControlCell_BG"), true);
@@ -91,14 +108,38 @@ ChannelRow::ChannelRow(QWidget *parent, int nameTop) : QWidget(parent)
     m_nameLabel->installEventFilter(this);
     refreshName();
     refreshPicture();
+
+    nameAfterChannel(m_picture, QT_TRANSLATE_NOOP("Tavorin", "Picture of %1"));
+    nameAfterChannel(m_nameLabel, QT_TRANSLATE_NOOP("Tavorin", "Rename %1"));
+    AccessibleControl::of(m_nameLabel)->setActivation([this] { onPictureClicked(m_nameLabel, NameTag); });
+}
+
+void ChannelRow::setIndex(int index)
+{
+    m_index = index;
+    channelLabelChanged();
+}
+
+QString ChannelRow::channelLabel() const
+{
+    const QString label = QStringLiteral("%1 %2").arg(translated(kindText(m_kind)).remove(u' ')).arg(m_index + 1);
+    return m_channelName.text.isEmpty() ? label : QStringLiteral("%1: %2").arg(label, m_channelName.text);
+}
+
+void ChannelRow::nameAfterChannel(QWidget *part, const char *format)
+{
+    AccessibleControl::of(part)->setNameFunction([this, format] { return translated(format).arg(channelLabel()); });
 }
 
 TaggedPicture *ChannelRow::addPicture(const QRect &box, int tag, const QString &skinName, bool clickable)
 {
     auto *image = new TaggedPicture(this, box, tag, skinName);
     if (clickable) {
-        if (tag != 0)
+        if (tag != 0) {
             image->setCursor(Qt::PointingHandCursor);
+            // Space and Enter click it as the mouse does.
+            AccessibleControl::of(image)->setActivation([this, image] { onPictureClicked(image, image->tag()); });
+        }
         image->installEventFilter(this);
     }
     return image;
@@ -130,6 +171,7 @@ void ChannelRow::setChannelName(const ChannelName &value)
 void ChannelRow::refreshName()
 {
     m_nameLabel->setText(m_channelName.text.isEmpty() ? Language::lookup(QStringLiteral("No name")) : m_channelName.text);
+    channelLabelChanged();
 }
 
 void ChannelRow::refreshPicture()

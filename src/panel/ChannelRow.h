@@ -48,15 +48,23 @@ public:
 
     // The name label's text: the channel name, or "No name" when it is empty.
     QString displayName() const;
+    ChannelKind kind() const { return m_kind; }
+    // The channel as a screen reader names it: kind, number and its name,
+    // if any ("Output 2: Lamp"), in the current language.
+    QString channelLabel() const;
     // The row's place among the rows of its kind, reported with its clicks.
     int index() const { return m_index; }
-    void setIndex(int index) { m_index = index; }
+    void setIndex(int index);
     const ChannelName &channelName() const { return m_channelName; }
     // Stores the record and refreshes the name label and the picture.
     void setChannelName(const ChannelName &value);
 
 protected:
-    ChannelRow(QWidget *parent, int nameTop);
+    ChannelRow(QWidget *parent, ChannelKind kind, int nameTop);
+
+    // Names `part` for screen readers by `format` ("Rename %1"), translated,
+    // with the channel label for %1.
+    void nameAfterChannel(QWidget *part, const char *format);
 
     // A picture part; `clickable` reports its clicks (hand cursor unless it
     // is the background-like tag 0) and passes it its pointer handlers.
@@ -70,11 +78,15 @@ protected:
     virtual void onPictureLeft(TaggedPicture *) {}
     // A press and release inside one clickable part (Sender, its tag).
     virtual void onPictureClicked(QObject *part, int tag) = 0;
+    // The channel label changed (number, name or language): for names kept
+    // by Qt's own controls rather than computed when asked.
+    virtual void channelLabelChanged() {}
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
+    ChannelKind m_kind;
     int m_index = 0;
     void refreshName();
     void refreshPicture();

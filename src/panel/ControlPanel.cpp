@@ -1,5 +1,6 @@
 #include "ControlPanel.h"
 
+#include "AccessibleControl.h"
 #include "ImageButton.h"
 #include "InfraredRow.h"
 #include "InputRow.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -94,6 +96,8 @@ ControlPanel::ControlPanel(QWidget *AOwner)
     layout->addWidget(m_titleBar);
 
     m_scrollArea->setObjectName(QStringLiteral("channelRowScrollArea"));
+    // The channels' controls take the focus, not the area around them.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_scrollArea->setWidgetResizable(true);
     m_scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -125,6 +129,8 @@ void ControlPanel::buildTitle()
     m_settingsButton = new ImageButton(m_titleBar, QPixmap(), Skin::pixmap(QStringLiteral("Edit_N")),
                                  Skin::pixmap(QStringLiteral("Edit_HL")), 255, 7, 40, 40);
     m_settingsButton->setObjectName(QStringLiteral("deviceSettingsButton"));
+    AccessibleControl::of(m_menuButton)->setToolTip(QStringLiteral("Menu"));
+    AccessibleControl::of(m_settingsButton)->setToolTip(QStringLiteral("Device setting"));
     for (auto [button, tag] : {std::pair{m_menuButton, LightTag}, std::pair{m_settingsButton, EditTag}}) {
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &ImageButton::clicked, this,
@@ -156,6 +162,54 @@ void ControlPanel::appendRow(QWidget *row)
     // pass places every row.
     row->show();
     m_rows.append(row);
+    // Up and Down go from channel to channel, whichever part has the focus.
+    const auto parts = row->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (part->focusPolicy() & Qt::TabFocus)
+            part->installEventFilter(this);
+    }
+}
+
+bool ControlPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    auto *part = static_cast<QWidget *>(watched);
+    const int row = static_cast<int>(m_rows.indexOf(part->parentWidget()));
+    switch (key->key()) {
+    case Qt::Key_Up: return focusRowPart(row, -1, part->objectName());
+    case Qt::Key_Down: return focusRowPart(row, +1, part->objectName());
+    case Qt::Key_Home: return focusRowPart(-1, +1, part->objectName());
+    case Qt::Key_End: return focusRowPart(rowCount(), -1, part->objectName());
+    default: return false;
+    }
+}
+
+// The next row from `row` in that direction that has a part to focus: the
+// part of the same name if it has one (power to power), else its first.
+bool ControlPanel::focusRowPart(int row, int step, const QString &partName)
+{
+    for (int r = row + step; r >= 0 && r < rowCount(); r += step) {
+        QWidget *target = nullptr;
+        const auto parts = m_rows.at(r)->findChildren<QWidget *>();
+        for (QWidget *candidate : parts) {
+            if (!(candidate->focusPolicy() & Qt::TabFocus) || candidate->isHidden())
+                continue;
+            if (!target || candidate->objectName() == partName)
+                target = candidate;
+            if (candidate->objectName() == partName)
+                break;
+        }
+        if (target) {
+            target->setFocus(Qt::TabFocusReason);
+            m_scrollArea->ensureWidgetVisible(target);
+            return true;
+        }
+    }
+    return true;
 }
 
 void ControlPanel::appendHeader(ChannelKind kind)

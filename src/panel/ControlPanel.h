@@ -101,6 +101,8 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
+    // The rows' parts: Up, Down, Home and End move between channels.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     ClickedChannel m_lastClicked;
@@ -114,6 +116,7 @@ private:
     ChannelRow *createRow(ChannelKind kind, int index);
     InfraredRow *createInfraredRow(int index, bool studied);
     void removeRow(int row);
+    bool focusRowPart(int row, int step, const QString &partName);
 
     int ownerWidth() const;
     int restingX(bool appeared) const;

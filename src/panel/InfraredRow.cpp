@@ -1,11 +1,20 @@
 #include "InfraredRow.h"
 
-InfraredRow::InfraredRow(QWidget *parent) : ChannelRow(parent, 14)
+#include "AccessibleControl.h"
+
+#include <QCoreApplication>
+
+InfraredRow::InfraredRow(QWidget *parent) : ChannelRow(parent, ChannelInfrared, 14)
 {
     m_sendButton = addPicture(QRect(235, 9, 80, 80), 10, QStringLiteral("IR_UN"), true);
     m_sendButton->setObjectName(QStringLiteral("sendButton"));
     m_editButton = addPicture(QRect(116, 44, 40, 40), 11, QStringLiteral("Edit_N"), true);
     m_editButton->setObjectName(QStringLiteral("editButton"));
+    nameAfterChannel(m_sendButton, "%1");
+    AccessibleControl::of(m_sendButton)->setValue([this] {
+        return m_learned ? QString() : QCoreApplication::translate("Tavorin", "Not learned");
+    });
+    nameAfterChannel(m_editButton, QT_TRANSLATE_NOOP("Tavorin", "Edit %1"));
 }
 
 void InfraredRow::setLearned(bool value)

@@ -1,12 +1,14 @@
 #include "OutputRow.h"
 
+#include "AccessibleControl.h"
+
 namespace {
 constexpr int PowerTag = 1;
 constexpr int TaskTag = 4;
 constexpr int LockTag = 9;
 } // namespace
 
-OutputRow::OutputRow(QWidget *parent) : ChannelRow(parent, 14)
+OutputRow::OutputRow(QWidget *parent) : ChannelRow(parent, ChannelOutput, 14)
 {
     m_powerButton = addPicture(QRect(235, 9, 80, 80), PowerTag, QStringLiteral("Power_OFF"), true);
     m_powerButton->setObjectName(QStringLiteral("powerButton"));
@@ -18,6 +20,38 @@ OutputRow::OutputRow(QWidget *parent) : ChannelRow(parent, 14)
     m_lockCover = addPicture(QRect(235, 9, 80, 80), 0, QStringLiteral("LockBlind"), true);
     m_lockCover->setObjectName(QStringLiteral("lockCover"));
     m_lockCover->hide();
+
+    // The power button is a toggle named after its channel.
+    nameAfterChannel(m_powerButton, "%1");
+    AccessibleControl::of(m_powerButton)->setChecked([this] { return m_on; });
+    nameAfterChannel(m_tasksButton, QT_TRANSLATE_NOOP("Tavorin", "Timed tasks of %1"));
+    nameAfterChannel(m_lockButton, QT_TRANSLATE_NOOP("Tavorin", "Lock %1"));
+    AccessibleControl::of(m_lockButton)->setChecked([this] { return m_locked; });
+    setTouchMode(m_touchMode);
+}
+
+void OutputRow::setTouchMode(bool value)
+{
+    m_touchMode = value;
+    // The keyboard follows the mode: Space switches in touch mode and, in
+    // jog mode, holds the output on for as long as it is held down. Under
+    // the lock it does neither, as the lock's cover stops the mouse.
+    AccessibleControl *power = AccessibleControl::of(m_powerButton);
+    if (m_touchMode) {
+        power->setActivation([this] {
+            if (!m_locked)
+                onPictureClicked(m_powerButton, PowerTag);
+        });
+    } else {
+        power->setHold([this](bool down) {
+            if (m_locked && down)
+                return;
+            if (down)
+                onPicturePressed(m_powerButton);
+            else if (m_pressed)
+                onPictureReleased(m_powerButton);
+        });
+    }
 }
 
 void OutputRow::showPower(bool on)
@@ -31,6 +65,7 @@ void OutputRow::setOn(bool value)
         return;
     m_on = value;
     showPower(m_on);
+    AccessibleControl::announceChecked(m_powerButton);
 }
 
 void OutputRow::setLocked(bool value)
@@ -40,6 +75,7 @@ void OutputRow::setLocked(bool value)
     m_locked = value;
     m_lockButton->setPicture(m_locked ? QStringLiteral("Lock") : QStringLiteral("Unlock"));
     m_lockCover->setVisible(m_locked);
+    AccessibleControl::announceChecked(m_lockButton);
 }
 
 void OutputRow::onPicturePressed(TaggedPicture *part)

@@ -23,7 +23,7 @@ public:
     void setLocked(bool value);
     // true: a click switches the output; false: jog (on while held).
     bool isTouchMode() const { return m_touchMode; }
-    void setTouchMode(bool value) { m_touchMode = value; }
+    void setTouchMode(bool value);
 
 signals:
     void clicked(QObject *sender, int index, int tag, ChannelKind kind);

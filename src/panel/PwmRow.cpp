@@ -1,5 +1,8 @@
 #include "PwmRow.h"
 
+#include "AccessibleControl.h"
+
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -20,7 +23,7 @@ protected:
 };
 } // namespace
 
-PwmRow::PwmRow(QWidget *parent) : ChannelRow(parent, 22)
+PwmRow::PwmRow(QWidget *parent) : ChannelRow(parent, ChannelPwm, 22)
 {
     m_frequencyBox = addPicture(QRect(225, 20, 88, 30), FrequencyTag, QStringLiteral("PWMText_N"), true);
     m_frequencyBox->setObjectName(QStringLiteral("frequencyBox"));
@@ -36,6 +39,11 @@ PwmRow::PwmRow(QWidget *parent) : ChannelRow(parent, 22)
     m_dutyLabel = new QLabel(QStringLiteral("0"), this);
     m_dutyLabel->setObjectName(QStringLiteral("dutyLabel"));
     m_dutyLabel->setGeometry(115, 60, 25, 24);
+    // The slider takes Tab and the arrow keys as Qt's sliders do; a move by
+    // the keys is reported as a drag is.
+    m_dutySlider->setFocusPolicy(Qt::TabFocus);
+    nameAfterChannel(m_frequencyBox, QT_TRANSLATE_NOOP("Tavorin", "Frequency of %1"));
+    AccessibleControl::of(m_frequencyBox)->setValue([this] { return m_frequencyLabel->text(); });
 
     m_dutyReportTimer.setSingleShot(true);
     m_dutyReportTimer.setInterval(DutyReportMs);
@@ -50,6 +58,12 @@ void PwmRow::setFrequencyHz(qint64 value)
 {
     m_frequencyHz = value;
     m_frequencyLabel->setText(QString::number(value) + QStringLiteral(" Hz"));
+}
+
+void PwmRow::channelLabelChanged()
+{
+    m_dutySlider->setAccessibleName(
+        QCoreApplication::translate("Tavorin", "Duty of %1 (%)").arg(channelLabel()));
 }
 
 quint8 PwmRow::duty() const

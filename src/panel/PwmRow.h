@@ -35,6 +35,7 @@ signals:
 
 protected:
     void onPictureClicked(QObject *part, int tag) override;
+    void channelLabelChanged() override;
 
 private:
     void reportDuty();

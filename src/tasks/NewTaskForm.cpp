@@ -2,6 +2,7 @@
 
 #include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
+#include "AccessibleControl.h"
 #include "ImageSwitch.h"
 #include "Platform.h"
 #include "Skin.h"
@@ -81,6 +82,8 @@ void NewTaskForm::buildStartTime()
     m_calendarButton->setObjectName(QStringLiteral("newTaskCalendarButton"));
     m_calendarButton->setGeometry(FieldLeft + 196, 20, RowHeight, RowHeight);
     m_calendarButton->setArrowType(Qt::DownArrow);
+    m_calendarButton->setFocusPolicy(Qt::TabFocus);
+    AccessibleControl::of(m_calendarButton)->setToolTip(QStringLiteral("Choose a date"));
 
     // A real popup: it closes by itself on a click elsewhere.
     m_calendarPopup = new QFrame(this, Qt::Popup);
@@ -171,6 +174,8 @@ void NewTaskForm::showCalendar()
     m_calendarPopup->adjustSize();
     m_calendarPopup->move(m_timeEdit->mapToGlobal(QPoint(0, m_timeEdit->height())));
     m_calendarPopup->show();
+    // The arrows pick a day, Enter takes it, Escape closes the popup.
+    m_calendar->setFocus(Qt::PopupFocusReason);
 }
 
 // The picked day at midnight, plus the usual lead of 120 s.

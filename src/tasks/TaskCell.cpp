@@ -1,5 +1,6 @@
 #include "TaskCell.h"
 
+#include "AccessibleControl.h"
 #include "ImageButton.h"
 #include "ImageSwitch.h"
 #include "Platform.h"
@@ -51,6 +52,15 @@ TaskCell::TaskCell(QWidget *parent, quint8 id, int index, int top)
 
     m_deleteButton->setObjectName(QStringLiteral("taskDeleteButton"));
     connect(m_deleteButton, &ImageButton::clicked, this, [this] { emit clicked(this, TagDelete); });
+
+    // Space on the switch asks the device, as the click does; the cell is
+    // named by its task so that two cells never sound alike.
+    AccessibleControl *onSwitch = AccessibleControl::of(m_onSwitch);
+    onSwitch->setActivation([this] { emit clicked(this, TagSwitch); });
+    onSwitch->setNameFunction([this] { return summary(); });
+    AccessibleControl *remove = AccessibleControl::of(m_deleteButton);
+    remove->setNameFunction([this] { return TaskUi::translate("Delete task %1").arg(summary()); });
+    remove->setToolTip(QStringLiteral("Delete task"), {QKeySequence(QKeySequence::Delete)});
 
     buildDays();
     retranslate();
@@ -122,6 +132,13 @@ bool TaskCell::eventFilter(QObject *watched, QEvent *event)
     if (click)
         emit clicked(this, TagSwitch);
     return true;
+}
+
+QString TaskCell::summary() const
+{
+    return QStringLiteral("%1: %2, %3")
+        .arg(m_taskId)
+        .arg(m_timeLabel->text(), m_commandLabel->text());
 }
 
 void TaskCell::changeEvent(QEvent *event)

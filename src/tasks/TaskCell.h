@@ -38,6 +38,8 @@ public:
     void setWeekDays(const WeekDays &value);
 
     QByteArray command() const { return m_command; }
+    // The task as a screen reader names it: its number, start and command.
+    QString summary() const;
     // Names the command by its first byte; another byte leaves the text.
     void setCommand(const QByteArray &value);
 

@@ -7,12 +7,16 @@
 #include "TaskCell.h"
 #include "TaskUi.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
 TaskList::TaskList(QWidget *parent, QWidget *addFormHost)
     : QScrollArea(parent), m_box(new QWidget), m_newTaskForm(new NewTaskForm(addFormHost))
 {
     setObjectName(QStringLiteral("taskList"));
+    // The cells' controls take the focus, not the area around them.
+    setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_box->setObjectName(QStringLiteral("taskListBox"));
@@ -39,6 +43,12 @@ TaskCell *TaskList::appendTask(const TimedTask &task)
     cell->setWeekDays(task.weekDays);
     cell->setCommand(task.command);
     connect(cell, &TaskCell::clicked, this, &TaskList::onCellClicked);
+    // Up and Down go from task to task, Delete removes the task in focus.
+    const auto parts = cell->findChildren<QWidget *>();
+    for (QWidget *part : parts) {
+        if (part->focusPolicy() & Qt::TabFocus)
+            part->installEventFilter(this);
+    }
     m_cells.append(cell);
     placeCells();
     cell->show();
@@ -105,6 +115,34 @@ std::optional<TimedTask> TaskList::taskFromForm(quint16 output, TimedTask edited
 TaskCell *TaskList::cell(int index) const
 {
     return index >= 0 && index < count() ? m_cells.at(index) : nullptr;
+}
+
+bool TaskList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QScrollArea::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    auto *part = static_cast<QWidget *>(watched);
+    auto *cell = qobject_cast<TaskCell *>(part->parentWidget());
+    if (!cell || (key->modifiers() & ~Qt::KeypadModifier))
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Delete:
+        onCellClicked(cell, TaskCell::TagDelete);
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // The same part of the task above or below, if there is one.
+        TaskCell *next = this->cell(cell->index() + (key->key() == Qt::Key_Up ? -1 : 1));
+        if (QWidget *target = next ? next->findChild<QWidget *>(part->objectName()) : nullptr) {
+            target->setFocus(Qt::TabFocusReason);
+            ensureWidgetVisible(target);
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 // The values are read before the question: the cell may go while it is open.

@@ -52,6 +52,10 @@ signals:
     // A request payload for the selected device (DeviceRequest::setTaskState).
     void requestReady(const QByteArray &payload);
 
+protected:
+    // The cells' controls: Up and Down move between tasks, Delete removes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void onCellClicked(TaskCell *cell, int tag);
     void placeCells();

@@ -1,6 +1,7 @@
 #include "TaskUi.h"
 
 #include "ImageSwitch.h"
+#include "Platform.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,8 +25,13 @@ void setDayCaptions(const std::array<ImageSwitch *, 7> &days)
         QT_TRANSLATE_NOOP("Tavorin", " TH"), QT_TRANSLATE_NOOP("Tavorin", " FR"),
         QT_TRANSLATE_NOOP("Tavorin", " SA"),
     };
-    for (std::size_t d = 0; d < days.size(); ++d)
-        days.at(d)->captionLabel()->setText(TaskUi::translate(captions.at(d)));
+    // The switches are 26 pixels wide: at the default size the table's
+    // abbreviations (" MO", " WE") were cut short.
+    for (std::size_t d = 0; d < days.size(); ++d) {
+        QLabel *caption = days.at(d)->captionLabel();
+        caption->setFont(Platform::uiFont(DayCaptionPixels, true));
+        caption->setText(TaskUi::translate(captions.at(d)));
+    }
 }
 
 const char *commandCaption(const QByteArray &cmd)

@@ -17,6 +17,7 @@ namespace TaskUi {
 inline constexpr int DayStep = 28;
 inline constexpr int DayWidth = 26;
 inline constexpr int DayHeight = 18;
+inline constexpr int DayCaptionPixels = 11;
 
 // `english` in the current language (the installed translator answers
 // from the Chinese table; without one the English text itself).

@@ -1,5 +1,6 @@
 #include "ImageButton.h"
 
+#include "AccessibleControl.h"
 #include "Platform.h"
 
 #include <QMouseEvent>
@@ -18,6 +19,9 @@ ImageButton::ImageButton(QWidget *parent, const QPixmap &hoverPicture, const QPi
     m_caption->setWordWrap(false);
     // The caption is part of the button: clicks on it belong to the button.
     m_caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // A button to the keyboard and to screen readers too; one without a
+    // caption is named by its owner.
+    AccessibleControl::of(this)->setActivation([this] { emit clicked(); });
 }
 
 void ImageButton::mousePressEvent(QMouseEvent *event)

@@ -1,5 +1,6 @@
 #include "ImageSwitch.h"
 
+#include "AccessibleControl.h"
 #include "Platform.h"
 
 #include <QLabel>
@@ -22,6 +23,18 @@ ImageSwitch::ImageSwitch(QWidget *parent, const QPixmap &onPicture, const QPixma
     m_captionLabel->setAlignment(Qt::AlignCenter);
     m_captionLabel->setWordWrap(false);
     m_captionLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    // A toggle button to the keyboard and to screen readers, named by its
+    // caption unless its owner names it.
+    AccessibleControl *access = AccessibleControl::of(this);
+    access->setChecked([this] { return m_on; });
+    access->setActivation([this] { click(); });
+}
+
+void ImageSwitch::click()
+{
+    setOn(m_flipsOnClick ? !m_on : m_on);
+    emit clicked(this);
 }
 
 const QPixmap &ImageSwitch::statePicture() const
@@ -37,7 +50,10 @@ void ImageSwitch::showPicture(const QPixmap &picture)
 
 void ImageSwitch::setOn(bool value)
 {
+    const bool changed = value != m_on;
     m_on = value;
+    if (changed)
+        AccessibleControl::announceChecked(this);
     if (statePicture().isNull())
         return;
     showPicture(statePicture());
@@ -51,10 +67,14 @@ void ImageSwitch::setClickable(bool value)
     if (value == m_clickable)
         return;
     m_clickable = value;
-    if (m_clickable)
+    if (m_clickable) {
         setCursor(Qt::PointingHandCursor);
-    else
+        AccessibleControl::of(this)->setActivation([this] { click(); });
+    } else {
         unsetCursor();
+        // Shown only: no stop of its own on the way through the window.
+        AccessibleControl::of(this)->setActivation({});
+    }
 }
 
 void ImageSwitch::paintEvent(QPaintEvent *)
@@ -77,13 +97,12 @@ void ImageSwitch::mousePressEvent(QMouseEvent *event)
 // (press and release inside the control) does, through isON.
 void ImageSwitch::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
+    const bool completed = m_pressed && event->button() == Qt::LeftButton
+                           && rect().contains(event->position().toPoint());
     m_pressed = false;
-    if (!click || !m_clickable)
+    if (!completed || !m_clickable)
         return;
-    setOn(m_flipsOnClick ? !m_on : m_on);
-    emit clicked(this);
+    click();
 }
 
 void ImageSwitch::leaveEvent(QEvent *)

@@ -42,6 +42,9 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A completed click (mouse, Space or Enter): the state flips (or is
+    // set again) and clicked is raised.
+    void click();
     void showPicture(const QPixmap &picture);
     const QPixmap &statePicture() const;
 

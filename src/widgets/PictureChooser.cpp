@@ -1,11 +1,17 @@
 #include "PictureChooser.h"
 
+#include "AccessibleControl.h"
 #include "Skin.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 PictureChooserItem::PictureChooserItem(QWidget *parent, const QPixmap &ABit) : QLabel(parent)
 {
@@ -107,6 +113,9 @@ PictureChooser::PictureChooser(QWidget *parent)
     m_list->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setPlacement(m_placement);
+    AccessibleControl *access = AccessibleControl::of(this);
+    access->setRole(QAccessible::List);
+    access->setName(QStringLiteral("Choose a picture"));
 }
 
 void PictureChooser::setPlacement(Placement placement)
@@ -163,6 +172,51 @@ void PictureChooser::addPicture(const QPixmap &AImg)
     picture->resize(cell);
     m_list->setItemWidget(item, picture);
     connect(picture, &PictureChooserItem::clicked, this, &PictureChooser::itemClicked);
+    const int number = m_list->count();
+    AccessibleControl *access = AccessibleControl::of(picture);
+    access->setRole(QAccessible::ListItem);
+    access->setNameFunction([number] {
+        return QCoreApplication::translate("Tavorin", "Picture %1").arg(number);
+    });
+    access->setActivation([this, picture] { itemClicked(picture); });
+}
+
+void PictureChooser::setCurrent(int index)
+{
+    if (m_list->count() == 0)
+        return;
+    const auto look = [this](int row, bool current) {
+        if (QWidget *picture = m_list->itemWidget(m_list->item(row)))
+            picture->setStyleSheet(current ? QStringLiteral("border: 3px solid %1;").arg(SkinColor::Orange.name())
+                                           : QString());
+    };
+    if (m_current >= 0 && m_current < m_list->count())
+        look(m_current, false);
+    m_current = std::clamp(index, 0, m_list->count() - 1);
+    look(m_current, true);
+    m_list->scrollToItem(m_list->item(m_current));
+}
+
+// The arrows go from picture to picture, Space or Enter takes the one
+// outlined, Escape closes the chooser as a click outside does.
+void PictureChooser::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: setCurrent(m_current - 1); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: setCurrent(m_current + 1); break;
+    case Qt::Key_Home: setCurrent(0); break;
+    case Qt::Key_End: setCurrent(m_list->count() - 1); break;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_current >= 0 && m_current < m_list->count())
+            itemClicked(m_list->itemWidget(m_list->item(m_current)));
+        break;
+    default: QFrame::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void PictureChooser::itemClicked(QObject *picture)
@@ -197,6 +251,7 @@ QPoint PictureChooser::anchoredPosition(const QWidget *anchor) const
 
 void PictureChooser::showAt(QWidget *anchor)
 {
+    m_anchor = anchor;
     move(anchoredPosition(anchor));
     show();
     raise();
@@ -212,7 +267,13 @@ void PictureChooser::hideEvent(QHideEvent *event)
     // The list widget hands its item widgets to deleteLater, so a picture
     // whose click closed the popup is not deleted under its own handler.
     m_list->clear();
+    m_current = -1;
     QFrame::hideEvent(event);
+    // The keyboard goes back to the control that opened the chooser.
+    if (m_anchor && m_anchor->focusPolicy() != Qt::NoFocus) {
+        m_anchor->activateWindow();
+        m_anchor->setFocus(Qt::PopupFocusReason);
+    }
 }
 
 void PictureChooser::resizeEvent(QResizeEvent *event)

@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 
 class QListWidget;
 
@@ -56,10 +57,13 @@ signals:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void placeList();
+    // Outlines the picture the keyboard is on.
+    void setCurrent(int index);
     QSize cellSize() const;
     void itemClicked(QObject *item);
     QPoint anchoredPosition(const QWidget *anchor) const;
@@ -67,4 +71,6 @@ private:
     Placement m_placement = Placement::TopCenter;
     qreal m_cellSide = 60;
     QListWidget *m_list;
+    int m_current = -1;
+    QPointer<QWidget> m_anchor;
 };

@@ -33,7 +33,8 @@ QWidget *rowBackground(const DeviceRow *dev)
 
 } // namespace
 
-PanelHarness::PanelHarness(const SimDeviceConfig &config) : m_server(std::make_unique<SimServer>())
+PanelHarness::PanelHarness(const SimDeviceConfig &config, const QString &systemExtra)
+    : m_server(std::make_unique<SimServer>())
 {
     AppPaths::setDataDir(m_dir.path());
     m_device = m_server->addDevice(config);
@@ -41,7 +42,10 @@ PanelHarness::PanelHarness(const SimDeviceConfig &config) : m_server(std::make_u
                      [this](const QByteArray &payload) { m_requests.append(payload); });
     QFile ini(m_dir.filePath(QStringLiteral("program.ini")));
     ini.open(QIODevice::WriteOnly);
-    ini.write(QStringLiteral("[System]\nLanguage=0\nUDPSCanPort=%1\n").arg(freeUdpPort()).toUtf8());
+    ini.write(QStringLiteral("[System]\nLanguage=0\nUDPSCanPort=%1\n%2\n")
+                  .arg(freeUdpPort())
+                  .arg(systemExtra)
+                  .toUtf8());
     ini.close();
     openWindow();
 }
@@ -134,6 +138,11 @@ bool PanelHarness::selectDevice()
         return false;
     }
     return true;
+}
+
+quint16 PanelHarness::devicePort() const
+{
+    return m_server->tcpPort(0);
 }
 
 bool PanelHarness::waitForRequest(const QByteArray &payload, int timeoutMs) const

@@ -25,7 +25,8 @@ class MainWindow;
 class PanelHarness
 {
 public:
-    explicit PanelHarness(const SimDeviceConfig &config = {});
+    // `systemExtra`: more lines for the settings file's [System] section.
+    explicit PanelHarness(const SimDeviceConfig &config = {}, const QString &systemExtra = {});
     ~PanelHarness();
     PanelHarness(const PanelHarness &) = delete;
     PanelHarness &operator=(const PanelHarness &) = delete;
@@ -41,6 +42,8 @@ public:
 
     MainWindow &window() const { return *m_window; }
     SimDevice &device() const { return *m_device; }
+    // The TCP port the simulated device listens on (on 127.0.0.1).
+    quint16 devicePort() const;
     FakeDialogs &dialogs() { return m_dialogs; }
     ControlPanel &panel() const;
     DeviceListView &devList() const;

@@ -298,7 +298,7 @@ void tst_MainWindow::startup_namedControlsExist()
 }
 
 // No objectName is given twice, except inside rows, cells and bubbles (which
-// repeat by design), Qt's own "qt_" parts and the helper object every
+// repeat by design), Qt's own "qt_" parts and the helper objects every
 // skinned control carries.
 void tst_MainWindow::startup_objectNamesAreUnique()
 {
@@ -317,7 +317,7 @@ void tst_MainWindow::startup_objectNamesAreUnique()
     QHash<QString, int> uses;
     for (const QObject *o : m_window->findChildren<QObject *>()) {
         const QString name = o->objectName();
-        if (!name.isEmpty() && !name.startsWith(u"qt_") && name != u"mouseFaces"
+        if (!name.isEmpty() && !name.startsWith(u"qt_") && name != u"mouseFaces" && name != u"accessibleControl"
             && name != u"pictureFill" && !inRepeatedWidget(o))
             ++uses[name];
     }

@@ -24,6 +24,7 @@
 #include "Skin.h"
 #include "UserAccount.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -419,6 +420,13 @@ private slots:
         QCOMPARE(cell(list, 1)->macText(), u"02-54-56-00-00-11"_s);
         QCOMPARE(label("cloudDeviceMacLabel")->text(), u"02-54-56-00-00-10"_s);
         QCOMPARE(edit("cloudDeviceNameEdit")->text(), u"First"_s);
+        // The keyboard: the arrows to a device, Enter shows it.
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(label("cloudDeviceMacLabel")->text(), u"02-54-56-00-00-11"_s);
+        QTest::keyClick(list, Qt::Key_Up);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(edit("cloudDeviceNameEdit")->text(), u"First"_s);
 
         // Change: an empty password box leaves the field out; the cell follows.
         setEdits({{"cloudDeviceNameEdit", u"Renamed"_s}});
@@ -777,6 +785,9 @@ private slots:
         QCOMPARE(list->item(0)->text(), u"News"_s);
         auto *news = qobject_cast<MessageCell *>(list->itemWidget(list->item(1)));
         QVERIFY(news);
+        // Each "Read" says which message it reads.
+        const QString read = QAccessible::queryAccessibleInterface(news->readButton())->text(QAccessible::Name);
+        QVERIFY2(read.startsWith(u"Read: "_s) && read.size() > 6, qPrintable(read));
         press(news->readButton());
         QCOMPARE(opened.size(), 1);
         QCOMPARE(opened.first().scheme(), u"http"_s);
