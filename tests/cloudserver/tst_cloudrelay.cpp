@@ -212,7 +212,7 @@ void tst_CloudRelay::clientClosingEndsDevice()
     // The device side is seen through a listener of our own in front of it.
     QTcpServer front;
     QVERIFY(front.listen(QHostAddress::LocalHost, 0));
-    m_cloud->relay().addTarget({QHostAddress::LocalHost, front.serverPort(), QStringLiteral("025456000061")});
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), front.serverPort(), QStringLiteral("025456000061")});
     {
         RelayClient client(m_cloud->relayPort());
         client.socket.write("pw61\r\n");

@@ -13,7 +13,7 @@ class CloudStore;
 class QTcpServer;
 
 struct RelayTarget {
-    QHostAddress address;
+    QString host; // an address or a host name
     quint16 port = 0;
     QString mac; // 12 lower-case hex digits; empty: tried for any device
 };

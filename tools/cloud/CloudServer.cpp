@@ -150,7 +150,7 @@ void CloudServer::setRelayFault(const RelayFault &fault)
 
 void CloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
 {
-    m_relay->addTarget({address, port, ActivationCode::normalizedMac(mac).toLower()});
+    m_relay->addTarget({address.toString(), port, ActivationCode::normalizedMac(mac).toLower()});
 }
 
 bool CloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)

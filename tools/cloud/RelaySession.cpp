@@ -129,7 +129,7 @@ void RelaySession::tryNextTarget()
     connect(m_device, &QTcpSocket::disconnected, this, &RelaySession::onDeviceGone);
     connect(m_device, &QTcpSocket::errorOccurred, this, &RelaySession::onDeviceGone);
     m_timer.start(DeviceTimeoutMs);
-    m_device->connectToHost(target.address, target.port);
+    m_device->connectToHost(target.host, target.port);
 }
 
 void RelaySession::readDevice()

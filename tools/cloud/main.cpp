@@ -50,7 +50,7 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
 
     CloudCommandLine commandLine;
-    switch (commandLine.parse(app.arguments())) {
+    switch (commandLine.parse(app.arguments(), CloudCommandLine::systemConfig())) {
     case CloudCommandLine::Outcome::Help:
         std::fputs(qPrintable(commandLine.helpText()), stdout);
         return 0;
