@@ -8,6 +8,7 @@
 #include "AccountDevices.h"
 #include "ActivationCode.h"
 #include "AppPaths.h"
+#include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
@@ -79,6 +80,7 @@ private slots:
         AppPaths::setDataDir(m_dir.path());
         m_dialogs = std::make_unique<FakeDialogs>();
         m_server = std::make_unique<CloudServer>();
+        m_requests = std::make_unique<CloudRequestLog>(*m_server);
         QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
         QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, 0));
         m_aliceId = m_server->addAccount(Alice, AlicePw);
@@ -147,7 +149,7 @@ private slots:
         open();
         login(account, password);
         QCOMPARE(m_dialogs->messages(), QStringList{message});
-        QCOMPARE(m_server->seenRequests().size(), sent ? 1 : 0);
+        QCOMPARE(m_requests->seenRequests().size(), sent ? 1 : 0);
         QCOMPARE(title(), u"Tavorin"_s);
     }
 
@@ -211,9 +213,9 @@ private slots:
         QCOMPARE(stored.account, Alice);
 
         UserAccount::clearLogin();
-        m_server->clearSeenRequests();
+        m_requests->clearSeenRequests();
         open();
-        QTRY_COMPARE(m_server->seenRequests().size(), 1);
+        QTRY_COMPARE(m_requests->seenRequests().size(), 1);
         QTRY_COMPARE(this->title(), title);
         QTRY_VERIFY(content()->isEnabled());
         QVERIFY(m_dialogs->shown().isEmpty());
@@ -453,12 +455,12 @@ private slots:
         writeIni(u"Cloud=1\n"_s + devices, int(localMacs.size()));
         open();
         UserAccount::setLogin(Alice, AlicePw);
-        m_server->clearSeenRequests();
+        m_requests->clearSeenRequests();
         click("syncToCloudButton");
         waitIdle();
         QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
         QStringList paths;
-        for (const CloudSeenRequest &seen : m_server->seenRequests())
+        for (const CloudSeenRequest &seen : m_requests->seenRequests())
             paths << QString::fromUtf8(seen.path);
         QCOMPARE(paths, expectedPaths);
         if (expectedPaths.size() > 1) {
@@ -550,9 +552,9 @@ private slots:
         waitIdle();
         QVERIFY(edit("feedbackEdit")->text().isEmpty());
         // An empty text sends nothing.
-        const qsizetype requests = m_server->seenRequests().size();
+        const qsizetype requests = m_requests->seenRequests().size();
         click("feedbackSendButton");
-        QCOMPARE(m_server->seenRequests().size(), requests);
+        QCOMPARE(m_requests->seenRequests().size(), requests);
         QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
                                 {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
         QCOMPARE(m_server->store().feedbackOf(m_aliceId).last().msg, u"My question"_s);
@@ -568,7 +570,7 @@ private slots:
         open();
         click("anonymousFeedbackSendButton");
         QCOMPARE(lastMessage(), u"Input no content!"_s);
-        QVERIFY(m_server->seenRequests().isEmpty());
+        QVERIFY(m_requests->seenRequests().isEmpty());
         m_window->findChild<QPlainTextEdit *>(u"anonymousFeedbackEdit"_s)->setPlainText(u"It works"_s);
         setEdits({{"contactEdit", u"me@example.org"_s}});
         click("anonymousFeedbackSendButton");
@@ -613,7 +615,7 @@ private:
     int productListRequests() const
     {
         int n = 0;
-        for (const CloudSeenRequest &seen : m_server->seenRequests())
+        for (const CloudSeenRequest &seen : m_requests->seenRequests())
             n += seen.path.contains("productlist") ? 1 : 0;
         return n;
     }
@@ -725,6 +727,7 @@ private:
     qint64 m_aliceId = 0;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudRequestLog> m_requests;
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<SettingsFile> m_ini;
     std::unique_ptr<MainWindow> m_window;

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +60,7 @@ private slots:
     void programServesAndQuitsOnSigterm_data();
     void programServesAndQuitsOnSigterm();
     void programAnswersAndListsFeedback();
+    void serviceGoesOnWhenDescriptorsRunOut();
 };
 
 void tst_CloudProcess::plans_data()
@@ -267,6 +269,62 @@ void tst_CloudProcess::programAnswersAndListsFeedback()
                    QStringLiteral("--list-feedback")});
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 1);
+}
+
+// CPU seconds a process used so far, from /proc.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void tst_CloudProcess::serviceGoesOnWhenDescriptorsRunOut()
+{
+    // 96 open files at most: fewer than the connections below, all from one address.
+    QProcess program;
+    program.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--nofile=96:96"), QStringLiteral(TAVORIN_CLOUD_PATH), QStringLiteral("--config"),
+                   QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                   QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
+                   QStringLiteral(":memory:"), QStringLiteral("--max-connections-per-address"),
+                   QStringLiteral("1000")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const auto match = QRegularExpression(QStringLiteral("HTTP on http://127.0.0.1:(\\d+),"))
+                           .match(QString::fromUtf8(program.readLine()));
+    QVERIFY(match.hasMatch());
+    const quint16 port = match.captured(1).toUShort();
+    const QByteArray get = "GET /api.php/Index/newslist HTTP/1.1\r\nHost: a\r\n\r\n";
+
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTest::qWait(2000); // connections the system's queue dropped are tried again after 1 s
+    // The first one connected is served at once, and the server does not spin.
+    const double cpuBefore = cpuSecondsOf(program.processId());
+    crowd.front()->write(get);
+    QVERIFY(QTest::qWaitFor([&] { return crowd.front()->bytesAvailable() > 0; }, 2000));
+    QVERIFY(crowd.front()->readAll().startsWith("HTTP/1.1 200"));
+    QTest::qWait(1000);
+    const double cpuUsed = cpuSecondsOf(program.processId()) - cpuBefore;
+    QVERIFY2(cpuUsed < 0.3, qPrintable(QString::number(cpuUsed)));
+
+    // Once the crowd has gone, a new client is served again.
+    crowd.clear();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    late.write(get);
+    QVERIFY(QTest::qWaitFor([&] { return late.bytesAvailable() > 0; }, 15000));
+    QVERIFY(late.readAll().startsWith("HTTP/1.1 200"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudProcess)

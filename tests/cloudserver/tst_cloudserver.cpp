@@ -3,6 +3,7 @@
 // reasons, device management with picture upload, feedback, pages and faults.
 
 #include "ActivationCode.h"
+#include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "CloudTestClient.h"
 
@@ -115,12 +116,14 @@ private slots:
 
 private:
     std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudRequestLog> m_requests;
     std::unique_ptr<CloudTestClient> m_client;
 };
 
 void tst_CloudServer::init()
 {
     m_server = std::make_unique<CloudServer>();
+    m_requests = std::make_unique<CloudRequestLog>(*m_server);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     QVERIFY(m_server->seedDemo());
     m_client = std::make_unique<CloudTestClient>(m_server->baseUrl());
@@ -572,7 +575,7 @@ void tst_CloudServer::serverEndsWhileReplyHeld()
     m_server->setFault(fault("stall"));
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server->baseUrl() + path("/api.php/Index/newslist"))));
-    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    QTRY_COMPARE(m_requests->seenRequests().size(), 1);
     m_server.reset();
     QTRY_VERIFY(reply->isFinished());
     QVERIFY(reply->error() != QNetworkReply::NoError);
@@ -607,11 +610,11 @@ void tst_CloudServer::hostHeaderShapesAddresses()
 
 void tst_CloudServer::requestsAsSeen()
 {
-    m_server->clearSeenRequests();
+    m_requests->clearSeenRequests();
     m_client->post(path("/api.php/User/register"),
                    {{"account", "x y"}, {"password", "p+q"}, {"nickname", "名"}});
     m_client->get(loginPath(QStringLiteral("x y"), md5Hex("p+q")));
-    const QList<CloudSeenRequest> seen = m_server->seenRequests();
+    const QList<CloudSeenRequest> seen = m_requests->seenRequests();
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[0].method, QByteArray("POST"));
     QCOMPARE(seen[0].path, QByteArray("/api.php/User/register"));

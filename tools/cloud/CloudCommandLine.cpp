@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <limits>
+
 namespace {
 
 struct OptionText {
@@ -30,6 +32,12 @@ const OptionText Options[] = {
     {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right."},
     {"device", "[MAC=]ADDR[:PORT]", "Where the relay reaches a device, an address or host name (port 8899 by default); repeatable. Without MAC the address is tried for any device."},
     {"search-port", "N", "UDP port of the relay's device search (default 1901); it searches only inside the LAN sandbox."},
+    {"max-body", "BYTES", "Largest request body (default 4194304); a larger one is answered 413 unread."},
+    {"max-header", "BYTES", "Largest request line and headers (default 16384); more is answered 431."},
+    {"request-timeout", "S", "Seconds a request may take to arrive whole (default 30); then 408."},
+    {"idle-timeout", "S", "Seconds a connection may stay open without a request (default 60)."},
+    {"max-connections", "N", "HTTP connections in all, and relay connections in all (default 1000, fewer when the open-file limit is low); more wait."},
+    {"max-connections-per-address", "N", "Connections from one client address, HTTP and relay each (default 64); more are refused."},
     {"fault", "[PATH=]FAULT", "HTTP fault, for every path or those starting with PATH: slow:MS, stall, http500, badjson, notobject, redirect-loop, refuse:INFO, none. Repeatable."},
     {"relay-fault", "FAULT", "Relay fault: no (answer NO), close:MS (close each connection MS ms after accepting it), none."},
 };
@@ -161,7 +169,7 @@ CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments,
     m_plan.autoEnrol = m_parser.isSet(QStringLiteral("auto-enrol"));
     m_plan.listFeedback = m_parser.isSet(QStringLiteral("list-feedback"));
     m_plan.verbose = m_parser.isSet(QStringLiteral("verbose"));
-    if (!readListen() || !readDevices() || !readFaults() || !readAnswers())
+    if (!readListen() || !readLimits() || !readDevices() || !readFaults() || !readAnswers())
         return Outcome::Error;
     return Outcome::Run;
 }
@@ -190,6 +198,38 @@ bool CloudCommandLine::readListen()
         m_plan.searchPort = *port;
     }
     return true;
+}
+
+bool CloudCommandLine::readLimits()
+{
+    CloudLimits &limits = m_plan.limits;
+    const auto count = [this](const char *name, auto &value) {
+        const QString option = QString::fromLatin1(name);
+        if (!m_parser.isSet(option))
+            return true;
+        bool ok = false;
+        const qlonglong number = m_parser.value(option).toLongLong(&ok);
+        if (!ok || number < 1 || number > std::numeric_limits<std::remove_reference_t<decltype(value)>>::max())
+            return fail(QStringLiteral("--%1 takes a positive whole number").arg(option));
+        value = static_cast<std::remove_reference_t<decltype(value)>>(number);
+        return true;
+    };
+    const auto seconds = [this](const char *name, int &milliseconds) {
+        const QString option = QString::fromLatin1(name);
+        if (!m_parser.isSet(option))
+            return true;
+        bool ok = false;
+        const double value = m_parser.value(option).toDouble(&ok);
+        if (!ok || value <= 0 || value > 86400)
+            return fail(QStringLiteral("--%1 takes seconds").arg(option));
+        milliseconds = qMax(1, int(value * 1000));
+        return true;
+    };
+    return count("max-body", limits.maxBodyBytes) && count("max-header", limits.maxHeaderBytes)
+        && count("max-connections", limits.maxConnections)
+        && count("max-connections-per-address", limits.maxConnectionsPerAddress)
+        && seconds("request-timeout", limits.requestTimeoutMs)
+        && seconds("idle-timeout", limits.idleTimeoutMs);
 }
 
 bool CloudCommandLine::readDevices()

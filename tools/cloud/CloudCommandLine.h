@@ -2,6 +2,7 @@
 // The command line of tavorin-cloud.
 
 #include "CloudFault.h"
+#include "CloudLimits.h"
 #include "CloudRelay.h"
 
 #include <QCommandLineParser>
@@ -24,6 +25,7 @@ struct CloudPlan {
     CloudFault fault;
     QList<std::pair<QString, CloudFault>> pathFaults;
     RelayFault relayFault;
+    CloudLimits limits;
 };
 
 class CloudCommandLine
@@ -49,6 +51,7 @@ public:
 private:
     bool readConfig(const QString &path, QStringList &arguments);
     bool readListen();
+    bool readLimits();
     bool readDevices();
     bool readFaults();
     bool readAnswers();

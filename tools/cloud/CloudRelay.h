@@ -4,13 +4,14 @@
 // password to the device itself, answers "OK" and then carries bytes both ways.
 
 #include "CloudFault.h"
+#include "CloudLimits.h"
 
 #include <QHostAddress>
 #include <QObject>
 
 class CloudDeviceSearch;
 class CloudStore;
-class QTcpServer;
+class CloudTcpServer;
 
 struct RelayTarget {
     QString host; // an address or a host name
@@ -24,6 +25,9 @@ class CloudRelay : public QObject
 public:
     CloudRelay(CloudStore &store, QObject *parent = nullptr);
 
+    // Connection caps of the limits; set before listen().
+    void setLimits(const CloudLimits &limits) { m_limits = limits; }
+    const CloudLimits &limits() const { return m_limits; }
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
     QString errorString() const { return m_error; }
@@ -47,7 +51,8 @@ private:
     void acceptPending();
 
     CloudStore &m_store;
-    QTcpServer *m_server;
+    CloudLimits m_limits;
+    CloudTcpServer *m_server = nullptr;
     QList<RelayTarget> m_targets;
     CloudDeviceSearch *m_search = nullptr;
     RelayFault m_fault;

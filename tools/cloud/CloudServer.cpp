@@ -2,8 +2,10 @@
 
 #include "ActivationCode.h"
 #include "CloudAdmin.h"
+#include "CloudHttpGuard.h"
 #include "CloudHttpServer.h"
 #include "CloudPages.h"
+#include "CloudTcpServer.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -91,15 +93,31 @@ bool CloudServer::openDatabase(const QString &databaseName, const QString &drive
     return m_databaseOpen;
 }
 
+void CloudServer::setLimits(const CloudLimits &limits)
+{
+    m_limits = limits;
+    m_relay->setLimits(limits);
+}
+
 bool CloudServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!openDatabase())
         return false;
-    m_port = m_http->listen(address, port);
-    if (m_port == 0) {
-        m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+    auto *tcp = new CloudTcpServer(m_limits, m_http);
+    tcp->setAdmitted([limits = m_limits](QTcpSocket *socket) { new CloudHttpGuard(socket, limits); });
+    tcp->setRefusal([](QTcpSocket *socket) {
+        socket->write(CloudHttpGuard::errorResponse(503, "Service Unavailable"));
+    });
+    if (!tcp->listen(address, port)) {
+        m_error = QStringLiteral("cannot listen on %1:%2: %3")
+                      .arg(address.toString())
+                      .arg(port)
+                      .arg(tcp->errorString());
+        delete tcp;
         return false;
     }
+    m_http->bind(tcp);
+    m_port = tcp->serverPort();
     m_address = address;
     return true;
 }
@@ -188,7 +206,8 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
                                 request.value("Content-Type"), request.body()};
     // Bodies can hold a plain password (registration): only their size is logged.
     qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
-    m_seen.append(seen);
+    if (m_requestHook)
+        m_requestHook(seen);
 
     CloudRequest parsed;
     parsed.post = request.method() == QHttpServerRequest::Method::Post;

@@ -45,7 +45,7 @@ int failWith(const QString &message, int code)
 int main(int argc, char *argv[])
 {
     // Two sockets for each device link it relays, and the web clients.
-    reserveFileDescriptors(LinkDescriptorCount);
+    const long descriptors = reserveFileDescriptors(LinkDescriptorCount);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
 
@@ -78,6 +78,7 @@ int main(int argc, char *argv[])
     }
     if (plan.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("tavorin.cloud.server.debug=true"));
+    server.setLimits(descriptors > 0 ? plan.limits.fittedTo(descriptors) : plan.limits);
     server.setAutoEnrol(plan.autoEnrol);
     server.setFault(plan.fault);
     for (const auto &[path, fault] : plan.pathFaults)
