@@ -4,9 +4,11 @@
 // request once it is answered.
 
 #include "CloudServer.h"
+#include "CloudThrottle.h"
 #include "HttpRequestScanner.h"
 #include "ProcessUsage.h"
 
+#include <QCryptographicHash>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -18,10 +20,12 @@ constexpr int WaitMs = 5000;
 class RawClient : public QObject
 {
 public:
-    explicit RawClient(quint16 port)
+    // `from`: the loopback address this client connects from.
+    explicit RawClient(quint16 port, const QString &from = QStringLiteral("127.0.0.1"))
     {
         connect(&socket, &QTcpSocket::readyRead, this, [this] { received += socket.readAll(); });
         connect(&socket, &QTcpSocket::disconnected, this, [this] { closed = true; });
+        socket.bind(QHostAddress(from));
         socket.connectToHost(QHostAddress::LocalHost, port);
         socket.waitForConnected(WaitMs);
     }
@@ -35,6 +39,21 @@ public:
         return QTest::qWaitFor([&] { return received.contains(text); }, ms);
     }
     bool waitClosed(int ms = WaitMs) { return QTest::qWaitFor([&] { return closed; }, ms); }
+    // The body of the first whole reply.
+    QByteArray replyBody()
+    {
+        QByteArray body;
+        [[maybe_unused]] const bool whole = QTest::qWaitFor([&] {
+            const qsizetype end = received.indexOf("\r\n\r\n");
+            const qsizetype at = received.indexOf("Content-Length: ");
+            if (end < 0 || at < 0)
+                return false;
+            const qsizetype length = received.mid(at + 16, received.indexOf('\r', at) - at - 16).toLongLong();
+            body = received.mid(end + 4, length);
+            return body.size() == length;
+        }, WaitMs);
+        return body;
+    }
 
     QTcpSocket socket;
     QByteArray received;
@@ -70,6 +89,11 @@ private slots:
     void capInAllMakesNewOnesWait();
     void relayCapPerAddress();
     void answeredRequestsLeaveNoMemory();
+    void throttleBacksOff();
+    void throttleGroupsIpv6ByNetwork();
+    void guessingSignInBacksOffPerAddressAndAccount();
+    void floodsBackOff_data();
+    void floodsBackOff();
 
 private:
     void start(const CloudLimits &limits);
@@ -298,6 +322,146 @@ void tst_CloudLimits::answeredRequestsLeaveNoMemory()
     const double grown = ResidentMegabytes() - before;
     // Kept requests would hold 60 MB.
     QVERIFY2(grown < 20, qPrintable(QStringLiteral("%1 MB more").arg(grown)));
+}
+
+void tst_CloudLimits::throttleBacksOff()
+{
+    CloudLimits limits;
+    limits.freeAttempts = 2;
+    limits.backoffBaseMs = 100;
+    limits.backoffMaxMs = 400;
+    limits.forgetMs = 10000;
+    CloudThrottle throttle(limits);
+    qint64 now = 0;
+    throttle.setClock([&] { return now; });
+    QList<qint64> waits;
+    for (int i = 0; i < 6; ++i) {
+        throttle.count(QStringLiteral("k"));
+        waits.append(throttle.waitFor(QStringLiteral("k")));
+    }
+    QCOMPARE(waits, (QList<qint64>{0, 100, 200, 400, 400, 400}));
+    now += 150;
+    QCOMPARE(throttle.waitFor(QStringLiteral("k")), 250);
+    QCOMPARE(throttle.waitFor(QStringLiteral("other")), 0);
+    now += 10000; // forgotten: it starts again from nothing
+    QCOMPARE(throttle.waitFor(QStringLiteral("k")), 0);
+    throttle.count(QStringLiteral("k"));
+    QCOMPARE(throttle.waitFor(QStringLiteral("k")), 0);
+    throttle.count(QStringLiteral("k"));
+    QCOMPARE(throttle.waitFor(QStringLiteral("k")), 100);
+    throttle.clear(QStringLiteral("k"));
+    QCOMPARE(throttle.waitFor(QStringLiteral("k")), 0);
+}
+
+void tst_CloudLimits::throttleGroupsIpv6ByNetwork()
+{
+    QCOMPARE(CloudThrottle::clientOf(QStringLiteral("2001:db8:1:2:aaaa::1")),
+             CloudThrottle::clientOf(QStringLiteral("2001:db8:1:2:bbbb::9")));
+    QVERIFY(CloudThrottle::clientOf(QStringLiteral("2001:db8:1:2::1"))
+            != CloudThrottle::clientOf(QStringLiteral("2001:db8:1:3::1")));
+    QCOMPARE(CloudThrottle::clientOf(QStringLiteral("::ffff:192.0.2.7")), QStringLiteral("192.0.2.7"));
+    QVERIFY(CloudThrottle::clientOf(QStringLiteral("192.0.2.7")) != CloudThrottle::clientOf(QStringLiteral("192.0.2.8")));
+}
+
+namespace {
+
+// The JSON reply to a GET from one loopback address.
+QByteArray getFrom(quint16 port, const QString &from, const QByteArray &path)
+{
+    RawClient client(port, from);
+    client.send("GET " + path + " HTTP/1.1\r\nHost: a\r\n\r\n");
+    return client.replyBody();
+}
+
+QByteArray postFrom(quint16 port, const QString &from, const QByteArray &path, const QByteArray &form)
+{
+    RawClient client(port, from);
+    client.send("POST " + path + " HTTP/1.1\r\nHost: a\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    return client.replyBody();
+}
+
+QByteArray md5(const QByteArray &text)
+{
+    return QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex();
+}
+
+} // namespace
+
+void tst_CloudLimits::guessingSignInBacksOffPerAddressAndAccount()
+{
+    CloudLimits limits;
+    limits.backoffBaseMs = 700;
+    start(limits);
+    QVERIFY(m_server->addAccount(QStringLiteral("alice"), QStringLiteral("secret")) > 0);
+    QVERIFY(m_server->addAccount(QStringLiteral("bob"), QStringLiteral("hunter2")) > 0);
+    const auto login = [&](const char *from, const char *account, const QByteArray &password) {
+        return getFrom(m_server->serverPort(), QString::fromLatin1(from),
+                       "/api.php/User/login/account/" + QByteArray(account) + "/password/" + md5(password));
+    };
+    const QByteArray ok = R"("status":"1")";
+    const QByteArray wait = "Too many attempts";
+
+    // A typo is not slowed.
+    QVERIFY(login("127.0.0.2", "alice", "secrte").contains("account or password not correct"));
+    QVERIFY(login("127.0.0.2", "alice", "secret").contains(ok));
+    // Guessing at alice from many addresses holds alice back everywhere...
+    for (const char *from : {"127.0.0.6", "127.0.0.7", "127.0.0.8"})
+        QVERIFY(!login(from, "alice", "guess").contains(ok));
+    QVERIFY(login("127.0.0.3", "alice", "secret").contains(wait));
+    QVERIFY(login("127.0.0.3", "bob", "hunter2").contains(ok));
+    // ...and guessing from one address at many accounts holds that address back.
+    for (const char *account : {"carol", "dave", "erin"})
+        QVERIFY(!login("127.0.0.2", account, "guess").contains(ok));
+    QVERIFY(login("127.0.0.2", "bob", "hunter2").contains(wait));
+    // The same holds where the form carries the password.
+    QVERIFY(postFrom(m_server->serverPort(), QStringLiteral("127.0.0.2"), "/api.php/Device/download",
+                     "account=bob&password=" + md5("hunter2"))
+                .contains(wait));
+    QTest::qWait(limits.backoffBaseMs);
+    QVERIFY(login("127.0.0.3", "alice", "secret").contains(ok));
+}
+void tst_CloudLimits::floodsBackOff_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("form"); // %1: a number of its own for each attempt
+    QTest::addColumn<bool>("perAccount"); // the account is held back from other addresses too
+    QTest::newRow("registration") << QByteArray("/api.php/User/register")
+                                  << QByteArray("account=user%1&password=pw") << false;
+    QTest::newRow("anonymous feedback") << QByteArray("/api.php/Index/feedback/")
+                                        << QByteArray("msg=hello%1&contact=c&system=s") << false;
+    QTest::newRow("feedback") << QByteArray("/api.php/Feedback/add")
+                              << QByteArray("account=alice&password=" + md5("secret") + "&msg=hi%1")
+                              << true;
+    QTest::newRow("activation of unknown devices")
+        << QByteArray("/api.php/Device/active")
+        << QByteArray("account=alice&password=" + md5("secret") + "&mac=02545600aa%1&devicepass=x")
+        << true;
+}
+
+void tst_CloudLimits::floodsBackOff()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, form);
+    QFETCH(bool, perAccount);
+    CloudLimits limits;
+    limits.backoffBaseMs = 700;
+    start(limits);
+    QVERIFY(m_server->addAccount(QStringLiteral("alice"), QStringLiteral("secret")) > 0);
+    const auto send = [&](int i) {
+        return postFrom(m_server->serverPort(), QStringLiteral("127.0.0.4"), path,
+                        QByteArray(form).replace("%1", QByteArray::number(10 + i)));
+    };
+    for (int i = 0; i < limits.freeAttempts; ++i)
+        QVERIFY(!send(i).contains("Too many attempts"));
+    QVERIFY(send(limits.freeAttempts).contains("Too many attempts"));
+    QCOMPARE(postFrom(m_server->serverPort(), QStringLiteral("127.0.0.5"), path,
+                      QByteArray(form).replace("%1", "99"))
+                 .contains("Too many attempts"),
+             perAccount);
+    QTest::qWait(limits.backoffBaseMs);
+    QVERIFY(!send(limits.freeAttempts + 1).contains("Too many attempts"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudLimits)

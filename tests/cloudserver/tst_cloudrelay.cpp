@@ -64,6 +64,7 @@ private slots:
     void clientClosingEndsDevice();
     void faultNo();
     void faultCloseAfter();
+    void guessedLinesBackOff();
 
 private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
@@ -252,6 +253,37 @@ void tst_CloudRelay::faultCloseAfter()
     QVERIFY(client.received.isEmpty());
     QCOMPARE(decided.size(), 1);
     QCOMPARE(decided.first().first().toString(), QStringLiteral("closed"));
+}
+
+void tst_CloudRelay::guessedLinesBackOff()
+{
+    CloudLimits limits;
+    limits.backoffBaseMs = 600;
+    m_cloud = std::make_unique<CloudServer>();
+    m_cloud->setLimits(limits);
+    QVERIFY(m_cloud->listenRelay());
+    QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-71", QStringLiteral("right"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, QStringLiteral("025456000071"));
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000071"), QStringLiteral("right")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000071"), QStringLiteral("owner")));
+    const auto answer = [&](const QByteArray &line) {
+        RelayClient client(m_cloud->relayPort());
+        client.socket.write(line + "\r\n");
+        client.waitForBytes(2);
+        return client.received.left(2);
+    };
+
+    // One mistyped password costs nothing.
+    QCOMPARE(answer("wrong"), QByteArray("NO"));
+    QCOMPARE(answer("right"), QByteArray("OK"));
+    // Guessing on: the right line too is refused until the back-off passes.
+    for (int i = 0; i < limits.freeAttempts; ++i)
+        QCOMPARE(answer("guess"), QByteArray("NO"));
+    QCOMPARE(answer("right"), QByteArray("NO"));
+    QTest::qWait(limits.backoffBaseMs);
+    QCOMPARE(answer("right"), QByteArray("OK"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudRelay)

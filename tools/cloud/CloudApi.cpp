@@ -24,6 +24,11 @@ QString number(qint64 value)
     return QString::number(value);
 }
 
+QString tooManyAttempts(qint64 waitMs)
+{
+    return QStringLiteral("Too many attempts, try again in %1 s!").arg((waitMs + 999) / 1000);
+}
+
 bool hasControl(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; });
@@ -123,12 +128,55 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     return std::nullopt;
 }
 
-std::optional<CloudAccount> CloudApi::signIn(const QString &account, const QString &digest) const
+CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where)
 {
-    auto found = m_store.account(account);
-    if (!found || digest.isEmpty() || found->digest != digest.toLower())
-        return std::nullopt;
-    return found;
+    const QString name = where == Credentials::InPath
+        ? request.pathValue(QStringLiteral("account"), FirstPathValue)
+        : request.field(QStringLiteral("account"));
+    const QString digest = where == Credentials::InPath
+        ? request.pathValue(QStringLiteral("password"), FirstPathValue)
+        : request.field(QStringLiteral("password"));
+    const QStringList keys = throttleKeys(QStringLiteral("sign-in"), request, name);
+    if (auto refusal = mustWait(keys))
+        return {std::nullopt, *refusal};
+    auto found = m_store.account(name);
+    if (!found || digest.isEmpty() || found->digest != digest.toLower()) {
+        count(keys);
+        return {std::nullopt, SignInRefused};
+    }
+    m_throttle.clear(keys.last());
+    return {found, {}};
+}
+
+QStringList CloudApi::throttleKeys(const QString &what, const CloudRequest &request,
+                                  const QString &account)
+{
+    QStringList keys{what + QStringLiteral(" address ") + CloudThrottle::clientOf(request.remoteIp)};
+    if (!account.isEmpty())
+        keys.append(what + QStringLiteral(" account ") + account);
+    return keys;
+}
+
+std::optional<QString> CloudApi::mustWait(const QStringList &keys) const
+{
+    qint64 wait = 0;
+    for (const QString &key : keys)
+        wait = qMax(wait, m_throttle.waitFor(key));
+    return wait > 0 ? std::optional<QString>(tooManyAttempts(wait)) : std::nullopt;
+}
+
+void CloudApi::count(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        m_throttle.count(key);
+}
+
+std::optional<QString> CloudApi::throttled(const QStringList &keys)
+{
+    auto refusal = mustWait(keys);
+    if (!refusal)
+        count(keys);
+    return refusal;
 }
 
 QByteArray CloudApi::productList(const CloudRequest &request)
@@ -162,6 +210,8 @@ QByteArray CloudApi::newsList(const CloudRequest &request)
 
 QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
 {
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("feedback"), request)))
+        return CloudReply::refuse(*refusal);
     CloudFeedback entry;
     entry.msg = request.field(QStringLiteral("msg"));
     entry.contact = request.field(QStringLiteral("contact"));
@@ -207,10 +257,10 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a) const
 
 QByteArray CloudApi::login(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     m_store.recordLogin(account->id, request.remoteIp, m_clock());
     return CloudReply::withRecord(QStringLiteral("login success"),
                                   userRecord(*m_store.accountById(account->id)));
@@ -218,6 +268,8 @@ QByteArray CloudApi::login(const CloudRequest &request)
 
 QByteArray CloudApi::registerAccount(const CloudRequest &request)
 {
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("register"), request)))
+        return CloudReply::refuse(*refusal);
     const QString account = request.field(QStringLiteral("account"));
     const QString password = request.field(QStringLiteral("password"));
     if (account.isEmpty() || password.isEmpty())
@@ -236,10 +288,10 @@ QByteArray CloudApi::registerAccount(const CloudRequest &request)
 
 QByteArray CloudApi::editAccount(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     if (request.field(QStringLiteral("id")) != number(account->id))
         return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
     const CloudAccountInfo info = infoFrom(request);
@@ -252,10 +304,10 @@ QByteArray CloudApi::editAccount(const CloudRequest &request)
 
 QByteArray CloudApi::changePassword(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     if (request.pathValue(QStringLiteral("id"), FirstPathValue) != number(account->id))
         return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
     const QString newPassword = request.pathValue(QStringLiteral("newpassword"), FirstPathValue);
@@ -288,10 +340,14 @@ CloudRecord CloudApi::deviceRecord(const CloudDevice &d, const QString &baseUrl,
 
 QByteArray CloudApi::activate(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return activationRefusal(ActivationRefusal::NotSignedIn, SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return activationRefusal(ActivationRefusal::NotSignedIn, signedIn.refusal);
+    const auto &account = signedIn.account;
+    // Each wrong device or code counts: MACs and codes must not be tried through.
+    const QStringList keys = throttleKeys(QStringLiteral("activation"), request, account->account);
+    if (auto refusal = mustWait(keys))
+        return activationRefusal(ActivationRefusal::NotStored, *refusal);
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const bool codeRight = !mac.isEmpty()
         && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode::forMac(mac);
@@ -304,6 +360,8 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         if (m_store.addDevice(enrolled))
             device = m_store.device(mac);
     }
+    if (!device || !codeRight)
+        count(keys);
     if (!device)
         return activationRefusal(ActivationRefusal::UnknownDevice,
                                  QStringLiteral("Device is not in the cloud server!"));
@@ -327,10 +385,10 @@ QByteArray CloudApi::activate(const CloudRequest &request)
 
 QByteArray CloudApi::download(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     QList<CloudRecord> records;
     for (const CloudDevice &d : m_store.devicesOf(account->id))
         records.append(deviceRecord(d, request.baseUrl, true));
@@ -339,10 +397,10 @@ QByteArray CloudApi::download(const CloudRequest &request)
 
 QByteArray CloudApi::removeDevice(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     const QString mac = deviceMac(request.pathValue(QStringLiteral("mac"), FirstPathValue));
     const auto device = m_store.device(mac);
     if (mac.isEmpty() || !device || device->uid != account->id)
@@ -354,10 +412,10 @@ QByteArray CloudApi::removeDevice(const CloudRequest &request)
 
 QByteArray CloudApi::updateDevice(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const auto device = m_store.device(mac);
     if (mac.isEmpty() || !device || device->uid != account->id)
@@ -393,10 +451,10 @@ QByteArray CloudApi::uploadPicture(const CloudRequest &request)
 
 QByteArray CloudApi::feedList(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     // Each answer is handed over once; the client keeps the conversation.
     QList<CloudRecord> records;
     for (const CloudFeedback &f : m_store.undeliveredAnswers(account->id)) {
@@ -416,10 +474,12 @@ QByteArray CloudApi::feedList(const CloudRequest &request)
 
 QByteArray CloudApi::addFeedback(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("feedback"), request, account->account)))
+        return CloudReply::refuse(*refusal);
     CloudFeedback entry;
     entry.uid = account->id;
     entry.msg = request.field(QStringLiteral("msg"));

@@ -5,6 +5,7 @@
 #include "CloudReply.h"
 #include "CloudRequest.h"
 #include "CloudStore.h"
+#include "CloudThrottle.h"
 
 #include <functional>
 
@@ -31,6 +32,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // New devices with a valid activation code are added on activation.
     void setAutoEnrol(bool on) { m_autoEnrol = on; }
+    CloudThrottle &throttle() { return m_throttle; }
 
     // Null optional: the path is not part of the API.
     std::optional<CloudResponse> handle(const CloudRequest &request);
@@ -42,7 +44,23 @@ public:
 
 private:
     using Handler = QByteArray (CloudApi::*)(const CloudRequest &);
-    std::optional<CloudAccount> signIn(const QString &account, const QString &digest) const;
+    enum class Credentials { InPath, InForm };
+    struct SignIn {
+        std::optional<CloudAccount> account;
+        QString refusal; // why not, when not
+    };
+    // The account and password digest of a request, each wrong guess
+    // counted for its address and account.
+    SignIn signIn(const CloudRequest &request, Credentials where);
+    // The throttle's keys of `what` ("sign-in", "register", ...) for the
+    // request's address and, when given, the account.
+    static QStringList throttleKeys(const QString &what, const CloudRequest &request,
+                                    const QString &account = {});
+    // The refusal when one of the keys must still wait.
+    std::optional<QString> mustWait(const QStringList &keys) const;
+    void count(const QStringList &keys);
+    // mustWait(), and when it may go on, count() it.
+    std::optional<QString> throttled(const QStringList &keys);
 
     QByteArray productList(const CloudRequest &request);
     QByteArray newsList(const CloudRequest &request);
@@ -64,5 +82,6 @@ private:
 
     CloudStore &m_store;
     Clock m_clock;
+    CloudThrottle m_throttle;
     bool m_autoEnrol = false;
 };

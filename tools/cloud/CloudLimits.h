@@ -13,6 +13,16 @@ struct CloudLimits {
     int maxConnectionsPerAddress = 64;          // from one client address; more are refused
     int acceptRetryMs = 500;                    // after the system refused a descriptor
 
+    // Guesses and floods (sign-in, registration, activation, feedback, relay
+    // password lines), per client address and per account: the first
+    // freeAttempts go at once, then each waits twice as long as the one
+    // before, from backoffBaseMs up to backoffMaxMs; forgotten after forgetMs
+    // without one.
+    int freeAttempts = 3;
+    int backoffBaseMs = 1000;
+    int backoffMaxMs = 10 * 60 * 1000;
+    int forgetMs = 15 * 60 * 1000;
+
     // Caps that `descriptors` open files can serve: an HTTP connection takes
     // one, a relay connection two (client and device), and some stay for the
     // database, the listeners and the search.

@@ -8,9 +8,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
-CloudRelay::CloudRelay(CloudStore &store, QObject *parent)
+CloudRelay::CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent)
     : QObject(parent)
     , m_store(store)
+    , m_throttle(throttle)
 {
 }
 

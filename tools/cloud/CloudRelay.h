@@ -12,6 +12,7 @@
 class CloudDeviceSearch;
 class CloudStore;
 class CloudTcpServer;
+class CloudThrottle;
 
 struct RelayTarget {
     QString host; // an address or a host name
@@ -23,7 +24,8 @@ class CloudRelay : public QObject
 {
     Q_OBJECT
 public:
-    CloudRelay(CloudStore &store, QObject *parent = nullptr);
+    // Wrong password lines count in `throttle` for the client's address.
+    CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent = nullptr);
 
     // Connection caps of the limits; set before listen().
     void setLimits(const CloudLimits &limits) { m_limits = limits; }
@@ -42,6 +44,7 @@ public:
     QList<RelayTarget> targetsFor(const QString &mac) const;
     const RelayFault &fault() const { return m_fault; }
     CloudStore &store() { return m_store; }
+    CloudThrottle &throttle() { return m_throttle; }
 
 signals:
     // One per client connection, when it is decided: "OK", "NO" or "closed".
@@ -51,6 +54,7 @@ private:
     void acceptPending();
 
     CloudStore &m_store;
+    CloudThrottle &m_throttle;
     CloudLimits m_limits;
     CloudTcpServer *m_server = nullptr;
     QList<RelayTarget> m_targets;

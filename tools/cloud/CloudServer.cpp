@@ -66,7 +66,7 @@ void writeResponse(QHttpServerResponder &responder, const CloudResponse &respons
 CloudServer::CloudServer(QObject *parent)
     : QObject(parent)
     , m_api(m_store)
-    , m_relay(new CloudRelay(m_store, this))
+    , m_relay(new CloudRelay(m_store, m_api.throttle(), this))
 {
     m_http = new CloudHttpServer(
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder,
@@ -97,6 +97,7 @@ void CloudServer::setLimits(const CloudLimits &limits)
 {
     m_limits = limits;
     m_relay->setLimits(limits);
+    m_api.throttle().setLimits(limits);
 }
 
 bool CloudServer::listen(const QHostAddress &address, quint16 port)

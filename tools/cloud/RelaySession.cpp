@@ -3,6 +3,7 @@
 #include "CloudAdmin.h"
 #include "CloudDeviceSearch.h"
 #include "CloudStore.h"
+#include "CloudThrottle.h"
 
 #include <QTcpSocket>
 
@@ -75,9 +76,18 @@ void RelaySession::onLine(const QByteArray &line)
         answerAndClose("NO");
         return;
     }
+    // Guessing device passwords: past a few wrong lines, the client's address
+    // gets "NO" unexamined until its back-off has passed.
+    const QString guesses = QStringLiteral("relay address ")
+        + CloudThrottle::clientOf(m_client ? m_client->peerAddress().toString() : QString());
+    if (m_relay.throttle().waitFor(guesses) > 0) {
+        answerAndClose("NO");
+        return;
+    }
     // The line is the device password as 8-bit characters.
     const QList<CloudDevice> matches = m_relay.store().activatedWithPass(QString::fromLatin1(line));
     if (matches.size() != 1) {
+        m_relay.throttle().count(guesses);
         answerAndClose("NO");
         return;
     }
