@@ -8,6 +8,7 @@
 #include "AccountDevices.h"
 #include "ActivationCode.h"
 #include "AppPaths.h"
+#include "CloudPasswordHash.h"
 #include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "DeviceListView.h"
@@ -205,7 +206,8 @@ private slots:
         m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s)->setChecked(true);
         login(Alice, AlicePw);
         if (changedMeanwhile)
-            QVERIFY(m_server->store().setPasswordDigest(m_aliceId, Cloud::passwordDigest(u"changed"_s), 0));
+            QVERIFY(m_server->store().setPasswordHash(
+                m_aliceId, CloudPasswordHash::make(Cloud::passwordDigest(u"changed"_s)), 0));
         m_dialogs->clearShown();
         m_window.reset();
         const RememberedLogin stored = storedLogin();
@@ -263,7 +265,7 @@ private slots:
         QVERIFY(!popupShown("passwordPopup"));
         QVERIFY(edit("accountNewPasswordEdit")->text().isEmpty());
         QCOMPARE(UserAccount::loginPassword(), u"pw9"_s);
-        QCOMPARE(serverAccount(u"bob"_s).digest, Cloud::passwordDigest(u"pw9"_s));
+        QVERIFY(CloudPasswordHash::matches(serverAccount(u"bob"_s).passwordHash, Cloud::passwordDigest(u"pw9"_s)));
     }
 
     void activationReasons_data()

@@ -1,5 +1,5 @@
 // tavorin-cloud's HTTP API over 127.0.0.1: reply member order and content of
-// every operation, account flows with digest-only storage, activation
+// every operation, account flows with salted hashes at rest, activation
 // reasons, device management with picture upload, feedback, pages and faults.
 
 #include "ActivationCode.h"
@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QImage>
 #include <QBuffer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -95,6 +97,9 @@ private slots:
     void memberOrder();
     void accountFlow();
     void digestOnlyInDatabaseFile();
+    void firstSchemaMigratesInPlace();
+    void passwordsTheDigestCannotTellApartRefused_data();
+    void passwordsTheDigestCannotTellApartRefused();
     void escapedAccountInPath();
     void activationReasons_data();
     void activationReasons();
@@ -256,15 +261,97 @@ void tst_CloudServer::digestOnlyInDatabaseFile()
     QFile db(file);
     QVERIFY(db.open(QIODevice::ReadOnly));
     const QByteArray bytes = db.readAll();
-    QVERIFY(!bytes.contains("Plain-Secret-77"));
-    QVERIFY(!bytes.contains("Other-Secret-88"));
-    QVERIFY(bytes.contains(md5Hex("Other-Secret-88")));
+    for (const char *secret : {"Plain-Secret-77", "Other-Secret-88"}) {
+        QVERIFY(!bytes.contains(secret));
+        QVERIFY(!bytes.contains(md5Hex(secret)));
+    }
 
-    // The schema is there on the next start, with the account in it.
+    // The schema is there on the next start, with the account in it; what
+    // the file holds of the password does not sign in, the password does.
     CloudServer again;
+    CloudLimits guessesAllowed;
+    guessesAllowed.freeAttempts = 10;
+    again.setLimits(guessesAllowed);
     QVERIFY(again.openDatabase(file));
-    QCOMPARE(again.store().account(QStringLiteral("bob"))->digest,
-             QString::fromLatin1(md5Hex("Other-Secret-88")));
+    QVERIFY(again.listen());
+    const QString stored = again.store().account(QStringLiteral("bob"))->passwordHash;
+    QVERIFY(stored.startsWith(u"pbkdf2-sha256$"));
+    QVERIFY(bytes.contains(stored.toLatin1()));
+    CloudTestClient client(again.baseUrl());
+    for (const QString &part : stored.split(u'$')) {
+        const QString login = loginPath(QStringLiteral("bob"), QUrl::toPercentEncoding(part));
+        QCOMPARE(str(client.get(login).json()["status"]), u"0");
+    }
+    QCOMPARE(str(client.get(loginPath(QStringLiteral("bob"), md5Hex("Other-Secret-88"))).json()["status"]),
+             u"1");
+}
+
+void tst_CloudServer::firstSchemaMigratesInPlace()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.sqlite"));
+    const QByteArray digest = md5Hex("Old-Secret-1");
+    {
+        // The first schema's accounts, as its server left them.
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        old.setDatabaseName(file);
+        QVERIFY(old.open());
+        QSqlQuery q(old);
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TABLE accounts (id BIGINT NOT NULL PRIMARY KEY, account VARCHAR(64) NOT NULL UNIQUE,"
+            " password_digest CHAR(32) NOT NULL, nickname VARCHAR(255), bind_account VARCHAR(255),"
+            " email VARCHAR(255), name VARCHAR(255), tel VARCHAR(64), address VARCHAR(255),"
+            " remark VARCHAR(1024), last_login_time BIGINT NOT NULL, last_login_ip VARCHAR(64),"
+            " login_count BIGINT NOT NULL, create_time BIGINT NOT NULL, update_time BIGINT NOT NULL)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO accounts VALUES (1, 'carol', '%1', 'Caro', '', '', '', '',"
+                                      " '', '', 0, '', 3, 100, 100)")
+                           .arg(QString::fromLatin1(digest))));
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+
+    for (int start = 0; start < 2; ++start) { // the second start finds nothing left to do
+        CloudServer server;
+        QVERIFY2(server.openDatabase(file), qPrintable(server.errorString()));
+        QCOMPARE(server.store().schemaVersion(), CloudStore::SchemaVersion);
+        QVERIFY(server.listen());
+        CloudTestClient client(server.baseUrl());
+        const Json reply = client.get(loginPath(QStringLiteral("carol"), digest)).json();
+        QCOMPARE(str(reply["status"]), u"1");
+        QCOMPARE(str(reply["data"]["nickname"]), u"Caro");
+        QCOMPARE(str(reply["data"]["password"]), QString::fromLatin1(digest));
+    }
+    QFile db(file);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(!db.readAll().contains(digest));
+}
+
+void tst_CloudServer::passwordsTheDigestCannotTellApartRefused_data()
+{
+    QTest::addColumn<bool>("registration");
+    QTest::newRow("registration") << true;
+    QTest::newRow("change") << false;
+}
+
+void tst_CloudServer::passwordsTheDigestCannotTellApartRefused()
+{
+    QFETCH(bool, registration);
+    QVERIFY(m_server->addAccount(QStringLiteral("dora"), QStringLiteral("start")) > 0);
+    const QString id = QString::number(m_server->store().account(QStringLiteral("dora"))->id);
+    // "pässwort" would be sent as the digest of "p?sswort", as would "pøsswort".
+    const auto attempt = [&](const QByteArray &password) {
+        if (registration)
+            return m_client->post(path("/api.php/User/register"), {{"account", "erik"}, {"password", password}}).json();
+        return m_client
+            ->get(QStringLiteral("/api.php/User/edit/account/dora/password/%1/id/%2/newpassword/%3")
+                      .arg(QString::fromLatin1(md5Hex("start")), id,
+                           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(password)))))
+            .json();
+    };
+    const Json refused = attempt("p\xc3\xa4sswort");
+    QCOMPARE(str(refused["status"]), u"0");
+    QCOMPARE(str(refused["info"]), u"The password may hold only ASCII letters, digits and signs!");
+    QCOMPARE(str(attempt("p?sswort")["status"]), u"1");
 }
 
 void tst_CloudServer::escapedAccountInPath()

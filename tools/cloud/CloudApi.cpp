@@ -1,6 +1,7 @@
 #include "CloudApi.h"
 
 #include "ActivationCode.h"
+#include "CloudPasswordHash.h"
 #include "DeviceRecords.h"
 
 #include <QBuffer>
@@ -27,6 +28,16 @@ QString number(qint64 value)
 QString tooManyAttempts(qint64 waitMs)
 {
     return QStringLiteral("Too many attempts, try again in %1 s!").arg((waitMs + 999) / 1000);
+}
+
+// The client's digest takes every character outside ASCII as "?", so such a
+// password would sign in with any other of its length and ASCII letters.
+const QString NotAsciiPassword =
+    QStringLiteral("The password may hold only ASCII letters, digits and signs!");
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 bool hasControl(const QString &text)
@@ -140,7 +151,7 @@ CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where
     if (auto refusal = mustWait(keys))
         return {std::nullopt, *refusal};
     auto found = m_store.account(name);
-    if (!found || digest.isEmpty() || found->digest != digest.toLower()) {
+    if (!found || !m_passwords.matches(found->account, found->passwordHash, digest)) {
         count(keys);
         return {std::nullopt, SignInRefused};
     }
@@ -227,14 +238,14 @@ QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
     return CloudReply::ok(QStringLiteral("Thank you for your support!"));
 }
 
-CloudRecord CloudApi::userRecord(const CloudAccount &a) const
+CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) const
 {
     const QList<CloudNews> news = m_store.news();
     const qint64 newsTime = news.isEmpty() ? 0 : news.first().createTime;
     return {{QStringLiteral("id"), number(a.id)},
             {QStringLiteral("account"), a.account},
             {QStringLiteral("nickname"), a.nickname},
-            {QStringLiteral("password"), a.digest},
+            {QStringLiteral("password"), digest}, // what the client sent; the hash stays here
             {QStringLiteral("bind_account"), a.bindAccount},
             {QStringLiteral("last_login_time"), number(a.lastLoginTime)},
             {QStringLiteral("last_login_ip"), a.lastLoginIp},
@@ -263,7 +274,8 @@ QByteArray CloudApi::login(const CloudRequest &request)
     const auto &account = signedIn.account;
     m_store.recordLogin(account->id, request.remoteIp, m_clock());
     return CloudReply::withRecord(QStringLiteral("login success"),
-                                  userRecord(*m_store.accountById(account->id)));
+                                  userRecord(*m_store.accountById(account->id),
+                                             request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
 }
 
 QByteArray CloudApi::registerAccount(const CloudRequest &request)
@@ -276,12 +288,16 @@ QByteArray CloudApi::registerAccount(const CloudRequest &request)
         return CloudReply::refuse(QStringLiteral("Account and password are required!"));
     if (account.size() > MaxAccount || hasControl(account))
         return CloudReply::refuse(QStringLiteral("Account is not valid!"));
+    if (!isAscii(password))
+        return CloudReply::refuse(NotAsciiPassword);
     const CloudAccountInfo info = infoFrom(request);
     if (!infoFits(info))
         return CloudReply::refuse(QStringLiteral("User information too long!"));
     if (m_store.account(account))
         return CloudReply::refuse(QStringLiteral("Account already exists!"));
-    if (m_store.addAccount(account, cloudPasswordDigest(password), info, m_clock()) == 0)
+    if (m_store.addAccount(account, CloudPasswordHash::make(cloudPasswordDigest(password)), info,
+                           m_clock())
+        == 0)
         return CloudReply::refuse(QStringLiteral("Register failed!"));
     return CloudReply::ok(QStringLiteral("Register ok!"));
 }
@@ -313,7 +329,10 @@ QByteArray CloudApi::changePassword(const CloudRequest &request)
     const QString newPassword = request.pathValue(QStringLiteral("newpassword"), FirstPathValue);
     if (newPassword.isEmpty())
         return CloudReply::refuse(QStringLiteral("The new password is empty!"));
-    if (!m_store.setPasswordDigest(account->id, cloudPasswordDigest(newPassword), m_clock()))
+    if (!isAscii(newPassword))
+        return CloudReply::refuse(NotAsciiPassword);
+    if (!m_store.setPasswordHash(account->id, CloudPasswordHash::make(cloudPasswordDigest(newPassword)),
+                                 m_clock()))
         return CloudReply::refuse(QStringLiteral("edit failed"));
     return CloudReply::ok(QStringLiteral("edit success"));
 }

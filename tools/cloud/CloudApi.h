@@ -2,6 +2,7 @@
 // The cloud API: one handler per operation, each turning a request into the
 // reply of its record. Transport, faults and the relay live elsewhere.
 
+#include "CloudPasswordHash.h"
 #include "CloudReply.h"
 #include "CloudRequest.h"
 #include "CloudStore.h"
@@ -77,11 +78,13 @@ private:
     QByteArray feedList(const CloudRequest &request);
     QByteArray addFeedback(const CloudRequest &request);
 
-    CloudRecord userRecord(const CloudAccount &account) const;
+    // `digest`: the password digest the request signed in with.
+    CloudRecord userRecord(const CloudAccount &account, const QString &digest) const;
     CloudRecord deviceRecord(const CloudDevice &device, const QString &baseUrl, bool withImg) const;
 
     CloudStore &m_store;
     Clock m_clock;
     CloudThrottle m_throttle;
+    CloudPasswordCheck m_passwords;
     bool m_autoEnrol = false;
 };

@@ -5,6 +5,7 @@
 #include "CloudHttpGuard.h"
 #include "CloudHttpServer.h"
 #include "CloudPages.h"
+#include "CloudPasswordHash.h"
 #include "CloudTcpServer.h"
 
 #include <QHttpServerRequest>
@@ -306,7 +307,7 @@ qint64 CloudServer::addAccount(const QString &account, const QString &password,
 {
     if (!openDatabase())
         return 0;
-    return m_store.addAccount(account, cloudPasswordDigest(password), info,
+    return m_store.addAccount(account, CloudPasswordHash::make(cloudPasswordDigest(password)), info,
                               QDateTime::currentSecsSinceEpoch());
 }
 
