@@ -61,6 +61,7 @@ private slots:
     void programServesAndQuitsOnSigterm();
     void programAnswersAndListsFeedback();
     void serviceGoesOnWhenDescriptorsRunOut();
+    void verboseLogHoldsNoSecret();
 };
 
 void tst_CloudProcess::plans_data()
@@ -325,6 +326,49 @@ void tst_CloudProcess::serviceGoesOnWhenDescriptorsRunOut()
 
     program.terminate();
     QVERIFY(program.waitForFinished(5000));
+}
+
+void tst_CloudProcess::verboseLogHoldsNoSecret()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
+                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--verbose")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:\\d+), relay on port (\\d+)"))
+                           .match(QString::fromUtf8(program.readLine()));
+    QVERIFY(match.hasMatch());
+
+    CloudTestClient client(match.captured(1));
+    QCOMPARE(str(client.post(QStringLiteral("/api.php/User/register"),
+                             {{"account", "logged"}, {"password", "Reg-Secret-1"}})
+                     .json()["status"]),
+             u"1");
+    const QString login = QStringLiteral("/api.php/User/login/account/logged/password/")
+        + QString::fromLatin1(md5Hex("Reg-Secret-1"));
+    const Json user = client.get(login).json();
+    QCOMPARE(str(user["status"]), u"1");
+    const QString change = QStringLiteral("/api.php/User/edit/account/logged/password/%1/id/%2/newpassword/New-Secret-2")
+                               .arg(QString::fromLatin1(md5Hex("Reg-Secret-1")), str(user["data"]["id"]));
+    QCOMPARE(str(client.get(change).json()["status"]), u"1");
+    QTcpSocket relay;
+    relay.connectToHost(QHostAddress::LocalHost, match.captured(2).toUShort());
+    relay.write("Relay-Secret-3\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(5000));
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(log.contains("/api.php/User/login"), log.constData()); // it does log requests
+    for (const char *secret : {"Reg-Secret-1", "New-Secret-2", "Relay-Secret-3"}) {
+        QVERIFY2(!log.contains(secret), secret);
+        QVERIFY2(!log.contains(md5Hex(secret)), secret);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CloudProcess)

@@ -49,9 +49,17 @@ bool isHostHeader(const QByteArray &host)
            });
 }
 
+// "/api.php/User/login" of "/api.php/User/login/account/A/password/D".
+QString loggedPath(const QStringList &segments)
+{
+    const bool api = segments.value(0) == u"api.php";
+    return u'/' + (api ? segments.mid(0, 3) : segments).join(u'/');
+}
+
 void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
 {
-    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.left(200);
+    // Replies can carry digests and device passwords: only their size is logged.
+    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.size() << "bytes";
     const auto status = static_cast<QHttpServerResponder::StatusCode>(response.httpStatus);
     if (response.headers.isEmpty()) {
         responder.write(response.body, response.contentType, status);
@@ -206,8 +214,10 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     const CloudSeenRequest seen{methodName(request.method()), encodedPath,
                                 request.value("Content-Type"), request.body()};
-    // Bodies can hold a plain password (registration): only their size is logged.
-    qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
+    // Bodies can hold a plain password (registration) and API paths digests
+    // and new passwords: only the operation and the body's size are logged.
+    qCDebug(lcCloudServer) << seen.method << loggedPath(CloudRequestParse::pathSegments(encodedPath))
+                           << seen.body.size() << "bytes";
     if (m_requestHook)
         m_requestHook(seen);
 

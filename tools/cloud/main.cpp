@@ -6,6 +6,7 @@
 #include "FileDescriptors.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -32,6 +33,23 @@ void quitOnSignals(QCoreApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+}
+
+QLoggingCategory::CategoryFilter defaultFilter = nullptr;
+
+// QtHttpServer's own debug output shows whole request addresses, which carry
+// password digests and new passwords: it stays off whatever the rules say.
+void filterCategory(QLoggingCategory *category)
+{
+    if (defaultFilter)
+        defaultFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+void keepSecretsOutOfLogs()
+{
+    defaultFilter = QLoggingCategory::installFilter(filterCategory);
 }
 
 int failWith(const QString &message, int code)
@@ -78,6 +96,7 @@ int main(int argc, char *argv[])
     }
     if (plan.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("tavorin.cloud.server.debug=true"));
+    keepSecretsOutOfLogs();
     server.setLimits(descriptors > 0 ? plan.limits.fittedTo(descriptors) : plan.limits);
     server.setAutoEnrol(plan.autoEnrol);
     server.setFault(plan.fault);
