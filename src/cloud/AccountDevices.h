@@ -43,7 +43,8 @@ public:
     // "Upload.jpg" in the device picture folder.
     static QString uploadFilePath();
 
-    void activate(const QString &mac, OutcomeCallback done);
+    // `devicePassword` proves to the server that the device is at hand.
+    void activate(const QString &mac, const QString &devicePassword, OutcomeCallback done);
     // ok: devices() holds a list with status "1".
     void download(OutcomeCallback done);
     void showList();

@@ -272,29 +272,34 @@ private slots:
     {
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English
+        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English << u"x"_s
                                  << u"Device is not in the cloud server!"_s;
-        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English
+        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English << u"velto21"_s
                                      << u"Device has been activated by: carol"_s;
-        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese
+        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese << u"velto21"_s
                                      << u"设备已被账号：carol 激活"_s;
-        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English
+        QTest::newRow("wrong device password") << u"02-54-56-00-00-20"_s << Language::English << u"velto"_s
+                                               << u"wrong device pass!"_s;
+        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English << u"velto20"_s
                               << u"Device activation successful!"_s;
     }
     void activationReasons()
     {
         QFETCH(QString, mac);
         QFETCH(QString, lang);
+        QFETCH(QString, password);
         QFETCH(QString, message);
         QVERIFY(m_server->addAccount(u"carol"_s, u"pw"_s) > 0);
-        QVERIFY(m_server->addDevice(u"02-54-56-00-00-20"_s, u"velto"_s));
-        QVERIFY(m_server->addDevice(u"02-54-56-00-00-21"_s, u"velto"_s));
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-20"_s, u"velto20"_s));
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-21"_s, u"velto21"_s));
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-21"_s, u"carol"_s));
         writeIni(u"Cloud=1\n"_s + storedDevice(mac), 1);
         open();
         Language::select(lang);
         UserAccount::setLogin(Alice, AlicePw);
+        devList()->row(0)->setPassword(password); // what the activation proves
         devList()->handleClick(0, DeviceListView::TagSelect);
         click("activateButton");
         waitIdle();

@@ -140,9 +140,11 @@ void tst_CloudClient::requests_data()
            })
         << "POST"_ba << u"/api.php/Index/feedback/"_s << "msg=It+broke%0A&system=Tavorin+for+Windows+V1.2.2"_ba;
     QTest::newRow("DeviceActive")
-        << Call([=](auto &api, auto f) { api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, then(f)); })
+        << Call([=](auto &api, auto f) {
+               api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, u"c0ffee"_s, then(f));
+           })
         << "POST"_ba << u"/api.php/Device/active"_s
-        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b";
+        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b&proof=c0ffee";
     QTest::newRow("DeviceDownload")
         << Call([=](auto &api, auto f) { api.fetchDevices(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
         << u"/api.php/Device/download"_s << "account=bob&password=" + d;

@@ -164,7 +164,8 @@ void tst_CloudServer::memberOrder_data()
                               << FormFields{} << FeedbackFields << true << "1";
     const QByteArray code = ActivationCode::forMac(FreeMac).toLatin1();
     QTest::newRow("activate") << true << path("/api.php/Device/active")
-                              << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code}})
+                              << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code},
+                                           {"proof", ActivationCode::possessionProof(QStringLiteral("velto3"), FreeMac, QStringLiteral("demo")).toLatin1()}})
                               << ActiveFields << false << "1";
     QTest::newRow("register") << true << path("/api.php/User/register")
                               << FormFields{{"account", "newbie"}, {"password", "pw"}}
@@ -368,24 +369,36 @@ void tst_CloudServer::activationReasons_data()
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QByteArray>("digest");
     QTest::addColumn<QString>("code"); // empty: the right code
+    QTest::addColumn<QString>("devicePassword"); // what the proof is made of; empty: no proof
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("info");
+    const QString demoPass = QStringLiteral("velto3"); // FreeMac's
 
-    QTest::newRow("0 unknown device") << QStringLiteral("0254560000ff") << DemoDigest << QString()
+    QTest::newRow("0 unknown device") << QStringLiteral("0254560000ff") << DemoDigest << QString() << demoPass
                                       << "0" << "0,Device is not in the cloud server!";
     QTest::newRow("1 remote disabled") << QStringLiteral("025456000004") << DemoDigest << QString()
-                                       << "0" << "1,Device disable remote control!";
+                                       << QStringLiteral("p4") << "0" << "1,Device disable remote control!";
     QTest::newRow("2 owned by other") << QStringLiteral("025456000005") << DemoDigest << QString()
-                                      << "0" << "2,\"bob smith\"";
-    QTest::newRow("3 not signed in") << FreeMac << md5Hex("nope") << QString() << "0"
+                                      << QStringLiteral("p5") << "0" << "2,\"bob smith\"";
+    QTest::newRow("3 not signed in") << FreeMac << md5Hex("nope") << QString() << demoPass << "0"
                                      << "3,account or password not correct";
     QTest::newRow("5 wrong code") << FreeMac << DemoDigest << QStringLiteral("0123456789abcdef0123456789abcdef")
-                                  << "0" << "5,The activation code error!";
-    QTest::newRow("activated") << FreeMac << DemoDigest << QString() << "1"
+                                  << demoPass << "0" << "5,The activation code error!";
+    QTest::newRow("6 wrong device password") << FreeMac << DemoDigest << QString() << QStringLiteral("guess")
+                                             << "0" << "6,wrong device pass!";
+    QTest::newRow("4 no proof for a device not yet its own")
+        << FreeMac << DemoDigest << QString() << QString() << "0"
+        << "4,Update the client: activation proves the device password now!";
+    QTest::newRow("4 password of another activated device")
+        << QStringLiteral("025456000006") << DemoDigest << QString() << QStringLiteral("velto") << "0"
+        << "4,Another device on this server has this password: give this device a password of its own first!";
+    QTest::newRow("activated") << FreeMac << DemoDigest << QString() << demoPass << "1"
                                << "Device activation successful!";
-    QTest::newRow("own device again") << DemoMac << DemoDigest << QString() << "1"
+    QTest::newRow("own device again") << DemoMac << DemoDigest << QString() << QStringLiteral("velto") << "1"
                                       << "Device activation successful!";
-    QTest::newRow("display form") << QStringLiteral("02-54-56-00-00-03") << DemoDigest << QString()
+    QTest::newRow("own device again, without proof") << DemoMac << DemoDigest << QString() << QString() << "1"
+                                                     << "Device activation successful!";
+    QTest::newRow("display form") << QStringLiteral("02-54-56-00-00-03") << DemoDigest << QString() << demoPass
                                   << "1" << "Device activation successful!";
 }
 
@@ -394,9 +407,11 @@ void tst_CloudServer::activationReasons()
     QFETCH(QString, mac);
     QFETCH(QByteArray, digest);
     QFETCH(QString, code);
+    QFETCH(QString, devicePassword);
     QFETCH(QString, status);
     QFETCH(QString, info);
 
+    QVERIFY(m_server->addDevice(QStringLiteral("025456000006"), QStringLiteral("velto")));
     QVERIFY(m_server->addDevice(QStringLiteral("025456000004"), QStringLiteral("p4")));
     QVERIFY(m_server->store().setDeviceRemote(QStringLiteral("025456000004"), false));
     QVERIFY(m_server->addAccount(QStringLiteral("bob smith"), QStringLiteral("x")) > 0);
@@ -404,11 +419,11 @@ void tst_CloudServer::activationReasons()
     QVERIFY(m_server->activateDevice(QStringLiteral("025456000005"), QStringLiteral("bob smith")));
 
     const QString sent = code.isEmpty() ? ActivationCode::forMac(mac) : code;
-    const Json reply = m_client
-                           ->post(path("/api.php/Device/active"),
-                                  {{"account", "demo"}, {"password", digest},
-                                   {"mac", mac.toLatin1()}, {"devicepass", sent.toLatin1()}})
-                           .json();
+    FormFields form{{"account", "demo"}, {"password", digest}, {"mac", mac.toLatin1()},
+                    {"devicepass", sent.toLatin1()}};
+    if (!devicePassword.isEmpty())
+        form.append({"proof", ActivationCode::possessionProof(devicePassword, mac, QStringLiteral("demo")).toLatin1()});
+    const Json reply = m_client->post(path("/api.php/Device/active"), form).json();
     QCOMPARE(str(reply["status"]), status);
     QCOMPARE(str(reply["info"]), info);
     if (status == u"1") {
@@ -434,7 +449,9 @@ void tst_CloudServer::storageFailuresAreRefusals()
     CloudTestClient client(server.baseUrl());
 
     Json r = client.post(path("/api.php/Device/active"),
-                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()}}))
+                         demoForm({{"mac", FreeMac.toLatin1()},
+                                   {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()},
+                                   {"proof", ActivationCode::possessionProof(QStringLiteral("velto3"), FreeMac, QStringLiteral("demo")).toLatin1()}}))
                  .json();
     QCOMPARE(str(r["status"]), u"0");
     QCOMPARE(str(r["info"]), u"4,Device activation failed!");
@@ -459,6 +476,12 @@ void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
     r = m_client->post(path("/api.php/Device/update"),
                        demoForm({{"mac", "025456000001"}, {"pass", "a\r\nb"}})).json();
     QCOMPARE(str(r["status"]), u"0");
+    // Another activated device's password: the relay could not tell them apart.
+    r = m_client->post(path("/api.php/Device/update"),
+                       demoForm({{"mac", "025456000001"}, {"pass", "velto2"}})).json();
+    QCOMPARE(str(r["info"]),
+             u"Another device on this server has this password: give this device a password of its own first!");
+    QCOMPARE(m_server->store().device(DemoMac)->password, u"velto");
     // Someone else's device, and one nobody has.
     QVERIFY(m_server->addAccount(QStringLiteral("eve"), QStringLiteral("e")) > 0);
     r = m_client->post(path("/api.php/Device/update"),
@@ -476,10 +499,21 @@ void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
     QCOMPARE(list.size(), 1u);
     QCOMPARE(str(list[0]["mac"]), u"025456000002");
 
-    // Removed devices can be activated again, by anyone holding the code.
+    // Removed devices can be activated again, by anyone who knows the device password.
+    const FormFields eve{{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
+                         {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}};
     r = m_client->post(path("/api.php/Device/active"),
-                       {{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
-                        {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}}).json();
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("guess"), DemoMac, QStringLiteral("eve")).toLatin1()}})
+            .json();
+    QCOMPARE(str(r["info"]), u"6,wrong device pass!");
+    // A proof made for another account does not serve eve.
+    r = m_client->post(path("/api.php/Device/active"),
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("velto"), DemoMac, QStringLiteral("demo")).toLatin1()}})
+            .json();
+    QCOMPARE(str(r["info"]), u"6,wrong device pass!");
+    r = m_client->post(path("/api.php/Device/active"),
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("velto"), DemoMac, QStringLiteral("eve")).toLatin1()}})
+            .json();
     QCOMPARE(str(r["status"]), u"1");
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 const QString SignInRefused = QStringLiteral("account or password not correct");
 const QString NotYourDevice = QStringLiteral("Device is not in your account!");
+const QString PasswordInUse = QStringLiteral(
+    "Another device on this server has this password: give this device a password of its own first!");
 constexpr int FirstPathValue = 3; // api.php / Controller / action / key / value ...
 constexpr qsizetype MaxAccount = 64;
 constexpr qsizetype MaxText = 255;
@@ -379,7 +381,12 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         if (m_store.addDevice(enrolled))
             device = m_store.device(mac);
     }
-    if (!device || !codeRight)
+    const QString proof = request.field(QStringLiteral("proof")).toLower();
+    // A client of before the proof sends none: it may still activate its own device again.
+    const bool proven = device
+        && (proof.isEmpty() ? device->uid == account->id
+                            : proof == ActivationCode::possessionProof(device->password, mac, account->account));
+    if (!device || !codeRight || !proven)
         count(keys);
     if (!device)
         return activationRefusal(ActivationRefusal::UnknownDevice,
@@ -387,6 +394,12 @@ QByteArray CloudApi::activate(const CloudRequest &request)
     if (!codeRight)
         return activationRefusal(ActivationRefusal::WrongCode,
                                  QStringLiteral("The activation code error!"));
+    // An older client shows "Device activation failed!" for code 4.
+    if (!proven && proof.isEmpty())
+        return activationRefusal(ActivationRefusal::NotStored,
+                                 QStringLiteral("Update the client: activation proves the device password now!"));
+    if (!proven)
+        return activationRefusal(ActivationRefusal::PasswordNotProven, QStringLiteral("wrong device pass!"));
     if (!device->remote)
         return activationRefusal(ActivationRefusal::RemoteDisabled,
                                  QStringLiteral("Device disable remote control!"));
@@ -395,6 +408,9 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         return activationRefusal(ActivationRefusal::OwnedByOther,
                                  commaItem(owner ? owner->account : QString()));
     }
+    // The relay finds a device by its password: two activated devices may not share one.
+    if (m_store.passwordInUse(device->password, mac))
+        return activationRefusal(ActivationRefusal::NotStored, PasswordInUse);
     if (!m_store.setDeviceOwner(mac, account->id, m_clock()))
         return activationRefusal(ActivationRefusal::NotStored,
                                  QStringLiteral("Device activation failed!"));
@@ -446,6 +462,8 @@ QByteArray CloudApi::updateDevice(const CloudRequest &request)
     // The pass travels as the relay's password line: no line breaks in it.
     if (name.size() > MaxAccount || pass.size() > MaxAccount || hasControl(pass) || hasControl(name))
         return CloudReply::refuse(QStringLiteral("Device name or password is not valid!"));
+    if (!pass.isEmpty() && pass != device->password && m_store.passwordInUse(pass, mac))
+        return CloudReply::refuse(PasswordInUse);
     if (!m_store.updateDevice(mac, name, pass))
         return CloudReply::refuse(QStringLiteral("Device update failed!"));
     return CloudReply::ok(QStringLiteral("Device information has been updated!"));

@@ -22,6 +22,7 @@ enum class ActivationRefusal {
     NotSignedIn = 3,
     NotStored = 4,
     WrongCode = 5,
+    PasswordNotProven = 6,
 };
 
 class CloudApi

@@ -364,6 +364,14 @@ QList<CloudDevice> CloudStore::activatedWithPass(const QString &pass) const
     return devices;
 }
 
+bool CloudStore::passwordInUse(const QString &pass, const QString &mac) const
+{
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT COUNT(*) FROM devices WHERE uid <> 0 AND pass = ? AND mac <> ?"),
+                 {pass, mac});
+    return !q.ok() || !q.query().next() || q.query().value(0).toLongLong() > 0;
+}
+
 bool CloudStore::setDeviceOwner(const QString &mac, qint64 uid, qint64 now)
 {
     return CloudQuery(m_connection,

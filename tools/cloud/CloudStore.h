@@ -95,6 +95,8 @@ public:
     bool addDevice(CloudDevice device);
     QList<CloudDevice> devicesOf(qint64 uid) const;
     QList<CloudDevice> activatedWithPass(const QString &pass) const;
+    // An activated device other than `mac` has this password.
+    bool passwordInUse(const QString &pass, const QString &mac) const;
     bool setDeviceOwner(const QString &mac, qint64 uid, qint64 now);
     // Empty values keep what is stored.
     bool updateDevice(const QString &mac, const QString &name, const QString &pass);
