@@ -12,6 +12,7 @@ struct CloudLimits {
     int maxConnections = 1000;                  // in all; more wait until one closes
     int maxConnectionsPerAddress = 64;          // from one client address; more are refused
     int acceptRetryMs = 500;                    // after the system refused a descriptor
+    qint64 relayBufferBytes = 64 * 1024;        // a relay side waiting to be sent; past it the other is not read
 
     // Guesses and floods (sign-in, registration, activation, feedback, relay
     // password lines), per client address and per account: the first
