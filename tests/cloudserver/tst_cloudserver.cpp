@@ -101,6 +101,8 @@ private slots:
     void passwordsTheDigestCannotTellApartRefused_data();
     void passwordsTheDigestCannotTellApartRefused();
     void escapedAccountInPath();
+    void invalidUtf8Refused_data();
+    void invalidUtf8Refused();
     void activationReasons_data();
     void activationReasons();
     void storageFailuresAreRefusals();
@@ -353,6 +355,45 @@ void tst_CloudServer::passwordsTheDigestCannotTellApartRefused()
     QCOMPARE(str(refused["status"]), u"0");
     QCOMPARE(str(refused["info"]), u"The password may hold only ASCII letters, digits and signs!");
     QCOMPARE(str(attempt("p?sswort")["status"]), u"1");
+}
+
+void tst_CloudServer::invalidUtf8Refused_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body"); // urlencoded, or multipart when it starts with "--"
+    QTest::newRow("account in a form") << true << QStringLiteral("/api.php/User/register")
+                                       << QByteArray("account=inv%FE&password=pw");
+    QTest::newRow("field name") << true << QStringLiteral("/api.php/Index/feedback/")
+                                << QByteArray("msg=hi&%FF=x");
+    QTest::newRow("path value") << false << QStringLiteral("/api.php/User/login/account/inv%FF/password/")
+                                            + QString::fromLatin1(md5Hex("pw"))
+                                << QByteArray();
+    QTest::newRow("cut in the middle of a character") << true << QStringLiteral("/api.php/Index/feedback/")
+                                                      << QByteArray("msg=caf%C3");
+    QTest::newRow("multipart field") << true << QStringLiteral("/api.php/Device/update")
+                                     << QByteArray("--b\r\nContent-Disposition: form-data; name=\"account\"\r\n\r\n"
+                                                   "inv\xfe\r\n--b--\r\n");
+}
+
+void tst_CloudServer::invalidUtf8Refused()
+{
+    QFETCH(bool, post);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    const QByteArray type = body.startsWith("--") ? "multipart/form-data; boundary=b"
+                                                  : "application/x-www-form-urlencoded";
+    socket.write((post ? "POST " : "GET ") + path.toLatin1() + " HTTP/1.1\r\nHost: a\r\nContent-Type: " + type
+                 + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 && socket.peek(4096).contains("}"); }, 5000));
+    const QByteArray reply = socket.readAll();
+    QVERIFY2(reply.contains(R"({"status":"0","info":"The request holds text that is not valid UTF-8!"})"),
+             reply.constData());
+    // Nothing was stored under a text altered on the way.
+    QVERIFY(!m_server->store().account(QStringLiteral("inv\ufffd")));
+    QCOMPARE(m_server->store().anonymousFeedback().size(), 0);
 }
 
 void tst_CloudServer::escapedAccountInPath()

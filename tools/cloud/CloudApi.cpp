@@ -116,6 +116,10 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     const QStringList &s = request.segments;
     if (s.size() < 3 || s.at(0) != QStringLiteral("api.php"))
         return std::nullopt;
+    // Text that is not UTF-8 would be stored altered ("inv\xfe" and "inv\xff" as one account).
+    if (!request.validText)
+        return CloudResponse::json(
+            CloudReply::refuse(QStringLiteral("The request holds text that is not valid UTF-8!")));
     const QString operation = s.at(1) + u'/' + s.at(2);
     static const QList<std::pair<QString, Handler>> postRoutes = {
         {QStringLiteral("Index/feedback"), &CloudApi::anonymousFeedback},

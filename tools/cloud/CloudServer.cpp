@@ -214,24 +214,24 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     const CloudSeenRequest seen{methodName(request.method()), encodedPath,
                                 request.value("Content-Type"), request.body()};
-    // Bodies can hold a plain password (registration) and API paths digests
-    // and new passwords: only the operation and the body's size are logged.
-    qCDebug(lcCloudServer) << seen.method << loggedPath(CloudRequestParse::pathSegments(encodedPath))
-                           << seen.body.size() << "bytes";
     if (m_requestHook)
         m_requestHook(seen);
 
     CloudRequest parsed;
     parsed.post = request.method() == QHttpServerRequest::Method::Post;
-    parsed.segments = CloudRequestParse::pathSegments(encodedPath);
+    parsed.segments = CloudRequestParse::pathSegments(encodedPath, &parsed.validText);
+    // Bodies can hold a plain password (registration) and API paths digests
+    // and new passwords: only the operation and the body's size are logged.
+    qCDebug(lcCloudServer) << seen.method << loggedPath(parsed.segments) << seen.body.size() << "bytes";
     parsed.remoteIp = request.remoteAddress().toString();
     const QByteArray host = request.value("Host");
     parsed.baseUrl = isHostHeader(host) ? QStringLiteral("http://") + QString::fromLatin1(host)
                                         : baseUrl();
     if (seen.contentType.startsWith("multipart/form-data"))
-        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files);
+        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files,
+                                         &parsed.validText);
     else if (parsed.post)
-        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body);
+        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body, &parsed.validText);
 
     const CloudFault fault = faultFor(u'/' + parsed.segments.join(u'/'));
     if (fault.kind == CloudFault::Kind::Stall) {

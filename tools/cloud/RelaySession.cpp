@@ -102,7 +102,7 @@ void RelaySession::onLine(const QByteArray &line)
         return;
     }
     // The line is the device password in UTF-8, as on the LAN.
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString password = utf8(line);
     const QList<CloudDevice> matches =
         utf8.hasError() ? QList<CloudDevice>() : m_relay.store().activatedWithPass(password);
