@@ -37,7 +37,7 @@ const OptionText Options[] = {
     {"request-timeout", "S", "Seconds a request may take to arrive whole (default 30); then 408."},
     {"idle-timeout", "S", "Seconds a connection may stay open without a request (default 60)."},
     {"max-connections", "N", "HTTP connections in all, and relay connections in all (default 1000, fewer when the open-file limit is low); more wait."},
-    {"max-connections-per-address", "N", "Connections from one client address, HTTP and relay each (default 64); more are refused."},
+    {"max-connections-per-address", "N", "Connections from one client address, HTTP and relay each (default 512: a client holds a relay link per device); more are refused."},
     {"fault", "[PATH=]FAULT", "HTTP fault, for every path or those starting with PATH: slow:MS, stall, http500, badjson, notobject, redirect-loop, refuse:INFO, none. Repeatable."},
     {"relay-fault", "FAULT", "Relay fault: no (answer NO), close:MS (close each connection MS ms after accepting it), none."},
 };

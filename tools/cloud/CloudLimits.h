@@ -10,7 +10,7 @@ struct CloudLimits {
     int idleTimeoutMs = 60000;                  // a connection with no request under way
     int requestTimeoutMs = 30000;               // a request's first byte to its last; then 408
     int maxConnections = 1000;                  // in all; more wait until one closes
-    int maxConnectionsPerAddress = 64;          // from one client address; more are refused
+    int maxConnectionsPerAddress = 512;         // from one client address (a client holds a relay link per device); more are refused
     int acceptRetryMs = 500;                    // after the system refused a descriptor
     qint64 relayBufferBytes = 64 * 1024;        // a relay side waiting to be sent; past it the other is not read
 
