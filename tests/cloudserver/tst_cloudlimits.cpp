@@ -304,6 +304,9 @@ void tst_CloudLimits::relayCapPerAddress()
 
 void tst_CloudLimits::answeredRequestsLeaveNoMemory()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("AddressSanitizer keeps freed memory in quarantine: resident memory says nothing here");
+#endif
     start(CloudLimits{});
     const QByteArray body(3 * 1024 * 1024, 'm');
     const auto postMany = [&](int count) {
