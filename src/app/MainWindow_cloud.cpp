@@ -426,7 +426,10 @@ bool MainWindow::runCloudPopupTag(int tag)
     case PopDeviceActivation:
         if (DeviceRow *dev = m_deviceList->selectedRow()) {
             const QString mac = dev->macText();
-            runCloud(true, [this, mac](OutcomeCallback done) { m_accountDevices->activate(mac, done); });
+            const QString devicePassword = dev->password();
+            runCloud(true, [this, mac, devicePassword](OutcomeCallback done) {
+                m_accountDevices->activate(mac, devicePassword, done);
+            });
         }
         return true;
     case PopCloudDeviceChange:

@@ -98,6 +98,7 @@ std::optional<QString> AccountDevices::activationMessage(const QString &info, co
     case 3:
     case 4: return QStringLiteral("Device activation failed!");
     case 5: return QStringLiteral("The activation code error!");
+    case 6: return QStringLiteral("wrong device pass!");
     default: return std::nullopt;
     }
 }
@@ -107,13 +108,14 @@ QString AccountDevices::uploadFilePath()
     return AppPaths::devicePictureDir() + QStringLiteral("/Upload.jpg");
 }
 
-void AccountDevices::activate(const QString &mac, OutcomeCallback done)
+void AccountDevices::activate(const QString &mac, const QString &devicePassword, OutcomeCallback done)
 {
     const QString compact = MacAddress::compact(mac);
     if (compact.size() != 12)
         return done({false, false, QStringLiteral("Please enter a valid MAC address!")});
     m_client.activateDevice(account(), password(), compact, ActivationCode::forMac(compact),
-                      [done](const CloudResult<ActivationReply> &result) {
+                            ActivationCode::possessionProof(devicePassword, compact, account()),
+                            [done](const CloudResult<ActivationReply> &result) {
         CloudOutcome out;
         out.answered = result.completed;
         if (!result.completed)

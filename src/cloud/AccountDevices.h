@@ -57,7 +57,8 @@ public:
     // "Upload.jpg" in the device picture folder.
     static QString uploadFilePath();
 
-    void activate(const QString &mac, OutcomeCallback done);
+    // `devicePassword` proves to the server that the device is at hand.
+    void activate(const QString &mac, const QString &devicePassword, OutcomeCallback done);
     // ok: devices() holds a list with status "1". `what` names a failure
     // in English ("Synchronization failed").
     void download(const QString &what, OutcomeCallback done);

@@ -304,13 +304,15 @@ void CloudClient::sendAnonymousFeedback(const QString &msg, const QString &conta
 }
 
 void CloudClient::activateDevice(const QString &account, const QString &password, const QString &mac,
-                                   const QString &devicepass, CloudCallback<ActivationReply> done)
+                                   const QString &devicepass, const QString &proof,
+                                   CloudCallback<ActivationReply> done)
 {
     postRecord(QStringLiteral("/api.php/Device/active"),
                {{QStringLiteral("account"), account},
                 {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("mac"), mac},
-                {QStringLiteral("devicepass"), devicepass}},
+                {QStringLiteral("devicepass"), devicepass},
+                {QStringLiteral("proof"), proof}},
                std::move(done));
 }
 

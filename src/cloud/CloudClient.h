@@ -97,8 +97,10 @@ public:
     void sendAnonymousFeedback(const QString &msg, const QString &contact, const QString &system,
                            CloudCallback<StatusReply> done);
 
+    // `proof`: ActivationCode::possessionProof of the device password.
     void activateDevice(const QString &account, const QString &password, const QString &mac,
-                      const QString &devicepass, CloudCallback<ActivationReply> done);
+                        const QString &devicepass, const QString &proof,
+                        CloudCallback<ActivationReply> done);
     void fetchDevices(const QString &account, const QString &password, CloudCallback<DeviceListReply> done);
     void deleteDevice(const QString &account, const QString &password, const QString &mac,
                       CloudCallback<StatusReply> done);

@@ -45,4 +45,15 @@ QString forMac(const QString &mac)
     return QString::fromLatin1(digest.left(CodeBytes).toHex());
 }
 
+QString possessionProof(const QString &devicePassword, const QString &mac, const QString &account)
+{
+    const QString form = ActivationCode::normalizedMac(mac).toLower();
+    if (form.isEmpty())
+        return {};
+    return QString::fromLatin1(QMessageAuthenticationCode::hash(form.toLatin1() + '\n' + account.toUtf8(),
+                                                                devicePassword.toUtf8(),
+                                                                QCryptographicHash::Sha256)
+                                   .toHex());
+}
+
 } // namespace ActivationCode::forMac

@@ -18,4 +18,11 @@ QString normalizedMac(const QString &mac);
 // The 32-digit code, or an empty text when the input is not a MAC.
 QString forMac(const QString &mac);
 
+// What the client sends ("proof") to show that it knows the device password
+// when it activates the device in `account`: HMAC-SHA256 under the password
+// (UTF-8) of the MAC's 12 lower-case digits, a line feed and the account
+// (UTF-8), as 64 lower-case hexadecimal digits. Tied to the account, so it
+// cannot serve another; empty when the input is not a MAC.
+QString possessionProof(const QString &devicePassword, const QString &mac, const QString &account);
+
 } // namespace ActivationCode::forMac

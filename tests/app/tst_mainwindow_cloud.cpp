@@ -8,6 +8,8 @@
 #include "AccountDevices.h"
 #include "ActivationCode.h"
 #include "AppPaths.h"
+#include "CloudPasswordHash.h"
+#include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
@@ -82,6 +84,7 @@ private slots:
         AppPaths::setDataDir(m_dir.path());
         m_dialogs = std::make_unique<FakeDialogs>();
         m_server = std::make_unique<CloudServer>();
+        m_requests = std::make_unique<CloudRequestLog>(*m_server);
         QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
         QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, 0));
         m_aliceId = m_server->addAccount(Alice, AlicePw);
@@ -212,7 +215,7 @@ private slots:
         open();
         login(account, password);
         QCOMPARE(m_dialogs->messages(), QStringList{message});
-        QCOMPARE(m_server->seenRequests().size(), sent ? 1 : 0);
+        QCOMPARE(m_requests->seenRequests().size(), sent ? 1 : 0);
         QCOMPARE(title(), u"Tavorin"_s);
     }
 
@@ -281,7 +284,8 @@ private slots:
         m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s)->setChecked(true);
         login(Alice, AlicePw);
         if (changedMeanwhile)
-            QVERIFY(m_server->store().setPasswordDigest(m_aliceId, Cloud::passwordDigest(u"changed"_s), 0));
+            QVERIFY(m_server->store().setPasswordHash(
+                m_aliceId, CloudPasswordHash::make(Cloud::passwordDigest(u"changed"_s)), 0));
         m_dialogs->clearShown();
         m_window.reset();
         const RememberedLogin stored = storedLogin();
@@ -289,9 +293,9 @@ private slots:
         QCOMPARE(stored.account, Alice);
 
         UserAccount::clearLogin();
-        m_server->clearSeenRequests();
+        m_requests->clearSeenRequests();
         open();
-        QTRY_COMPARE(m_server->seenRequests().size(), 1);
+        QTRY_COMPARE(m_requests->seenRequests().size(), 1);
         QTRY_COMPARE(this->title(), title);
         QTRY_VERIFY(content()->isEnabled());
         QVERIFY(m_dialogs->shown().isEmpty());
@@ -361,36 +365,41 @@ private slots:
         QVERIFY(!popupShown("passwordPopup"));
         QVERIFY(edit("accountNewPasswordEdit")->text().isEmpty());
         QCOMPARE(UserAccount::loginPassword(), u"pw9"_s);
-        QCOMPARE(serverAccount(u"bob"_s).digest, Cloud::passwordDigest(u"pw9"_s));
+        QVERIFY(CloudPasswordHash::matches(serverAccount(u"bob"_s).passwordHash, Cloud::passwordDigest(u"pw9"_s)));
     }
 
     void activationReasons_data()
     {
         QTest::addColumn<QString>("mac");
         QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("message");
-        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English
+        QTest::newRow("unknown") << u"02-54-56-00-00-77"_s << Language::English << u"x"_s
                                  << u"Device is not in the cloud server!"_s;
-        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English
+        QTest::newRow("other's, en") << u"02-54-56-00-00-21"_s << Language::English << u"velto21"_s
                                      << u"Device has been activated by: carol"_s;
-        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese
+        QTest::newRow("other's, cn") << u"02-54-56-00-00-21"_s << Language::Chinese << u"velto21"_s
                                      << u"设备已被账号：carol 激活"_s;
-        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English
+        QTest::newRow("wrong device password") << u"02-54-56-00-00-20"_s << Language::English << u"velto"_s
+                                               << u"wrong device pass!"_s;
+        QTest::newRow("free") << u"02-54-56-00-00-20"_s << Language::English << u"velto20"_s
                               << u"Device activation successful!"_s;
     }
     void activationReasons()
     {
         QFETCH(QString, mac);
         QFETCH(QString, lang);
+        QFETCH(QString, password);
         QFETCH(QString, message);
         QVERIFY(m_server->addAccount(u"carol"_s, u"pw"_s) > 0);
-        QVERIFY(m_server->addDevice(u"02-54-56-00-00-20"_s, u"velto"_s));
-        QVERIFY(m_server->addDevice(u"02-54-56-00-00-21"_s, u"velto"_s));
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-20"_s, u"velto20"_s));
+        QVERIFY(m_server->addDevice(u"02-54-56-00-00-21"_s, u"velto21"_s));
         QVERIFY(m_server->activateDevice(u"02-54-56-00-00-21"_s, u"carol"_s));
         writeIni(u"Cloud=1\n"_s + storedDevice(mac), 1);
         open();
         Language::select(lang);
         UserAccount::setLogin(Alice, AlicePw);
+        devList()->row(0)->setPassword(password); // what the activation proves
         devList()->handleClick(0, DeviceListView::TagSelect);
         click("activateButton");
         waitIdle();
@@ -462,12 +471,12 @@ private slots:
         QVERIFY(label("cloudDeviceMacLabel")->text().isEmpty());
         QVERIFY(edit("cloudDeviceNameEdit")->text().isEmpty());
         QVERIFY(edit("cloudDevicePasswordEdit")->text().isEmpty());
-        const qsizetype requests = m_server->seenRequests().size();
+        const qsizetype requests = m_requests->seenRequests().size();
         click("cloudDeviceChangeButton");
         QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
         click("cloudDeviceUploadButton");
         QCOMPARE(lastMessage(), u"Please select the device you want to delete!"_s);
-        QCOMPARE(m_server->seenRequests().size(), requests);
+        QCOMPARE(m_requests->seenRequests().size(), requests);
 
         // A fresh download brings the uploaded picture with it.
         click("cloudDevicesFinishButton");
@@ -622,7 +631,7 @@ private slots:
         }
         open();
         UserAccount::setLogin(Alice, AlicePw);
-        m_server->clearSeenRequests();
+        m_requests->clearSeenRequests();
         if (!question.isEmpty())
             m_dialogs->answerQuestion(true);
         click("syncToCloudButton");
@@ -630,7 +639,7 @@ private slots:
         QCOMPARE(m_dialogs->questions(), question.isEmpty() ? QStringList() : QStringList{question});
         QCOMPARE(m_dialogs->messages(), QStringList{message});
         QStringList paths;
-        for (const CloudSeenRequest &seen : m_server->seenRequests())
+        for (const CloudSeenRequest &seen : m_requests->seenRequests())
             paths << QString::fromUtf8(seen.path);
         QCOMPARE(paths, expectedPaths);
         if (expectedPaths.size() > 1) {
@@ -647,13 +656,13 @@ private slots:
         writeIni(u"Cloud=1\n"_s + storedDevice(u"02-54-56-00-00-30"_s, 0, u"Local 0"_s), 1);
         open();
         UserAccount::setLogin(Alice, AlicePw);
-        m_server->clearSeenRequests();
+        m_requests->clearSeenRequests();
         m_dialogs->answerQuestion(false);
         click("syncToCloudButton");
         waitIdle();
         QCOMPARE(m_dialogs->questions().size(), 1);
         QVERIFY(m_dialogs->messages().isEmpty());
-        QCOMPARE(m_server->seenRequests().size(), 1);
+        QCOMPARE(m_requests->seenRequests().size(), 1);
         QCOMPARE(serverDevice(u"02-54-56-00-00-30"_s).name, u"Cloud name"_s);
     }
 
@@ -864,9 +873,9 @@ private slots:
         waitIdle();
         QVERIFY(edit("feedbackEdit")->text().isEmpty());
         // An empty text sends nothing.
-        const qsizetype requests = m_server->seenRequests().size();
+        const qsizetype requests = m_requests->seenRequests().size();
         click("feedbackSendButton");
-        QCOMPARE(m_server->seenRequests().size(), requests);
+        QCOMPARE(m_requests->seenRequests().size(), requests);
         QCOMPARE(bubbles(), (QList<std::pair<QString, BubbleSide>>{
                                 {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
         QCOMPARE(m_server->store().feedbackOf(m_aliceId).last().msg, u"My question"_s);
@@ -882,7 +891,7 @@ private slots:
         open();
         click("anonymousFeedbackSendButton");
         QCOMPARE(lastMessage(), u"Input no content!"_s);
-        QVERIFY(m_server->seenRequests().isEmpty());
+        QVERIFY(m_requests->seenRequests().isEmpty());
         m_window->findChild<QPlainTextEdit *>(u"anonymousFeedbackEdit"_s)->setPlainText(u"It works"_s);
         setEdits({{"contactEdit", u"me@example.org"_s}});
         click("anonymousFeedbackSendButton");
@@ -935,7 +944,7 @@ private:
     int productListRequests() const
     {
         int n = 0;
-        for (const CloudSeenRequest &seen : m_server->seenRequests())
+        for (const CloudSeenRequest &seen : m_requests->seenRequests())
             n += seen.path.contains("productlist") ? 1 : 0;
         return n;
     }
@@ -1065,6 +1074,7 @@ private:
     qint64 m_aliceId = 0;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudRequestLog> m_requests;
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<SettingsFile> m_ini;
     std::unique_ptr<MainWindow> m_window;

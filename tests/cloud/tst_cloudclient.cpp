@@ -3,6 +3,7 @@
 // server, the picture upload and fetch, and every way an exchange can fail.
 
 #include "CloudClient.h"
+#include "CloudRequestLog.h"
 #include "CloudServer.h"
 
 #include <QElapsedTimer>
@@ -77,12 +78,14 @@ private slots:
 
 private:
     std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudRequestLog> m_requests;
     std::unique_ptr<CloudClient> m_api;
 };
 
 void tst_CloudClient::init()
 {
     m_server = std::make_unique<CloudServer>();
+    m_requests = std::make_unique<CloudRequestLog>(*m_server);
     QVERIFY2(m_server->listen(), qPrintable(m_server->errorString()));
     m_api = std::make_unique<CloudClient>(m_server->baseUrl() + u'/');
 }
@@ -137,9 +140,11 @@ void tst_CloudClient::requests_data()
            })
         << "POST"_ba << u"/api.php/Index/feedback/"_s << "msg=It+broke%0A&system=Tavorin+for+Windows+V1.2.2"_ba;
     QTest::newRow("DeviceActive")
-        << Call([=](auto &api, auto f) { api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, then(f)); })
+        << Call([=](auto &api, auto f) {
+               api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, u"c0ffee"_s, then(f));
+           })
         << "POST"_ba << u"/api.php/Device/active"_s
-        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b";
+        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b&proof=c0ffee";
     QTest::newRow("DeviceDownload")
         << Call([=](auto &api, auto f) { api.fetchDevices(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
         << u"/api.php/Device/download"_s << "account=bob&password=" + d;
@@ -169,7 +174,7 @@ void tst_CloudClient::requests()
     bool finished = false;
     call(*m_api, [&] { finished = true; });
     QTRY_VERIFY(finished);
-    const QList<CloudSeenRequest> seen = m_server->seenRequests();
+    const QList<CloudSeenRequest> seen = m_requests->seenRequests();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen[0].method, method);
     QCOMPARE(QString::fromLatin1(seen[0].path), path);
@@ -225,7 +230,7 @@ void tst_CloudClient::pictureUploadAndFetch()
     QVERIFY(upload.result->completed);
     QCOMPARE(upload.rec().status, u"1"_s);
 
-    const CloudSeenRequest seen = m_server->seenRequests().value(0);
+    const CloudSeenRequest seen = m_requests->seenRequests().value(0);
     QCOMPARE(seen.path, "/api.php/Device/update"_ba);
     QVERIFY(seen.contentType.startsWith("multipart/form-data; boundary="));
     const qsizetype account = seen.body.indexOf("name=\"account\"\r\n\r\nbob\r\n");
@@ -284,7 +289,7 @@ void tst_CloudClient::picturesNotFetched()
     QVERIFY(!fetched.has_value());
     QTRY_VERIFY(fetched.has_value());
     QVERIFY(fetched->isNull());
-    const bool asked = !m_server->seenRequests().isEmpty();
+    const bool asked = !m_requests->seenRequests().isEmpty();
     QCOMPARE(asked, path.endsWith(u".jpg"));
 }
 
@@ -353,7 +358,7 @@ void tst_CloudClient::failures()
     if (status == u"0")
         QCOMPARE(gotInfo, info);
     if (fault == u"redirect-loop") // the first request and 15 redirects followed
-        QCOMPARE(m_server->seenRequests().size(), 16);
+        QCOMPARE(m_requests->seenRequests().size(), 16);
     QCOMPARE(error, why);
 }
 
@@ -439,7 +444,7 @@ void tst_CloudClient::https()
     QVERIFY2(login.result->completed, qPrintable(login.result->error));
     QCOMPARE(login.rec().status, u"1"_s);
     QCOMPARE(login.rec().data.account, u"bob"_s);
-    QCOMPARE(m_server->seenRequests().value(0).path,
+    QCOMPARE(m_requests->seenRequests().value(0).path,
              "/api.php/User/login/account/bob/password/" + Digest.toLatin1());
 }
 
@@ -495,7 +500,7 @@ void tst_CloudClient::lifetimes()
     m_server->setFault(*CloudFault::parse(u"stall"_s));
     bool called = false;
     m_api->fetchNews([&](const auto &) { called = true; });
-    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    QTRY_COMPARE(m_requests->seenRequests().size(), 1);
     m_api.reset();
     QCoreApplication::processEvents();
     QVERIFY(!called);

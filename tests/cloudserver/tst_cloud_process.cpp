@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -26,13 +27,15 @@ QString describe(const CloudPlan &plan)
     QStringList parts{plan.address.toString() + u':' + QString::number(plan.port),
                       QString::number(plan.relayPort), plan.database, plan.driver};
     for (const RelayTarget &t : plan.devices)
-        parts << t.mac + u'@' + t.address.toString() + u':' + QString::number(t.port);
+        parts << t.mac + u'@' + t.host + u':' + QString::number(t.port);
     parts << QString::number(int(plan.fault.kind)) + u'/' + QString::number(plan.fault.delayMs);
     for (const auto &[path, fault] : plan.pathFaults)
         parts << path + u'=' + QString::number(int(fault.kind)) + u'/' + QString::number(fault.delayMs);
     parts << QString::number(int(plan.relayFault.kind)) + u'/' + QString::number(plan.relayFault.closeAfterMs);
     if (plan.seedDemo)
         parts << QStringLiteral("seed");
+    if (plan.autoEnrol)
+        parts << QStringLiteral("enrol");
     for (const auto &[account, text] : plan.answers)
         parts << account + QStringLiteral(" <- ") + text;
     if (plan.listFeedback)
@@ -51,9 +54,14 @@ private slots:
     void plans();
     void errors_data();
     void errors();
+    void configFile_data();
+    void configFile();
     void helpListsEveryOption();
+    void programServesAndQuitsOnSigterm_data();
     void programServesAndQuitsOnSigterm();
     void programAnswersAndListsFeedback();
+    void serviceGoesOnWhenDescriptorsRunOut();
+    void verboseLogHoldsNoSecret();
 };
 
 void tst_CloudProcess::plans_data()
@@ -66,9 +74,17 @@ void tst_CloudProcess::plans_data()
         << args({"--listen", "10.77.0.1:9090", "--relay-port", "0", "--db", ":memory:",
                  "--db-driver", "QPSQL", "--seed-demo"})
         << "10.77.0.1:9090 0 :memory: QPSQL 0/0 0/0 seed";
+    QTest::newRow("any IPv4") << args({"--listen", "0.0.0.0:80"}) << "0.0.0.0:80 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("public address") << args({"--listen", "8.8.8.8:80"}) << "8.8.8.8:80 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("any IPv6") << args({"--listen", "[::]:8443"}) << ":::8443 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("IPv6 alone") << args({"--listen", "::1"}) << "::1:8080 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("name from the hosts file") << args({"--listen", "localhost:81"})
+                                              << "127.0.0.1:81 8900  QSQLITE 0/0 0/0";
     QTest::newRow("devices")
-        << args({"--device", "02-54-56-00-00-01=127.0.0.1:8901", "--device", "10.77.0.5"})
-        << "127.0.0.1:8080 8900  QSQLITE 025456000001@127.0.0.1:8901 @10.77.0.5:8899 0/0 0/0";
+        << args({"--device", "02-54-56-00-00-01=127.0.0.1:8901", "--device", "10.77.0.5",
+                 "--device", "[fd00::7]:9000", "--device", "02-54-56-00-00-02=plant-3.example.org"})
+        << "127.0.0.1:8080 8900  QSQLITE 025456000001@127.0.0.1:8901 @10.77.0.5:8899 "
+           "@fd00::7:9000 025456000002@plant-3.example.org:8899 0/0 0/0";
     QTest::newRow("faults")
         << args({"--fault", "stall", "--fault", "/api.php/User=slow:150", "--relay-fault", "close:50"})
         << "127.0.0.1:8080 8900  QSQLITE 2/0 /api.php/User=1/150 2/50";
@@ -89,9 +105,11 @@ void tst_CloudProcess::plans()
 void tst_CloudProcess::errors_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("outside address") << args({"--listen", "8.8.8.8:80"});
     QTest::newRow("port too big") << args({"--listen", "127.0.0.1:70000"});
-    QTest::newRow("private device address") << args({"--device", "192.168.1.5"});
+    QTest::newRow("IPv6 without brackets and a port") << args({"--listen", "[::1]8080"});
+    QTest::newRow("IPv4 in brackets") << args({"--listen", "[127.0.0.1]:80"});
+    QTest::newRow("not a host name") << args({"--device", "plant 3"});
+    QTest::newRow("config file missing") << args({"--config", "/nonexistent/tavorin-cloud.conf"});
     QTest::newRow("bad MAC") << args({"--device", "zz=127.0.0.1"});
     QTest::newRow("unknown fault") << args({"--fault", "boom"});
     QTest::newRow("slow without time") << args({"--fault", "slow:x"});
@@ -110,6 +128,70 @@ void tst_CloudProcess::errors()
     QVERIFY(!commandLine.errorText().isEmpty());
 }
 
+void tst_CloudProcess::configFile_data()
+{
+    QTest::addColumn<QByteArray>("config");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("plan"); // empty: an error
+
+    const QByteArray full = "# the service's own settings\n"
+                            "listen = [::]:8080\n"
+                            "relay-port = 8901\n"
+                            "db = /var/lib/tavorin-cloud/cloud.sqlite\n"
+                            "device = 02-54-56-00-00-01=plant.example.org\n"
+                            "device = 10.0.0.9:8898\n"
+                            "seed-demo = false\n"
+                            "\n"
+                            "auto-enrol\n";
+    QTest::newRow("the file alone")
+        << full << args({})
+        << ":::8080 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE "
+           "025456000001@plant.example.org:8899 @10.0.0.9:8898 0/0 0/0 enrol";
+    QTest::newRow("command line wins, repeatable options too")
+        << full << args({"--listen", "127.0.0.1:0", "--device", "127.0.0.1:7000", "--seed-demo"})
+        << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 seed enrol";
+    QTest::newRow("unknown name") << QByteArray("listen = 127.0.0.1:1\ncolour = red\n") << args({})
+                                  << QString();
+    QTest::newRow("flag with a value") << QByteArray("seed-demo = maybe\n") << args({}) << QString();
+    QTest::newRow("config names no config") << QByteArray("config = /etc/other.conf\n") << args({})
+                                            << QString();
+    QTest::newRow("a bad value is the option's error") << QByteArray("listen = [::1\n") << args({})
+                                                       << QString();
+}
+
+void tst_CloudProcess::configFile()
+{
+    QFETCH(QByteArray, config);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, plan);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tavorin-cloud.conf"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(config);
+    file.close();
+
+    // Named on the command line, and as the system's file when it exists.
+    for (const bool named : {true, false}) {
+        QStringList withConfig = arguments;
+        if (named)
+            withConfig << QStringLiteral("--config") << path;
+        CloudCommandLine commandLine;
+        const auto outcome = commandLine.parse(withConfig, named ? QString() : path);
+        if (plan.isEmpty()) {
+            QCOMPARE(outcome, CloudCommandLine::Outcome::Error);
+            QVERIFY(commandLine.errorText().contains(path) || commandLine.errorText().startsWith(u"--"));
+            continue;
+        }
+        QCOMPARE(outcome, CloudCommandLine::Outcome::Run);
+        QCOMPARE(describe(commandLine.plan()), plan);
+    }
+    CloudCommandLine withoutFile;
+    QCOMPARE(withoutFile.parse(args({}), dir.filePath(QStringLiteral("absent.conf"))),
+             CloudCommandLine::Outcome::Run);
+    QCOMPARE(describe(withoutFile.plan()), QStringLiteral("127.0.0.1:8080 8900  QSQLITE 0/0 0/0"));
+}
+
 void tst_CloudProcess::helpListsEveryOption()
 {
     QProcess program;
@@ -117,24 +199,35 @@ void tst_CloudProcess::helpListsEveryOption()
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 0);
     const QString help = QString::fromUtf8(program.readAllStandardOutput());
-    for (const char *option : {"--listen", "--relay-port", "--db ", "--db-driver", "--seed-demo",
+    for (const char *option : {"--config", "--listen", "--relay-port", "--db ", "--db-driver", "--seed-demo",
                                "--db-options", "--answer", "--list-feedback", "--verbose", "--auto-enrol", "--device", "--search-port", "--fault",
                                "--relay-fault",
                                "--help"})
         QVERIFY2(help.contains(QString::fromLatin1(option)), option);
 }
 
+void tst_CloudProcess::programServesAndQuitsOnSigterm_data()
+{
+    QTest::addColumn<QString>("listen");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("IPv4") << "127.0.0.1:0" << "127.0.0.1";
+    QTest::newRow("IPv6") << "[::1]:0" << "[::1]";
+}
+
 void tst_CloudProcess::programServesAndQuitsOnSigterm()
 {
+    QFETCH(QString, listen);
+    QFETCH(QString, host);
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
-                  {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"),
-                   QStringLiteral("0"), QStringLiteral("--db"), QStringLiteral(":memory:"),
-                   QStringLiteral("--seed-demo")});
+                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"), listen,
+                   QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
+                   QStringLiteral(":memory:"), QStringLiteral("--seed-demo")});
     QVERIFY(program.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
     const QString line = QString::fromUtf8(program.readLine());
-    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:\\d+), relay on port (\\d+)"))
+    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://%1:\\d+), relay on port (\\d+)")
+                                              .arg(QRegularExpression::escape(host)))
                            .match(line);
     QVERIFY2(match.hasMatch(), qPrintable(line));
 
@@ -145,7 +238,8 @@ void tst_CloudProcess::programServesAndQuitsOnSigterm()
     QCOMPARE(str(reply["status"]), u"1");
 
     QTcpSocket relay;
-    relay.connectToHost(QHostAddress::LocalHost, match.captured(2).toUShort());
+    relay.connectToHost(QHostAddress(host.mid(host.startsWith(u'[') ? 1 : 0).remove(u']')),
+                        match.captured(2).toUShort());
     relay.write("nobody\r\n");
     QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
     QCOMPARE(relay.readAll(), QByteArray("NO"));
@@ -176,6 +270,105 @@ void tst_CloudProcess::programAnswersAndListsFeedback()
                    QStringLiteral("--list-feedback")});
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 1);
+}
+
+// CPU seconds a process used so far, from /proc.
+double cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    return double(fields.value(11).toLongLong() + fields.value(12).toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void tst_CloudProcess::serviceGoesOnWhenDescriptorsRunOut()
+{
+    // 96 open files at most: fewer than the connections below, all from one address.
+    QProcess program;
+    program.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--nofile=96:96"), QStringLiteral(TAVORIN_CLOUD_PATH), QStringLiteral("--config"),
+                   QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                   QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
+                   QStringLiteral(":memory:"), QStringLiteral("--max-connections-per-address"),
+                   QStringLiteral("1000")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const auto match = QRegularExpression(QStringLiteral("HTTP on http://127.0.0.1:(\\d+),"))
+                           .match(QString::fromUtf8(program.readLine()));
+    QVERIFY(match.hasMatch());
+    const quint16 port = match.captured(1).toUShort();
+    const QByteArray get = "GET /api.php/Index/newslist HTTP/1.1\r\nHost: a\r\n\r\n";
+
+    std::vector<std::unique_ptr<QTcpSocket>> crowd;
+    for (int i = 0; i < 200; ++i) {
+        crowd.push_back(std::make_unique<QTcpSocket>());
+        crowd.back()->connectToHost(QHostAddress::LocalHost, port);
+    }
+    QTest::qWait(2000); // connections the system's queue dropped are tried again after 1 s
+    // The first one connected is served at once, and the server does not spin.
+    const double cpuBefore = cpuSecondsOf(program.processId());
+    crowd.front()->write(get);
+    QVERIFY(QTest::qWaitFor([&] { return crowd.front()->bytesAvailable() > 0; }, 2000));
+    QVERIFY(crowd.front()->readAll().startsWith("HTTP/1.1 200"));
+    QTest::qWait(1000);
+    const double cpuUsed = cpuSecondsOf(program.processId()) - cpuBefore;
+    QVERIFY2(cpuUsed < 0.3, qPrintable(QString::number(cpuUsed)));
+
+    // Once the crowd has gone, a new client is served again.
+    crowd.clear();
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, port);
+    late.write(get);
+    QVERIFY(QTest::qWaitFor([&] { return late.bytesAvailable() > 0; }, 15000));
+    QVERIFY(late.readAll().startsWith("HTTP/1.1 200"));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+}
+
+void tst_CloudProcess::verboseLogHoldsNoSecret()
+{
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
+                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--verbose")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:\\d+), relay on port (\\d+)"))
+                           .match(QString::fromUtf8(program.readLine()));
+    QVERIFY(match.hasMatch());
+
+    CloudTestClient client(match.captured(1));
+    QCOMPARE(str(client.post(QStringLiteral("/api.php/User/register"),
+                             {{"account", "logged"}, {"password", "Reg-Secret-1"}})
+                     .json()["status"]),
+             u"1");
+    const QString login = QStringLiteral("/api.php/User/login/account/logged/password/")
+        + QString::fromLatin1(md5Hex("Reg-Secret-1"));
+    const Json user = client.get(login).json();
+    QCOMPARE(str(user["status"]), u"1");
+    const QString change = QStringLiteral("/api.php/User/edit/account/logged/password/%1/id/%2/newpassword/New-Secret-2")
+                               .arg(QString::fromLatin1(md5Hex("Reg-Secret-1")), str(user["data"]["id"]));
+    QCOMPARE(str(client.get(change).json()["status"]), u"1");
+    QTcpSocket relay;
+    relay.connectToHost(QHostAddress::LocalHost, match.captured(2).toUShort());
+    relay.write("Relay-Secret-3\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
+
+    ::kill(pid_t(program.processId()), SIGTERM);
+    QVERIFY(program.waitForFinished(5000));
+    const QByteArray log = program.readAllStandardError();
+    QVERIFY2(log.contains("/api.php/User/login"), log.constData()); // it does log requests
+    for (const char *secret : {"Reg-Secret-1", "New-Secret-2", "Relay-Secret-3"}) {
+        QVERIFY2(!log.contains(secret), secret);
+        QVERIFY2(!log.contains(md5Hex(secret)), secret);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_CloudProcess)

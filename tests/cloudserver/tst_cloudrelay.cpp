@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <poll.h>
+
 namespace {
 
 constexpr int WaitMs = 5000;
@@ -65,6 +67,11 @@ private slots:
     void clientClosingEndsDevice();
     void faultNo();
     void faultCloseAfter();
+    void guessedLinesBackOff();
+    void passwordLineIsUtf8();
+    void flowControl_data();
+    void flowControl();
+    void sideLeftWhileOtherDoesNotRead();
 
 private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
@@ -215,7 +222,7 @@ void tst_CloudRelay::clientClosingEndsDevice()
     // The device side is seen through a listener of our own in front of it.
     QTcpServer front;
     QVERIFY(front.listen(QHostAddress::LocalHost, 0));
-    m_cloud->relay().addTarget({QHostAddress::LocalHost, front.serverPort(), QStringLiteral("025456000061")});
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), front.serverPort(), QStringLiteral("025456000061")});
     {
         RelayClient client(m_cloud->relayPort());
         client.socket.write("pw61\r\n");
@@ -255,6 +262,168 @@ void tst_CloudRelay::faultCloseAfter()
     QVERIFY(client.received.isEmpty());
     QCOMPARE(decided.size(), 1);
     QCOMPARE(decided.first().first().toString(), QStringLiteral("closed"));
+}
+
+void tst_CloudRelay::guessedLinesBackOff()
+{
+    CloudLimits limits;
+    limits.backoffBaseMs = 600;
+    m_cloud = std::make_unique<CloudServer>();
+    m_cloud->setLimits(limits);
+    QVERIFY(m_cloud->listenRelay());
+    QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-71", QStringLiteral("right"), &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, QStringLiteral("025456000071"));
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000071"), QStringLiteral("right")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000071"), QStringLiteral("owner")));
+    const auto answer = [&](const QByteArray &line) {
+        RelayClient client(m_cloud->relayPort());
+        client.socket.write(line + "\r\n");
+        client.waitForBytes(2);
+        return client.received.left(2);
+    };
+
+    // One mistyped password costs nothing.
+    QCOMPARE(answer("wrong"), QByteArray("NO"));
+    QCOMPARE(answer("right"), QByteArray("OK"));
+    // Guessing on: the right line too is refused until the back-off passes.
+    for (int i = 0; i < limits.freeAttempts; ++i)
+        QCOMPARE(answer("guess"), QByteArray("NO"));
+    QCOMPARE(answer("right"), QByteArray("NO"));
+    QTest::qWait(limits.backoffBaseMs);
+    QCOMPARE(answer("right"), QByteArray("OK"));
+}
+
+void tst_CloudRelay::passwordLineIsUtf8()
+{
+    const QString password = QStringLiteral("p\u00e4ss");
+    quint16 port = 0;
+    addSimDevice("02-54-56-00-00-81", password, &port);
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, QStringLiteral("025456000081"));
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000081"), password));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000081"), QStringLiteral("owner")));
+
+    RelayClient client(m_cloud->relayPort());
+    client.socket.write(password.toUtf8() + "\r\n");
+    QVERIFY(client.waitForBytes(2));
+    QCOMPARE(client.received.left(2), QByteArray("OK"));
+    RelayClient latin1(m_cloud->relayPort());
+    latin1.socket.write(password.toLatin1() + "\r\n");
+    QVERIFY(latin1.waitClosed());
+    QCOMPARE(latin1.received, QByteArray("NO"));
+}
+
+namespace {
+
+// A device that takes the password line, answers "OK", and then reads only
+// when told to: the far side of a relay whose other side floods it.
+class SlowDevice : public QObject
+{
+public:
+    SlowDevice()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            socket = server.nextPendingConnection();
+            socket->setReadBufferSize(1024);
+            connect(socket, &QTcpSocket::readyRead, this, [this] {
+                if (!answered && socket->canReadLine()) {
+                    socket->readLine();
+                    socket->write("OK");
+                    answered = true;
+                }
+                if (reading)
+                    received += socket->readAll().size();
+            });
+            connect(socket, &QTcpSocket::disconnected, this, [this] { closed = true; });
+        });
+    }
+    void startReading()
+    {
+        reading = true;
+        socket->setReadBufferSize(0);
+        received += socket->readAll().size();
+    }
+
+    QTcpServer server;
+    QTcpSocket *socket = nullptr;
+    bool answered = false;
+    bool reading = false;
+    bool closed = false;
+    qint64 received = 0;
+};
+
+constexpr qint64 Flood = 24 * 1024 * 1024;
+
+} // namespace
+
+void tst_CloudRelay::flowControl_data()
+{
+    QTest::addColumn<bool>("clientFloods");
+    QTest::newRow("client floods a device that does not read") << true;
+    QTest::newRow("device floods a client that does not read") << false;
+}
+
+void tst_CloudRelay::flowControl()
+{
+    QFETCH(bool, clientFloods);
+    SlowDevice device;
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000091")});
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000091"), QStringLiteral("flood")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000091"), QStringLiteral("owner")));
+    QTcpSocket client;
+    client.setReadBufferSize(1024);
+    client.connectToHost(QHostAddress::LocalHost, m_cloud->relayPort());
+    client.write("flood\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return client.bytesAvailable() >= 2; }, WaitMs));
+    QCOMPARE(client.read(2), QByteArray("OK"));
+    QTest::qWait(100);
+
+    QTcpSocket *flooder = clientFloods ? &client : device.socket;
+    flooder->write(QByteArray(Flood, 'f'));
+    QTest::qWait(1500);
+    // The relay took no more than the sockets' buffers hold: the rest waits at the flooder.
+    QVERIFY2(flooder->bytesToWrite() > Flood / 2, qPrintable(QString::number(flooder->bytesToWrite())));
+
+    // Once the far side reads, everything arrives.
+    qint64 received = 0;
+    if (clientFloods) {
+        device.startReading();
+    } else {
+        connect(&client, &QTcpSocket::readyRead, this, [&] { received += client.readAll().size(); });
+        client.setReadBufferSize(0);
+        received += client.readAll().size();
+    }
+    QVERIFY2(QTest::qWaitFor([&] { return (clientFloods ? device.received : received) == Flood; }, 20000),
+             qPrintable(QString::number(clientFloods ? device.received : received)));
+}
+
+void tst_CloudRelay::sideLeftWhileOtherDoesNotRead()
+{
+    SlowDevice device;
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000092")});
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000092"), QStringLiteral("leaving")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000092"), QStringLiteral("owner")));
+    {
+        // It leaves with the device's bytes unread: its system resets the connection.
+        QTcpSocket client;
+        client.setReadBufferSize(1024);
+        client.connectToHost(QHostAddress::LocalHost, m_cloud->relayPort());
+        client.write("leaving\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return client.bytesAvailable() >= 2; }, WaitMs));
+        client.write(QByteArray(Flood, 'c'));
+        QTest::qWait(300);
+        device.socket->write(QByteArray(Flood, 'd'));
+        QTest::qWait(300);
+        client.abort();
+    }
+    // Nothing is kept for the client that left, though the device reads nothing:
+    // the relay closes its side (seen here without reading, as the device does not).
+    QVERIFY(QTest::qWaitFor([&] {
+        pollfd watched{int(device.socket->socketDescriptor()), POLLRDHUP, 0};
+        return device.closed || (::poll(&watched, 1, 0) > 0 && watched.revents != 0);
+    }, 5000));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudRelay)

@@ -1,14 +1,17 @@
 // tavorin-cloud's HTTP API over 127.0.0.1: reply member order and content of
-// every operation, account flows with digest-only storage, activation
+// every operation, account flows with salted hashes at rest, activation
 // reasons, device management with picture upload, feedback, pages and faults.
 
 #include "ActivationCode.h"
+#include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "CloudTestClient.h"
 
 #include <QFile>
 #include <QImage>
 #include <QBuffer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -94,7 +97,12 @@ private slots:
     void memberOrder();
     void accountFlow();
     void digestOnlyInDatabaseFile();
+    void firstSchemaMigratesInPlace();
+    void passwordsTheDigestCannotTellApartRefused_data();
+    void passwordsTheDigestCannotTellApartRefused();
     void escapedAccountInPath();
+    void invalidUtf8Refused_data();
+    void invalidUtf8Refused();
     void activationReasons_data();
     void activationReasons();
     void storageFailuresAreRefusals();
@@ -115,12 +123,14 @@ private slots:
 
 private:
     std::unique_ptr<CloudServer> m_server;
+    std::unique_ptr<CloudRequestLog> m_requests;
     std::unique_ptr<CloudTestClient> m_client;
 };
 
 void tst_CloudServer::init()
 {
     m_server = std::make_unique<CloudServer>();
+    m_requests = std::make_unique<CloudRequestLog>(*m_server);
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     QVERIFY(m_server->seedDemo());
     m_client = std::make_unique<CloudTestClient>(m_server->baseUrl());
@@ -156,7 +166,8 @@ void tst_CloudServer::memberOrder_data()
                               << FormFields{} << FeedbackFields << true << "1";
     const QByteArray code = ActivationCode::forMac(FreeMac).toLatin1();
     QTest::newRow("activate") << true << path("/api.php/Device/active")
-                              << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code}})
+                              << demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", code},
+                                           {"proof", ActivationCode::possessionProof(QStringLiteral("velto3"), FreeMac, QStringLiteral("demo")).toLatin1()}})
                               << ActiveFields << false << "1";
     QTest::newRow("register") << true << path("/api.php/User/register")
                               << FormFields{{"account", "newbie"}, {"password", "pw"}}
@@ -253,15 +264,136 @@ void tst_CloudServer::digestOnlyInDatabaseFile()
     QFile db(file);
     QVERIFY(db.open(QIODevice::ReadOnly));
     const QByteArray bytes = db.readAll();
-    QVERIFY(!bytes.contains("Plain-Secret-77"));
-    QVERIFY(!bytes.contains("Other-Secret-88"));
-    QVERIFY(bytes.contains(md5Hex("Other-Secret-88")));
+    for (const char *secret : {"Plain-Secret-77", "Other-Secret-88"}) {
+        QVERIFY(!bytes.contains(secret));
+        QVERIFY(!bytes.contains(md5Hex(secret)));
+    }
 
-    // The schema is there on the next start, with the account in it.
+    // The schema is there on the next start, with the account in it; what
+    // the file holds of the password does not sign in, the password does.
     CloudServer again;
+    CloudLimits guessesAllowed;
+    guessesAllowed.freeAttempts = 10;
+    again.setLimits(guessesAllowed);
     QVERIFY(again.openDatabase(file));
-    QCOMPARE(again.store().account(QStringLiteral("bob"))->digest,
-             QString::fromLatin1(md5Hex("Other-Secret-88")));
+    QVERIFY(again.listen());
+    const QString stored = again.store().account(QStringLiteral("bob"))->passwordHash;
+    QVERIFY(stored.startsWith(u"pbkdf2-sha256$"));
+    QVERIFY(bytes.contains(stored.toLatin1()));
+    CloudTestClient client(again.baseUrl());
+    for (const QString &part : stored.split(u'$')) {
+        const QString login = loginPath(QStringLiteral("bob"), QUrl::toPercentEncoding(part));
+        QCOMPARE(str(client.get(login).json()["status"]), u"0");
+    }
+    QCOMPARE(str(client.get(loginPath(QStringLiteral("bob"), md5Hex("Other-Secret-88"))).json()["status"]),
+             u"1");
+}
+
+void tst_CloudServer::firstSchemaMigratesInPlace()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("old.sqlite"));
+    const QByteArray digest = md5Hex("Old-Secret-1");
+    {
+        // The first schema's accounts, as its server left them.
+        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+        old.setDatabaseName(file);
+        QVERIFY(old.open());
+        QSqlQuery q(old);
+        QVERIFY(q.exec(QStringLiteral(
+            "CREATE TABLE accounts (id BIGINT NOT NULL PRIMARY KEY, account VARCHAR(64) NOT NULL UNIQUE,"
+            " password_digest CHAR(32) NOT NULL, nickname VARCHAR(255), bind_account VARCHAR(255),"
+            " email VARCHAR(255), name VARCHAR(255), tel VARCHAR(64), address VARCHAR(255),"
+            " remark VARCHAR(1024), last_login_time BIGINT NOT NULL, last_login_ip VARCHAR(64),"
+            " login_count BIGINT NOT NULL, create_time BIGINT NOT NULL, update_time BIGINT NOT NULL)")));
+        QVERIFY(q.exec(QStringLiteral("INSERT INTO accounts VALUES (1, 'carol', '%1', 'Caro', '', '', '', '',"
+                                      " '', '', 0, '', 3, 100, 100)")
+                           .arg(QString::fromLatin1(digest))));
+        old.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("first"));
+
+    for (int start = 0; start < 2; ++start) { // the second start finds nothing left to do
+        CloudServer server;
+        QVERIFY2(server.openDatabase(file), qPrintable(server.errorString()));
+        QCOMPARE(server.store().schemaVersion(), CloudStore::SchemaVersion);
+        QVERIFY(server.listen());
+        CloudTestClient client(server.baseUrl());
+        const Json reply = client.get(loginPath(QStringLiteral("carol"), digest)).json();
+        QCOMPARE(str(reply["status"]), u"1");
+        QCOMPARE(str(reply["data"]["nickname"]), u"Caro");
+        QCOMPARE(str(reply["data"]["password"]), QString::fromLatin1(digest));
+    }
+    QFile db(file);
+    QVERIFY(db.open(QIODevice::ReadOnly));
+    QVERIFY(!db.readAll().contains(digest));
+}
+
+void tst_CloudServer::passwordsTheDigestCannotTellApartRefused_data()
+{
+    QTest::addColumn<bool>("registration");
+    QTest::newRow("registration") << true;
+    QTest::newRow("change") << false;
+}
+
+void tst_CloudServer::passwordsTheDigestCannotTellApartRefused()
+{
+    QFETCH(bool, registration);
+    QVERIFY(m_server->addAccount(QStringLiteral("dora"), QStringLiteral("start")) > 0);
+    const QString id = QString::number(m_server->store().account(QStringLiteral("dora"))->id);
+    // "pässwort" would be sent as the digest of "p?sswort", as would "pøsswort".
+    const auto attempt = [&](const QByteArray &password) {
+        if (registration)
+            return m_client->post(path("/api.php/User/register"), {{"account", "erik"}, {"password", password}}).json();
+        return m_client
+            ->get(QStringLiteral("/api.php/User/edit/account/dora/password/%1/id/%2/newpassword/%3")
+                      .arg(QString::fromLatin1(md5Hex("start")), id,
+                           QString::fromLatin1(QUrl::toPercentEncoding(QString::fromUtf8(password)))))
+            .json();
+    };
+    const Json refused = attempt("p\xc3\xa4sswort");
+    QCOMPARE(str(refused["status"]), u"0");
+    QCOMPARE(str(refused["info"]), u"The password may hold only ASCII letters, digits and signs!");
+    QCOMPARE(str(attempt("p?sswort")["status"]), u"1");
+}
+
+void tst_CloudServer::invalidUtf8Refused_data()
+{
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body"); // urlencoded, or multipart when it starts with "--"
+    QTest::newRow("account in a form") << true << QStringLiteral("/api.php/User/register")
+                                       << QByteArray("account=inv%FE&password=pw");
+    QTest::newRow("field name") << true << QStringLiteral("/api.php/Index/feedback/")
+                                << QByteArray("msg=hi&%FF=x");
+    QTest::newRow("path value") << false << QStringLiteral("/api.php/User/login/account/inv%FF/password/")
+                                            + QString::fromLatin1(md5Hex("pw"))
+                                << QByteArray();
+    QTest::newRow("cut in the middle of a character") << true << QStringLiteral("/api.php/Index/feedback/")
+                                                      << QByteArray("msg=caf%C3");
+    QTest::newRow("multipart field") << true << QStringLiteral("/api.php/Device/update")
+                                     << QByteArray("--b\r\nContent-Disposition: form-data; name=\"account\"\r\n\r\n"
+                                                   "inv\xfe\r\n--b--\r\n");
+}
+
+void tst_CloudServer::invalidUtf8Refused()
+{
+    QFETCH(bool, post);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, m_server->serverPort());
+    const QByteArray type = body.startsWith("--") ? "multipart/form-data; boundary=b"
+                                                  : "application/x-www-form-urlencoded";
+    socket.write((post ? "POST " : "GET ") + path.toLatin1() + " HTTP/1.1\r\nHost: a\r\nContent-Type: " + type
+                 + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QVERIFY(QTest::qWaitFor([&] { return socket.bytesAvailable() > 0 && socket.peek(4096).contains("}"); }, 5000));
+    const QByteArray reply = socket.readAll();
+    QVERIFY2(reply.contains(R"({"status":"0","info":"The request holds text that is not valid UTF-8!"})"),
+             reply.constData());
+    // Nothing was stored under a text altered on the way.
+    QVERIFY(!m_server->store().account(QStringLiteral("inv\ufffd")));
+    QCOMPARE(m_server->store().anonymousFeedback().size(), 0);
 }
 
 void tst_CloudServer::escapedAccountInPath()
@@ -278,24 +410,36 @@ void tst_CloudServer::activationReasons_data()
     QTest::addColumn<QString>("mac");
     QTest::addColumn<QByteArray>("digest");
     QTest::addColumn<QString>("code"); // empty: the right code
+    QTest::addColumn<QString>("devicePassword"); // what the proof is made of; empty: no proof
     QTest::addColumn<QString>("status");
     QTest::addColumn<QString>("info");
+    const QString demoPass = QStringLiteral("velto3"); // FreeMac's
 
-    QTest::newRow("0 unknown device") << QStringLiteral("0254560000ff") << DemoDigest << QString()
+    QTest::newRow("0 unknown device") << QStringLiteral("0254560000ff") << DemoDigest << QString() << demoPass
                                       << "0" << "0,Device is not in the cloud server!";
     QTest::newRow("1 remote disabled") << QStringLiteral("025456000004") << DemoDigest << QString()
-                                       << "0" << "1,Device disable remote control!";
+                                       << QStringLiteral("p4") << "0" << "1,Device disable remote control!";
     QTest::newRow("2 owned by other") << QStringLiteral("025456000005") << DemoDigest << QString()
-                                      << "0" << "2,\"bob smith\"";
-    QTest::newRow("3 not signed in") << FreeMac << md5Hex("nope") << QString() << "0"
+                                      << QStringLiteral("p5") << "0" << "2,\"bob smith\"";
+    QTest::newRow("3 not signed in") << FreeMac << md5Hex("nope") << QString() << demoPass << "0"
                                      << "3,account or password not correct";
     QTest::newRow("5 wrong code") << FreeMac << DemoDigest << QStringLiteral("0123456789abcdef0123456789abcdef")
-                                  << "0" << "5,The activation code error!";
-    QTest::newRow("activated") << FreeMac << DemoDigest << QString() << "1"
+                                  << demoPass << "0" << "5,The activation code error!";
+    QTest::newRow("6 wrong device password") << FreeMac << DemoDigest << QString() << QStringLiteral("guess")
+                                             << "0" << "6,wrong device pass!";
+    QTest::newRow("4 no proof for a device not yet its own")
+        << FreeMac << DemoDigest << QString() << QString() << "0"
+        << "4,Update the client: activation proves the device password now!";
+    QTest::newRow("4 password of another activated device")
+        << QStringLiteral("025456000006") << DemoDigest << QString() << QStringLiteral("velto") << "0"
+        << "4,Another device on this server has this password: give this device a password of its own first!";
+    QTest::newRow("activated") << FreeMac << DemoDigest << QString() << demoPass << "1"
                                << "Device activation successful!";
-    QTest::newRow("own device again") << DemoMac << DemoDigest << QString() << "1"
+    QTest::newRow("own device again") << DemoMac << DemoDigest << QString() << QStringLiteral("velto") << "1"
                                       << "Device activation successful!";
-    QTest::newRow("display form") << QStringLiteral("02-54-56-00-00-03") << DemoDigest << QString()
+    QTest::newRow("own device again, without proof") << DemoMac << DemoDigest << QString() << QString() << "1"
+                                                     << "Device activation successful!";
+    QTest::newRow("display form") << QStringLiteral("02-54-56-00-00-03") << DemoDigest << QString() << demoPass
                                   << "1" << "Device activation successful!";
 }
 
@@ -304,9 +448,11 @@ void tst_CloudServer::activationReasons()
     QFETCH(QString, mac);
     QFETCH(QByteArray, digest);
     QFETCH(QString, code);
+    QFETCH(QString, devicePassword);
     QFETCH(QString, status);
     QFETCH(QString, info);
 
+    QVERIFY(m_server->addDevice(QStringLiteral("025456000006"), QStringLiteral("velto")));
     QVERIFY(m_server->addDevice(QStringLiteral("025456000004"), QStringLiteral("p4")));
     QVERIFY(m_server->store().setDeviceRemote(QStringLiteral("025456000004"), false));
     QVERIFY(m_server->addAccount(QStringLiteral("bob smith"), QStringLiteral("x")) > 0);
@@ -314,11 +460,11 @@ void tst_CloudServer::activationReasons()
     QVERIFY(m_server->activateDevice(QStringLiteral("025456000005"), QStringLiteral("bob smith")));
 
     const QString sent = code.isEmpty() ? ActivationCode::forMac(mac) : code;
-    const Json reply = m_client
-                           ->post(path("/api.php/Device/active"),
-                                  {{"account", "demo"}, {"password", digest},
-                                   {"mac", mac.toLatin1()}, {"devicepass", sent.toLatin1()}})
-                           .json();
+    FormFields form{{"account", "demo"}, {"password", digest}, {"mac", mac.toLatin1()},
+                    {"devicepass", sent.toLatin1()}};
+    if (!devicePassword.isEmpty())
+        form.append({"proof", ActivationCode::possessionProof(devicePassword, mac, QStringLiteral("demo")).toLatin1()});
+    const Json reply = m_client->post(path("/api.php/Device/active"), form).json();
     QCOMPARE(str(reply["status"]), status);
     QCOMPARE(str(reply["info"]), info);
     if (status == u"1") {
@@ -344,7 +490,9 @@ void tst_CloudServer::storageFailuresAreRefusals()
     CloudTestClient client(server.baseUrl());
 
     Json r = client.post(path("/api.php/Device/active"),
-                         demoForm({{"mac", FreeMac.toLatin1()}, {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()}}))
+                         demoForm({{"mac", FreeMac.toLatin1()},
+                                   {"devicepass", ActivationCode::forMac(FreeMac).toLatin1()},
+                                   {"proof", ActivationCode::possessionProof(QStringLiteral("velto3"), FreeMac, QStringLiteral("demo")).toLatin1()}}))
                  .json();
     QCOMPARE(str(r["status"]), u"0");
     QCOMPARE(str(r["info"]), u"4,Device activation failed!");
@@ -369,6 +517,12 @@ void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
     r = m_client->post(path("/api.php/Device/update"),
                        demoForm({{"mac", "025456000001"}, {"pass", "a\r\nb"}})).json();
     QCOMPARE(str(r["status"]), u"0");
+    // Another activated device's password: the relay could not tell them apart.
+    r = m_client->post(path("/api.php/Device/update"),
+                       demoForm({{"mac", "025456000001"}, {"pass", "velto2"}})).json();
+    QCOMPARE(str(r["info"]),
+             u"Another device on this server has this password: give this device a password of its own first!");
+    QCOMPARE(m_server->store().device(DemoMac)->password, u"velto");
     // Someone else's device, and one nobody has.
     QVERIFY(m_server->addAccount(QStringLiteral("eve"), QStringLiteral("e")) > 0);
     r = m_client->post(path("/api.php/Device/update"),
@@ -386,10 +540,21 @@ void tst_CloudServer::deviceChangeRemoveAndActivateAgain()
     QCOMPARE(list.size(), 1u);
     QCOMPARE(str(list[0]["mac"]), u"025456000002");
 
-    // Removed devices can be activated again, by anyone holding the code.
+    // Removed devices can be activated again, by anyone who knows the device password.
+    const FormFields eve{{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
+                         {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}};
     r = m_client->post(path("/api.php/Device/active"),
-                       {{"account", "eve"}, {"password", md5Hex("e")}, {"mac", DemoMac.toLatin1()},
-                        {"devicepass", ActivationCode::forMac(DemoMac).toLatin1()}}).json();
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("guess"), DemoMac, QStringLiteral("eve")).toLatin1()}})
+            .json();
+    QCOMPARE(str(r["info"]), u"6,wrong device pass!");
+    // A proof made for another account does not serve eve.
+    r = m_client->post(path("/api.php/Device/active"),
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("velto"), DemoMac, QStringLiteral("demo")).toLatin1()}})
+            .json();
+    QCOMPARE(str(r["info"]), u"6,wrong device pass!");
+    r = m_client->post(path("/api.php/Device/active"),
+                       eve + FormFields{{"proof", ActivationCode::possessionProof(QStringLiteral("velto"), DemoMac, QStringLiteral("eve")).toLatin1()}})
+            .json();
     QCOMPARE(str(r["status"]), u"1");
 }
 
@@ -572,7 +737,7 @@ void tst_CloudServer::serverEndsWhileReplyHeld()
     m_server->setFault(fault("stall"));
     QNetworkAccessManager nam;
     QNetworkReply *reply = nam.get(QNetworkRequest(QUrl(m_server->baseUrl() + path("/api.php/Index/newslist"))));
-    QTRY_COMPARE(m_server->seenRequests().size(), 1);
+    QTRY_COMPARE(m_requests->seenRequests().size(), 1);
     m_server.reset();
     QTRY_VERIFY(reply->isFinished());
     QVERIFY(reply->error() != QNetworkReply::NoError);
@@ -607,11 +772,11 @@ void tst_CloudServer::hostHeaderShapesAddresses()
 
 void tst_CloudServer::requestsAsSeen()
 {
-    m_server->clearSeenRequests();
+    m_requests->clearSeenRequests();
     m_client->post(path("/api.php/User/register"),
                    {{"account", "x y"}, {"password", "p+q"}, {"nickname", "名"}});
     m_client->get(loginPath(QStringLiteral("x y"), md5Hex("p+q")));
-    const QList<CloudSeenRequest> seen = m_server->seenRequests();
+    const QList<CloudSeenRequest> seen = m_requests->seenRequests();
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen[0].method, QByteArray("POST"));
     QCOMPARE(seen[0].path, QByteArray("/api.php/User/register"));

@@ -49,8 +49,8 @@ void tst_CloudServerSandbox::relayFindsDeviceBySearch()
         [&] { return !Framing::replyPayloads(received.mid(2)).isEmpty(); }, 5000));
     const QByteArray name = Framing::replyPayloads(received.mid(2)).first();
     QVERIFY2(name.contains("Tavorin Sim 2"), name.toHex().constData());
-    QVERIFY(cloud.relay().targetsFor(QStringLiteral("025456000002")).first().address
-            == QHostAddress(QStringLiteral("10.77.0.3")));
+    QCOMPARE(cloud.relay().targetsFor(QStringLiteral("025456000002")).first().host,
+             QStringLiteral("10.77.0.3"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudServerSandbox)

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Packs this build folder into a .deb with CPack, unpacks it into a throwaway
-# root and checks it as a user meets it: dependencies from dpkg-shlibdeps,
+# Packs this build folder into its .deb files with CPack (the client's and,
+# when built, the server's), unpacks them into a throwaway root and checks
+# them as a user meets them: dependencies from dpkg-shlibdeps,
 # every library resolved, desktop entry and metainfo valid, a man page per
 # program, and the installed program starting with its settings in
 # ~/.config/Tavorin. The gateway's own package does without Qt Widgets.
@@ -24,6 +25,34 @@ done
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
+[ ! -e "$root/usr/bin/tavorin-cloud" ] || fail "the server is in the client's package"
+
+# The server's own package: no desktop dependencies, its unit and settings.
+cloud_deb=$(ls "$work"/out/tavorin-cloud_*.deb 2>/dev/null || true)
+if [ -n "$cloud_deb" ]; then
+    echo "package: $(basename "$cloud_deb")"
+    cloud_depends=$(dpkg-deb -f "$cloud_deb" Depends)
+    echo "Depends: $cloud_depends"
+    for lib in libqt6network6 libqt6sql6-sqlite libc6; do
+        case "$cloud_depends" in *"$lib"*) ;; *) fail "tavorin-cloud: Depends lacks $lib" ;; esac
+    done
+    case "$cloud_depends" in *libqt6widgets6*) fail "tavorin-cloud depends on Qt Widgets" ;; esac
+    dpkg-deb --ctrl-tarfile "$cloud_deb" | tar -xO ./conffiles | grep -qx /etc/tavorin-cloud/tavorin-cloud.conf \
+        || fail "tavorin-cloud: its settings are not a conffile"
+    dpkg-deb -x "$cloud_deb" "$root"
+    for f in lib/systemd/system/tavorin-cloud.service share/doc/tavorin-cloud/copyright; do
+        [ -s "$root/usr/$f" ] || fail "missing /usr/$f"
+    done
+    [ -s "$root/etc/tavorin-cloud/tavorin-cloud.conf" ] || fail "missing /etc/tavorin-cloud/tavorin-cloud.conf"
+    if command -v systemd-analyze >/dev/null; then
+        # The unit as systemd reads it; only its program's path is elsewhere here.
+        systemd-analyze verify "$root/usr/lib/systemd/system/tavorin-cloud.service" 2>&1 \
+            | grep -v -e 'tavorin-cloud is not executable' -e "man tavorin-cloud" \
+            | { ! grep .; } || fail "systemd-analyze finds fault with tavorin-cloud.service"
+    fi
+    "$root/usr/bin/tavorin-cloud" --config "$root/etc/tavorin-cloud/tavorin-cloud.conf" --help \
+        | grep -q -- '--listen' || fail "tavorin-cloud does not start from its package"
+fi
 share=$root/usr/share
 for f in applications/org.tavorin.Tavorin.desktop metainfo/org.tavorin.Tavorin.metainfo.xml \
          icons/hicolor/scalable/apps/org.tavorin.Tavorin.svg doc/tavorin/copyright; do

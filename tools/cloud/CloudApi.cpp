@@ -1,6 +1,7 @@
 #include "CloudApi.h"
 
 #include "ActivationCode.h"
+#include "CloudPasswordHash.h"
 #include "DeviceRecords.h"
 
 #include <QBuffer>
@@ -14,6 +15,8 @@ namespace {
 
 const QString SignInRefused = QStringLiteral("account or password not correct");
 const QString NotYourDevice = QStringLiteral("Device is not in your account!");
+const QString PasswordInUse = QStringLiteral(
+    "Another device on this server has this password: give this device a password of its own first!");
 constexpr int FirstPathValue = 3; // api.php / Controller / action / key / value ...
 constexpr qsizetype MaxAccount = 64;
 constexpr qsizetype MaxText = 255;
@@ -22,6 +25,21 @@ constexpr qsizetype MaxMessage = 4096;
 QString number(qint64 value)
 {
     return QString::number(value);
+}
+
+QString tooManyAttempts(qint64 waitMs)
+{
+    return QStringLiteral("Too many attempts, try again in %1 s!").arg((waitMs + 999) / 1000);
+}
+
+// The client's digest takes every character outside ASCII as "?", so such a
+// password would sign in with any other of its length and ASCII letters.
+const QString NotAsciiPassword =
+    QStringLiteral("The password may hold only ASCII letters, digits and signs!");
+
+bool isAscii(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
 bool hasControl(const QString &text)
@@ -98,6 +116,10 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     const QStringList &s = request.segments;
     if (s.size() < 3 || s.at(0) != QStringLiteral("api.php"))
         return std::nullopt;
+    // Text that is not UTF-8 would be stored altered ("inv\xfe" and "inv\xff" as one account).
+    if (!request.validText)
+        return CloudResponse::json(
+            CloudReply::refuse(QStringLiteral("The request holds text that is not valid UTF-8!")));
     const QString operation = s.at(1) + u'/' + s.at(2);
     static const QList<std::pair<QString, Handler>> postRoutes = {
         {QStringLiteral("Index/feedback"), &CloudApi::anonymousFeedback},
@@ -123,12 +145,55 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     return std::nullopt;
 }
 
-std::optional<CloudAccount> CloudApi::signIn(const QString &account, const QString &digest) const
+CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where)
 {
-    auto found = m_store.account(account);
-    if (!found || digest.isEmpty() || found->digest != digest.toLower())
-        return std::nullopt;
-    return found;
+    const QString name = where == Credentials::InPath
+        ? request.pathValue(QStringLiteral("account"), FirstPathValue)
+        : request.field(QStringLiteral("account"));
+    const QString digest = where == Credentials::InPath
+        ? request.pathValue(QStringLiteral("password"), FirstPathValue)
+        : request.field(QStringLiteral("password"));
+    const QStringList keys = throttleKeys(QStringLiteral("sign-in"), request, name);
+    if (auto refusal = mustWait(keys))
+        return {std::nullopt, *refusal};
+    auto found = m_store.account(name);
+    if (!found || !m_passwords.matches(found->account, found->passwordHash, digest)) {
+        count(keys);
+        return {std::nullopt, SignInRefused};
+    }
+    m_throttle.clear(keys.last());
+    return {found, {}};
+}
+
+QStringList CloudApi::throttleKeys(const QString &what, const CloudRequest &request,
+                                  const QString &account)
+{
+    QStringList keys{what + QStringLiteral(" address ") + CloudThrottle::clientOf(request.remoteIp)};
+    if (!account.isEmpty())
+        keys.append(what + QStringLiteral(" account ") + account);
+    return keys;
+}
+
+std::optional<QString> CloudApi::mustWait(const QStringList &keys) const
+{
+    qint64 wait = 0;
+    for (const QString &key : keys)
+        wait = qMax(wait, m_throttle.waitFor(key));
+    return wait > 0 ? std::optional<QString>(tooManyAttempts(wait)) : std::nullopt;
+}
+
+void CloudApi::count(const QStringList &keys)
+{
+    for (const QString &key : keys)
+        m_throttle.count(key);
+}
+
+std::optional<QString> CloudApi::throttled(const QStringList &keys)
+{
+    auto refusal = mustWait(keys);
+    if (!refusal)
+        count(keys);
+    return refusal;
 }
 
 QByteArray CloudApi::productList(const CloudRequest &request)
@@ -162,6 +227,8 @@ QByteArray CloudApi::newsList(const CloudRequest &request)
 
 QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
 {
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("feedback"), request)))
+        return CloudReply::refuse(*refusal);
     CloudFeedback entry;
     entry.msg = request.field(QStringLiteral("msg"));
     entry.contact = request.field(QStringLiteral("contact"));
@@ -177,14 +244,14 @@ QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
     return CloudReply::ok(QStringLiteral("Thank you for your support!"));
 }
 
-CloudRecord CloudApi::userRecord(const CloudAccount &a) const
+CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) const
 {
     const QList<CloudNews> news = m_store.news();
     const qint64 newsTime = news.isEmpty() ? 0 : news.first().createTime;
     return {{QStringLiteral("id"), number(a.id)},
             {QStringLiteral("account"), a.account},
             {QStringLiteral("nickname"), a.nickname},
-            {QStringLiteral("password"), a.digest},
+            {QStringLiteral("password"), digest}, // what the client sent; the hash stays here
             {QStringLiteral("bind_account"), a.bindAccount},
             {QStringLiteral("last_login_time"), number(a.lastLoginTime)},
             {QStringLiteral("last_login_ip"), a.lastLoginIp},
@@ -207,39 +274,46 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a) const
 
 QByteArray CloudApi::login(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     m_store.recordLogin(account->id, request.remoteIp, m_clock());
     return CloudReply::withRecord(QStringLiteral("login success"),
-                                  userRecord(*m_store.accountById(account->id)));
+                                  userRecord(*m_store.accountById(account->id),
+                                             request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
 }
 
 QByteArray CloudApi::registerAccount(const CloudRequest &request)
 {
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("register"), request)))
+        return CloudReply::refuse(*refusal);
     const QString account = request.field(QStringLiteral("account"));
     const QString password = request.field(QStringLiteral("password"));
     if (account.isEmpty() || password.isEmpty())
         return CloudReply::refuse(QStringLiteral("Account and password are required!"));
     if (account.size() > MaxAccount || hasControl(account))
         return CloudReply::refuse(QStringLiteral("Account is not valid!"));
+    if (!isAscii(password))
+        return CloudReply::refuse(NotAsciiPassword);
     const CloudAccountInfo info = infoFrom(request);
     if (!infoFits(info))
         return CloudReply::refuse(QStringLiteral("User information too long!"));
     if (m_store.account(account))
         return CloudReply::refuse(QStringLiteral("Account already exists!"));
-    if (m_store.addAccount(account, cloudPasswordDigest(password), info, m_clock()) == 0)
+    if (m_store.addAccount(account, CloudPasswordHash::make(cloudPasswordDigest(password)), info,
+                           m_clock())
+        == 0)
         return CloudReply::refuse(QStringLiteral("Register failed!"));
     return CloudReply::ok(QStringLiteral("Register ok!"));
 }
 
 QByteArray CloudApi::editAccount(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     if (request.field(QStringLiteral("id")) != number(account->id))
         return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
     const CloudAccountInfo info = infoFrom(request);
@@ -252,16 +326,19 @@ QByteArray CloudApi::editAccount(const CloudRequest &request)
 
 QByteArray CloudApi::changePassword(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     if (request.pathValue(QStringLiteral("id"), FirstPathValue) != number(account->id))
         return CloudReply::refuse(QStringLiteral("Not allowed to Edit!"));
     const QString newPassword = request.pathValue(QStringLiteral("newpassword"), FirstPathValue);
     if (newPassword.isEmpty())
         return CloudReply::refuse(QStringLiteral("The new password is empty!"));
-    if (!m_store.setPasswordDigest(account->id, cloudPasswordDigest(newPassword), m_clock()))
+    if (!isAscii(newPassword))
+        return CloudReply::refuse(NotAsciiPassword);
+    if (!m_store.setPasswordHash(account->id, CloudPasswordHash::make(cloudPasswordDigest(newPassword)),
+                                 m_clock()))
         return CloudReply::refuse(QStringLiteral("edit failed"));
     return CloudReply::ok(QStringLiteral("edit success"));
 }
@@ -288,10 +365,14 @@ CloudRecord CloudApi::deviceRecord(const CloudDevice &d, const QString &baseUrl,
 
 QByteArray CloudApi::activate(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return activationRefusal(ActivationRefusal::NotSignedIn, SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return activationRefusal(ActivationRefusal::NotSignedIn, signedIn.refusal);
+    const auto &account = signedIn.account;
+    // Each wrong device or code counts: MACs and codes must not be tried through.
+    const QStringList keys = throttleKeys(QStringLiteral("activation"), request, account->account);
+    if (auto refusal = mustWait(keys))
+        return activationRefusal(ActivationRefusal::NotStored, *refusal);
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const bool codeRight = !mac.isEmpty()
         && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode::forMac(mac);
@@ -304,12 +385,25 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         if (m_store.addDevice(enrolled))
             device = m_store.device(mac);
     }
+    const QString proof = request.field(QStringLiteral("proof")).toLower();
+    // A client of before the proof sends none: it may still activate its own device again.
+    const bool proven = device
+        && (proof.isEmpty() ? device->uid == account->id
+                            : proof == ActivationCode::possessionProof(device->password, mac, account->account));
+    if (!device || !codeRight || !proven)
+        count(keys);
     if (!device)
         return activationRefusal(ActivationRefusal::UnknownDevice,
                                  QStringLiteral("Device is not in the cloud server!"));
     if (!codeRight)
         return activationRefusal(ActivationRefusal::WrongCode,
                                  QStringLiteral("The activation code error!"));
+    // An older client shows "Device activation failed!" for code 4.
+    if (!proven && proof.isEmpty())
+        return activationRefusal(ActivationRefusal::NotStored,
+                                 QStringLiteral("Update the client: activation proves the device password now!"));
+    if (!proven)
+        return activationRefusal(ActivationRefusal::PasswordNotProven, QStringLiteral("wrong device pass!"));
     if (!device->remote)
         return activationRefusal(ActivationRefusal::RemoteDisabled,
                                  QStringLiteral("Device disable remote control!"));
@@ -318,6 +412,9 @@ QByteArray CloudApi::activate(const CloudRequest &request)
         return activationRefusal(ActivationRefusal::OwnedByOther,
                                  commaItem(owner ? owner->account : QString()));
     }
+    // The relay finds a device by its password: two activated devices may not share one.
+    if (m_store.passwordInUse(device->password, mac))
+        return activationRefusal(ActivationRefusal::NotStored, PasswordInUse);
     if (!m_store.setDeviceOwner(mac, account->id, m_clock()))
         return activationRefusal(ActivationRefusal::NotStored,
                                  QStringLiteral("Device activation failed!"));
@@ -327,10 +424,10 @@ QByteArray CloudApi::activate(const CloudRequest &request)
 
 QByteArray CloudApi::download(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     QList<CloudRecord> records;
     for (const CloudDevice &d : m_store.devicesOf(account->id))
         records.append(deviceRecord(d, request.baseUrl, true));
@@ -339,10 +436,10 @@ QByteArray CloudApi::download(const CloudRequest &request)
 
 QByteArray CloudApi::removeDevice(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     const QString mac = deviceMac(request.pathValue(QStringLiteral("mac"), FirstPathValue));
     const auto device = m_store.device(mac);
     if (mac.isEmpty() || !device || device->uid != account->id)
@@ -354,10 +451,10 @@ QByteArray CloudApi::removeDevice(const CloudRequest &request)
 
 QByteArray CloudApi::updateDevice(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const auto device = m_store.device(mac);
     if (mac.isEmpty() || !device || device->uid != account->id)
@@ -369,6 +466,8 @@ QByteArray CloudApi::updateDevice(const CloudRequest &request)
     // The pass travels as the relay's password line: no line breaks in it.
     if (name.size() > MaxAccount || pass.size() > MaxAccount || hasControl(pass) || hasControl(name))
         return CloudReply::refuse(QStringLiteral("Device name or password is not valid!"));
+    if (!pass.isEmpty() && pass != device->password && m_store.passwordInUse(pass, mac))
+        return CloudReply::refuse(PasswordInUse);
     if (!m_store.updateDevice(mac, name, pass))
         return CloudReply::refuse(QStringLiteral("Device update failed!"));
     return CloudReply::ok(QStringLiteral("Device information has been updated!"));
@@ -393,10 +492,10 @@ QByteArray CloudApi::uploadPicture(const CloudRequest &request)
 
 QByteArray CloudApi::feedList(const CloudRequest &request)
 {
-    auto account = signIn(request.pathValue(QStringLiteral("account"), FirstPathValue),
-                          request.pathValue(QStringLiteral("password"), FirstPathValue));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InPath);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
     // Each answer is handed over once; the client keeps the conversation.
     QList<CloudRecord> records;
     for (const CloudFeedback &f : m_store.undeliveredAnswers(account->id)) {
@@ -416,10 +515,12 @@ QByteArray CloudApi::feedList(const CloudRequest &request)
 
 QByteArray CloudApi::addFeedback(const CloudRequest &request)
 {
-    auto account = signIn(request.field(QStringLiteral("account")),
-                          request.field(QStringLiteral("password")));
-    if (!account)
-        return CloudReply::refuse(SignInRefused);
+    const SignIn signedIn = signIn(request, Credentials::InForm);
+    if (!signedIn.account)
+        return CloudReply::refuse(signedIn.refusal);
+    const auto &account = signedIn.account;
+    if (auto refusal = throttled(throttleKeys(QStringLiteral("feedback"), request, account->account)))
+        return CloudReply::refuse(*refusal);
     CloudFeedback entry;
     entry.uid = account->id;
     entry.msg = request.field(QStringLiteral("msg"));

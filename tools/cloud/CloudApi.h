@@ -2,9 +2,11 @@
 // The cloud API: one handler per operation, each turning a request into the
 // reply of its record. Transport, faults and the relay live elsewhere.
 
+#include "CloudPasswordHash.h"
 #include "CloudReply.h"
 #include "CloudRequest.h"
 #include "CloudStore.h"
+#include "CloudThrottle.h"
 
 #include <functional>
 
@@ -20,6 +22,7 @@ enum class ActivationRefusal {
     NotSignedIn = 3,
     NotStored = 4,
     WrongCode = 5,
+    PasswordNotProven = 6,
 };
 
 class CloudApi
@@ -31,6 +34,7 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     // New devices with a valid activation code are added on activation.
     void setAutoEnrol(bool on) { m_autoEnrol = on; }
+    CloudThrottle &throttle() { return m_throttle; }
 
     // Null optional: the path is not part of the API.
     std::optional<CloudResponse> handle(const CloudRequest &request);
@@ -42,7 +46,23 @@ public:
 
 private:
     using Handler = QByteArray (CloudApi::*)(const CloudRequest &);
-    std::optional<CloudAccount> signIn(const QString &account, const QString &digest) const;
+    enum class Credentials { InPath, InForm };
+    struct SignIn {
+        std::optional<CloudAccount> account;
+        QString refusal; // why not, when not
+    };
+    // The account and password digest of a request, each wrong guess
+    // counted for its address and account.
+    SignIn signIn(const CloudRequest &request, Credentials where);
+    // The throttle's keys of `what` ("sign-in", "register", ...) for the
+    // request's address and, when given, the account.
+    static QStringList throttleKeys(const QString &what, const CloudRequest &request,
+                                    const QString &account = {});
+    // The refusal when one of the keys must still wait.
+    std::optional<QString> mustWait(const QStringList &keys) const;
+    void count(const QStringList &keys);
+    // mustWait(), and when it may go on, count() it.
+    std::optional<QString> throttled(const QStringList &keys);
 
     QByteArray productList(const CloudRequest &request);
     QByteArray newsList(const CloudRequest &request);
@@ -59,10 +79,13 @@ private:
     QByteArray feedList(const CloudRequest &request);
     QByteArray addFeedback(const CloudRequest &request);
 
-    CloudRecord userRecord(const CloudAccount &account) const;
+    // `digest`: the password digest the request signed in with.
+    CloudRecord userRecord(const CloudAccount &account, const QString &digest) const;
     CloudRecord deviceRecord(const CloudDevice &device, const QString &baseUrl, bool withImg) const;
 
     CloudStore &m_store;
     Clock m_clock;
+    CloudThrottle m_throttle;
+    CloudPasswordCheck m_passwords;
     bool m_autoEnrol = false;
 };

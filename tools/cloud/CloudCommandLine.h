@@ -2,6 +2,7 @@
 // The command line of tavorin-cloud.
 
 #include "CloudFault.h"
+#include "CloudLimits.h"
 #include "CloudRelay.h"
 
 #include <QCommandLineParser>
@@ -24,6 +25,7 @@ struct CloudPlan {
     CloudFault fault;
     QList<std::pair<QString, CloudFault>> pathFaults;
     RelayFault relayFault;
+    CloudLimits limits;
 };
 
 class CloudCommandLine
@@ -32,19 +34,24 @@ public:
     enum class Outcome { Run, Help, Error };
 
     CloudCommandLine();
-    // `arguments` begins with the program name.
-    Outcome parse(const QStringList &arguments);
+    // `arguments` begins with the program name. `config` is read when the
+    // arguments name none with --config and it exists; options given in the
+    // arguments replace those of the file.
+    Outcome parse(const QStringList &arguments, const QString &config = {});
     const CloudPlan &plan() const { return m_plan; }
     QString errorText() const { return m_error; }
     QString helpText() const { return m_parser.helpText(); }
 
-    // The database file when --db is not given.
+    // The configuration read when --config is not given, if it exists.
+    static QString systemConfig();
+    // The database file when --db is not given: in the service's state
+    // folder under systemd, else in the user's data folder.
     static QString defaultDatabase();
-    // Loopback and the LAN sandbox (10.77.0.0/22) only.
-    static bool isServedAddress(const QHostAddress &address);
 
 private:
+    bool readConfig(const QString &path, QStringList &arguments);
     bool readListen();
+    bool readLimits();
     bool readDevices();
     bool readFaults();
     bool readAnswers();

@@ -77,7 +77,7 @@ void CloudDeviceSearch::readReplies()
             continue;
         const QString mac = QString::fromLatin1(
             QByteArray(reinterpret_cast<const char *>(reply.mac.data()), 6).toHex());
-        m_found.insert(mac, {address, m_devicePort, mac});
+        m_found.insert(mac, {address.toString(), m_devicePort, mac});
         emit deviceFound(mac);
     }
 }

@@ -3,20 +3,23 @@
 #include "CloudDeviceSearch.h"
 #include "RelaySession.h"
 
-#include <QTcpServer>
+#include "CloudTcpServer.h"
+
 #include <QTcpSocket>
 #include <QTimer>
 
-CloudRelay::CloudRelay(CloudStore &store, QObject *parent)
+CloudRelay::CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent)
     : QObject(parent)
     , m_store(store)
-    , m_server(new QTcpServer(this))
+    , m_throttle(throttle)
 {
-    connect(m_server, &QTcpServer::newConnection, this, &CloudRelay::acceptPending);
 }
 
 bool CloudRelay::listen(const QHostAddress &address, quint16 port)
 {
+    delete m_server;
+    m_server = new CloudTcpServer(m_limits, this);
+    connect(m_server, &QTcpServer::newConnection, this, &CloudRelay::acceptPending);
     if (m_server->listen(address, port))
         return true;
     m_error = QStringLiteral("relay port %1: %2").arg(port).arg(m_server->errorString());
@@ -25,7 +28,7 @@ bool CloudRelay::listen(const QHostAddress &address, quint16 port)
 
 quint16 CloudRelay::port() const
 {
-    return m_server->serverPort();
+    return m_server ? m_server->serverPort() : 0;
 }
 
 void CloudRelay::addTarget(const RelayTarget &target)

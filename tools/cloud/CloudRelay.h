@@ -4,16 +4,18 @@
 // password to the device itself, answers "OK" and then carries bytes both ways.
 
 #include "CloudFault.h"
+#include "CloudLimits.h"
 
 #include <QHostAddress>
 #include <QObject>
 
 class CloudDeviceSearch;
 class CloudStore;
-class QTcpServer;
+class CloudTcpServer;
+class CloudThrottle;
 
 struct RelayTarget {
-    QHostAddress address;
+    QString host; // an address or a host name
     quint16 port = 0;
     QString mac; // 12 lower-case hex digits; empty: tried for any device
 };
@@ -22,8 +24,12 @@ class CloudRelay : public QObject
 {
     Q_OBJECT
 public:
-    CloudRelay(CloudStore &store, QObject *parent = nullptr);
+    // Wrong password lines count in `throttle` for the client's address.
+    CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent = nullptr);
 
+    // Connection caps of the limits; set before listen().
+    void setLimits(const CloudLimits &limits) { m_limits = limits; }
+    const CloudLimits &limits() const { return m_limits; }
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
     QString errorString() const { return m_error; }
@@ -38,6 +44,7 @@ public:
     QList<RelayTarget> targetsFor(const QString &mac) const;
     const RelayFault &fault() const { return m_fault; }
     CloudStore &store() { return m_store; }
+    CloudThrottle &throttle() { return m_throttle; }
 
 signals:
     // One per client connection, when it is decided: "OK", "NO" or "closed".
@@ -47,7 +54,9 @@ private:
     void acceptPending();
 
     CloudStore &m_store;
-    QTcpServer *m_server;
+    CloudThrottle &m_throttle;
+    CloudLimits m_limits;
+    CloudTcpServer *m_server = nullptr;
     QList<RelayTarget> m_targets;
     CloudDeviceSearch *m_search = nullptr;
     RelayFault m_fault;

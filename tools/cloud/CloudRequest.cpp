@@ -1,5 +1,7 @@
 #include "CloudRequest.h"
 
+#include <QStringDecoder>
+
 #include <cctype>
 
 QString CloudRequest::pathValue(const QString &key, int from) const
@@ -13,10 +15,20 @@ QString CloudRequest::pathValue(const QString &key, int from) const
 
 namespace {
 
-QString decodeFormValue(QByteArray value)
+// UTF-8 text; `valid` turns false (and stays so) when the bytes are not UTF-8.
+QString utf8(const QByteArray &bytes, bool *valid)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError() && valid)
+        *valid = false;
+    return text;
+}
+
+QString decodeFormValue(QByteArray value, bool *valid)
 {
     value.replace('+', ' ');
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+    return utf8(QByteArray::fromPercentEncoding(value), valid);
 }
 
 // `name="..."` out of a Content-Disposition header value.
@@ -75,25 +87,25 @@ PartHeaders readPartHeaders(QByteArrayView block)
 
 namespace CloudRequestParse {
 
-QStringList pathSegments(const QByteArray &encodedPath)
+QStringList pathSegments(const QByteArray &encodedPath, bool *valid)
 {
     QStringList segments;
     for (const QByteArray &part : encodedPath.split('/')) {
         if (!part.isEmpty())
-            segments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+            segments.append(utf8(QByteArray::fromPercentEncoding(part), valid));
     }
     return segments;
 }
 
-QHash<QString, QString> urlEncodedForm(const QByteArray &body)
+QHash<QString, QString> urlEncodedForm(const QByteArray &body, bool *valid)
 {
     QHash<QString, QString> fields;
     for (const QByteArray &pair : body.split('&')) {
         if (pair.isEmpty())
             continue;
         const qsizetype equals = pair.indexOf('=');
-        const QString name = decodeFormValue(equals < 0 ? pair : pair.left(equals));
-        const QString value = equals < 0 ? QString() : decodeFormValue(pair.mid(equals + 1));
+        const QString name = decodeFormValue(equals < 0 ? pair : pair.left(equals), valid);
+        const QString value = equals < 0 ? QString() : decodeFormValue(pair.mid(equals + 1), valid);
         if (!fields.contains(name))
             fields.insert(name, value);
     }
@@ -101,7 +113,7 @@ QHash<QString, QString> urlEncodedForm(const QByteArray &body)
 }
 
 bool multipartForm(const QByteArray &contentType, const QByteArray &body,
-                   QHash<QString, QString> &fields, QHash<QString, CloudFilePart> &files)
+                   QHash<QString, QString> &fields, QHash<QString, CloudFilePart> &files, bool *valid)
 {
     const QByteArray boundary = boundaryOf(contentType);
     if (boundary.isEmpty())
@@ -122,12 +134,12 @@ bool multipartForm(const QByteArray &contentType, const QByteArray &body,
         const PartHeaders headers =
             readPartHeaders(QByteArrayView(body).sliced(headersStart, headersEnd - headersStart));
         const QByteArray data = body.mid(headersEnd + 4, next - headersEnd - 4);
-        const QString name = QString::fromUtf8(headerParameter(headers.disposition, "name"));
+        const QString name = utf8(headerParameter(headers.disposition, "name"), valid);
         if (headers.disposition.contains("filename=")) {
-            files.insert(name, {QString::fromUtf8(headerParameter(headers.disposition, "filename")),
+            files.insert(name, {utf8(headerParameter(headers.disposition, "filename"), valid),
                                 headers.contentType, data});
         } else if (!fields.contains(name)) {
-            fields.insert(name, QString::fromUtf8(data));
+            fields.insert(name, utf8(data, valid));
         }
         at = next + 2;
     }

@@ -21,6 +21,7 @@ struct CloudRequest {
     QHash<QString, CloudFilePart> files;
     QString baseUrl;                   // "http://host:port", no trailing slash
     QString remoteIp;
+    bool validText = true;             // every path segment, field and name was UTF-8
 
     // The value after `key` in a path such as .../account/A/password/D.
     // Searched from `from` (the segment after the operation's own name).
@@ -30,13 +31,16 @@ struct CloudRequest {
 
 namespace CloudRequestParse {
 
+// Each takes text as UTF-8 and sets `*valid` to false when some is not.
+
 // Segments of an encoded path, each decoded by itself; empty segments dropped.
-QStringList pathSegments(const QByteArray &encodedPath);
+QStringList pathSegments(const QByteArray &encodedPath, bool *valid = nullptr);
 // name=value&... with "+" for a blank, UTF-8 values.
-QHash<QString, QString> urlEncodedForm(const QByteArray &body);
+QHash<QString, QString> urlEncodedForm(const QByteArray &body, bool *valid = nullptr);
 // multipart/form-data: text parts into `fields`, parts with a file name into
-// `files`. False when the body does not follow the boundary.
+// `files` (their data as it came). False when the body does not follow the boundary.
 bool multipartForm(const QByteArray &contentType, const QByteArray &body,
-                   QHash<QString, QString> &fields, QHash<QString, CloudFilePart> &files);
+                   QHash<QString, QString> &fields, QHash<QString, CloudFilePart> &files,
+                   bool *valid = nullptr);
 
 } // namespace CloudRequestParse

@@ -2,8 +2,11 @@
 
 #include "ActivationCode.h"
 #include "CloudAdmin.h"
+#include "CloudHttpGuard.h"
 #include "CloudHttpServer.h"
 #include "CloudPages.h"
+#include "CloudPasswordHash.h"
+#include "CloudTcpServer.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -46,9 +49,17 @@ bool isHostHeader(const QByteArray &host)
            });
 }
 
+// "/api.php/User/login" of "/api.php/User/login/account/A/password/D".
+QString loggedPath(const QStringList &segments)
+{
+    const bool api = segments.value(0) == u"api.php";
+    return u'/' + (api ? segments.mid(0, 3) : segments).join(u'/');
+}
+
 void writeResponse(QHttpServerResponder &responder, const CloudResponse &response)
 {
-    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.left(200);
+    // Replies can carry digests and device passwords: only their size is logged.
+    qCDebug(lcCloudServer) << "reply" << response.httpStatus << response.body.size() << "bytes";
     const auto status = static_cast<QHttpServerResponder::StatusCode>(response.httpStatus);
     if (response.headers.isEmpty()) {
         responder.write(response.body, response.contentType, status);
@@ -64,7 +75,7 @@ void writeResponse(QHttpServerResponder &responder, const CloudResponse &respons
 CloudServer::CloudServer(QObject *parent)
     : QObject(parent)
     , m_api(m_store)
-    , m_relay(new CloudRelay(m_store, this))
+    , m_relay(new CloudRelay(m_store, m_api.throttle(), this))
 {
     m_http = new CloudHttpServer(
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder,
@@ -91,15 +102,32 @@ bool CloudServer::openDatabase(const QString &databaseName, const QString &drive
     return m_databaseOpen;
 }
 
+void CloudServer::setLimits(const CloudLimits &limits)
+{
+    m_limits = limits;
+    m_relay->setLimits(limits);
+    m_api.throttle().setLimits(limits);
+}
+
 bool CloudServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!openDatabase())
         return false;
-    m_port = m_http->listen(address, port);
-    if (m_port == 0) {
-        m_error = QStringLiteral("cannot listen on %1:%2").arg(address.toString()).arg(port);
+    auto *tcp = new CloudTcpServer(m_limits, m_http);
+    tcp->setAdmitted([limits = m_limits](QTcpSocket *socket) { new CloudHttpGuard(socket, limits); });
+    tcp->setRefusal([](QTcpSocket *socket) {
+        socket->write(CloudHttpGuard::errorResponse(503, "Service Unavailable"));
+    });
+    if (!tcp->listen(address, port)) {
+        m_error = QStringLiteral("cannot listen on %1:%2: %3")
+                      .arg(address.toString())
+                      .arg(port)
+                      .arg(tcp->errorString());
+        delete tcp;
         return false;
     }
+    m_http->bind(tcp);
+    m_port = tcp->serverPort();
     m_address = address;
     return true;
 }
@@ -150,7 +178,7 @@ void CloudServer::setRelayFault(const RelayFault &fault)
 
 void CloudServer::addRelayDevice(const QHostAddress &address, quint16 port, const QString &mac)
 {
-    m_relay->addTarget({address, port, ActivationCode::normalizedMac(mac).toLower()});
+    m_relay->addTarget({address.toString(), port, ActivationCode::normalizedMac(mac).toLower()});
 }
 
 bool CloudServer::enableDeviceSearch(quint16 searchPort, quint16 devicePort)
@@ -186,21 +214,24 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toUtf8();
     const CloudSeenRequest seen{methodName(request.method()), encodedPath,
                                 request.value("Content-Type"), request.body()};
-    // Bodies can hold a plain password (registration): only their size is logged.
-    qCDebug(lcCloudServer) << seen.method << seen.path << seen.body.size() << "bytes";
-    m_seen.append(seen);
+    if (m_requestHook)
+        m_requestHook(seen);
 
     CloudRequest parsed;
     parsed.post = request.method() == QHttpServerRequest::Method::Post;
-    parsed.segments = CloudRequestParse::pathSegments(encodedPath);
+    parsed.segments = CloudRequestParse::pathSegments(encodedPath, &parsed.validText);
+    // Bodies can hold a plain password (registration) and API paths digests
+    // and new passwords: only the operation and the body's size are logged.
+    qCDebug(lcCloudServer) << seen.method << loggedPath(parsed.segments) << seen.body.size() << "bytes";
     parsed.remoteIp = request.remoteAddress().toString();
     const QByteArray host = request.value("Host");
     parsed.baseUrl = isHostHeader(host) ? QStringLiteral("http://") + QString::fromLatin1(host)
                                         : baseUrl();
     if (seen.contentType.startsWith("multipart/form-data"))
-        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files);
+        CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files,
+                                         &parsed.validText);
     else if (parsed.post)
-        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body);
+        parsed.fields = CloudRequestParse::urlEncodedForm(seen.body, &parsed.validText);
 
     const CloudFault fault = faultFor(u'/' + parsed.segments.join(u'/'));
     if (fault.kind == CloudFault::Kind::Stall) {
@@ -286,7 +317,7 @@ qint64 CloudServer::addAccount(const QString &account, const QString &password,
 {
     if (!openDatabase())
         return 0;
-    return m_store.addAccount(account, cloudPasswordDigest(password), info,
+    return m_store.addAccount(account, CloudPasswordHash::make(cloudPasswordDigest(password)), info,
                               QDateTime::currentSecsSinceEpoch());
 }
 

@@ -6,6 +6,7 @@
 #include "CloudApi.h"
 #include "CloudDeviceSearch.h"
 #include "CloudFault.h"
+#include "CloudLimits.h"
 #include "CloudRelay.h"
 #include "CloudStore.h"
 #include "Ports.h"
@@ -15,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -38,6 +40,9 @@ public:
     explicit CloudServer(QObject *parent = nullptr);
     ~CloudServer() override;
 
+    // Sizes, times and connection caps; before listen() and listenRelay().
+    void setLimits(const CloudLimits &limits);
+    const CloudLimits &limits() const { return m_limits; }
     // Default: SQLite in memory. Opened by listen() when not opened before.
     bool openDatabase(const QString &databaseName = QStringLiteral(":memory:"),
                       const QString &driver = QStringLiteral("QSQLITE"),
@@ -79,8 +84,9 @@ public:
     // The demo account and its content (see README.md).
     bool seedDemo();
 
-    QList<CloudSeenRequest> seenRequests() const { return m_seen; }
-    void clearSeenRequests() { m_seen.clear(); }
+    // Called with each request as it arrived; the server keeps none of them.
+    using RequestHook = std::function<void(const CloudSeenRequest &)>;
+    void setRequestHook(RequestHook hook) { m_requestHook = std::move(hook); }
 
 private:
     struct Pending {
@@ -109,6 +115,7 @@ private:
     QHostAddress m_address;
     CloudFault m_fault;
     QList<std::pair<QString, CloudFault>> m_pathFaults;
-    QList<CloudSeenRequest> m_seen;
+    CloudLimits m_limits;
+    RequestHook m_requestHook;
     QString m_error;
 };

@@ -4,14 +4,18 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
+
+#include "CloudPasswordHash.h"
 
 namespace {
 
 const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS accounts ("
     " id BIGINT NOT NULL PRIMARY KEY, account VARCHAR(64) NOT NULL UNIQUE,"
-    " password_digest CHAR(32) NOT NULL, nickname VARCHAR(255), bind_account VARCHAR(255),"
+    " password_digest CHAR(32) NOT NULL, password_hash VARCHAR(255), nickname VARCHAR(255),"
+    " bind_account VARCHAR(255),"
     " email VARCHAR(255), name VARCHAR(255), tel VARCHAR(64), address VARCHAR(255),"
     " remark VARCHAR(1024), last_login_time BIGINT NOT NULL, last_login_ip VARCHAR(64),"
     " login_count BIGINT NOT NULL, create_time BIGINT NOT NULL, update_time BIGINT NOT NULL)",
@@ -29,6 +33,7 @@ const char *const Schema[] = {
     " weburl VARCHAR(1024), create_time BIGINT NOT NULL, img_time BIGINT NOT NULL)",
     "CREATE INDEX IF NOT EXISTS devices_uid ON devices (uid)",
     "CREATE INDEX IF NOT EXISTS devices_pass ON devices (pass)",
+    "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS feedback ("
     " id BIGINT NOT NULL PRIMARY KEY, uid BIGINT NOT NULL, msg TEXT, contact VARCHAR(255),"
     " system_name VARCHAR(255), kind INTEGER NOT NULL, create_time BIGINT NOT NULL,"
@@ -36,7 +41,7 @@ const char *const Schema[] = {
 };
 
 const QString AccountColumns = QStringLiteral(
-    "id, account, password_digest, nickname, bind_account, email, name, tel, address, remark,"
+    "id, account, password_hash, nickname, bind_account, email, name, tel, address, remark,"
     " last_login_time, last_login_ip, login_count, create_time, update_time");
 const QString DeviceColumns = QStringLiteral(
     "id, mac, name, pass, func, dev_type, hardver, softver, remote, uid, create_time, picture");
@@ -60,7 +65,7 @@ CloudAccount readAccount(const QSqlQuery &q)
     CloudAccount a;
     a.id = q.value(0).toLongLong();
     a.account = q.value(1).toString();
-    a.digest = q.value(2).toString();
+    a.passwordHash = q.value(2).toString();
     a.nickname = q.value(3).toString();
     a.bindAccount = q.value(4).toString();
     a.email = q.value(5).toString();
@@ -171,6 +176,71 @@ bool CloudStore::createSchema()
             return false;
         }
     }
+    return migrate();
+}
+
+std::optional<int> CloudStore::recordedVersion() const
+{
+    CloudQuery q(m_connection, QStringLiteral("SELECT MAX(version) FROM schema_version"));
+    if (q.ok() && q.query().next() && !q.query().value(0).isNull())
+        return q.query().value(0).toInt();
+    return std::nullopt;
+}
+
+int CloudStore::schemaVersion() const
+{
+    if (const auto recorded = recordedVersion())
+        return *recorded;
+    // Before the version table: the first schema, or a database made just now.
+    const bool hashed = QSqlDatabase::database(m_connection, false)
+                            .record(QStringLiteral("accounts"))
+                            .contains(QStringLiteral("password_hash"));
+    return hashed ? SchemaVersion : 1;
+}
+
+bool CloudStore::migrate()
+{
+    const int version = schemaVersion();
+    if (version > SchemaVersion) {
+        m_error = QStringLiteral("the database has schema %1, newer than this server's %2")
+                      .arg(version)
+                      .arg(SchemaVersion);
+        return false;
+    }
+    if (version == SchemaVersion && recordedVersion())
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    db.transaction();
+    bool ok = true;
+    if (version < 2) {
+        // The first schema kept the digest the client sends, which signs in as it is.
+        ok = CloudQuery(m_connection,
+                        QStringLiteral("ALTER TABLE accounts ADD COLUMN password_hash VARCHAR(255)"))
+                 .ok();
+        CloudQuery digests(m_connection, QStringLiteral("SELECT id, password_digest FROM accounts"));
+        QList<std::pair<qint64, QString>> accounts;
+        while (ok && digests.query().next())
+            accounts.append({digests.query().value(0).toLongLong(), digests.query().value(1).toString().trimmed()});
+        for (const auto &[id, digest] : accounts) {
+            ok = ok
+                && CloudQuery(m_connection,
+                              QStringLiteral("UPDATE accounts SET password_hash = ?, password_digest = '' "
+                                             "WHERE id = ?"),
+                              {CloudPasswordHash::make(digest), id})
+                       .ok();
+        }
+    }
+    ok = ok && CloudQuery(m_connection, QStringLiteral("DELETE FROM schema_version")).ok()
+        && CloudQuery(m_connection, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
+                      {SchemaVersion})
+               .ok();
+    if (!ok || !db.commit()) {
+        m_error = QStringLiteral("the database could not be brought to schema %1: %2")
+                      .arg(SchemaVersion)
+                      .arg(db.lastError().text());
+        db.rollback();
+        return false;
+    }
     return true;
 }
 
@@ -201,17 +271,18 @@ std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
     return readAccount(q.query());
 }
 
-qint64 CloudStore::addAccount(const QString &account, const QString &digest,
+qint64 CloudStore::addAccount(const QString &account, const QString &passwordHash,
                               const CloudAccountInfo &info, qint64 now)
 {
     const qint64 id = nextId(QStringLiteral("accounts"));
     if (id == 0)
         return 0;
+    // password_digest is what the first schema kept; it stays empty.
     CloudQuery q(m_connection,
-                 QStringLiteral("INSERT INTO accounts (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?)")
+                 QStringLiteral("INSERT INTO accounts (%1, password_digest) VALUES (?, ?, ?, ?, ?, ?, "
+                                "?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
                      .arg(AccountColumns),
-                 {id, account, digest, text(info.nickname), text({}), text(info.email),
+                 {id, account, passwordHash, text(info.nickname), text({}), text(info.email),
                   text(info.name), text(info.tel), text(info.address), text(info.remark), 0,
                   text({}), 0, now, now});
     return q.ok() ? id : 0;
@@ -228,12 +299,12 @@ bool CloudStore::updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint
         .changedRows();
 }
 
-bool CloudStore::setPasswordDigest(qint64 id, const QString &digest, qint64 now)
+bool CloudStore::setPasswordHash(qint64 id, const QString &passwordHash, qint64 now)
 {
     return CloudQuery(m_connection,
-                      QStringLiteral("UPDATE accounts SET password_digest = ?, update_time = ? "
+                      QStringLiteral("UPDATE accounts SET password_hash = ?, update_time = ? "
                                      "WHERE id = ?"),
-                      {digest, now, id})
+                      {passwordHash, now, id})
         .changedRows();
 }
 
@@ -291,6 +362,14 @@ QList<CloudDevice> CloudStore::activatedWithPass(const QString &pass) const
     while (q.ok() && q.query().next())
         devices.append(readDevice(q.query()));
     return devices;
+}
+
+bool CloudStore::passwordInUse(const QString &pass, const QString &mac) const
+{
+    CloudQuery q(m_connection,
+                 QStringLiteral("SELECT COUNT(*) FROM devices WHERE uid <> 0 AND pass = ? AND mac <> ?"),
+                 {pass, mac});
+    return !q.ok() || !q.query().next() || q.query().value(0).toLongLong() > 0;
 }
 
 bool CloudStore::setDeviceOwner(const QString &mac, qint64 uid, qint64 now)

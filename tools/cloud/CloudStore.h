@@ -1,5 +1,6 @@
 #pragma once
-// The server's database through QtSql: accounts (password digest only),
+// The server's database through QtSql: accounts (a salted hash of the
+// password digest, see CloudPasswordHash),
 // devices, pictures, news, products and feedback. Plain SQL that SQLite and
 // PostgreSQL both take; ids are handed out here, not by the database.
 
@@ -13,7 +14,7 @@
 struct CloudAccount {
     qint64 id = 0;
     QString account;
-    QString digest; // MD5 of the password, 32 lower-case hex digits
+    QString passwordHash; // CloudPasswordHash of the digest the client sends
     QString nickname, bindAccount, email, name, tel, address, remark;
     qint64 lastLoginTime = 0;
     QString lastLoginIp;
@@ -74,22 +75,28 @@ public:
 
     // Opens the database and creates the tables that are missing. `options`
     // are the driver's connect options (QSqlDatabase::setConnectOptions).
+    // Brings a database of an older schema up to date in place.
     bool open(const QString &driver, const QString &databaseName, const QString &options = {});
+    // The schema this build writes; schema_version holds the database's.
+    static constexpr int SchemaVersion = 2;
+    int schemaVersion() const;
     QString errorString() const { return m_error; }
 
     std::optional<CloudAccount> account(const QString &account) const;
     std::optional<CloudAccount> accountById(qint64 id) const;
     // The new account's id, 0 when it could not be stored.
-    qint64 addAccount(const QString &account, const QString &digest, const CloudAccountInfo &info,
-                      qint64 now);
+    qint64 addAccount(const QString &account, const QString &passwordHash,
+                      const CloudAccountInfo &info, qint64 now);
     bool updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now);
-    bool setPasswordDigest(qint64 id, const QString &digest, qint64 now);
+    bool setPasswordHash(qint64 id, const QString &passwordHash, qint64 now);
     bool recordLogin(qint64 id, const QString &ip, qint64 now);
 
     std::optional<CloudDevice> device(const QString &mac) const;
     bool addDevice(CloudDevice device);
     QList<CloudDevice> devicesOf(qint64 uid) const;
     QList<CloudDevice> activatedWithPass(const QString &pass) const;
+    // An activated device other than `mac` has this password.
+    bool passwordInUse(const QString &pass, const QString &mac) const;
     bool setDeviceOwner(const QString &mac, qint64 uid, qint64 now);
     // Empty values keep what is stored.
     bool updateDevice(const QString &mac, const QString &name, const QString &pass);
@@ -115,6 +122,8 @@ public:
 
 private:
     bool createSchema();
+    std::optional<int> recordedVersion() const;
+    bool migrate();
     qint64 nextId(const QString &table) const;
     QList<CloudFeedback> feedbackWhere(const QString &condition, const QVariantList &values) const;
 

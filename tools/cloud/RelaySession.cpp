@@ -3,8 +3,12 @@
 #include "CloudAdmin.h"
 #include "CloudDeviceSearch.h"
 #include "CloudStore.h"
+#include "CloudThrottle.h"
 
+#include <QStringDecoder>
 #include <QTcpSocket>
+
+#include <poll.h>
 
 namespace {
 
@@ -14,6 +18,20 @@ constexpr int DeviceTimeoutMs = 3000;
 constexpr int SearchTimeoutMs = 1500;
 // The client reads "OK" as a chunk of its own; nothing may follow it at once.
 constexpr int AnswerPauseMs = 30;
+// What is still owed to the side that stays once the other left has this long to go.
+constexpr int CloseGraceMs = 2000;
+// How often a side that is not being read is checked for having gone.
+constexpr int LivenessMs = 500;
+
+// The peer closed or reset the connection. A socket whose read buffer is
+// full is not watched for reading, so Qt would not tell; what that peer sent
+// before it closed and still waits for the other side is dropped with it.
+bool peerGone(const QTcpSocket *socket)
+{
+    pollfd watched{int(socket->socketDescriptor()), POLLRDHUP, 0};
+    return watched.fd >= 0 && ::poll(&watched, 1, 0) > 0
+        && (watched.revents & (POLLRDHUP | POLLERR | POLLHUP));
+}
 
 } // namespace
 
@@ -23,6 +41,8 @@ RelaySession::RelaySession(QTcpSocket *client, CloudRelay &relay)
     , m_client(client)
 {
     client->setParent(this);
+    // Bytes wait in the socket, not in memory of ours, until they can be sent on.
+    client->setReadBufferSize(relay.limits().relayBufferBytes);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_stage == Stage::Proving)
@@ -39,17 +59,14 @@ void RelaySession::readClient()
 {
     if (!m_client)
         return;
-    const QByteArray bytes = m_client->readAll();
     if (m_stage == Stage::Forwarding) {
-        if (m_device)
-            m_device->write(bytes);
+        pump(m_client, m_device);
         return;
     }
-    if (m_stage != Stage::ReadingLine) {
-        m_fromClient += bytes;
+    // Until forwarding, what follows the line waits in the socket.
+    if (m_stage != Stage::ReadingLine)
         return;
-    }
-    m_line += bytes;
+    m_line += m_client->read(MaxLine + 2 - m_line.size());
     const qsizetype newline = m_line.indexOf('\n');
     if (newline < 0) {
         if (m_line.size() > MaxLine)
@@ -58,6 +75,7 @@ void RelaySession::readClient()
     }
     m_fromClient = m_line.mid(newline + 1);
     QByteArray line = m_line.left(newline);
+    m_line.clear();
     if (line.endsWith('\r'))
         line.chop(1);
     if (line.size() > MaxLine) {
@@ -75,9 +93,21 @@ void RelaySession::onLine(const QByteArray &line)
         answerAndClose("NO");
         return;
     }
-    // The line is the device password as 8-bit characters.
-    const QList<CloudDevice> matches = m_relay.store().activatedWithPass(QString::fromLatin1(line));
+    // Guessing device passwords: past a few wrong lines, the client's address
+    // gets "NO" unexamined until its back-off has passed.
+    const QString guesses = QStringLiteral("relay address ")
+        + CloudThrottle::clientOf(m_client ? m_client->peerAddress().toString() : QString());
+    if (m_relay.throttle().waitFor(guesses) > 0) {
+        answerAndClose("NO");
+        return;
+    }
+    // The line is the device password in UTF-8, as on the LAN.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString password = utf8(line);
+    const QList<CloudDevice> matches =
+        utf8.hasError() ? QList<CloudDevice>() : m_relay.store().activatedWithPass(password);
     if (matches.size() != 1) {
+        m_relay.throttle().count(guesses);
         answerAndClose("NO");
         return;
     }
@@ -120,8 +150,10 @@ void RelaySession::tryNextTarget()
             finish(QStringLiteral("closed"));
         return;
     }
+    m_answer.clear();
     const RelayTarget target = m_targets.takeFirst();
     m_device = new QTcpSocket(this);
+    m_device->setReadBufferSize(m_relay.limits().relayBufferBytes);
     connect(m_device, &QTcpSocket::connected, this, [this] {
         m_device->write(m_line + "\r\n");
     });
@@ -129,7 +161,7 @@ void RelaySession::tryNextTarget()
     connect(m_device, &QTcpSocket::disconnected, this, &RelaySession::onDeviceGone);
     connect(m_device, &QTcpSocket::errorOccurred, this, &RelaySession::onDeviceGone);
     m_timer.start(DeviceTimeoutMs);
-    m_device->connectToHost(target.address, target.port);
+    m_device->connectToHost(target.host, target.port);
 }
 
 void RelaySession::readDevice()
@@ -137,22 +169,23 @@ void RelaySession::readDevice()
     if (!m_device)
         return;
     if (m_stage == Stage::Forwarding) {
-        if (m_client)
-            m_client->write(m_device->readAll());
+        pump(m_device, m_client);
         return;
     }
-    m_fromDevice += m_device->readAll();
-    if (m_stage != Stage::Proving || m_fromDevice.size() < 2)
+    // Past its answer, what the device sends waits in the socket until forwarding.
+    if (m_stage != Stage::Proving)
         return;
-    const QByteArray answer = m_fromDevice.left(2);
-    m_fromDevice.remove(0, 2);
+    m_answer += m_device->read(2 - m_answer.size());
+    if (m_answer.size() < 2)
+        return;
+    const QByteArray answer = m_answer;
+    m_answer.clear();
     if (answer == "OK") {
         m_timer.stop();
         startForwarding();
         return;
     }
     m_deviceRefused = m_deviceRefused || answer == "NO";
-    m_fromDevice.clear();
     tryNextTarget();
 }
 
@@ -179,15 +212,30 @@ void RelaySession::startForwarding()
         if (m_stage != Stage::Answered)
             return;
         m_stage = Stage::Forwarding;
-        if (m_client && !m_fromDevice.isEmpty())
-            m_client->write(m_fromDevice);
         if (m_device && !m_fromClient.isEmpty())
             m_device->write(m_fromClient);
-        m_fromDevice.clear();
         m_fromClient.clear();
+        // Each side is read as far as the other has room: one that does not
+        // read holds the other back instead of filling our memory.
+        connect(m_device, &QTcpSocket::bytesWritten, this, [this] { pump(m_client, m_device); });
+        connect(m_client, &QTcpSocket::bytesWritten, this, [this] { pump(m_device, m_client); });
+        connect(&m_liveness, &QTimer::timeout, this, [this] {
+            if ((m_client && peerGone(m_client)) || (m_device && peerGone(m_device)))
+                finish(QStringLiteral("closed"));
+        });
+        m_liveness.start(LivenessMs);
         readDevice();
         readClient();
     });
+}
+
+void RelaySession::pump(QTcpSocket *from, QTcpSocket *to)
+{
+    if (!from || !to)
+        return;
+    const qint64 room = m_relay.limits().relayBufferBytes - to->bytesToWrite();
+    if (room > 0 && from->bytesAvailable() > 0)
+        to->write(from->read(room));
 }
 
 void RelaySession::answerAndClose(const QByteArray &answer)
@@ -204,6 +252,7 @@ void RelaySession::finish(const QString &outcome)
     const bool decided = m_stage == Stage::Answered || m_stage == Stage::Forwarding;
     m_stage = Stage::Done;
     m_timer.stop();
+    m_liveness.stop();
     qCDebug(lcCloudServer) << "relay: connection ends," << outcome;
     if (!decided)
         emit m_relay.sessionDecided(outcome);
@@ -213,13 +262,20 @@ void RelaySession::finish(const QString &outcome)
 
 void RelaySession::closeBoth()
 {
-    // The sockets outlive the session until what they still buffer is sent.
+    // The sockets outlive the session for a while, so that what one still
+    // owes its peer is sent; what comes in now has nobody to go to.
     for (QTcpSocket *socket : {m_client.data(), m_device.data()}) {
         if (!socket)
             continue;
         socket->disconnect(this);
         socket->setParent(&m_relay);
+        socket->skip(socket->bytesAvailable());
+        connect(socket, &QAbstractSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+        QTimer::singleShot(CloseGraceMs, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
         socket->disconnectFromHost();
         if (socket->state() == QAbstractSocket::UnconnectedState)
             socket->deleteLater();

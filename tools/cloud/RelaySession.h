@@ -27,6 +27,8 @@ private:
     void readDevice();
     void onDeviceGone();
     void startForwarding();
+    // Moves what `to` has room for from `from`.
+    void pump(QTcpSocket *from, QTcpSocket *to);
     void answerAndClose(const QByteArray &answer);
     void finish(const QString &outcome);
     void closeBoth();
@@ -35,10 +37,11 @@ private:
     QPointer<QTcpSocket> m_client;
     QPointer<QTcpSocket> m_device;
     Stage m_stage = Stage::ReadingLine;
-    QByteArray m_fromClient; // bytes that wait for the device
-    QByteArray m_fromDevice; // bytes that wait for the "OK" pause
+    QByteArray m_fromClient; // bytes that came with the line (at most a line's length)
+    QByteArray m_answer;     // the device's answer to the line, "OK" or "NO"
     QByteArray m_line;
     QList<RelayTarget> m_targets;
     bool m_deviceRefused = false;
     QTimer m_timer; // line, connect and password time-outs
+    QTimer m_liveness; // while forwarding: has a side gone that is not being read?
 };

@@ -6,6 +6,7 @@
 #include "FileDescriptors.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -34,6 +35,23 @@ void quitOnSignals(QCoreApplication &app)
     std::signal(SIGINT, onSignal);
 }
 
+QLoggingCategory::CategoryFilter defaultFilter = nullptr;
+
+// QtHttpServer's own debug output shows whole request addresses, which carry
+// password digests and new passwords: it stays off whatever the rules say.
+void filterCategory(QLoggingCategory *category)
+{
+    if (defaultFilter)
+        defaultFilter(category);
+    if (qstrncmp(category->categoryName(), "qt.httpserver", 13) == 0)
+        category->setEnabled(QtDebugMsg, false);
+}
+
+void keepSecretsOutOfLogs()
+{
+    defaultFilter = QLoggingCategory::installFilter(filterCategory);
+}
+
 int failWith(const QString &message, int code)
 {
     std::fprintf(stderr, "tavorin-cloud: %s\n", qPrintable(message));
@@ -45,12 +63,12 @@ int failWith(const QString &message, int code)
 int main(int argc, char *argv[])
 {
     // Two sockets for each device link it relays, and the web clients.
-    reserveFileDescriptors(LinkDescriptorCount);
+    const long descriptors = reserveFileDescriptors(LinkDescriptorCount);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-cloud"));
 
     CloudCommandLine commandLine;
-    switch (commandLine.parse(app.arguments())) {
+    switch (commandLine.parse(app.arguments(), CloudCommandLine::systemConfig())) {
     case CloudCommandLine::Outcome::Help:
         std::fputs(qPrintable(commandLine.helpText()), stdout);
         return 0;
@@ -78,6 +96,8 @@ int main(int argc, char *argv[])
     }
     if (plan.verbose)
         QLoggingCategory::setFilterRules(QStringLiteral("tavorin.cloud.server.debug=true"));
+    keepSecretsOutOfLogs();
+    server.setLimits(descriptors > 0 ? plan.limits.fittedTo(descriptors) : plan.limits);
     server.setAutoEnrol(plan.autoEnrol);
     server.setFault(plan.fault);
     for (const auto &[path, fault] : plan.pathFaults)
