@@ -220,7 +220,13 @@ void tst_CloudServer::accountFlow()
     QCOMPARE(str(data["account"]), u"alice");
     QCOMPARE(str(data["remark"]), u"r&d = 100%");
     QCOMPARE(str(data["login_count"]), u"1");
+    // The login before this one: none yet, then the first.
+    QCOMPARE(str(data["last_login_ip"]), u"");
+    QCOMPARE(str(data["last_login_time"]), u"0");
+    data = m_client->get(loginPath(QStringLiteral("alice"), md5Hex("pa ss"))).json()["data"];
+    QCOMPARE(str(data["login_count"]), u"2");
     QCOMPARE(str(data["last_login_ip"]), u"127.0.0.1");
+    QVERIFY(str(data["last_login_time"]).toLongLong() > 0);
     const QByteArray id = str(data["id"]).toLatin1();
 
     const FormFields edit{{"account", "alice"}, {"password", md5Hex("pa ss")}, {"id", id},
@@ -242,7 +248,7 @@ void tst_CloudServer::accountFlow()
     QCOMPARE(str(data["nickname"]), u"Alice");
     QCOMPARE(str(data["tel"]), u"555");
     QCOMPARE(str(data["email"]), u""); // absent from the edit form: emptied, as the form says
-    QCOMPARE(str(data["login_count"]), u"2");
+    QCOMPARE(str(data["login_count"]), u"3");
 }
 
 void tst_CloudServer::digestOnlyInDatabaseFile()

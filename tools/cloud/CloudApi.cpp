@@ -279,9 +279,13 @@ QByteArray CloudApi::login(const CloudRequest &request)
         return CloudReply::refuse(signedIn.refusal);
     const auto &account = signedIn.account;
     m_store.recordLogin(account->id, request.remoteIp, m_clock());
+    // "Last login" is the one before this: the user sees when and from where
+    // the account was used last, which this login would otherwise hide.
+    CloudAccount shown = *m_store.accountById(account->id);
+    shown.lastLoginTime = account->lastLoginTime;
+    shown.lastLoginIp = account->lastLoginIp;
     return CloudReply::withRecord(QStringLiteral("login success"),
-                                  userRecord(*m_store.accountById(account->id),
-                                             request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
+                                  userRecord(shown, request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
 }
 
 QByteArray CloudApi::registerAccount(const CloudRequest &request)
