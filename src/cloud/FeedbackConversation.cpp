@@ -4,6 +4,8 @@
 
 #include <QListWidget>
 
+#include <algorithm>
+
 FeedbackConversation::FeedbackConversation(CloudClient &api, QListWidget *list, QObject *parent)
     : QObject(parent), m_client(api), m_list(list)
 {
@@ -24,6 +26,18 @@ void FeedbackConversation::addBubble(const QString &text, bool left)
     auto *bubble = new FeedbackBubble(nullptr, text, left ? BubbleSide::Left : BubbleSide::Right, m_list->width());
     item->setSizeHint({0, bubble->height()});
     m_list->setItemWidget(item, bubble);
+}
+
+// A list that holds the user's own messages is the whole conversation and
+// replaces what is shown; a list of answers alone (what older servers send,
+// each answer once) is added to it.
+void FeedbackConversation::showReplies(const QList<FeedbackItem> &entries)
+{
+    const auto fromUser = [](const FeedbackItem &entry) { return entry.type == u"0"; };
+    if (std::any_of(entries.cbegin(), entries.cend(), fromUser))
+        m_list->clear();
+    for (const FeedbackItem &entry : entries)
+        addBubble(entry.msg, !fromUser(entry));
 }
 
 void FeedbackConversation::selectLast()
@@ -58,8 +72,7 @@ void FeedbackConversation::loadReplies(OutcomeCallback done)
         if (!result.completed || result.record.status == u"0")
             out.message = failureMessage(result, QStringLiteral("Loading the conversation failed"));
         else if (result.record.status == u"1" && !result.record.data.isEmpty()) {
-            for (const FeedbackItem &entry : result.record.data)
-                addBubble(entry.msg, true);
+            showReplies(result.record.data);
             out.ok = true;
         }
         selectLast();

@@ -34,6 +34,7 @@ public:
 
 private:
     void addBubble(const QString &text, bool left);
+    void showReplies(const QList<FeedbackItem> &entries);
     void selectLast();
 
     CloudClient &m_client;

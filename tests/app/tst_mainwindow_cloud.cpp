@@ -886,6 +886,29 @@ private slots:
                                 {u"Hello from the maker"_s, BubbleSide::Left}, {u"My question"_s, BubbleSide::Right}}));
     }
 
+    // A question asked elsewhere (another computer, the web) stands before
+    // its answer, and opening the conversation again adds nothing twice.
+    void conversationShowsTheUsersOwnQuestion()
+    {
+        CloudFeedback question;
+        question.uid = m_aliceId;
+        question.msg = u"Asked elsewhere"_s;
+        question.kind = CloudFeedback::FromUser;
+        QVERIFY(m_server->store().addFeedback(question) != 0);
+        QVERIFY(m_server->addAnswer(Alice, u"Answered"_s));
+        open();
+        login(Alice, AlicePw);
+        const QList<std::pair<QString, BubbleSide>> conversation{{u"Asked elsewhere"_s, BubbleSide::Right},
+                                                                 {u"Answered"_s, BubbleSide::Left}};
+        for (int opened = 0; opened < 2; ++opened) {
+            click("feedbackButton");
+            waitIdle();
+            QVERIFY(popupShown("feedbackPopup"));
+            QCOMPARE(bubbles(), conversation);
+            click("feedbackCloseCross");
+        }
+    }
+
     void anonymousFeedback()
     {
         open();

@@ -596,12 +596,14 @@ void tst_CloudServer::feedbackConversation()
     const QString feedlist = QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/") + digest;
     QCOMPARE(str(m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"]["feedbackcount"]),
              u"2");
+    // The whole conversation: the user's question, then the two answers.
     Json list = m_client->get(feedlist).json()["data"];
-    QCOMPARE(list.size(), 2u);
-    QCOMPARE(str(list[0]["msg"]), u"Yes: activate them, then use \"Synchronized to local\".");
-    QCOMPARE(str(list[0]["_type"]), u"1");
-    // Handed over once.
-    QCOMPARE(m_client->get(feedlist).json()["data"].size(), 0u);
+    QCOMPARE(list.size(), 3u);
+    QCOMPARE(str(list[0]["_type"]), u"0");
+    QCOMPARE(str(list[1]["msg"]), u"Yes: activate them, then use \"Synchronized to local\".");
+    QCOMPARE(str(list[1]["_type"]), u"1");
+    // Answers count as read once handed over; the conversation stays.
+    QCOMPARE(m_client->get(feedlist).json()["data"].size(), 3u);
     QCOMPARE(str(m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"]["feedbackcount"]),
              u"0");
 
@@ -615,8 +617,9 @@ void tst_CloudServer::feedbackConversation()
 
     QVERIFY(m_server->addAnswer(QStringLiteral("demo"), QStringLiteral("回复")));
     list = m_client->get(feedlist).json()["data"];
-    QCOMPARE(list.size(), 1u);
-    QCOMPARE(str(list[0]["msg"]), QStringLiteral("回复"));
+    QCOMPARE(list.size(), 5u);
+    QCOMPARE(str(list[3]["msg"]), QStringLiteral("中文 & more"));
+    QCOMPARE(str(list[4]["msg"]), QStringLiteral("回复"));
 }
 
 void tst_CloudServer::anonymousFeedback()

@@ -500,9 +500,13 @@ QByteArray CloudApi::feedList(const CloudRequest &request)
     if (!signedIn.account)
         return CloudReply::refuse(signedIn.refusal);
     const auto &account = signedIn.account;
-    // Each answer is handed over once; the client keeps the conversation.
+    // The whole conversation in order, the user's own messages (_type 0)
+    // among the maker's answers (_type 1), so that a client that did not send
+    // the questions shows them too; answers count as read once handed over.
     QList<CloudRecord> records;
-    for (const CloudFeedback &f : m_store.undeliveredAnswers(account->id)) {
+    for (const CloudFeedback &f : m_store.feedbackOf(account->id)) {
+        if (f.kind != CloudFeedback::FromUser && f.kind != CloudFeedback::FromMaker)
+            continue;
         records.append({{QStringLiteral("id"), number(f.id)},
                         {QStringLiteral("uid"), number(f.uid)},
                         {QStringLiteral("msg"), f.msg},
