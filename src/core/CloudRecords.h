@@ -154,5 +154,6 @@ struct FeedbackMessage {
 };
 using FeedbackMessages = QList<FeedbackMessage>;
 
-// "yyyy-MM-dd HH:mm:ss" (UTC) of a count of seconds sent as text; empty if it is not a number.
+// "yyyy-MM-dd HH:mm:ss" (UTC) of a count of seconds sent as text; empty if it
+// is not a number or 0 (the server's "never").
 QString unixSecondsText(const QString &unixSeconds);

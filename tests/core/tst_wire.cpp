@@ -362,6 +362,7 @@ void tst_Wire::unixToDateStr()
 {
     QCOMPARE(unixSecondsText(u"86401"_s), u"1970-01-02 00:00:01"_s);
     QCOMPARE(unixSecondsText(QString()), QString());
+    QCOMPARE(unixSecondsText(u"0"_s), QString());
     QCOMPARE(unixSecondsText(u"12x"_s), QString());
 }
 
