@@ -12,15 +12,13 @@
 // shares the event loop with the main window, so the gap between two of its
 // paints is the longest time the main window could not have shown a change.
 
-#include "AppPaths.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
 #include "FileDescriptors.h"
 #include "MainWindow.h"
-#include "NoDialogs.h"
-#include "Platform.h"
 #include "ProcessUsage.h"
 #include "SandboxGuard.h"
+#include "SandboxWindow.h"
 #include "SettingsFile.h"
 
 #include <QApplication>
@@ -30,7 +28,6 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -116,13 +113,6 @@ qint64 waitUntilOnline(const DeviceListView &list, int count)
     return onlineRows(list) == count ? clock.elapsed() : -1;
 }
 
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,12 +126,8 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: lan-sandbox run ... -- sandbox_scale N [--frames] (it broadcasts)\n");
         return 2;
     }
-    NoDialogs noDialogs;
-    setDialogs(&noDialogs);
-    Platform::installFontSubstitutions();
-    QTemporaryDir dataDir;
-    AppPaths::setDataDir(dataDir.path());
-    SettingsFile ini(dataDir.filePath(QStringLiteral("program.ini")));
+    const SandboxWindowSetup setup;
+    SettingsFile ini(setup.iniPath());
 
     // The window searches as it is built; the replies wait in the socket.
     MainWindow window(ini);

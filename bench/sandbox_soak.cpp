@@ -8,29 +8,25 @@
 // The simulators run in the sandbox's device side (ip netns exec), one
 // process per group so that a group can be killed or stopped on its own.
 
-#include "AppPaths.h"
 #include "CloudServer.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
 #include "FileDescriptors.h"
 #include "MainWindow.h"
-#include "NoDialogs.h"
-#include "Platform.h"
 #include "ProcessUsage.h"
 #include "SandboxGuard.h"
+#include "SandboxWindow.h"
 #include "SettingsFile.h"
 #include "StoredDevice.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,13 +131,6 @@ quint16 freePort()
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 struct Sample {
@@ -367,16 +356,12 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: lan-sandbox run --addrs 1021 -- sandbox_soak MINUTES DEVSIM CLOUD\n");
         return 2;
     }
-    NoDialogs noDialogs;
-    setDialogs(&noDialogs);
-    Platform::installFontSubstitutions();
-    QTemporaryDir dataDir;
-    AppPaths::setDataDir(dataDir.path());
-    const QString iniPath = dataDir.filePath(QStringLiteral("program.ini"));
+    const SandboxWindowSetup setup;
+    const QString iniPath = setup.iniPath();
 
     Soak soak(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     auto cleanUp = qScopeGuard([&] { soak.stopAll(); });
-    if (!soak.startDevices() || !soak.startCloud(dataDir.path()) || !soak.writeSettings(iniPath)) {
+    if (!soak.startDevices() || !soak.startCloud(setup.dataPath()) || !soak.writeSettings(iniPath)) {
         std::fprintf(stderr, "sandbox_soak: the devices or the cloud did not start\n");
         return 1;
     }
