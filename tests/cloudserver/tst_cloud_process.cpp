@@ -75,7 +75,7 @@ void tst_CloudProcess::plans_data()
                  "--db-driver", "QPSQL", "--seed-demo"})
         << "10.77.0.1:9090 0 :memory: QPSQL 0/0 0/0 seed";
     QTest::newRow("any IPv4") << args({"--listen", "0.0.0.0:80"}) << "0.0.0.0:80 8900  QSQLITE 0/0 0/0";
-    QTest::newRow("public address") << args({"--listen", "8.8.8.8:80"}) << "8.8.8.8:80 8900  QSQLITE 0/0 0/0";
+    QTest::newRow("an interface's own address") << args({"--listen", "10.77.0.1:80"}) << "10.77.0.1:80 8900  QSQLITE 0/0 0/0";
     QTest::newRow("any IPv6") << args({"--listen", "[::]:8443"}) << ":::8443 8900  QSQLITE 0/0 0/0";
     QTest::newRow("IPv6 alone") << args({"--listen", "::1"}) << "::1:8080 8900  QSQLITE 0/0 0/0";
     QTest::newRow("name from the hosts file") << args({"--listen", "localhost:81"})
@@ -139,14 +139,14 @@ void tst_CloudProcess::configFile_data()
                             "relay-port = 8901\n"
                             "db = /var/lib/tavorin-cloud/cloud.sqlite\n"
                             "device = 02-54-56-00-00-01=plant.example.org\n"
-                            "device = 10.0.0.9:8898\n"
+                            "device = 10.77.0.9:8898\n"
                             "seed-demo = false\n"
                             "\n"
                             "auto-enrol\n";
     QTest::newRow("the file alone")
         << full << args({})
         << ":::8080 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE "
-           "025456000001@plant.example.org:8899 @10.0.0.9:8898 0/0 0/0 enrol";
+           "025456000001@plant.example.org:8899 @10.77.0.9:8898 0/0 0/0 enrol";
     QTest::newRow("command line wins, repeatable options too")
         << full << args({"--listen", "127.0.0.1:0", "--device", "127.0.0.1:7000", "--seed-demo"})
         << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 seed enrol";

@@ -362,8 +362,8 @@ void tst_CloudLimits::throttleGroupsIpv6ByNetwork()
              CloudThrottle::clientOf(QStringLiteral("2001:db8:1:2:bbbb::9")));
     QVERIFY(CloudThrottle::clientOf(QStringLiteral("2001:db8:1:2::1"))
             != CloudThrottle::clientOf(QStringLiteral("2001:db8:1:3::1")));
-    QCOMPARE(CloudThrottle::clientOf(QStringLiteral("::ffff:192.0.2.7")), QStringLiteral("192.0.2.7"));
-    QVERIFY(CloudThrottle::clientOf(QStringLiteral("192.0.2.7")) != CloudThrottle::clientOf(QStringLiteral("192.0.2.8")));
+    QCOMPARE(CloudThrottle::clientOf(QStringLiteral("::ffff:10.77.0.7")), QStringLiteral("10.77.0.7"));
+    QVERIFY(CloudThrottle::clientOf(QStringLiteral("10.77.0.7")) != CloudThrottle::clientOf(QStringLiteral("10.77.0.8")));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // Growing back-off for whatever can be guessed or flooded, counted under a
-// key ("sign-in address 192.0.2.7", "sign-in account alice", ...). A key's
+// key ("sign-in address 10.77.0.7", "sign-in account alice", ...). A key's
 // first CloudLimits::freeAttempts go at once; each after them must wait
 // backoffBaseMs after the last, then twice as long as the one before, and
 // what comes sooner is refused unexamined. Keys not counted for a while are forgotten, so the
