@@ -3,7 +3,7 @@
 
 #include "LanSearch.h"
 #include "NetTestUtil.h"
-#include "SearchReply.h"
+#include "SearchReplies.h"
 #include "Wire.h"
 
 #include <QElapsedTimer>
@@ -18,16 +18,7 @@ namespace {
 
 QByteArray validReply()
 {
-    SearchReply rcd;
-    rcd.header = {0xFF, 0x24, 0x01};
-    rcd.deviceType = 1;
-    rcd.deviceId = 0x06;
-    rcd.ipv4 = {10, 77, 0, 2};
-    rcd.mac = {0x02, 0x54, 0x56, 0x00, 0x00, 0x01};
-    rcd.name = {'H', 'a', 'l', 'l'};
-    QByteArray bytes = rcd.toBytes();
-    bytes[35] = char(Wire::checksumOf(bytes.first(35)));
-    return bytes;
+    return SearchReplies::fromDevice({10, 77, 0, 2}, {0x02, 0x54, 0x56, 0x00, 0x00, 0x01}, "Hall").toBytes();
 }
 
 // Sets byte `at` and repairs the checksum, so only that byte is wrong.

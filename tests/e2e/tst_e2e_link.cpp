@@ -8,7 +8,7 @@
 #include "MacAddress.h"
 #include "Ports.h"
 #include "SandboxGuard.h"
-#include "SearchReply.h"
+#include "SearchReplies.h"
 #include "StoredDevice.h"
 #include "Wire.h"
 
@@ -31,12 +31,7 @@ constexpr int SkipCode = 77;
 
 SearchReply replyFor(quint8 lastOctet)
 {
-    SearchReply rcd;
-    rcd.header = {0xFF, 0x24, 0x01};
-    rcd.deviceType = 1;
-    rcd.ipv4 = {10, 77, 0, lastOctet};
-    rcd.mac = {0x02, 0x54, 0x56, 0x77, 0x00, lastOctet};
-    return rcd;
+    return SearchReplies::fromDevice({10, 77, 0, lastOctet}, {0x02, 0x54, 0x56, 0x77, 0x00, lastOctet}, {});
 }
 
 } // namespace
