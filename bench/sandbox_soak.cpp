@@ -384,8 +384,12 @@ int main(int argc, char *argv[])
     std::vector<Sample> samples;
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
-        if (clock.elapsed() >= warmUpMs)
-            samples.push_back(sampleNow(clock));
+        if (clock.elapsed() < warmUpMs)
+            return;
+        samples.push_back(sampleNow(clock));
+        // The curve, not only its slope, tells growth from a plateau.
+        const Sample &s = samples.back();
+        std::fprintf(stderr, "soak_sample: %.1f min, %.1f MB, %d descriptors\n", s.minutes, s.rssMb, s.descriptors);
     });
     sampler.start(SampleMs);
 
