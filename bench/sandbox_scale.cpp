@@ -6,7 +6,9 @@
 //                              resident memory
 //   sandbox_scale N --frames   the same two searches with a frame probe: the
 //                              longest gap between painted frames
-//   sandbox_scale N --shot PNG a picture of the window once all are online
+//   sandbox_scale N --shot PNG pictures of the window once all are online:
+//                              the list scrolled to its middle (PNG), and
+//                              in remove mode (PNG with -remove before .png)
 // The probe is a 2 x 2 pixel window of its own (the search overlay would
 // cover a child) that asks for its next frame as soon as it was painted. It
 // shares the event loop with the main window, so the gap between two of its
@@ -146,11 +148,18 @@ int main(int argc, char *argv[])
     }
     if (!shot.isEmpty()) {
         runFor(SearchTimeoutMs); // the search overlay closes
-        // The end of the list: the last device, on 10.77.3.254.
         QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("deviceRowScrollArea"))->verticalScrollBar();
-        rows->setValue(rows->maximum());
+        rows->setValue(rows->maximum() / 2);
         runFor(PollMs);
-        return window.grab().save(shot) ? 0 : 1;
+        if (!window.grab().save(shot))
+            return 1;
+        window.findChild<DeviceListView *>()->handleClick(-1, DeviceListView::TagRemoveMode);
+        runFor(DeviceListView::SlideMs + 100); // the rows have slid aside
+        QString removeShot = shot;
+        if (removeShot.endsWith(QStringLiteral(".png")))
+            removeShot.chop(4);
+        removeShot += QStringLiteral("-remove.png");
+        return window.grab().save(removeShot) ? 0 : 1;
     }
     if (probe)
         probe->restart();
