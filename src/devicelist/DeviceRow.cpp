@@ -343,12 +343,17 @@ void DeviceRow::paintEvent(QPaintEvent *)
     const QRect link = partRect(RowPart::LinkPicture);
     painter.drawPixmap(link, stretchedSkinPicture(m_linkPictureName, link.size(), ratio));
 
-    // Drawn as a label draws plain text, in the row's text colour.
+    // Drawn as a label draws plain text, in the row's text colour, and cut
+    // at the part's edges as a label is.
     const auto drawText = [&](RowPart part, const QFont &font, const QPalette &colours, Qt::Alignment align,
                               const QString &text) {
+        const QRect area = partRect(part);
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
         painter.setFont(font);
-        style()->drawItemText(&painter, partRect(part), int(align | Qt::TextExpandTabs | Qt::TextForceLeftToRight),
-                              colours, isEnabled(), text, QPalette::WindowText);
+        style()->drawItemText(&painter, area, int(align | Qt::TextExpandTabs | Qt::TextForceLeftToRight), colours,
+                              isEnabled(), text, QPalette::WindowText);
+        painter.restore();
     };
     drawText(RowPart::Name, Platform::uiFont(29, true), palette(), TextAlignment, m_name);
     drawText(RowPart::Mac, Platform::uiFont(15, true), palette(), TextAlignment, m_macText);

@@ -277,6 +277,31 @@ private slots:
         QVERIFY(!online->isSelected());
     }
 
+    void aClickCountsOnlyInsideThePressedPart()
+    {
+        DeviceListView list;
+        allowClicks(list);
+        QSignalSpy clicks(&list, &DeviceListView::clicked);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        DeviceRow *row = list.row(0);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
+
+        // Pressed on the state text and let go over the name: the user
+        // changed their mind.
+        QTest::mousePress(row, Qt::LeftButton, {}, row->partRect(RowPart::State).center());
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->partRect(RowPart::Name).center());
+        // The margin beside the card belongs to the row: no click, and the
+        // list does not collapse either.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(DeviceRow::BackX / 2, DeviceRow::RowHeight / 2));
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(!row->isSelected());
+
+        QTest::mouseClick(row, Qt::RightButton, {}, row->partRect(RowPart::Name).center());
+        QCOMPARE(clicks.size(), 0);
+        clickRowPart(row, RowPart::Name);
+        QCOMPARE(clicks.size(), 1);
+    }
+
     void titleButtonsMakeRoomForThePanel()
     {
         DeviceListView list;
