@@ -13,6 +13,9 @@
 // cover a child) that asks for its next frame as soon as it was painted. It
 // shares the event loop with the main window, so the gap between two of its
 // paints is the longest time the main window could not have shown a change.
+// On a loaded machine the gap also holds the time the thread waited for a
+// core; the thread's own CPU time between two paints (the _cpu_ figures) is
+// the part the program itself spends.
 
 #include "DeviceListView.h"
 #include "DeviceRow.h"
@@ -35,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -58,25 +62,40 @@ public:
     void restart()
     {
         m_longestNs = 0;
+        m_longestCpuNs = 0;
         m_last = -1;
     }
     double longestGapMs() const { return double(m_longestNs) / 1e6; }
+    double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter(this).fillRect(rect(), Qt::black);
         const qint64 now = m_clock.nsecsElapsed();
-        if (m_last >= 0)
+        const qint64 cpuNow = threadCpuNs();
+        if (m_last >= 0) {
             m_longestNs = std::max(m_longestNs, now - m_last);
+            m_longestCpuNs = std::max(m_longestCpuNs, cpuNow - m_lastCpu);
+        }
         m_last = now;
+        m_lastCpu = cpuNow;
         QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QElapsedTimer m_clock;
     qint64 m_last = -1;
+    qint64 m_lastCpu = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
 };
 
 // "rows: R, states: state=count ..." for a failure message.
@@ -141,6 +160,7 @@ int main(int argc, char *argv[])
 
     const qint64 firstMs = waitUntilOnline(list, count);
     const double firstGap = probe ? probe->longestGapMs() : 0;
+    const double firstCpu = probe ? probe->longestCpuMs() : 0;
     if (firstMs < 0) {
         std::fprintf(stderr, "search at start: %d of %d rows online (%s)\n", onlineRows(list), count,
                      qPrintable(rowStates(list)));
@@ -175,6 +195,7 @@ int main(int argc, char *argv[])
         std::printf("search_%d_max_frame_gap_ms: %.1f ms\n", count, std::max(firstGap, refreshGap));
         std::printf("search_%d_start_max_frame_gap_ms: %.1f ms\n", count, firstGap);
         std::printf("search_%d_refresh_max_frame_gap_ms: %.1f ms\n", count, refreshGap);
+        std::printf("search_%d_max_frame_cpu_ms: %.1f ms\n", count, std::max(firstCpu, probe->longestCpuMs()));
         return 0;
     }
     std::printf("discovery_%d_all_online_ms: %lld ms\n", count, qlonglong(firstMs));
