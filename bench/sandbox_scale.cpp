@@ -6,11 +6,16 @@
 //                              resident memory
 //   sandbox_scale N --frames   the same two searches with a frame probe: the
 //                              longest gap between painted frames
-//   sandbox_scale N --shot PNG a picture of the window once all are online
+//   sandbox_scale N --shot PNG pictures of the window once all are online:
+//                              the list scrolled to its middle (PNG), and
+//                              in remove mode (PNG with -remove before .png)
 // The probe is a 2 x 2 pixel window of its own (the search overlay would
 // cover a child) that asks for its next frame as soon as it was painted. It
 // shares the event loop with the main window, so the gap between two of its
 // paints is the longest time the main window could not have shown a change.
+// On a loaded machine the gap also holds the time the thread waited for a
+// core; the thread's own CPU time between two paints (the _cpu_ figures) is
+// the part the program itself spends.
 
 #include "DeviceListView.h"
 #include "DeviceRow.h"
@@ -33,6 +38,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -56,25 +62,40 @@ public:
     void restart()
     {
         m_longestNs = 0;
+        m_longestCpuNs = 0;
         m_last = -1;
     }
     double longestGapMs() const { return double(m_longestNs) / 1e6; }
+    double longestCpuMs() const { return double(m_longestCpuNs) / 1e6; }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter(this).fillRect(rect(), Qt::black);
         const qint64 now = m_clock.nsecsElapsed();
-        if (m_last >= 0)
+        const qint64 cpuNow = threadCpuNs();
+        if (m_last >= 0) {
             m_longestNs = std::max(m_longestNs, now - m_last);
+            m_longestCpuNs = std::max(m_longestCpuNs, cpuNow - m_lastCpu);
+        }
         m_last = now;
+        m_lastCpu = cpuNow;
         QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     }
 
 private:
+    static qint64 threadCpuNs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
+
     QElapsedTimer m_clock;
     qint64 m_last = -1;
+    qint64 m_lastCpu = 0;
     qint64 m_longestNs = 0;
+    qint64 m_longestCpuNs = 0;
 };
 
 // "rows: R, states: state=count ..." for a failure message.
@@ -139,6 +160,7 @@ int main(int argc, char *argv[])
 
     const qint64 firstMs = waitUntilOnline(list, count);
     const double firstGap = probe ? probe->longestGapMs() : 0;
+    const double firstCpu = probe ? probe->longestCpuMs() : 0;
     if (firstMs < 0) {
         std::fprintf(stderr, "search at start: %d of %d rows online (%s)\n", onlineRows(list), count,
                      qPrintable(rowStates(list)));
@@ -146,11 +168,18 @@ int main(int argc, char *argv[])
     }
     if (!shot.isEmpty()) {
         runFor(SearchTimeoutMs); // the search overlay closes
-        // The end of the list: the last device, on 10.77.3.254.
         QScrollBar *rows = window.findChild<QScrollArea *>(QStringLiteral("deviceRowScrollArea"))->verticalScrollBar();
-        rows->setValue(rows->maximum());
+        rows->setValue(rows->maximum() / 2);
         runFor(PollMs);
-        return window.grab().save(shot) ? 0 : 1;
+        if (!window.grab().save(shot))
+            return 1;
+        window.findChild<DeviceListView *>()->handleClick(-1, DeviceListView::TagRemoveMode);
+        runFor(DeviceListView::SlideMs + 100); // the rows have slid aside
+        QString removeShot = shot;
+        if (removeShot.endsWith(QStringLiteral(".png")))
+            removeShot.chop(4);
+        removeShot += QStringLiteral("-remove.png");
+        return window.grab().save(removeShot) ? 0 : 1;
     }
     if (probe)
         probe->restart();
@@ -166,6 +195,7 @@ int main(int argc, char *argv[])
         std::printf("search_%d_max_frame_gap_ms: %.1f ms\n", count, std::max(firstGap, refreshGap));
         std::printf("search_%d_start_max_frame_gap_ms: %.1f ms\n", count, firstGap);
         std::printf("search_%d_refresh_max_frame_gap_ms: %.1f ms\n", count, refreshGap);
+        std::printf("search_%d_max_frame_cpu_ms: %.1f ms\n", count, std::max(firstCpu, probe->longestCpuMs()));
         return 0;
     }
     std::printf("discovery_%d_all_online_ms: %lld ms\n", count, qlonglong(firstMs));

@@ -159,7 +159,6 @@ void MainWindow::createObjects()
     m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("devicePage")));
     connectControlPanel();
     m_deviceList->setPanelWidth(float(m_controlPanel->width()));
-    m_deviceList->addStoredDevices(m_settings.devices());
 
     m_languageSwitch->setOn(m_settings.isChinese());
     onLanguageSwitchClicked();
@@ -173,6 +172,10 @@ void MainWindow::createObjects()
     trimNavigation();
     createRouterJoin();
     setUpKeyboard();
+    // Last: the window's own set-up looks its controls up by name, and every
+    // device would lengthen each look-up. The search and the cloud answer
+    // only once this has returned, so stored devices still come first.
+    m_deviceList->addStoredDevices(m_settings.devices());
 }
 
 void MainWindow::saveAndRelease()

@@ -195,6 +195,10 @@ QAccessibleInterface *DeviceListAccessible::focusChild() const
 
 void DeviceListAccessible::announceName(DeviceListView *list, DeviceRow *row)
 {
+    // Each row's item is made when first asked for: a thousand links coming
+    // online must not make a thousand items that nobody hears of.
+    if (!AccessibleControl::isHeard())
+        return;
     auto *iface = dynamic_cast<DeviceListAccessible *>(QAccessible::queryAccessibleInterface(list->rowArea()));
     if (QAccessibleInterface *changed = iface ? iface->item(row) : nullptr) {
         QAccessibleEvent event(changed, QAccessible::NameChanged);
@@ -204,6 +208,8 @@ void DeviceListAccessible::announceName(DeviceListView *list, DeviceRow *row)
 
 void DeviceListAccessible::announceFocus(DeviceListView *list, DeviceRow *row)
 {
+    if (!AccessibleControl::isHeard())
+        return;
     auto *iface = dynamic_cast<DeviceListAccessible *>(QAccessible::queryAccessibleInterface(list->rowArea()));
     if (QAccessibleInterface *focused = iface ? iface->item(row) : nullptr) {
         QAccessibleEvent event(focused, QAccessible::Focus);

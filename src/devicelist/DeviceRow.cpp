@@ -13,12 +13,15 @@
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmapCache>
+#include <QStyle>
 #include <QPropertyAnimation>
 #include <QVariantAnimation>
+
+#include <utility>
 
 namespace {
 
@@ -27,76 +30,45 @@ constexpr quint8 NameSetReply = 0xF4;
 constexpr quint8 NameReadReply = 0xF5;
 constexpr qsizetype NameReplySize = 17;
 
-QLabel *makeLabel(QWidget *parent, const char *name, const QRect &geometry)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(geometry);
-    return label;
-}
-
 constexpr int PictureX = 40;
+constexpr int PictureY = 12;
+constexpr int PictureSide = 90;
 constexpr int PictureXAside = 130;
 constexpr int NameX = 160;
 constexpr int MACX = 163;
 constexpr int LabelShift = PictureXAside - PictureX;
 constexpr qreal PictureTurned = 90;
+const QRect LinkPictureRect(636, 17, 60, 60);
+const QRect StateRect(605, 78, 120, 20);
+const QRect UrlButtonRect(55, 40, 70, 30);
+constexpr Qt::Alignment TextAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+
+// A skin picture stretched smoothly to `size`, made once for all rows.
+QPixmap stretchedSkinPicture(const QString &name, const QSize &size, qreal pixelRatio)
+{
+    const QString key = QStringLiteral("row:%1:%2x%3@%4").arg(name).arg(size.width()).arg(size.height()).arg(pixelRatio);
+    QPixmap stretched;
+    if (QPixmapCache::find(key, &stretched))
+        return stretched;
+    const QPixmap picture = Skin::pixmap(name);
+    if (picture.isNull())
+        return {};
+    stretched = QPixmap::fromImage(picture.toImage().scaled(size * pixelRatio, Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation));
+    stretched.setDevicePixelRatio(pixelRatio);
+    QPixmapCache::insert(key, stretched);
+    return stretched;
+}
 
 } // namespace
-
-// The device picture, round, turned by an angle about its centre.
-class RoundPicture : public QWidget
-{
-public:
-    using QWidget::QWidget;
-    void setPicture(const QPixmap &picture)
-    {
-        m_picture = picture;
-        update();
-    }
-    qreal angle() const { return m_angle; }
-    void setAngle(qreal degrees)
-    {
-        m_angle = degrees;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.translate(width() / 2.0, height() / 2.0);
-        painter.rotate(m_angle);
-        painter.translate(-width() / 2.0, -height() / 2.0);
-        QPainterPath circle;
-        circle.addEllipse(QRectF(rect()));
-        painter.setClipPath(circle);
-        painter.fillRect(rect(), Qt::white);
-        if (!m_picture.isNull())
-            painter.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    qreal m_angle = 0;
-};
 
 DeviceRow::DeviceRow(QWidget *parent, bool removeMode)
     : QWidget(parent)
     , m_session(new DeviceSession(this))
-    , m_background(makeLabel(this, "rowBackground", QRect(BackX, 0, BackWidth, RowHeight)))
-    , m_pictureView(new RoundPicture(m_background))
-    , m_linkPicture(makeLabel(m_background, "linkPicture", QRect(636, 17, 60, 60)))
-    , m_nameLabel(makeLabel(m_background, "nameLabel", QRect(NameX, 25, 400, 40)))
-    , m_macLabel(makeLabel(m_background, "macLabel", QRect(MACX, 60, 400, 30)))
-    , m_stateLabel(makeLabel(m_background, "stateLabel", QRect(605, 78, 120, 20)))
+    , m_name(QStringLiteral("No name"))
+    , m_macText(QStringLiteral("AA-BB-CC-DD-EE-FF"))
 {
     buildRow(removeMode);
-    m_nameLabel->setText(QStringLiteral("No name"));
-    m_macLabel->setText(QStringLiteral("AA-BB-CC-DD-EE-FF"));
-    m_stateLabel->setAlignment(Qt::AlignCenter);
     setLinkPicture(QStringLiteral("NetOffLine"));
 
     connect(m_session, &DeviceSession::linkStateChanged, this, [this](LinkRoute style, LinkState state) {
@@ -177,7 +149,7 @@ void DeviceRow::setDeviceType(quint8 type)
 void DeviceRow::setPicture(const QPixmap &picture)
 {
     m_picture = picture;
-    m_pictureView->setPicture(picture);
+    update(partRect(RowPart::Picture));
 }
 
 void DeviceRow::setRoute(LinkRoute route)
@@ -190,7 +162,7 @@ void DeviceRow::setRoute(LinkRoute route)
 
 void DeviceRow::showLinkState()
 {
-    showStateText();
+    update(partRect(RowPart::State));
     const bool online = linkState() == LinkState::Online;
     switch (route()) {
     case LinkRoute::Lan:
@@ -221,15 +193,15 @@ QString DeviceRow::stateText(LinkState state)
     return {};
 }
 
-void DeviceRow::showStateText()
+QString DeviceRow::stateCaption() const
 {
-    m_stateLabel->setText(route() == LinkRoute::None ? QString() : Language::lookup(stateText(linkState())));
+    return route() == LinkRoute::None ? QString() : Language::lookup(stateText(linkState()));
 }
 
 void DeviceRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange) {
-        showStateText();
+        update(partRect(RowPart::State));
         if (m_openUrlButton)
             m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
     }
@@ -238,8 +210,10 @@ void DeviceRow::changeEvent(QEvent *event)
 
 void DeviceRow::setLinkPicture(const QString &name)
 {
+    if (name == m_linkPictureName)
+        return;
     m_linkPictureName = name;
-    Skin::showPicture(m_linkPicture, name);
+    update(partRect(RowPart::LinkPicture));
 }
 
 void DeviceRow::takeReply(const QByteArray &payload)
@@ -264,12 +238,12 @@ void DeviceRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    Skin::showPicture(m_background, selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N"));
+    update(partRect(RowPart::Background));
 }
 
 QString DeviceRow::name() const
 {
-    return m_nameLabel->text();
+    return m_name;
 }
 
 void DeviceRow::setName(const QString &text)
@@ -277,18 +251,20 @@ void DeviceRow::setName(const QString &text)
     if (text.isEmpty())
         return;
     m_nameBytes = Wire::fixedArray<16>(Wire::fixedField(Wire::fieldFromText(text), 16));
-    m_nameLabel->setText(text);
+    m_name = text;
+    update(partRect(RowPart::Name));
 }
 
 void DeviceRow::setNameBytes(const DeviceNameBytes &name)
 {
     m_nameBytes = name;
-    m_nameLabel->setText(Wire::textFromField(Wire::bytesOf(name)));
+    m_name = Wire::textFromField(Wire::bytesOf(name));
+    update(partRect(RowPart::Name));
 }
 
 QString DeviceRow::macText() const
 {
-    return m_macLabel->text();
+    return m_macText;
 }
 
 bool DeviceRow::setMacText(const QString &text)
@@ -298,41 +274,136 @@ bool DeviceRow::setMacText(const QString &text)
     if (!ok)
         return false;
     m_macBytes = mac;
-    m_macLabel->setText(text);
+    m_macText = text;
+    update(partRect(RowPart::Mac));
     return true;
 }
 
 void DeviceRow::setMacBytes(const MacBytes &mac)
 {
     m_macBytes = mac;
-    m_macLabel->setText(MacAddress::toText(mac));
+    m_macText = MacAddress::toText(mac);
+    update(partRect(RowPart::Mac));
 }
 
 void DeviceRow::buildRow(bool removeMode)
 {
     setFixedHeight(RowHeight);
     setMinimumWidth(BackXRemove + BackWidth);
+    // The pointer turns to a hand over the picture.
+    setMouseTracking(true);
     m_removeStep = removeMode ? RemoveStep::Offered : RemoveStep::None;
-    m_background->move(removeMode ? BackXRemove : BackX, 0);
-    m_background->setScaledContents(true);
-    Skin::showPicture(m_background, QStringLiteral("DeviceCell_N"));
-    m_pictureView->setObjectName(QStringLiteral("rowPicture"));
-    m_pictureView->setGeometry(PictureX, 12, 90, 90);
-    m_pictureView->setCursor(Qt::PointingHandCursor);
-    m_nameLabel->setFont(Platform::uiFont(29, true));
-    m_macLabel->setFont(Platform::uiFont(15, true));
-    m_stateLabel->setFont(Platform::uiFont(15, true));
-    Skin::setTextColor(m_stateLabel, SkinColor::Orange);
-    m_linkPicture->setScaledContents(true);
+    m_backX = removeMode ? BackXRemove : BackX;
+}
 
-    const std::pair<QWidget *, int> parts[] = {
-        {m_background, TagRow}, {m_nameLabel, TagRow},           {m_macLabel, TagRow},
-        {m_linkPicture, TagRow},  {m_stateLabel, TagStateLabel}, {m_pictureView, TagPicture},
-    };
-    for (const auto &[part, tag] : parts) {
-        part->setProperty("tag", tag);
-        part->installEventFilter(this);
+QRect DeviceRow::partRect(RowPart part) const
+{
+    const int shift = qRound(m_pictureAngle / PictureTurned * LabelShift);
+    switch (part) {
+    case RowPart::Background: return QRect(m_backX, 0, BackWidth, RowHeight);
+    case RowPart::Picture: return QRect(m_backX + PictureX + shift, PictureY, PictureSide, PictureSide);
+    case RowPart::LinkPicture: return LinkPictureRect.translated(m_backX, 0);
+    case RowPart::Name: return QRect(m_backX + NameX + shift, 25, 400, 40);
+    case RowPart::Mac: return QRect(m_backX + MACX + shift, 60, 400, 30);
+    case RowPart::State: return StateRect.translated(m_backX, 0);
     }
+    return {};
+}
+
+std::optional<RowPart> DeviceRow::partAt(const QPoint &pos) const
+{
+    // The parts lie on the background and end at its edges.
+    if (!partRect(RowPart::Background).contains(pos))
+        return std::nullopt;
+    for (const RowPart part : {RowPart::State, RowPart::Mac, RowPart::Name, RowPart::LinkPicture, RowPart::Picture}) {
+        if (partRect(part).contains(pos))
+            return part;
+    }
+    return RowPart::Background;
+}
+
+int DeviceRow::tagOf(RowPart part)
+{
+    switch (part) {
+    case RowPart::Picture: return TagPicture;
+    case RowPart::State: return TagStateLabel;
+    default: return TagRow;
+    }
+}
+
+void DeviceRow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect back = partRect(RowPart::Background);
+    const qreal ratio = devicePixelRatio();
+    const QString cell = m_selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N");
+    painter.drawPixmap(back, stretchedSkinPicture(cell, back.size(), ratio));
+    painter.setClipRect(back);
+    paintPicture(painter);
+    const QRect link = partRect(RowPart::LinkPicture);
+    painter.drawPixmap(link, stretchedSkinPicture(m_linkPictureName, link.size(), ratio));
+
+    // Drawn as a label draws plain text, in the row's text colour, and cut
+    // at the part's edges as a label is.
+    const auto drawText = [&](RowPart part, const QFont &font, const QPalette &colours, Qt::Alignment align,
+                              const QString &text) {
+        const QRect area = partRect(part);
+        painter.save();
+        painter.setClipRect(area, Qt::IntersectClip);
+        painter.setFont(font);
+        style()->drawItemText(&painter, area, int(align | Qt::TextExpandTabs | Qt::TextForceLeftToRight), colours,
+                              isEnabled(), text, QPalette::WindowText);
+        painter.restore();
+    };
+    drawText(RowPart::Name, Platform::uiFont(29, true), palette(), TextAlignment, m_name);
+    drawText(RowPart::Mac, Platform::uiFont(15, true), palette(), TextAlignment, m_macText);
+    QPalette stateColours = palette();
+    stateColours.setColor(QPalette::WindowText, SkinColor::Orange);
+    drawText(RowPart::State, Platform::uiFont(15, true), stateColours, Qt::AlignCenter, stateCaption());
+}
+
+// The device picture, round, turned by its angle about its centre.
+void DeviceRow::paintPicture(QPainter &painter) const
+{
+    const QRectF area(partRect(RowPart::Picture));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(area.center());
+    painter.rotate(m_pictureAngle);
+    painter.translate(-area.center());
+    QPainterPath circle;
+    circle.addEllipse(area);
+    painter.setClipPath(circle, Qt::IntersectClip);
+    painter.fillRect(area, Qt::white);
+    if (!m_picture.isNull())
+        painter.drawPixmap(area.toRect(), m_picture);
+    painter.restore();
+}
+
+void DeviceRow::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedPart = event->button() == Qt::LeftButton ? partAt(event->position().toPoint()) : std::nullopt;
+    QWidget::mousePressEvent(event);
+}
+
+void DeviceRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A release inside the part that was pressed is its click. The margin
+    // around the background belongs to the row, not to the list.
+    event->accept();
+    const std::optional<RowPart> pressed = std::exchange(m_pressedPart, std::nullopt);
+    if (event->button() == Qt::LeftButton && pressed && partRect(*pressed).contains(event->position().toPoint()))
+        clickTag(tagOf(*pressed));
+}
+
+void DeviceRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (partAt(event->position().toPoint()) == RowPart::Picture)
+        setCursor(Qt::PointingHandCursor);
+    else if (testAttribute(Qt::WA_SetCursor))
+        unsetCursor();
+    QWidget::mouseMoveEvent(event);
 }
 
 // The remove button, the "Open URL" button and the picture's turn are made
@@ -356,16 +427,16 @@ ImageButton *DeviceRow::removeButton()
 ImageButton *DeviceRow::urlButton()
 {
     if (!m_openUrlButton) {
-        m_openUrlButton = new ImageButton(m_background, QPixmap(), Skin::pixmap(QStringLiteral("LoginBtn_N")),
-                                       Skin::pixmap(QStringLiteral("LoginBtn_HL")), 55, 40, 70, 30);
+        m_openUrlButton = new ImageButton(this, QPixmap(), Skin::pixmap(QStringLiteral("LoginBtn_N")),
+                                          Skin::pixmap(QStringLiteral("LoginBtn_HL")), 0, UrlButtonRect.y(),
+                                          UrlButtonRect.width(), UrlButtonRect.height());
         m_openUrlButton->setObjectName(QStringLiteral("openUrlButton"));
         m_openUrlButton->setProperty("tag", int(TagOpenUrl));
         m_openUrlButton->captionLabel()->setText(Language::lookup(QStringLiteral("Open URL")));
         m_openUrlButton->hide();
         // The list takes the keyboard for its rows (Ctrl+Enter opens the page).
         m_openUrlButton->setFocusPolicy(Qt::NoFocus);
-        // The picture sits above the button it uncovers when turned aside.
-        m_pictureView->raise();
+        placeUrlButton();
         connect(m_openUrlButton, &ImageButton::clicked, this, [this] { clickTag(TagOpenUrl); });
     }
     return m_openUrlButton;
@@ -377,28 +448,9 @@ QVariantAnimation *DeviceRow::turn()
         m_turn = new QVariantAnimation(this);
         m_turn->setDuration(PictureTurnMs);
         connect(m_turn, &QVariantAnimation::valueChanged, this,
-                [this](const QVariant &angle) { m_pictureView->setAngle(angle.toReal()); });
+                [this](const QVariant &angle) { setPictureAngle(angle.toReal()); });
     }
     return m_turn;
-}
-
-bool DeviceRow::eventFilter(QObject *watched, QEvent *event)
-{
-    // A release inside a part is its click.
-    if (event->type() == QEvent::MouseButtonRelease) {
-        auto *mouse = static_cast<QMouseEvent *>(event);
-        auto *part = static_cast<QWidget *>(watched);
-        if (mouse->button() == Qt::LeftButton && part->rect().contains(mouse->position().toPoint()))
-            clickTag(part->property("tag").toInt());
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
-void DeviceRow::mouseReleaseEvent(QMouseEvent *event)
-{
-    // The margin around the background belongs to the row, not to the list.
-    event->accept();
 }
 
 void DeviceRow::clickTag(int tag)
@@ -477,7 +529,7 @@ void DeviceRow::setRemoveStep(RemoveStep step)
     // A row out of view makes its button when it is shown.
     if (m_removeButton || !isHidden())
         removeButton()->setVisible(ready);
-    slide(m_background, ready ? BackXRemove : BackX, RemoveSlideMs);
+    slideBackground(ready ? BackXRemove : BackX);
 }
 
 void DeviceRow::showEvent(QShowEvent *event)
@@ -501,12 +553,44 @@ void DeviceRow::fadeOut(std::function<void()> done)
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
-void DeviceRow::slide(QWidget *part, int x, int ms)
+void DeviceRow::slideBackground(int x)
 {
-    auto *move = new QPropertyAnimation(part, "pos", this);
-    move->setDuration(ms);
-    move->setEndValue(QPoint(x, part->y()));
+    // A row out of view has nothing to show: it is where it goes at once.
+    if (isHidden()) {
+        m_backX = x;
+        placeUrlButton();
+        return;
+    }
+    auto *move = new QVariantAnimation(this);
+    move->setDuration(RemoveSlideMs);
+    move->setStartValue(m_backX);
+    move->setEndValue(x);
+    connect(move, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_backX = value.toInt();
+        placeUrlButton();
+        update();
+    });
     move->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void DeviceRow::setPictureAngle(qreal degrees)
+{
+    // The picture and the texts beside it move aside as it turns.
+    m_pictureAngle = degrees;
+    placeUrlButton();
+    update(partRect(RowPart::Background));
+}
+
+void DeviceRow::placeUrlButton()
+{
+    if (!m_openUrlButton)
+        return;
+    m_openUrlButton->move(UrlButtonRect.topLeft() + QPoint(m_backX, 0));
+    // The picture lies above the button it uncovers as it turns aside; a
+    // mask outside the button hides a button still covered whole.
+    const QRect picture = partRect(RowPart::Picture).translated(-m_openUrlButton->pos());
+    const QRegion uncovered = QRegion(m_openUrlButton->rect()).subtracted(QRegion(picture, QRegion::Ellipse));
+    m_openUrlButton->setMask(uncovered.isEmpty() ? QRegion(-1, -1, 1, 1) : uncovered);
 }
 
 void DeviceRow::setPictureTurned(bool value)
@@ -514,13 +598,9 @@ void DeviceRow::setPictureTurned(bool value)
     if (value == m_pictureTurned)
         return;
     m_pictureTurned = value;
-    const int shift = value ? LabelShift : 0;
-    slide(m_pictureView, PictureX + shift, PictureTurnMs);
-    slide(m_nameLabel, NameX + shift, PictureTurnMs);
-    slide(m_macLabel, MACX + shift, PictureTurnMs);
     QVariantAnimation *turning = turn();
     turning->stop();
-    turning->setStartValue(m_pictureView->angle());
+    turning->setStartValue(m_pictureAngle);
     turning->setEndValue(value ? PictureTurned : 0.0);
     turning->start();
     urlButton()->setVisible(value);

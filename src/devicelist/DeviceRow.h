@@ -1,6 +1,9 @@
 #pragma once
 // One device of the device list: the row that shows it, over the session
-// (DeviceSession) that talks to it.
+// (DeviceSession) that talks to it. The row paints its parts itself and
+// finds the part under a click by its place: a widget per part cost a
+// thousand devices seven thousand widgets. Only its buttons are widgets,
+// made the first time they are needed.
 
 #include "DeviceSession.h"
 #include "MacAddress.h"
@@ -13,14 +16,16 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
-class QLabel;
 class QVariantAnimation;
 class ImageButton;
-class RoundPicture;
 
 // The row's part in the list's remove mode.
 enum class RemoveStep : quint8 { None = 0, Offered = 1, Removing = 2 };
+
+// The painted parts of a row, bottom to top.
+enum class RowPart : quint8 { Background, Picture, LinkPicture, Name, Mac, State };
 
 class DeviceRow : public QWidget
 {
@@ -145,6 +150,16 @@ public:
 
     // The text the state label shows for a state (before translation).
     static QString stateText(LinkState state);
+    // The state as the row shows it, translated; empty while the session
+    // has no route.
+    QString stateCaption() const;
+    // Where a part is drawn in the row, wherever remove mode and the
+    // picture's turn have moved it.
+    QRect partRect(RowPart part) const;
+    // The topmost part at `pos`, if any.
+    std::optional<RowPart> partAt(const QPoint &pos) const;
+    // The click tag of a part.
+    static int tagOf(RowPart part);
 
 signals:
     // The payload of one reply frame, while this is the selected session.
@@ -160,8 +175,10 @@ signals:
 
 protected:
     void changeEvent(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -171,9 +188,11 @@ private:
     void rowClick();
     void askNewPassword();
     void fadeOut(std::function<void()> done);
-    void slide(QWidget *part, int x, int ms);
+    void slideBackground(int x);
+    void setPictureAngle(qreal degrees);
+    void placeUrlButton();
+    void paintPicture(QPainter &painter) const;
     void showLinkState();
-    void showStateText();
     void setLinkPicture(const QString &name);
     void choosePicture();
     void takeReply(const QByteArray &payload);
@@ -195,13 +214,16 @@ private:
     bool m_pictureTurned = false;
     int m_listIndex = -1;
 
+    QString m_name;
+    QString m_macText;
+    // Where the animations have the parts now: the background's left edge,
+    // the picture's angle (the picture and the texts beside it move aside
+    // with it).
+    int m_backX = BackX;
+    qreal m_pictureAngle = 0;
+    std::optional<RowPart> m_pressedPart;
+
     ImageButton *m_removeButton = nullptr;
-    QLabel *m_background;
-    RoundPicture *m_pictureView;
     ImageButton *m_openUrlButton = nullptr;
     QVariantAnimation *m_turn = nullptr;
-    QLabel *m_linkPicture;
-    QLabel *m_nameLabel;
-    QLabel *m_macLabel;
-    QLabel *m_stateLabel;
 };

@@ -82,7 +82,7 @@ bool TcpClient::write(const QByteArray &bytes, bool textLine)
 {
     if (!isConnected())
         return false;
-    if (m_socket->write(bytes) != bytes.size()) {
+    if (!writeBytes(bytes)) {
         disconnectFromHost();
         emit errorOccurred(TcpError::SendFailed);
         return false;
@@ -92,6 +92,23 @@ bool TcpClient::write(const QByteArray &bytes, bool textLine)
         << u"TCP发送："
         << (textLine ? QString::fromUtf8(bytes.chopped(2)) : QString::fromLatin1(bytes.toHex(' ').toUpper()));
     return true;
+}
+
+bool TcpClient::writeBytes(const QByteArray &bytes)
+{
+    // What the kernel takes at once goes to it directly while nothing waits
+    // before it: QAbstractSocket gives every socket a 32 kB buffer on its
+    // first write and keeps it, which a thousand links of short frames pay
+    // in memory. A refused or short send leaves the rest to the socket,
+    // which also reports a broken link.
+    qsizetype sent = 0;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd >= 0 && m_socket->bytesToWrite() == 0) {
+        const ssize_t taken = ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        sent = taken > 0 ? qsizetype(taken) : 0;
+    }
+    const qsizetype rest = bytes.size() - sent;
+    return rest == 0 || m_socket->write(bytes.constData() + sent, rest) == rest;
 }
 
 void TcpClient::setKeepAlive(bool on)
@@ -145,7 +162,9 @@ void TcpClient::failAttempt()
 
 void TcpClient::handleReadyRead()
 {
-    const QByteArray bytes = m_socket->readAll();
+    // Asked for exactly what is buffered, the socket hands over its buffer
+    // instead of copying it and keeping a 16 kB buffer for each link.
+    const QByteArray bytes = m_socket->read(m_socket->bytesAvailable());
     if (!bytes.isEmpty())
         emit received(bytes);
 }

@@ -72,6 +72,7 @@ private:
     void failAttempt();
     // A text line is traced as text, anything else in hex.
     bool write(const QByteArray &bytes, bool textLine);
+    bool writeBytes(const QByteArray &bytes);
     void applyKeepAlive();
 
     bool m_keepAlive = false;

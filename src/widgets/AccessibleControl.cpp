@@ -303,6 +303,11 @@ void AccessibleControl::announce(QAccessibleEvent *event)
     QAccessible::updateAccessibility(event);
 }
 
+bool AccessibleControl::isHeard()
+{
+    return QAccessible::isActive() || bool(observer());
+}
+
 void AccessibleControl::announceChecked(QWidget *control)
 {
     QAccessible::State changed;

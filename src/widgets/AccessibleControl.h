@@ -33,6 +33,9 @@ public:
     // watch it (Qt passes events on only while an assistive technology is
     // active, which a headless test cannot start).
     static void announce(QAccessibleEvent *event);
+    // Whether an announcement is heard now (an assistive technology or a
+    // test's observer): one that is not need not be built.
+    static bool isHeard();
     using Observer = std::function<void(QAccessibleEvent *event)>;
     static void setObserver(Observer observer);
     static void announceChecked(QWidget *control);

@@ -9,6 +9,7 @@
 #include "DeviceListView.h"
 #include "DeviceRow.h"
 #include "LanSearch.h"
+#include "RowParts.h"
 #include "MainWindow.h"
 #include "SettingsFile.h"
 #include "SimDevice.h"
@@ -19,17 +20,6 @@
 
 namespace {
 constexpr int LinkTimeoutMs = 5000;
-
-// The part of a device row whose click selects the device.
-QWidget *rowBackground(const DeviceRow *dev)
-{
-    const auto parts = dev->findChildren<QWidget *>();
-    for (QWidget *part : parts) {
-        if (part->property("tag").toInt() == DeviceRow::TagRow)
-            return part;
-    }
-    return nullptr;
-}
 
 } // namespace
 
@@ -125,7 +115,7 @@ bool PanelHarness::selectDevice()
         qWarning("no link to the device: state %d", int(dev->linkState()));
         return false;
     }
-    click(rowBackground(dev));
+    clickRowPart(dev, RowPart::Background);
     ControlPanel &list = panel();
     const auto readDone = [&list] {
         const bool empty = list.outputCount() + list.inputCount() + list.pwmCount() + list.registerCount()

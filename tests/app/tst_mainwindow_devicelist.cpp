@@ -9,6 +9,7 @@
 #include "DeviceRecords.h"
 #include "DeviceRequest.h"
 #include "DeviceRow.h"
+#include "RowParts.h"
 #include "FakeDialogs.h"
 #include "Framing.h"
 #include "ImageButton.h"
@@ -165,8 +166,7 @@ private slots:
         DeviceRow *row = devList()->row(0);
         QTRY_COMPARE(row->linkState(), LinkState::Online);
         DeviceRequest::lastSentCode = 0;
-        QWidget *name = row->findChild<QWidget *>(u"nameLabel"_s);
-        QTest::mouseClick(name, Qt::LeftButton, {}, name->rect().center());
+        clickRowPart(row, RowPart::Name);
         QCOMPARE(m_window->selectedRow(), row);
         QCOMPARE(DeviceRequest::lastSentCode, quint8(DeviceRequest::readIOCounts().at(0)));
         QVERIFY(m_dialogs->messages().isEmpty());

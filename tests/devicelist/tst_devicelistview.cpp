@@ -9,6 +9,7 @@
 #include "ImageButton.h"
 #include "Language.h"
 #include "Platform.h"
+#include "RowParts.h"
 #include "SearchReplies.h"
 #include "SimDevice.h"
 #include "SimServer.h"
@@ -243,7 +244,7 @@ private slots:
         for (int i = 0; i < list.count(); ++i)
             QCOMPARE(list.row(i)->route(), LinkRoute::None);
         QCOMPARE(list.row(2)->linkPictureName(), u"NetOffLine"_s);
-        QCOMPARE(list.row(2)->findChild<QLabel *>(u"stateLabel"_s)->text(), QString());
+        QCOMPARE(list.row(2)->stateCaption(), QString());
     }
 
     void selectionFollowsTheRowClicks()
@@ -256,13 +257,13 @@ private slots:
         DeviceRow *online = list.row(0);
         QTRY_COMPARE(online->linkState(), LinkState::Online);
 
-        clickPart(online, "nameLabel");
+        clickRowPart(online, RowPart::Name);
         QCOMPARE(list.selectedRow(), online);
         QVERIFY(online->isSelected());
         QCOMPARE(clicks.takeLast(), QVariantList({0, 4}));
 
         // A row that is not online only says why.
-        clickPart(list.row(1), "rowBackground");
+        clickRowPart(list.row(1), RowPart::Background);
         QCOMPARE(m_dialogs->messages(), QStringList({u"The device is disconnected!"_s}));
         QCOMPARE(list.selectedRow(), online);
 
@@ -274,6 +275,31 @@ private slots:
         QCOMPARE(clicks.takeLast(), QVariantList({-1, 0}));
         QCOMPARE(list.selectedRow(), nullptr);
         QVERIFY(!online->isSelected());
+    }
+
+    void aClickCountsOnlyInsideThePressedPart()
+    {
+        DeviceListView list;
+        allowClicks(list);
+        QSignalSpy clicks(&list, &DeviceListView::clicked);
+        list.addSearchReply(reply(MacA, "Sim A"));
+        DeviceRow *row = list.row(0);
+        QTRY_COMPARE(row->linkState(), LinkState::Online);
+
+        // Pressed on the state text and let go over the name: the user
+        // changed their mind.
+        QTest::mousePress(row, Qt::LeftButton, {}, row->partRect(RowPart::State).center());
+        QTest::mouseRelease(row, Qt::LeftButton, {}, row->partRect(RowPart::Name).center());
+        // The margin beside the card belongs to the row: no click, and the
+        // list does not collapse either.
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(DeviceRow::BackX / 2, DeviceRow::RowHeight / 2));
+        QCOMPARE(clicks.size(), 0);
+        QVERIFY(!row->isSelected());
+
+        QTest::mouseClick(row, Qt::RightButton, {}, row->partRect(RowPart::Name).center());
+        QCOMPARE(clicks.size(), 0);
+        clickRowPart(row, RowPart::Name);
+        QCOMPARE(clicks.size(), 1);
     }
 
     void titleButtonsMakeRoomForThePanel()
@@ -306,7 +332,7 @@ private slots:
         connect(&list, &DeviceListView::clickRequested, this, [](bool &ok) { ok = false; });
         list.addSearchReply(reply(MacA, "Sim A"));
         QTRY_COMPARE(list.row(0)->linkState(), LinkState::Online);
-        clickPart(list.row(0), "macLabel");
+        clickRowPart(list.row(0), RowPart::Mac);
         list.handleClick(-1, DeviceListView::TagRemoveMode);
         QCOMPARE(list.selectedRow(), nullptr);
         QVERIFY(!list.isRemoveMode());
@@ -400,9 +426,9 @@ private slots:
         QTRY_COMPARE(row->linkState(), LinkState::PasswordError);
 
         m_dialogs->answerInput(DefaultDevicePassword);
-        clickPart(row, "stateLabel"); // the state label only asks the owner
+        clickRowPart(row, RowPart::State); // the state label only asks the owner
         QCOMPARE(m_dialogs->shown().size(), 0);
-        clickPart(row, "linkPicture");
+        clickRowPart(row, RowPart::LinkPicture);
         QCOMPARE(clicks.size(), 1);
         QCOMPARE(m_dialogs->shown().size(), 1);
         QCOMPARE(m_dialogs->shown().at(0).caption, u"Please input device password"_s);
@@ -422,7 +448,7 @@ private slots:
         auto *button = row->findChild<ImageButton *>(u"openUrlButton"_s);
         QVERIFY(!button || button->isHidden());
 
-        clickPart(row, "rowPicture");
+        clickRowPart(row, RowPart::Picture);
         QVERIFY(row->isPictureTurned());
         button = row->findChild<ImageButton *>(u"openUrlButton"_s);
         QVERIFY(button && !button->isHidden());
@@ -432,7 +458,7 @@ private slots:
 
         // Only a LAN device has a page of its own.
         QVERIFY(list.addByHand(u"02-54-56-00-00-09"_s, u"0.0.0.0"_s, u"8900"_s, {}));
-        clickPart(list.row(1), "rowPicture");
+        clickRowPart(list.row(1), RowPart::Picture);
         QVERIFY(!list.row(1)->isPictureTurned());
     }
 
@@ -513,12 +539,6 @@ private:
     void allowClicks(DeviceListView &list)
     {
         connect(&list, &DeviceListView::clickRequested, this, [](bool &ok) { ok = true; });
-    }
-    void clickPart(DeviceRow *row, const char *part)
-    {
-        auto *target = row->findChild<QWidget *>(QLatin1String(part));
-        QVERIFY2(target, part);
-        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
     }
     void verifyShownRowsAreInView(const DeviceListView &list)
     {

@@ -17,7 +17,6 @@
 #include "Wire.h"
 
 #include <QFile>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -95,7 +94,7 @@ private slots:
         peer->write("OK");
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
-        QCOMPARE(label(dev, "stateLabel"), u"Device Online"_s);
+        QCOMPARE(dev.stateCaption(), u"Device Online"_s);
         QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
         QCOMPARE(dev.name(), u"Pump room"_s);
         QCOMPARE(dev.macText(), u"02-54-56-0A-0B-0C"_s);
@@ -177,7 +176,7 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(dev.linkState(), finalState);
         QCOMPARE(states.last(), finalState);
-        QCOMPARE(label(dev, "stateLabel"), text);
+        QCOMPARE(dev.stateCaption(), text);
     }
 
     void receivedChunks_data()
@@ -330,10 +329,10 @@ private slots:
             QCOMPARE(dev.linkState(), LinkState::Connecting);
         }
         dev.setRoute(LinkRoute::None); // refresh
-        QCOMPARE(label(dev, "stateLabel"), QString());
+        QCOMPARE(dev.stateCaption(), QString());
         dev.setRoute(LinkRoute::Relay); // end of the search
         QCOMPARE(dev.linkState(), LinkState::Disconnected);
-        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
+        QCOMPARE(dev.stateCaption(), u"Disconnected"_s);
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
         QSignalSpy opened(&dev, &DeviceRow::tagClicked);
@@ -341,7 +340,7 @@ private slots:
         QCOMPARE(fake.messages(), QStringList{u"The device is disconnected!"_s});
         QCOMPARE(opened.count(), 0);
         QTest::qWait(50);
-        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
+        QCOMPARE(dev.stateCaption(), u"Disconnected"_s);
     }
 
     // A stored password this computer cannot read is never sent: the row
@@ -362,7 +361,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(peer->readAll(), QByteArray());
-        QCOMPARE(label(dev, "stateLabel"), u"Password error"_s);
+        QCOMPARE(dev.stateCaption(), u"Password error"_s);
         QCOMPARE(dev.sealedPassword(), rec.sealedPassword);
 
         connect(&dev, &DeviceRow::clickRequested, this, [](bool &isDo) { isDo = true; });
@@ -390,7 +389,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::PasswordError);
         QTRY_COMPARE(dev.findChild<TcpClient *>()->socket()->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(states.last(), LinkState::PasswordError);
-        QCOMPARE(label(dev, "stateLabel"), u"Password error"_s);
+        QCOMPARE(dev.stateCaption(), u"Password error"_s);
     }
 
     void sendFollowsTheState()
@@ -429,7 +428,7 @@ private slots:
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         states.clear();
         dev.setRoute(LinkRoute::None);
-        QCOMPARE(label(dev, "stateLabel"), QString());
+        QCOMPARE(dev.stateCaption(), QString());
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
         QCOMPARE(states, QList<LinkState>{});
@@ -446,7 +445,7 @@ private slots:
         QVERIFY(dev.load(rec, false));
         QCOMPARE(dev.route(), LinkRoute::Relay);
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
-        QCOMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
+        QCOMPARE(dev.stateCaption(), u"Disconnected"_s);
         QVERIFY(!server.waitForNewConnection(200));
     }
 
@@ -459,9 +458,9 @@ private slots:
         QVERIFY(dev.load(rec, false));
         Language::init();
         Language::select(Language::Chinese);
-        QTRY_COMPARE(label(dev, "stateLabel"), u"已断开"_s);
+        QTRY_COMPARE(dev.stateCaption(), u"已断开"_s);
         Language::select(Language::English);
-        QTRY_COMPARE(label(dev, "stateLabel"), u"Disconnected"_s);
+        QTRY_COMPARE(dev.stateCaption(), u"Disconnected"_s);
     }
 
     void initFromRecord()
@@ -540,11 +539,6 @@ private:
         return peer;
     }
 
-    static QString label(const DeviceRow &dev, const char *name)
-    {
-        const auto *l = dev.findChild<QLabel *>(QLatin1String(name));
-        return l ? l->text() : u"<missing>"_s;
-    }
 
     std::unique_ptr<QTemporaryDir> dataDir;
     QTcpServer server;

@@ -13,6 +13,7 @@
 #include "DeviceRecords.h"
 #include "DeviceRequest.h"
 #include "DeviceRow.h"
+#include "RowParts.h"
 #include "FakeDialogs.h"
 #include "LanSearch.h"
 #include "MainWindow.h"
@@ -181,16 +182,6 @@ QMap<QString, QString> iniEntries(const QString &path)
             entries.insert(section + u'/' + line.left(eq), line.mid(eq + 1));
     }
     return entries;
-}
-
-QWidget *rowBackground(const DeviceRow *dev)
-{
-    const auto parts = dev->findChildren<QWidget *>();
-    for (QWidget *part : parts) {
-        if (part->property("tag").toInt() == DeviceRow::TagRow)
-            return part;
-    }
-    return nullptr;
 }
 
 void click(QWidget *target)
@@ -461,7 +452,7 @@ void tst_E2eFaults::checkRow(const DeviceRow *dev, LinkState state)
 {
     QVERIFY(dev);
     QCOMPARE(dev->linkState(), state);
-    QCOMPARE(dev->findChild<QLabel *>(u"stateLabel"_s)->text(), DeviceRow::stateText(state));
+    QCOMPARE(dev->stateCaption(), DeviceRow::stateText(state));
     const bool lan = dev->route() == LinkRoute::Lan;
     const QString online = lan ? u"WifiOnLine"_s : u"NetOnLine"_s;
     const QString offline = lan ? u"WifiOffLine"_s : u"NetOffLine"_s;
@@ -478,7 +469,7 @@ void tst_E2eFaults::passwordAsked(DeviceRow *dev, LinkState state)
     // fails the same way again.
     QSignalSpy states(dev, &DeviceRow::linkStateChanged);
     m_dialogs->answerInput(dev->password());
-    click(rowBackground(dev));
+    clickRowPart(dev, RowPart::Background);
     QCOMPARE(m_dialogs->pendingAnswers(), 0);
     QCOMPARE(m_dialogs->shown().constLast().caption, u"Please input device password"_s);
     QTRY_VERIFY_WITH_TIMEOUT(states.size() >= 2 && dev->linkState() == state, LinkTimeoutMs);
@@ -491,7 +482,7 @@ void tst_E2eFaults::panelWorks(DeviceRow *dev, bool fullRead)
     QVERIFY(dev);
     QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
     QCOMPARE(dev->route(), LinkRoute::Lan);
-    click(rowBackground(dev));
+    clickRowPart(dev, RowPart::Background);
     ControlPanel &list = panel();
     QTRY_VERIFY_WITH_TIMEOUT(list.isOpen() && list.outputCount() == 4, LinkTimeoutMs);
     if (fullRead) {
@@ -510,7 +501,7 @@ void tst_E2eFaults::noAnswer(DeviceRow *dev, DevSim &sim)
     QVERIFY(dev);
     QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, LinkTimeoutMs);
     const int chunks = sim.receivedChunks();
-    click(rowBackground(dev));
+    clickRowPart(dev, RowPart::Background);
     // The IO request reached the device; nothing comes back, so no panel.
     QTRY_VERIFY_WITH_TIMEOUT(sim.receivedChunks() > chunks, LinkTimeoutMs);
     QTest::qWait(1000);

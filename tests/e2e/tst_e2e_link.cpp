@@ -14,7 +14,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,7 +68,7 @@ private slots:
         dev.applySearchReply(rcd);
         QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
-        QCOMPARE(dev.findChild<QLabel *>(u"stateLabel"_s)->text(), u"Device Online"_s);
+        QCOMPARE(dev.stateCaption(), u"Device Online"_s);
         QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
         QCOMPARE(dev.name(), u"E2E Pump"_s);
 
@@ -116,7 +115,7 @@ private slots:
         QVERIFY2(elapsed >= minMs && elapsed <= maxMs, qPrintable(u"after %1 ms"_s.arg(elapsed)));
         QTest::qWait(300);
         QCOMPARE(dev.linkState(), finalState);
-        QCOMPARE(dev.findChild<QLabel *>(u"stateLabel"_s)->text(), DeviceRow::stateText(finalState));
+        QCOMPARE(dev.stateCaption(), DeviceRow::stateText(finalState));
     }
 
 private:
