@@ -70,6 +70,12 @@ bool isReachable(const QWidget *w)
     return true;
 }
 
+// A popup's bottom bar of buttons (OK, Cancel...).
+bool isInButtonBar(const QWidget *w)
+{
+    return w->parentWidget() && w->parentWidget()->objectName().endsWith(QStringLiteral("ButtonBar"));
+}
+
 bool isTabStop(const QWidget *w)
 {
     return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible()
@@ -291,6 +297,10 @@ QList<QWidget *> MainWindow::tabStops(const QWidget *scope) const
         if (scope->isAncestorOf(w) && isTabStop(w) && !onOtherPage(w))
             stops.append(w);
     }
+    // A popup's body may be filled after its buttons were built (the task
+    // rows, the task form): the buttons still come last, as they read.
+    if (m_popups.contains(scope))
+        std::stable_partition(stops.begin(), stops.end(), [](const QWidget *w) { return !isInButtonBar(w); });
     return stops;
 }
 
