@@ -9,6 +9,7 @@
 
 #include "AccessibleControl.h"
 #include "ClickTags.h"
+#include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "FocusRing.h"
 #include "ImageSwitch.h"
@@ -306,9 +307,12 @@ QList<QWidget *> MainWindow::tabStops(const QWidget *scope) const
 
 bool MainWindow::focusNextPrevChild(bool next)
 {
-    // Tab during a page's slide goes to where the page will be.
+    // Tab during a slide (a page's, the panel's) goes to where the controls
+    // will be, not past those still outside the page.
     if (m_pageSlide && m_pageSlide->state() == QAbstractAnimation::Running)
         m_pageSlide->setCurrentTime(m_pageSlide->duration());
+    if (m_controlPanel)
+        m_controlPanel->finishSlide();
     const QWidget *scope = focusScope();
     if (!scope)
         return QWidget::focusNextPrevChild(next);

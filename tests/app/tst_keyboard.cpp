@@ -41,6 +41,7 @@ private slots:
     void keysOnly_removeDeviceAfterTheQuestion();
     void tab_staysInThePopupAndEscapeGoesBack();
     void tab_readsTaskPopupsTopToBottom();
+    void tab_duringThePanelSlide();
     void shortcuts_pagesSearchAndQuit();
     void focusRing_showsForTheKeyboardOnly();
 
@@ -366,6 +367,27 @@ void tst_Keyboard::tab_readsTaskPopupsTopToBottom()
     QVERIFY(tabTo(u"tasksCloseCross"_s));
     key(Qt::Key_Tab);
     QVERIFY2(w(u"taskList"_s)->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+}
+
+// Tab pressed as the panel slides in goes to its first control, not past
+// those still outside the page.
+void tst_Keyboard::tab_duringThePanelSlide()
+{
+    addDeviceByKeys();
+    QVERIFY(tabTo(u"rowHost"_s));
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    ControlPanel &panel = m_harness->panel();
+    QTRY_VERIFY(panel.isOpen());
+    QVERIFY(panel.x() + panel.width() > w(u"devicePage"_s)->width());
+    QVERIFY(panel.outputCount() > 0);
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        stops << focused()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{u"panelMenuButton"_s, u"deviceSettingsButton"_s, u"channelPicture"_s}));
+    QCOMPARE(focused()->parentWidget(), panel.outputRow(0));
 }
 
 void tst_Keyboard::shortcuts_pagesSearchAndQuit()
