@@ -42,6 +42,7 @@ private slots:
     void tab_staysInThePopupAndEscapeGoesBack();
     void tab_readsTaskPopupsTopToBottom();
     void tab_duringThePanelSlide();
+    void languageButton_keepsThePage();
     void shortcuts_pagesSearchAndQuit();
     void focusRing_showsForTheKeyboardOnly();
 
@@ -388,6 +389,22 @@ void tst_Keyboard::tab_duringThePanelSlide()
     }
     QCOMPARE(stops, (QStringList{u"panelMenuButton"_s, u"deviceSettingsButton"_s, u"channelPicture"_s}));
     QCOMPARE(focused()->parentWidget(), panel.outputRow(0));
+}
+
+// CN in the left bar changes the language only: the open device, the page's
+// Tab stops and the Device tab's shortcut stay as they were.
+void tst_Keyboard::languageButton_keepsThePage()
+{
+    addDeviceByKeys();
+    openDeviceByKeys();
+    QVERIFY(tabTo(u"chineseButton"_s));
+    key(Qt::Key_Space);
+    QCOMPARE(Language::current(), Language::Chinese);
+    key(Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(m_harness->panel().isOpen());
+    QVERIFY(tabTo(u"powerButton"_s));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(m_harness->device().outputs().value(0));
 }
 
 void tst_Keyboard::shortcuts_pagesSearchAndQuit()

@@ -60,7 +60,7 @@ program_requests() {
     link=$(program_link)
     if [ -z "$link" ]; then echo 0; else grep -cF -- "$link <- $1" "$devlog" || true; fi
 }
-device_received() { [ "$(program_requests "$1")" -gt "${2:-0}" ]; }
+device_received() { [ "$(program_requests "$1")" -gt 0 ]; }
 focused_window() { xdotool getwindowfocus 2>/dev/null; }
 # A window of the program other than the main one and than $1 has the
 # keyboard: a dialog; its id goes to $dialog.
@@ -162,13 +162,9 @@ keys Return
 expect "the page shows again" 10 colour_is "$unlocked"
 
 begin "switch output 1 on after the unlock"
-# The lock closed the panel: the row again, then output 1's power button.
-reads=$(program_requests "55 AA 00 02 00 0A")
+# The device stayed open: output 1's power button, the fifth stop after the row.
 keys ctrl+1
-tabs 7
-keys Return
-expect "the panel reads the device's outputs again" 10 device_received "55 AA 00 02 00 0A" "$reads"
-tabs 5
+tabs $((7 + 5))
 keys space
 expect "output 1 on the device is on" 10 device_status_has '{"n":1,"name":"Output 1","on":true}'
 import -window root "$shot"
