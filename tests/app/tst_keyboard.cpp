@@ -379,9 +379,8 @@ void tst_Keyboard::tab_duringThePanelSlide()
     key(Qt::Key_Home);
     key(Qt::Key_Return);
     ControlPanel &panel = m_harness->panel();
-    QTRY_VERIFY(panel.isOpen());
+    QTRY_VERIFY(panel.isOpen() && panel.outputCount() > 0);
     QVERIFY(panel.x() + panel.width() > w(u"devicePage"_s)->width());
-    QVERIFY(panel.outputCount() > 0);
     QStringList stops;
     for (int i = 0; i < 3; ++i) {
         key(Qt::Key_Tab);
@@ -400,11 +399,11 @@ void tst_Keyboard::languageButton_keepsThePage()
     QVERIFY(tabTo(u"chineseButton"_s));
     key(Qt::Key_Space);
     QCOMPARE(Language::current(), Language::Chinese);
-    key(Qt::Key_1, Qt::ControlModifier);
-    QVERIFY(m_harness->panel().isOpen());
     QVERIFY(tabTo(u"powerButton"_s));
     key(Qt::Key_Space);
     QTRY_VERIFY(m_harness->device().outputs().value(0));
+    key(Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(m_harness->panel().isOpen());
 }
 
 void tst_Keyboard::shortcuts_pagesSearchAndQuit()
