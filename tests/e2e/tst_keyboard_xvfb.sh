@@ -86,8 +86,11 @@ Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work
 xvfb_pid=$!
 expect "Xvfb to choose a display" 10 test -s "$work/display"
 export DISPLAY=":$(cat "$work/display")"
-# On the X display, whatever platform the test run chose for the others.
-QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" "$work/tavorin" >"$work/app.log" 2>&1 &
+# On the X display, whatever platform the test run chose for the others. In a
+# sanitizer build, libdbus's own leak (no session bus here) is not the program's.
+QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/run" \
+    LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-dbus.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+    "$work/tavorin" >"$work/app.log" 2>&1 &
 app_pid=$!
 main=""
 find_main() { main=$(xdotool search --onlyvisible --name '^Tavorin mini for Windows' 2>/dev/null | head -n 1); [ -n "$main" ]; }
