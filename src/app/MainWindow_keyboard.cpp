@@ -9,6 +9,7 @@
 
 #include "AccessibleControl.h"
 #include "ClickTags.h"
+#include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "FocusRing.h"
 #include "ImageSwitch.h"
@@ -68,6 +69,12 @@ bool isReachable(const QWidget *w)
             return false;
     }
     return true;
+}
+
+// A popup's bottom bar of buttons (OK, Cancel...).
+bool isInButtonBar(const QWidget *w)
+{
+    return w->parentWidget() && w->parentWidget()->objectName().endsWith(QStringLiteral("ButtonBar"));
 }
 
 bool isTabStop(const QWidget *w)
@@ -291,14 +298,21 @@ QList<QWidget *> MainWindow::tabStops(const QWidget *scope) const
         if (scope->isAncestorOf(w) && isTabStop(w) && !onOtherPage(w))
             stops.append(w);
     }
+    // A popup's body may be filled after its buttons were built (the task
+    // rows, the task form): the buttons still come last, as they read.
+    if (m_popups.contains(scope))
+        std::stable_partition(stops.begin(), stops.end(), [](const QWidget *w) { return !isInButtonBar(w); });
     return stops;
 }
 
 bool MainWindow::focusNextPrevChild(bool next)
 {
-    // Tab during a page's slide goes to where the page will be.
+    // Tab during a slide (a page's, the panel's) goes to where the controls
+    // will be, not past those still outside the page.
     if (m_pageSlide && m_pageSlide->state() == QAbstractAnimation::Running)
         m_pageSlide->setCurrentTime(m_pageSlide->duration());
+    if (m_controlPanel)
+        m_controlPanel->finishSlide();
     const QWidget *scope = focusScope();
     if (!scope)
         return QWidget::focusNextPrevChild(next);

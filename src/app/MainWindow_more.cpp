@@ -31,9 +31,11 @@ void MainWindow::onLeftBarClicked(QObject *sender)
     // whichever control chose it; a tab does nothing when it is current.
     if (language ? m_languageSwitch->isOn() == (tag == LangCN) : tag == m_currentPage)
         return;
-    m_previousPage = m_currentPage;
-    m_currentPage = quint8(tag);
+    // A language is no page: the page in front stays current, so its
+    // controls, its shortcuts and its open device stay as they were.
     if (!language) {
+        m_previousPage = m_currentPage;
+        m_currentPage = quint8(tag);
         leaveDevicePage();
         selectTab(tag);
     }

@@ -455,6 +455,12 @@ void ControlPanel::slideTo(bool appeared)
     m_slide->start();
 }
 
+void ControlPanel::finishSlide()
+{
+    if (m_slide->state() == QAbstractAnimation::Running)
+        m_slide->setCurrentTime(m_slide->duration());
+}
+
 void ControlPanel::setOpen(bool value)
 {
     if (value != m_open)

@@ -68,6 +68,8 @@ public:
     // over by another, at once when there is nothing to slide. No nested
     // event loop: the window stays live meanwhile.
     void setOpen(bool value, const QObject *context, std::function<void()> then);
+    // Ends a running slide at once, where it was going.
+    void finishSlide();
 
     ImageButton *menuButton() const { return m_menuButton; }
 

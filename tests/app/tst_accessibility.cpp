@@ -268,8 +268,12 @@ void tst_Accessibility::tree()
         const QString name = iface->text(QAccessible::Name);
         QVERIFY2(!isVagueRole(iface->role()), qPrintable(describe(iface)));
         QVERIFY2(!name.trimmed().isEmpty(), qPrintable(describe(iface)));
-        if (language == Language::Chinese)
+        if (language == Language::Chinese) {
             QVERIFY2(!untranslated(name), qPrintable(describe(iface)));
+            const auto *widget = qobject_cast<const QWidget *>(iface->object());
+            const QString tip = widget ? widget->toolTip() : QString();
+            QVERIFY2(!untranslated(tip), qPrintable(describe(iface) + u", tip "_s + tip));
+        }
         if (const std::optional<bool> checked = shownChecked(iface->object())) {
             QVERIFY2(iface->state().checkable, qPrintable(describe(iface)));
             QCOMPARE(bool(iface->state().checked), *checked);

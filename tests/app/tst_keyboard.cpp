@@ -40,6 +40,9 @@ private slots:
     void keysOnly_jogHeldBySpace();
     void keysOnly_removeDeviceAfterTheQuestion();
     void tab_staysInThePopupAndEscapeGoesBack();
+    void tab_readsTaskPopupsTopToBottom();
+    void tab_duringThePanelSlide();
+    void languageButton_keepsThePage();
     void shortcuts_pagesSearchAndQuit();
     void focusRing_showsForTheKeyboardOnly();
 
@@ -331,6 +334,76 @@ void tst_Keyboard::tab_staysInThePopupAndEscapeGoesBack()
     key(Qt::Key_Escape);
     QVERIFY(popup->isHidden());
     QCOMPARE(focused(), opener);
+}
+
+// The task rows and the task form are built after their popups' buttons;
+// Tab still goes from the title's cross through them to the buttons.
+void tst_Keyboard::tab_readsTaskPopupsTopToBottom()
+{
+    addDeviceByKeys();
+    openDeviceByKeys();
+    QVERIFY(tabTo(u"tasksButton"_s));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(w(u"tasksPopup"_s)->isVisible());
+    QVERIFY(tabTo(u"tasksAddButton"_s));
+    key(Qt::Key_Space);
+    QVERIFY(w(u"newTaskPopup"_s)->isVisible());
+    QCOMPARE(focused()->objectName(), u"newTaskCloseCross"_s);
+    key(Qt::Key_Tab);
+    QVERIFY2(w(u"newTaskForm"_s)->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+    QStringList round{focused()->objectName()};
+    while (focused()->objectName() != u"newTaskCloseCross" && round.size() < 30) {
+        key(Qt::Key_Tab);
+        round << focused()->objectName();
+    }
+    QCOMPARE(round.mid(round.size() - 3),
+             (QStringList{u"newTaskOkButton"_s, u"newTaskCancelButton"_s, u"newTaskCloseCross"_s}));
+    QVERIFY2(round.contains(u"newTaskCommand1Radio"_s) && round.contains(u"newTaskDay6Switch"_s), qPrintable(round.join(u' ')));
+
+    key(Qt::Key_Backtab);
+    key(Qt::Key_Backtab);
+    QCOMPARE(focused()->objectName(), u"newTaskOkButton"_s);
+    key(Qt::Key_Return);
+    QTRY_VERIFY(w(u"taskList"_s)->findChild<QWidget *>(u"taskOnSwitch"_s));
+    QVERIFY(tabTo(u"tasksCloseCross"_s));
+    key(Qt::Key_Tab);
+    QVERIFY2(w(u"taskList"_s)->isAncestorOf(focused()), qPrintable(focused()->objectName()));
+}
+
+// Tab pressed as the panel slides in goes to its first control, not past
+// those still outside the page.
+void tst_Keyboard::tab_duringThePanelSlide()
+{
+    addDeviceByKeys();
+    QVERIFY(tabTo(u"rowHost"_s));
+    key(Qt::Key_Home);
+    key(Qt::Key_Return);
+    ControlPanel &panel = m_harness->panel();
+    QTRY_VERIFY(panel.isOpen() && panel.outputCount() > 0);
+    QVERIFY(panel.x() + panel.width() > w(u"devicePage"_s)->width());
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        stops << focused()->objectName();
+    }
+    QCOMPARE(stops, (QStringList{u"panelMenuButton"_s, u"deviceSettingsButton"_s, u"channelPicture"_s}));
+    QCOMPARE(focused()->parentWidget(), panel.outputRow(0));
+}
+
+// CN in the left bar changes the language only: the open device, the page's
+// Tab stops and the Device tab's shortcut stay as they were.
+void tst_Keyboard::languageButton_keepsThePage()
+{
+    addDeviceByKeys();
+    openDeviceByKeys();
+    QVERIFY(tabTo(u"chineseButton"_s));
+    key(Qt::Key_Space);
+    QCOMPARE(Language::current(), Language::Chinese);
+    QVERIFY(tabTo(u"powerButton"_s));
+    key(Qt::Key_Space);
+    QTRY_VERIFY(m_harness->device().outputs().value(0));
+    key(Qt::Key_1, Qt::ControlModifier);
+    QVERIFY(m_harness->panel().isOpen());
 }
 
 void tst_Keyboard::shortcuts_pagesSearchAndQuit()

@@ -457,6 +457,7 @@ void tst_MainWindow::langButtons_selectOnceAndFollowTheSwitch()
     QVERIFY(langSwitch->isOn());
     QCOMPARE(Language::current(), Language::Chinese);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Tavorin for Windows V1.2.2"));
+    QCOMPARE(m_window->currentPage(), 1); // a language is no page
     QCOMPARE(m_window->previousPage(), 1);
     click(QStringLiteral("chineseButton"));
     QCOMPARE(m_window->previousPage(), 1); // selected once only

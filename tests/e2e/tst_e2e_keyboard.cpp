@@ -4,7 +4,8 @@
 // changes the language and locks and unlocks the window. Each step is
 // checked in the window (which shows what the device answered) and in
 // program.ini, and the device's state at the end is read by tavorin-cli once
-// the window has let go of its link (the device serves one link at a time).
+// the window has closed (waiting for tavorin-cli here would stall the window).
+// e2e_keyboard_xvfb drives the real program the same way from outside.
 // Outside the sandbox it refuses to run: it broadcasts.
 
 #include "AppPaths.h"
