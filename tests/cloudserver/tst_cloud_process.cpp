@@ -25,7 +25,12 @@ QStringList args(std::initializer_list<const char *> items)
 QString describe(const CloudPlan &plan)
 {
     QStringList parts{plan.address.toString() + u':' + QString::number(plan.port),
-                      QString::number(plan.relayPort), plan.database, plan.driver};
+                      QString::number(plan.relayPort), plan.database.name, plan.database.driver};
+    const CloudDatabase &db = plan.database;
+    if (!db.host.isEmpty() || db.port >= 0 || !db.user.isEmpty() || !db.options.isEmpty())
+        parts << db.host + u':' + QString::number(db.port) + u' ' + db.user + u'/' + db.password + u' ' + db.options;
+    if (plan.limits.freeAttempts != CloudLimits().freeAttempts)
+        parts << QStringLiteral("free %1").arg(plan.limits.freeAttempts);
     for (const RelayTarget &t : plan.devices)
         parts << t.mac + u'@' + t.host + u':' + QString::number(t.port);
     parts << QString::number(int(plan.fault.kind)) + u'/' + QString::number(plan.fault.delayMs);
@@ -150,6 +155,12 @@ void tst_CloudProcess::configFile_data()
     QTest::newRow("command line wins, repeatable options too")
         << full << args({"--listen", "127.0.0.1:0", "--device", "127.0.0.1:7000", "--seed-demo"})
         << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 seed enrol";
+    QTest::newRow("PostgreSQL")
+        << QByteArray("db-driver = QPSQL\ndb = tavorin\ndb-host = /run/postgresql\ndb-port = 5433\n"
+                      "db-user = cloud\ndb-password = pa ss=\ndb-options = connect_timeout=5\n"
+                      "free-attempts = 20\n")
+        << args({"--db-port", "5434"})
+        << "127.0.0.1:8080 8900 tavorin QPSQL /run/postgresql:5434 cloud/pa ss= connect_timeout=5 free 20 0/0 0/0";
     QTest::newRow("unknown name") << QByteArray("listen = 127.0.0.1:1\ncolour = red\n") << args({})
                                   << QString();
     QTest::newRow("flag with a value") << QByteArray("seed-demo = maybe\n") << args({}) << QString();

@@ -94,9 +94,18 @@ CloudServer::~CloudServer()
 bool CloudServer::openDatabase(const QString &databaseName, const QString &driver,
                                 const QString &options)
 {
+    CloudDatabase database;
+    database.driver = driver;
+    database.name = databaseName;
+    database.options = options;
+    return openDatabase(database);
+}
+
+bool CloudServer::openDatabase(const CloudDatabase &database)
+{
     if (m_databaseOpen)
         return true;
-    m_databaseOpen = m_store.open(driver, databaseName, options);
+    m_databaseOpen = m_store.open(database);
     if (!m_databaseOpen)
         m_error = m_store.errorString();
     return m_databaseOpen;
