@@ -120,6 +120,8 @@ void tst_CloudProcess::errors_data()
     QTest::newRow("slow without time") << args({"--fault", "slow:x"});
     QTest::newRow("unknown relay fault") << args({"--relay-fault", "maybe"});
     QTest::newRow("unknown option") << args({"--colour"});
+    QTest::newRow("database port") << args({"--db-port", "0"});
+    QTest::newRow("no attempts free") << args({"--free-attempts", "0"});
     QTest::newRow("argument") << args({"extra"});
     QTest::newRow("answer without text") << args({"--answer", "demo="});
     QTest::newRow("answer without account") << args({"--answer", "=hi"});
