@@ -172,6 +172,10 @@ bool CloudStore::open(const CloudDatabase &database)
     // start) would go to stderr as they are.
     if (database.driver == u"QPSQL" && !execute(QStringLiteral("SET client_min_messages TO WARNING")))
         return false;
+    // A write-ahead log: a commit waits for one flush instead of several, and
+    // readers do not wait for a writer. A file opened read-only keeps its mode.
+    if (database.driver == u"QSQLITE" && database.name != u":memory:")
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     return createSchema();
 }
 
