@@ -71,7 +71,8 @@ private:
 };
 
 // A client that adds its feedback messages one after another, each to the
-// next server of `baseUrls` in turn, and keeps those it was told are stored.
+// next server of `baseUrls` in turn, and keeps those it was told are stored;
+// it stops when a server is gone.
 class FeedbackWriter : public QObject
 {
 public:
@@ -84,7 +85,8 @@ public:
         sendNext();
     }
 
-    bool done() const { return m_sent == m_count; }
+    // All sent, or the server is gone.
+    bool done() const { return m_sent == m_count || m_serverGone; }
     QStringList stored;
 
 private:
@@ -104,6 +106,7 @@ private:
             const Json answer = Json::parse(reply->readAll().toStdString(), nullptr, false);
             if (answer.is_object() && str(answer["status"]) == u"1")
                 stored.append(message);
+            m_serverGone = reply->error() != QNetworkReply::NoError;
             reply->deleteLater();
             ++m_sent;
             sendNext();
@@ -114,6 +117,7 @@ private:
     QStringList m_baseUrls;
     int m_count;
     int m_sent = 0;
+    bool m_serverGone = false;
     QNetworkAccessManager m_nam;
 };
 
