@@ -250,6 +250,9 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const CloudResponse response = applyFault(fault, request, respond(parsed));
     if (fault.kind != CloudFault::Kind::Slow) {
         writeResponse(responder, response);
+        // Sent now, not when the event loop next gets to this socket: under
+        // load that is after every other request waiting to be read.
+        socket->flush();
         return;
     }
     const quint64 id = keep(std::move(responder), socket);
@@ -257,8 +260,10 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
         const auto pending = m_pending.find(id);
         if (pending == m_pending.end())
             return;
-        if (pending->second.socket)
+        if (pending->second.socket) {
             writeResponse(*pending->second.responder, response);
+            pending->second.socket->flush();
+        }
         m_pending.erase(pending);
     });
 }
