@@ -25,7 +25,12 @@ QStringList args(std::initializer_list<const char *> items)
 QString describe(const CloudPlan &plan)
 {
     QStringList parts{plan.address.toString() + u':' + QString::number(plan.port),
-                      QString::number(plan.relayPort), plan.database, plan.driver};
+                      QString::number(plan.relayPort), plan.database.name, plan.database.driver};
+    const CloudDatabase &db = plan.database;
+    if (!db.host.isEmpty() || db.port >= 0 || !db.user.isEmpty() || !db.options.isEmpty())
+        parts << db.host + u':' + QString::number(db.port) + u' ' + db.user + u'/' + db.password + u' ' + db.options;
+    if (plan.limits.freeAttempts != CloudLimits().freeAttempts)
+        parts << QStringLiteral("free %1").arg(plan.limits.freeAttempts);
     for (const RelayTarget &t : plan.devices)
         parts << t.mac + u'@' + t.host + u':' + QString::number(t.port);
     parts << QString::number(int(plan.fault.kind)) + u'/' + QString::number(plan.fault.delayMs);
@@ -61,6 +66,7 @@ private slots:
     void programServesAndQuitsOnSigterm();
     void programAnswersAndListsFeedback();
     void serviceGoesOnWhenDescriptorsRunOut();
+    void repliesLeaveAsTheyAreMade();
     void verboseLogHoldsNoSecret();
 };
 
@@ -115,6 +121,8 @@ void tst_CloudProcess::errors_data()
     QTest::newRow("slow without time") << args({"--fault", "slow:x"});
     QTest::newRow("unknown relay fault") << args({"--relay-fault", "maybe"});
     QTest::newRow("unknown option") << args({"--colour"});
+    QTest::newRow("database port") << args({"--db-port", "0"});
+    QTest::newRow("no attempts free") << args({"--free-attempts", "0"});
     QTest::newRow("argument") << args({"extra"});
     QTest::newRow("answer without text") << args({"--answer", "demo="});
     QTest::newRow("answer without account") << args({"--answer", "=hi"});
@@ -150,6 +158,12 @@ void tst_CloudProcess::configFile_data()
     QTest::newRow("command line wins, repeatable options too")
         << full << args({"--listen", "127.0.0.1:0", "--device", "127.0.0.1:7000", "--seed-demo"})
         << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 seed enrol";
+    QTest::newRow("PostgreSQL")
+        << QByteArray("db-driver = QPSQL\ndb = tavorin\ndb-host = /run/postgresql\ndb-port = 5433\n"
+                      "db-user = cloud\ndb-password = pa ss=\ndb-options = connect_timeout=5\n"
+                      "free-attempts = 20\n")
+        << args({"--db-port", "5434"})
+        << "127.0.0.1:8080 8900 tavorin QPSQL /run/postgresql:5434 cloud/pa ss= connect_timeout=5 free 20 0/0 0/0";
     QTest::newRow("unknown name") << QByteArray("listen = 127.0.0.1:1\ncolour = red\n") << args({})
                                   << QString();
     QTest::newRow("flag with a value") << QByteArray("seed-demo = maybe\n") << args({}) << QString();
@@ -369,6 +383,61 @@ void tst_CloudProcess::verboseLogHoldsNoSecret()
         QVERIFY2(!log.contains(secret), secret);
         QVERIFY2(!log.contains(md5Hex(secret)), secret);
     }
+}
+
+void tst_CloudProcess::repliesLeaveAsTheyAreMade()
+{
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
+                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--free-attempts"),
+                   QStringLiteral("100")});
+    QVERIFY(program.waitForStarted());
+    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
+    const auto match = QRegularExpression(QStringLiteral("HTTP on http://127.0.0.1:(\\d+),"))
+                           .match(QString::fromUtf8(program.readLine()));
+    QVERIFY(match.hasMatch());
+    const quint16 port = match.captured(1).toUShort();
+
+    // Registrations, each a slow hash of its password, all waiting when the
+    // server next looks: the first reply leaves when it is made, not with
+    // the last one once the server has handled them all.
+    constexpr int Count = 8;
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < Count; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(QHostAddress::LocalHost, port);
+        QVERIFY(clients.back()->waitForConnected(5000));
+    }
+    QTest::qWait(200); // every connection accepted
+    ::kill(pid_t(program.processId()), SIGSTOP);
+    for (int i = 0; i < Count; ++i) {
+        const QByteArray form = "account=early" + QByteArray::number(i) + "&password=pw";
+        clients[size_t(i)]->write("POST /api.php/User/register HTTP/1.1\r\nHost: a\r\n"
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+                                  + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        QVERIFY(clients[size_t(i)]->waitForBytesWritten(1000));
+    }
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(program.processId()), SIGCONT);
+    QList<qint64> arrivals;
+    QVERIFY(QTest::qWaitFor([&] {
+        for (auto &client : clients) {
+            if (client->bytesAvailable() > 0) {
+                arrivals.append(clock.elapsed());
+                client->readAll();
+            }
+        }
+        return arrivals.size() == Count;
+    }, 30000));
+    // Evenly made, the first leaves after an eighth of the time; together, at the end.
+    QVERIFY2(arrivals.first() < arrivals.last() / 2,
+             qPrintable(QStringLiteral("first %1 ms, last %2 ms").arg(arrivals.first()).arg(arrivals.last())));
+
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudProcess)

@@ -3,6 +3,7 @@
 // requests carried both ways, the refusals and the relay faults.
 
 #include "CloudServer.h"
+#include "CloudTestDatabase.h"
 #include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
 #include "Framing.h"
@@ -84,6 +85,7 @@ void tst_CloudRelay::init()
 {
     m_sim = std::make_unique<SimServer>();
     m_cloud = std::make_unique<CloudServer>();
+    QVERIFY(CloudTestDatabase::open(*m_cloud));
     QVERIFY(m_cloud->listen());
     QVERIFY(m_cloud->listenRelay());
     QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
@@ -268,8 +270,10 @@ void tst_CloudRelay::guessedLinesBackOff()
 {
     CloudLimits limits;
     limits.backoffBaseMs = 600;
+    m_cloud.reset();
     m_cloud = std::make_unique<CloudServer>();
     m_cloud->setLimits(limits);
+    QVERIFY(CloudTestDatabase::open(*m_cloud));
     QVERIFY(m_cloud->listenRelay());
     QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
     quint16 port = 0;

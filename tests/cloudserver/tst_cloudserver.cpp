@@ -6,6 +6,7 @@
 #include "CloudRequestLog.h"
 #include "CloudServer.h"
 #include "CloudTestClient.h"
+#include "CloudTestDatabase.h"
 
 #include <QFile>
 #include <QImage>
@@ -131,6 +132,7 @@ void tst_CloudServer::init()
 {
     m_server = std::make_unique<CloudServer>();
     m_requests = std::make_unique<CloudRequestLog>(*m_server);
+    QVERIFY(CloudTestDatabase::open(*m_server));
     QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
     QVERIFY(m_server->seedDemo());
     m_client = std::make_unique<CloudTestClient>(m_server->baseUrl());
@@ -253,6 +255,8 @@ void tst_CloudServer::accountFlow()
 
 void tst_CloudServer::digestOnlyInDatabaseFile()
 {
+    if (CloudTestDatabase::onPostgres())
+        QSKIP("reads the bytes of an SQLite file");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
     {
@@ -297,14 +301,15 @@ void tst_CloudServer::digestOnlyInDatabaseFile()
 
 void tst_CloudServer::firstSchemaMigratesInPlace()
 {
+    m_server.reset(); // its database is emptied for the first schema's
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("old.sqlite"));
     const QByteArray digest = md5Hex("Old-Secret-1");
+    QVERIFY(CloudTestDatabase::empty());
     {
         // The first schema's accounts, as its server left them.
-        QSqlDatabase old = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
-        old.setDatabaseName(file);
-        QVERIFY(old.open());
+        QSqlDatabase old = CloudTestDatabase::connection(QStringLiteral("first"), file);
+        QVERIFY(old.isOpen());
         QSqlQuery q(old);
         QVERIFY(q.exec(QStringLiteral(
             "CREATE TABLE accounts (id BIGINT NOT NULL PRIMARY KEY, account VARCHAR(64) NOT NULL UNIQUE,"
@@ -321,7 +326,7 @@ void tst_CloudServer::firstSchemaMigratesInPlace()
 
     for (int start = 0; start < 2; ++start) { // the second start finds nothing left to do
         CloudServer server;
-        QVERIFY2(server.openDatabase(file), qPrintable(server.errorString()));
+        QVERIFY2(server.openDatabase(CloudTestDatabase::database(file)), qPrintable(server.errorString()));
         QCOMPARE(server.store().schemaVersion(), CloudStore::SchemaVersion);
         QVERIFY(server.listen());
         CloudTestClient client(server.baseUrl());
@@ -330,6 +335,8 @@ void tst_CloudServer::firstSchemaMigratesInPlace()
         QCOMPARE(str(reply["data"]["nickname"]), u"Caro");
         QCOMPARE(str(reply["data"]["password"]), QString::fromLatin1(digest));
     }
+    if (CloudTestDatabase::onPostgres())
+        return;
     QFile db(file);
     QVERIFY(db.open(QIODevice::ReadOnly));
     QVERIFY(!db.readAll().contains(digest));
@@ -483,6 +490,8 @@ void tst_CloudServer::activationReasons()
 
 void tst_CloudServer::storageFailuresAreRefusals()
 {
+    if (CloudTestDatabase::onPostgres())
+        QSKIP("opens an SQLite file read-only");
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
     {

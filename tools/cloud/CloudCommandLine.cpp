@@ -23,8 +23,12 @@ const OptionText Options[] = {
     {"listen", "ADDR:PORT", "HTTP address (IPv4, [IPv6], 0.0.0.0, [::] or a host name) and port (default 127.0.0.1:8080)."},
     {"relay-port", "N", "TCP port of the relay on the same address (default 8900; 0: system's choice)."},
     {"db", "FILE", "Database (default tavorin-cloud.sqlite in the user's data folder; :memory: keeps nothing)."},
-    {"db-driver", "NAME", "QtSql driver (default QSQLITE; e.g. QPSQL with --db as the database name)."},
-    {"db-options", "TEXT", "The driver's connect options, e.g. QSQLITE_BUSY_TIMEOUT=2000 or connect_timeout=5 for QPSQL."},
+    {"db-driver", "NAME", "QtSql driver: QSQLITE (default) or QPSQL, PostgreSQL, with --db as the database name."},
+    {"db-host", "HOST", "PostgreSQL: host name, address, or the folder of its Unix socket (default: libpq's, PGHOST or /var/run/postgresql)."},
+    {"db-port", "N", "PostgreSQL: port (default 5432)."},
+    {"db-user", "NAME", "PostgreSQL: user name (default: libpq's, PGUSER or the system user)."},
+    {"db-password", "TEXT", "PostgreSQL: password; better in the config file or ~/.pgpass than on a command line others can see."},
+    {"db-options", "TEXT", "The driver's connect options, e.g. QSQLITE_BUSY_TIMEOUT=2000, or connect_timeout=5;sslmode=require for QPSQL."},
     {"seed-demo", nullptr, "Add the demo account \"demo\" (password \"demo123\") with devices, news, products and feedback."},
     {"answer", "ACCOUNT=TEXT", "Add the maker's answer to an account's feedback before serving; repeatable."},
     {"list-feedback", nullptr, "Print every feedback entry of the database and exit."},
@@ -37,6 +41,7 @@ const OptionText Options[] = {
     {"request-timeout", "S", "Seconds a request may take to arrive whole (default 30); then 408."},
     {"idle-timeout", "S", "Seconds a connection may stay open without a request (default 60)."},
     {"max-connections", "N", "HTTP connections in all, and relay connections in all (default 1000, fewer when the open-file limit is low); more wait."},
+    {"free-attempts", "N", "Sign-ins, registrations, activations, feedback and relay password lines a client address or an account may send at once before each waits twice as long as the one before (default 3)."},
     {"max-connections-per-address", "N", "Connections from one client address, HTTP and relay each (default 512: a client holds a relay link per device); more are refused."},
     {"fault", "[PATH=]FAULT", "HTTP fault, for every path or those starting with PATH: slow:MS, stall, http500, badjson, notobject, redirect-loop, refuse:INFO, none. Repeatable."},
     {"relay-fault", "FAULT", "Relay fault: no (answer NO), close:MS (close each connection MS ms after accepting it), none."},
@@ -160,16 +165,11 @@ CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments,
         fail(QStringLiteral("unexpected argument %1").arg(m_parser.positionalArguments().first()));
         return Outcome::Error;
     }
-    m_plan.database = m_parser.isSet(QStringLiteral("db")) ? m_parser.value(QStringLiteral("db"))
-                                                           : QString();
-    if (m_parser.isSet(QStringLiteral("db-driver")))
-        m_plan.driver = m_parser.value(QStringLiteral("db-driver"));
-    m_plan.databaseOptions = m_parser.value(QStringLiteral("db-options"));
     m_plan.seedDemo = m_parser.isSet(QStringLiteral("seed-demo"));
     m_plan.autoEnrol = m_parser.isSet(QStringLiteral("auto-enrol"));
     m_plan.listFeedback = m_parser.isSet(QStringLiteral("list-feedback"));
     m_plan.verbose = m_parser.isSet(QStringLiteral("verbose"));
-    if (!readListen() || !readLimits() || !readDevices() || !readFaults() || !readAnswers())
+    if (!readListen() || !readDatabase() || !readLimits() || !readDevices() || !readFaults() || !readAnswers())
         return Outcome::Error;
     return Outcome::Run;
 }
@@ -196,6 +196,25 @@ bool CloudCommandLine::readListen()
         if (!port || *port == 0)
             return fail(QStringLiteral("--search-port takes a port number"));
         m_plan.searchPort = *port;
+    }
+    return true;
+}
+
+bool CloudCommandLine::readDatabase()
+{
+    CloudDatabase &database = m_plan.database;
+    database.name = m_parser.value(QStringLiteral("db"));
+    if (m_parser.isSet(QStringLiteral("db-driver")))
+        database.driver = m_parser.value(QStringLiteral("db-driver"));
+    database.host = m_parser.value(QStringLiteral("db-host"));
+    database.user = m_parser.value(QStringLiteral("db-user"));
+    database.password = m_parser.value(QStringLiteral("db-password"));
+    database.options = m_parser.value(QStringLiteral("db-options"));
+    if (m_parser.isSet(QStringLiteral("db-port"))) {
+        const auto port = portNumber(m_parser.value(QStringLiteral("db-port")));
+        if (!port || *port == 0)
+            return fail(QStringLiteral("--db-port takes a port number"));
+        database.port = *port;
     }
     return true;
 }
@@ -228,6 +247,7 @@ bool CloudCommandLine::readLimits()
     return count("max-body", limits.maxBodyBytes) && count("max-header", limits.maxHeaderBytes)
         && count("max-connections", limits.maxConnections)
         && count("max-connections-per-address", limits.maxConnectionsPerAddress)
+        && count("free-attempts", limits.freeAttempts)
         && seconds("request-timeout", limits.requestTimeoutMs)
         && seconds("idle-timeout", limits.idleTimeoutMs);
 }

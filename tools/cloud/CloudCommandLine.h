@@ -4,6 +4,7 @@
 #include "CloudFault.h"
 #include "CloudLimits.h"
 #include "CloudRelay.h"
+#include "CloudStore.h"
 
 #include <QCommandLineParser>
 #include <QHostAddress>
@@ -13,9 +14,7 @@ struct CloudPlan {
     quint16 port = 8080;
     quint16 relayPort = 8900;
     quint16 searchPort = 1901; // the relay's device search, inside the LAN sandbox
-    QString database;
-    QString driver = QStringLiteral("QSQLITE");
-    QString databaseOptions;
+    CloudDatabase database; // an empty name: defaultDatabase()
     bool seedDemo = false;
     bool listFeedback = false;
     bool verbose = false;
@@ -51,6 +50,7 @@ public:
 private:
     bool readConfig(const QString &path, QStringList &arguments);
     bool readListen();
+    bool readDatabase();
     bool readLimits();
     bool readDevices();
     bool readFaults();

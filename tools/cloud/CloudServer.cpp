@@ -94,9 +94,18 @@ CloudServer::~CloudServer()
 bool CloudServer::openDatabase(const QString &databaseName, const QString &driver,
                                 const QString &options)
 {
+    CloudDatabase database;
+    database.driver = driver;
+    database.name = databaseName;
+    database.options = options;
+    return openDatabase(database);
+}
+
+bool CloudServer::openDatabase(const CloudDatabase &database)
+{
     if (m_databaseOpen)
         return true;
-    m_databaseOpen = m_store.open(driver, databaseName, options);
+    m_databaseOpen = m_store.open(database);
     if (!m_databaseOpen)
         m_error = m_store.errorString();
     return m_databaseOpen;
@@ -241,6 +250,9 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const CloudResponse response = applyFault(fault, request, respond(parsed));
     if (fault.kind != CloudFault::Kind::Slow) {
         writeResponse(responder, response);
+        // Sent now, not when the event loop next gets to this socket: under
+        // load that is after every other request waiting to be read.
+        socket->flush();
         return;
     }
     const quint64 id = keep(std::move(responder), socket);
@@ -248,8 +260,10 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
         const auto pending = m_pending.find(id);
         if (pending == m_pending.end())
             return;
-        if (pending->second.socket)
+        if (pending->second.socket) {
             writeResponse(*pending->second.responder, response);
+            pending->second.socket->flush();
+        }
         m_pending.erase(pending);
     });
 }

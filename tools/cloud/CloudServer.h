@@ -47,6 +47,7 @@ public:
     bool openDatabase(const QString &databaseName = QStringLiteral(":memory:"),
                       const QString &driver = QStringLiteral("QSQLITE"),
                       const QString &options = {});
+    bool openDatabase(const CloudDatabase &database);
     // HTTP; port 0 lets the system choose.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     bool listenRelay(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);

@@ -151,30 +151,49 @@ CloudStore::~CloudStore()
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool CloudStore::open(const QString &driver, const QString &databaseName, const QString &options)
+bool CloudStore::open(const CloudDatabase &database)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connection);
+    QSqlDatabase db = QSqlDatabase::addDatabase(database.driver, m_connection);
     if (!db.isValid()) {
-        m_error = QStringLiteral("database driver %1 is not available").arg(driver);
+        m_error = QStringLiteral("database driver %1 is not available").arg(database.driver);
         return false;
     }
-    db.setDatabaseName(databaseName);
-    db.setConnectOptions(options);
+    db.setDatabaseName(database.name);
+    db.setHostName(database.host);
+    db.setPort(database.port);
+    db.setUserName(database.user);
+    db.setPassword(database.password);
+    db.setConnectOptions(database.options);
     if (!db.open()) {
         m_error = db.lastError().text();
         return false;
     }
+    // PostgreSQL's notices ("relation already exists, skipping" at each
+    // start) would go to stderr as they are.
+    if (database.driver == u"QPSQL" && !execute(QStringLiteral("SET client_min_messages TO WARNING")))
+        return false;
+    // A write-ahead log: a commit waits for one flush instead of several, and
+    // readers do not wait for a writer. A file opened read-only keeps its mode.
+    if (database.driver == u"QSQLITE" && database.name != u":memory:")
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     return createSchema();
+}
+
+bool CloudStore::execute(const QString &statement)
+{
+    // Not prepared: PostgreSQL prepares no CREATE or ALTER.
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (q.exec(statement))
+        return true;
+    m_error = q.lastError().text();
+    return false;
 }
 
 bool CloudStore::createSchema()
 {
     for (const char *statement : Schema) {
-        CloudQuery q(m_connection, QString::fromLatin1(statement));
-        if (!q.ok()) {
-            m_error = q.query().lastError().text();
+        if (!execute(QString::fromLatin1(statement)))
             return false;
-        }
     }
     return migrate();
 }
@@ -214,9 +233,7 @@ bool CloudStore::migrate()
     bool ok = true;
     if (version < 2) {
         // The first schema kept the digest the client sends, which signs in as it is.
-        ok = CloudQuery(m_connection,
-                        QStringLiteral("ALTER TABLE accounts ADD COLUMN password_hash VARCHAR(255)"))
-                 .ok();
+        ok = execute(QStringLiteral("ALTER TABLE accounts ADD COLUMN password_hash VARCHAR(255)"));
         CloudQuery digests(m_connection, QStringLiteral("SELECT id, password_digest FROM accounts"));
         QList<std::pair<qint64, QString>> accounts;
         while (ok && digests.query().next())
@@ -252,6 +269,25 @@ qint64 CloudStore::nextId(const QString &table) const
     return q.query().value(0).toLongLong() + 1;
 }
 
+qint64 CloudStore::insertWithNextId(const QString &table, const std::function<bool(qint64)> &insert)
+{
+    // Another server on the same database may take the id first; then the
+    // insert fails on the key and the next one is tried. A failure for any
+    // other reason (a taken account name, say) ends it.
+    constexpr int Attempts = 16;
+    for (int attempt = 0; attempt < Attempts; ++attempt) {
+        const qint64 id = nextId(table);
+        if (id == 0)
+            return 0;
+        if (insert(id))
+            return id;
+        CloudQuery taken(m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
+        if (!taken.ok() || !taken.query().next())
+            return 0;
+    }
+    return 0;
+}
+
 std::optional<CloudAccount> CloudStore::account(const QString &account) const
 {
     CloudQuery q(m_connection,
@@ -274,18 +310,17 @@ std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
 qint64 CloudStore::addAccount(const QString &account, const QString &passwordHash,
                               const CloudAccountInfo &info, qint64 now)
 {
-    const qint64 id = nextId(QStringLiteral("accounts"));
-    if (id == 0)
-        return 0;
     // password_digest is what the first schema kept; it stays empty.
-    CloudQuery q(m_connection,
-                 QStringLiteral("INSERT INTO accounts (%1, password_digest) VALUES (?, ?, ?, ?, ?, ?, "
-                                "?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
-                     .arg(AccountColumns),
-                 {id, account, passwordHash, text(info.nickname), text({}), text(info.email),
-                  text(info.name), text(info.tel), text(info.address), text(info.remark), 0,
-                  text({}), 0, now, now});
-    return q.ok() ? id : 0;
+    return insertWithNextId(QStringLiteral("accounts"), [&](qint64 id) {
+        return CloudQuery(m_connection,
+                          QStringLiteral("INSERT INTO accounts (%1, password_digest) VALUES (?, ?, ?, ?, "
+                                         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
+                              .arg(AccountColumns),
+                          {id, account, passwordHash, text(info.nickname), text({}), text(info.email),
+                           text(info.name), text(info.tel), text(info.address), text(info.remark), 0,
+                           text({}), 0, now, now})
+            .ok();
+    });
 }
 
 bool CloudStore::updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now)
@@ -326,19 +361,19 @@ std::optional<CloudDevice> CloudStore::device(const QString &mac) const
     return readDevice(q.query());
 }
 
-bool CloudStore::addDevice(CloudDevice d)
+bool CloudStore::addDevice(const CloudDevice &d)
 {
-    d.id = nextId(QStringLiteral("devices"));
-    if (d.id == 0)
-        return false;
-    return CloudQuery(m_connection,
-                      QStringLiteral("INSERT INTO devices (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                                     "?, ?, ?)")
-                          .arg(DeviceColumns),
-                      {d.id, d.mac, text(d.name), text(d.password), text(d.func), text(d.type),
-                       text(d.hardwareVersion), text(d.firmwareVersion), d.remote ? 1 : 0, d.uid, d.createTime,
-                       text(d.picture)})
-        .ok();
+    return insertWithNextId(QStringLiteral("devices"), [&](qint64 id) {
+               return CloudQuery(m_connection,
+                                 QStringLiteral("INSERT INTO devices (%1) VALUES (?, ?, ?, ?, ?, ?, ?, "
+                                                "?, ?, ?, ?, ?)")
+                                     .arg(DeviceColumns),
+                                 {id, d.mac, text(d.name), text(d.password), text(d.func), text(d.type),
+                                  text(d.hardwareVersion), text(d.firmwareVersion), d.remote ? 1 : 0,
+                                  d.uid, d.createTime, text(d.picture)})
+                   .ok();
+           })
+        != 0;
 }
 
 QList<CloudDevice> CloudStore::devicesOf(qint64 uid) const
@@ -407,11 +442,14 @@ bool CloudStore::setDeviceRemote(const QString &mac, bool remote)
 
 bool CloudStore::putPicture(const QString &name, const QByteArray &data)
 {
-    // Base64 text keeps the column portable (no BLOB/BYTEA difference).
-    CloudQuery(m_connection, QStringLiteral("DELETE FROM pictures WHERE name = ?"), {name});
-    return CloudQuery(m_connection, QStringLiteral("INSERT INTO pictures (name, data) VALUES (?, ?)"),
-                      {name, QString::fromLatin1(data.toBase64())})
-        .ok();
+    // Base64 text keeps the column portable (no BLOB/BYTEA difference). An
+    // insert that fails because another server stored the name just now
+    // becomes an update.
+    const QVariantList values{QString::fromLatin1(data.toBase64()), name};
+    const QString update = QStringLiteral("UPDATE pictures SET data = ? WHERE name = ?");
+    return CloudQuery(m_connection, update, values).changedRows()
+        || CloudQuery(m_connection, QStringLiteral("INSERT INTO pictures (data, name) VALUES (?, ?)"), values).ok()
+        || CloudQuery(m_connection, update, values).changedRows();
 }
 
 std::optional<QByteArray> CloudStore::picture(const QString &name) const
@@ -422,16 +460,15 @@ std::optional<QByteArray> CloudStore::picture(const QString &name) const
     return QByteArray::fromBase64(q.query().value(0).toString().toLatin1());
 }
 
-qint64 CloudStore::addNews(CloudNews n)
+qint64 CloudStore::addNews(const CloudNews &n)
 {
-    n.id = nextId(QStringLiteral("news"));
-    const bool ok = n.id != 0
-        && CloudQuery(m_connection,
-                      QStringLiteral("INSERT INTO news (id, picture, title, weburl, create_time) "
-                                     "VALUES (?, ?, ?, ?, ?)"),
-                      {n.id, text(n.picture), text(n.title), text(n.webUrl), n.createTime})
-               .ok();
-    return ok ? n.id : 0;
+    return insertWithNextId(QStringLiteral("news"), [&](qint64 id) {
+        return CloudQuery(m_connection,
+                          QStringLiteral("INSERT INTO news (id, picture, title, weburl, create_time) "
+                                         "VALUES (?, ?, ?, ?, ?)"),
+                          {id, text(n.picture), text(n.title), text(n.webUrl), n.createTime})
+            .ok();
+    });
 }
 
 QList<CloudNews> CloudStore::news() const
@@ -447,17 +484,16 @@ QList<CloudNews> CloudStore::news() const
     return list;
 }
 
-qint64 CloudStore::addProduct(CloudProduct p)
+qint64 CloudStore::addProduct(const CloudProduct &p)
 {
-    p.id = nextId(QStringLiteral("products"));
-    const bool ok = p.id != 0
-        && CloudQuery(m_connection,
-                      QStringLiteral("INSERT INTO products (id, sn, name, picture, weburl, "
-                                     "create_time, img_time) VALUES (?, ?, ?, ?, ?, ?, ?)"),
-                      {p.id, text(p.sn), text(p.name), text(p.picture), text(p.webUrl),
-                       p.createTime, p.imgTime})
-               .ok();
-    return ok ? p.id : 0;
+    return insertWithNextId(QStringLiteral("products"), [&](qint64 id) {
+        return CloudQuery(m_connection,
+                          QStringLiteral("INSERT INTO products (id, sn, name, picture, weburl, "
+                                         "create_time, img_time) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                          {id, text(p.sn), text(p.name), text(p.picture), text(p.webUrl),
+                           p.createTime, p.imgTime})
+            .ok();
+    });
 }
 
 QList<CloudProduct> CloudStore::products() const
@@ -474,17 +510,16 @@ QList<CloudProduct> CloudStore::products() const
     return list;
 }
 
-qint64 CloudStore::addFeedback(CloudFeedback f)
+qint64 CloudStore::addFeedback(const CloudFeedback &f)
 {
-    f.id = nextId(QStringLiteral("feedback"));
-    const bool ok = f.id != 0
-        && CloudQuery(m_connection,
-                      QStringLiteral("INSERT INTO feedback (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                          .arg(FeedbackColumns),
-                      {f.id, f.uid, text(f.msg), text(f.contact), text(f.system), f.kind,
-                       f.createTime, f.readTime})
-               .ok();
-    return ok ? f.id : 0;
+    return insertWithNextId(QStringLiteral("feedback"), [&](qint64 id) {
+        return CloudQuery(m_connection,
+                          QStringLiteral("INSERT INTO feedback (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                              .arg(FeedbackColumns),
+                          {id, f.uid, text(f.msg), text(f.contact), text(f.system), f.kind,
+                           f.createTime, f.readTime})
+            .ok();
+    });
 }
 
 QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition,

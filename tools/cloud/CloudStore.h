@@ -9,7 +9,18 @@
 #include <QString>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
+
+// Where the database is: a QtSql driver and what it connects with.
+struct CloudDatabase {
+    QString driver = QStringLiteral("QSQLITE");
+    QString name;         // SQLite: the file (":memory:" keeps nothing); PostgreSQL: the database
+    QString host;         // PostgreSQL: a host name, an address or its Unix socket's folder
+    int port = -1;        // -1: the driver's default
+    QString user, password;
+    QString options;      // the driver's connect options (QSqlDatabase::setConnectOptions)
+};
 
 struct CloudAccount {
     qint64 id = 0;
@@ -73,10 +84,9 @@ public:
     CloudStore(const CloudStore &) = delete;
     CloudStore &operator=(const CloudStore &) = delete;
 
-    // Opens the database and creates the tables that are missing. `options`
-    // are the driver's connect options (QSqlDatabase::setConnectOptions).
-    // Brings a database of an older schema up to date in place.
-    bool open(const QString &driver, const QString &databaseName, const QString &options = {});
+    // Opens the database and creates the tables that are missing; brings a
+    // database of an older schema up to date in place.
+    bool open(const CloudDatabase &database);
     // The schema this build writes; schema_version holds the database's.
     static constexpr int SchemaVersion = 2;
     int schemaVersion() const;
@@ -92,7 +102,7 @@ public:
     bool recordLogin(qint64 id, const QString &ip, qint64 now);
 
     std::optional<CloudDevice> device(const QString &mac) const;
-    bool addDevice(CloudDevice device);
+    bool addDevice(const CloudDevice &device);
     QList<CloudDevice> devicesOf(qint64 uid) const;
     QList<CloudDevice> activatedWithPass(const QString &pass) const;
     // An activated device other than `mac` has this password.
@@ -106,12 +116,12 @@ public:
     bool putPicture(const QString &name, const QByteArray &data);
     std::optional<QByteArray> picture(const QString &name) const;
 
-    qint64 addNews(CloudNews news);
+    qint64 addNews(const CloudNews &news);
     QList<CloudNews> news() const;
-    qint64 addProduct(CloudProduct product);
+    qint64 addProduct(const CloudProduct &product);
     QList<CloudProduct> products() const;
 
-    qint64 addFeedback(CloudFeedback entry);
+    qint64 addFeedback(const CloudFeedback &entry);
     // The maker's answers to an account not yet handed over, oldest first.
     QList<CloudFeedback> undeliveredAnswers(qint64 uid) const;
     QList<CloudFeedback> feedbackOf(qint64 uid) const;
@@ -121,10 +131,13 @@ public:
     bool markAnswersRead(qint64 uid, qint64 now);
 
 private:
+    bool execute(const QString &statement);
     bool createSchema();
     std::optional<int> recordedVersion() const;
     bool migrate();
     qint64 nextId(const QString &table) const;
+    // Stores a row under the next free id: the id, or 0 when it failed.
+    qint64 insertWithNextId(const QString &table, const std::function<bool(qint64 id)> &insert);
     QList<CloudFeedback> feedbackWhere(const QString &condition, const QVariantList &values) const;
 
     QString m_connection;

@@ -98,6 +98,7 @@ void RelaySession::onLine(const QByteArray &line)
     const QString guesses = QStringLiteral("relay address ")
         + CloudThrottle::clientOf(m_client ? m_client->peerAddress().toString() : QString());
     if (m_relay.throttle().waitFor(guesses) > 0) {
+        qCDebug(lcCloudServer) << "relay: password line refused unexamined, backing off";
         answerAndClose("NO");
         return;
     }
@@ -107,6 +108,7 @@ void RelaySession::onLine(const QByteArray &line)
     const QList<CloudDevice> matches =
         utf8.hasError() ? QList<CloudDevice>() : m_relay.store().activatedWithPass(password);
     if (matches.size() != 1) {
+        qCDebug(lcCloudServer) << "relay: no device has the password line";
         m_relay.throttle().count(guesses);
         answerAndClose("NO");
         return;

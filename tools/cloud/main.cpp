@@ -79,9 +79,10 @@ int main(int argc, char *argv[])
     }
     const CloudPlan &plan = commandLine.plan();
     CloudServer server;
-    const QString database =
-        plan.database.isEmpty() ? CloudCommandLine::defaultDatabase() : plan.database;
-    if (!server.openDatabase(database, plan.driver, plan.databaseOptions))
+    CloudDatabase database = plan.database;
+    if (database.name.isEmpty() && database.driver == u"QSQLITE")
+        database.name = CloudCommandLine::defaultDatabase();
+    if (!server.openDatabase(database))
         return failWith(server.errorString(), 1);
     if (plan.seedDemo && !server.seedDemo())
         return failWith(server.errorString(), 1);
@@ -111,7 +112,7 @@ int main(int argc, char *argv[])
 
     std::printf("tavorin-cloud: HTTP on %s, relay on port %u%s, database %s\n",
                 qPrintable(server.baseUrl()), unsigned(server.relayPort()),
-                searching ? " (with device search)" : "", qPrintable(database));
+                searching ? " (with device search)" : "", qPrintable(database.name));
     std::fflush(stdout);
     quitOnSignals(app);
     return app.exec();
