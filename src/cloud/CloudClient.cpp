@@ -1,6 +1,7 @@
 #include "CloudClient.h"
 
 #include "CloudReplyDecoder.h"
+#include "CloudTls.h"
 #include "Language.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -148,6 +150,7 @@ QNetworkRequest CloudClient::request(const QString &url) const
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(MaxRedirects);
     req.setTransferTimeout(ReadTimeoutMs);
+    req.setSslConfiguration(CloudTls::clientConfiguration());
     return req;
 }
 
@@ -182,6 +185,9 @@ QString CloudClient::failureReason(const QNetworkReply *reply) const
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
         return text("the cloud server did not answer in time");
+    case QNetworkReply::SslHandshakeFailedError:
+        return text("the certificate of the cloud server at %1 is not trusted here or names another host")
+            .arg(m_baseUrl);
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return text("the cloud server answered with an error");

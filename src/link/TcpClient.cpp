@@ -1,10 +1,12 @@
 #include "TcpClient.h"
 
+#include "CloudTls.h"
 #include "Wire.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -15,21 +17,38 @@ Q_LOGGING_CATEGORY(lcTcp, "tavorin.tcp", QtWarningMsg)
 
 TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+    , m_socket(nullptr)
     , m_connectTimer(new QTimer(this))
 {
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
+    useSocket(false);
+}
+
+void TcpClient::useSocket(bool tls)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+    }
+    auto *secure = tls ? new QSslSocket(this) : nullptr;
+    m_socket = secure ? secure : new QTcpSocket(this);
     m_socket->setReadBufferSize(ReadBufferSize);
     // Devices and the relay speak raw bytes, which a system proxy (set up
     // for the web) cannot carry; asking for one also blocks this thread on
     // the proxy library for every connection.
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    m_connectTimer->setSingleShot(true);
-    m_connectTimer->setInterval(ConnectTimeoutMs);
-    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
-    connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::handleDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::handleReadyRead);
+    if (!secure) {
+        connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
+        return;
+    }
+    // The handshake gets a connect time-out of its own.
+    connect(secure, &QTcpSocket::connected, m_connectTimer, qOverload<>(&QTimer::start));
+    connect(secure, &QSslSocket::encrypted, this, &TcpClient::handleConnected);
 }
 
 TcpClient::~TcpClient()
@@ -39,16 +58,23 @@ TcpClient::~TcpClient()
     m_socket->disconnect(this);
 }
 
-bool TcpClient::connectToHost(const QString &host, quint16 port)
+bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
 {
     disconnectFromHost();
     if (host.trimmed().isEmpty() || port == 0) {
         emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
+    if (tls != (qobject_cast<QSslSocket *>(m_socket) != nullptr))
+        useSocket(tls);
     emit connecting();
     m_connectTimer->start();
-    m_socket->connectToHost(host, port);
+    if (auto *secure = qobject_cast<QSslSocket *>(m_socket)) {
+        secure->setSslConfiguration(CloudTls::clientConfiguration());
+        secure->connectToHostEncrypted(host, port);
+    }
+    else
+        m_socket->connectToHost(host, port);
     return true;
 }
 
@@ -65,7 +91,8 @@ void TcpClient::disconnectFromHost()
 
 bool TcpClient::isConnected() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    const auto *secure = qobject_cast<const QSslSocket *>(m_socket);
+    return m_socket->state() == QAbstractSocket::ConnectedState && (!secure || secure->isEncrypted());
 }
 
 bool TcpClient::send(const QByteArray &payload)
@@ -132,8 +159,14 @@ void TcpClient::handleDisconnected()
 void TcpClient::handleSocketError()
 {
     // Errors of an open link end in `disconnected`; only a failed attempt is reported here.
-    if (m_connectTimer->isActive())
-        failAttempt();
+    if (!m_connectTimer->isActive())
+        return;
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
+        qCWarning(lcTcp).noquote() << QStringLiteral("%1:%2: TLS refused: %3")
+                                          .arg(m_socket->peerName())
+                                          .arg(m_socket->peerPort())
+                                          .arg(m_socket->errorString());
+    failAttempt();
 }
 
 void TcpClient::failAttempt()

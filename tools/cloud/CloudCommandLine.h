@@ -16,6 +16,8 @@ struct CloudPlan {
     QString database;
     QString driver = QStringLiteral("QSQLITE");
     QString databaseOptions;
+    QString tlsCertificate; // both empty: plain HTTP and relay
+    QString tlsKey;
     bool seedDemo = false;
     bool listFeedback = false;
     bool verbose = false;
