@@ -152,6 +152,11 @@ void TcpClient::handleConnected()
 
 void TcpClient::handleDisconnected()
 {
+    // A failed TLS handshake may close the connection before it reports the error.
+    if (m_connectTimer->isActive()) {
+        failAttempt();
+        return;
+    }
     setKeepAlive(false);
     emit disconnected();
 }
@@ -159,20 +164,23 @@ void TcpClient::handleDisconnected()
 void TcpClient::handleSocketError()
 {
     // Errors of an open link end in `disconnected`; only a failed attempt is reported here.
-    if (!m_connectTimer->isActive())
-        return;
-    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
-        qCWarning(lcTcp).noquote() << QStringLiteral("%1:%2: TLS refused: %3")
-                                          .arg(m_socket->peerName())
-                                          .arg(m_socket->peerPort())
-                                          .arg(m_socket->errorString());
-    failAttempt();
+    if (m_connectTimer->isActive())
+        failAttempt();
 }
 
 void TcpClient::failAttempt()
 {
     m_connectTimer->stop();
-    m_socket->abort();
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
+        qCWarning(lcTcp).noquote() << QStringLiteral("%1:%2: TLS refused: %3")
+                                          .arg(m_socket->peerName())
+                                          .arg(m_socket->peerPort())
+                                          .arg(m_socket->errorString());
+    {
+        // A connection that never became the link closes without a report.
+        const QSignalBlocker quiet(m_socket);
+        m_socket->abort();
+    }
     emit errorOccurred(TcpError::ConnectFailed);
 }
 
