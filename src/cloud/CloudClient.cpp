@@ -150,7 +150,9 @@ QNetworkRequest CloudClient::request(const QString &url) const
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(MaxRedirects);
     req.setTransferTimeout(ReadTimeoutMs);
-    req.setSslConfiguration(CloudTls::clientConfiguration());
+    // Only https pays for the TLS library's start (the system's certificates) on this thread.
+    if (req.url().scheme() == QLatin1String("https"))
+        req.setSslConfiguration(CloudTls::clientConfiguration());
     return req;
 }
 
