@@ -72,9 +72,9 @@ bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
     if (auto *secure = qobject_cast<QSslSocket *>(m_socket)) {
         secure->setSslConfiguration(CloudTls::clientConfiguration());
         secure->connectToHostEncrypted(host, port);
-    }
-    else
+    } else {
         m_socket->connectToHost(host, port);
+    }
     return true;
 }
 

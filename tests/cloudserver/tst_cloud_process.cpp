@@ -277,7 +277,9 @@ void tst_CloudProcess::programServesAndQuitsOnSigterm()
     }
 
     CloudTestClient client(match.captured(1));
-    const Json reply = client.get(login).json();
+    const HttpResult answer = client.get(login);
+    const Json reply = answer.json();
+    QVERIFY2(reply.is_object(), qPrintable(QStringLiteral("error %1: %2").arg(answer.error).arg(QString::fromUtf8(answer.body))));
     QCOMPARE(str(reply["status"]), u"1");
 
     QSslSocket relay;
