@@ -102,7 +102,7 @@ void MainWindow::createCloud()
 void MainWindow::startCloud()
 {
     // Cloud devices reach the relay on the cloud server's host.
-    m_deviceList->setCloudHost(QUrl(m_settings.cloudUrl()).host());
+    m_deviceList->setCloudServer(m_settings.cloudUrl());
     m_deviceList->setPictureFetcher([this](const QString &url, const QObject *context,
                                          DeviceListView::PictureCallback done) {
         m_cloudClient->fetchPicture(url, context, std::move(done));
@@ -159,7 +159,7 @@ bool MainWindow::applyCloudUrl()
     if (!m_settings.saveCloudUrl(url))
         dialogs().message(QStringLiteral("Failed to save the settings!"));
     m_cloudClient->setBaseUrl(url);
-    m_deviceList->setCloudHost(QUrl(url).host());
+    m_deviceList->setCloudServer(url);
     return true;
 }
 

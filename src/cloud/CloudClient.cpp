@@ -1,6 +1,7 @@
 #include "CloudClient.h"
 
 #include "CloudReplyDecoder.h"
+#include "CloudTls.h"
 #include "Language.h"
 
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslConfiguration>
 #include <QTimer>
 #include <QUrl>
 
@@ -148,6 +150,9 @@ QNetworkRequest CloudClient::request(const QString &url) const
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     req.setMaximumRedirectsAllowed(MaxRedirects);
     req.setTransferTimeout(ReadTimeoutMs);
+    // Only https pays for the TLS library's start (the system's certificates) on this thread.
+    if (req.url().scheme() == QLatin1String("https"))
+        req.setSslConfiguration(CloudTls::clientConfiguration());
     return req;
 }
 
@@ -182,6 +187,9 @@ QString CloudClient::failureReason(const QNetworkReply *reply) const
     case QNetworkReply::OperationCanceledError:
     case QNetworkReply::TimeoutError:
         return text("the cloud server did not answer in time");
+    case QNetworkReply::SslHandshakeFailedError:
+        return text("the certificate of the cloud server at %1 is not trusted here or names another host")
+            .arg(m_baseUrl);
     case QNetworkReply::TooManyRedirectsError:
     case QNetworkReply::InsecureRedirectError:
         return text("the cloud server answered with an error");

@@ -2,6 +2,7 @@
 
 #include "AppPaths.h"
 #include "AccessibleControl.h"
+#include "CloudTls.h"
 #include "DeviceListAccessible.h"
 #include "DeviceRow.h"
 #include "Dialogs.h"
@@ -21,6 +22,7 @@
 #include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QUrl>
 
 #include <algorithm>
 #include <utility>
@@ -239,9 +241,18 @@ void DeviceListView::slideX(QWidget *target, int x, bool animate)
     move->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
+void DeviceListView::setCloudServer(const QString &cloudUrl)
+{
+    m_cloudHost = QUrl(cloudUrl.trimmed()).host();
+    m_tlsHost = CloudTls::relayHost(cloudUrl);
+    for (DeviceRow *item : std::as_const(m_rows))
+        item->session()->setTlsHost(m_tlsHost);
+}
+
 DeviceRow *DeviceListView::newRow()
 {
     auto *item = new DeviceRow(m_rowHost, m_removeMode);
+    item->session()->setTlsHost(m_tlsHost);
     connect(item, &DeviceRow::clickRequested, this,
             [this](bool &aisDo) { emit clickRequested(aisDo); });
     connect(item, &DeviceRow::tagClicked, this, &DeviceListView::handleClick);

@@ -104,7 +104,9 @@ public:
     void setRemoveMode(bool value);
 
     // Cloud services the list needs for addAccountDevice and mergeAccountDevices.
-    void setCloudHost(const QString &host) { m_cloudHost = host; }
+    // The server's address (CloudURL) names the relay's host, and with https
+    // makes every row's relay link to that host TLS.
+    void setCloudServer(const QString &cloudUrl);
     void setPictureFetcher(PictureFetcher fetcher) { m_fetchPicture = std::move(fetcher); }
 
 signals:
@@ -160,5 +162,6 @@ private:
     int m_selectedIndex = -1;
     int m_currentIndex = -1;
     QString m_cloudHost;
+    QString m_tlsHost; // CloudTls::relayHost of the cloud server's address
     PictureFetcher m_fetchPicture;
 };

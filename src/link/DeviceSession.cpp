@@ -50,7 +50,8 @@ void DeviceSession::connectByRoute()
     if (m_route == LinkRoute::Lan)
         m_tcpClient->connectToHost(m_lanAddress, lanPort());
     else if (m_route == LinkRoute::Relay && m_relayHost != RemoteNone)
-        m_tcpClient->connectToHost(m_relayHost, m_relayPort);
+        m_tcpClient->connectToHost(m_relayHost, m_relayPort,
+                                   !m_tlsHost.isEmpty() && m_relayHost.compare(m_tlsHost, Qt::CaseInsensitive) == 0);
 }
 
 void DeviceSession::setLinkState(LinkState state)

@@ -71,6 +71,8 @@ public:
     void setRelayHost(const QString &host) { m_relayHost = host; }
     quint16 relayPort() const { return m_relayPort; }
     void setRelayPort(quint16 port) { m_relayPort = port; }
+    // Relay links to this host speak TLS (CloudTls::relayHost); empty: none do.
+    void setTlsHost(const QString &host) { m_tlsHost = host; }
 
     QString password() const { return m_password; }
     // A password given here replaces a sealed one.
@@ -116,4 +118,5 @@ private:
     quint16 m_lanPort = 0;
     QString m_relayHost;
     quint16 m_relayPort = 0;
+    QString m_tlsHost;
 };

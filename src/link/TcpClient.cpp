@@ -1,10 +1,12 @@
 #include "TcpClient.h"
 
+#include "CloudTls.h"
 #include "Wire.h"
 
 #include <QHostAddress>
 #include <QNetworkProxy>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QTimer>
 
 #include <netinet/in.h>
@@ -15,21 +17,38 @@ Q_LOGGING_CATEGORY(lcTcp, "tavorin.tcp", QtWarningMsg)
 
 TcpClient::TcpClient(QObject *parent)
     : QObject(parent)
-    , m_socket(new QTcpSocket(this))
+    , m_socket(nullptr)
     , m_connectTimer(new QTimer(this))
 {
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
+    useSocket(false);
+}
+
+void TcpClient::useSocket(bool tls)
+{
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->deleteLater();
+    }
+    auto *secure = tls ? new QSslSocket(this) : nullptr;
+    m_socket = secure ? secure : new QTcpSocket(this);
     m_socket->setReadBufferSize(ReadBufferSize);
     // Devices and the relay speak raw bytes, which a system proxy (set up
     // for the web) cannot carry; asking for one also blocks this thread on
     // the proxy library for every connection.
     m_socket->setProxy(QNetworkProxy::NoProxy);
-    m_connectTimer->setSingleShot(true);
-    m_connectTimer->setInterval(ConnectTimeoutMs);
-    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
-    connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
     connect(m_socket, &QTcpSocket::disconnected, this, &TcpClient::handleDisconnected);
     connect(m_socket, &QTcpSocket::errorOccurred, this, &TcpClient::handleSocketError);
     connect(m_socket, &QTcpSocket::readyRead, this, &TcpClient::handleReadyRead);
+    if (!secure) {
+        connect(m_socket, &QTcpSocket::connected, this, &TcpClient::handleConnected);
+        return;
+    }
+    // The handshake gets a connect time-out of its own.
+    connect(secure, &QTcpSocket::connected, m_connectTimer, qOverload<>(&QTimer::start));
+    connect(secure, &QSslSocket::encrypted, this, &TcpClient::handleConnected);
 }
 
 TcpClient::~TcpClient()
@@ -39,16 +58,23 @@ TcpClient::~TcpClient()
     m_socket->disconnect(this);
 }
 
-bool TcpClient::connectToHost(const QString &host, quint16 port)
+bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
 {
     disconnectFromHost();
     if (host.trimmed().isEmpty() || port == 0) {
         emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
+    if (tls != (qobject_cast<QSslSocket *>(m_socket) != nullptr))
+        useSocket(tls);
     emit connecting();
     m_connectTimer->start();
-    m_socket->connectToHost(host, port);
+    if (auto *secure = qobject_cast<QSslSocket *>(m_socket)) {
+        secure->setSslConfiguration(CloudTls::clientConfiguration());
+        secure->connectToHostEncrypted(host, port);
+    } else {
+        m_socket->connectToHost(host, port);
+    }
     return true;
 }
 
@@ -65,7 +91,8 @@ void TcpClient::disconnectFromHost()
 
 bool TcpClient::isConnected() const
 {
-    return m_socket->state() == QAbstractSocket::ConnectedState;
+    const auto *secure = qobject_cast<const QSslSocket *>(m_socket);
+    return m_socket->state() == QAbstractSocket::ConnectedState && (!secure || secure->isEncrypted());
 }
 
 bool TcpClient::send(const QByteArray &payload)
@@ -100,10 +127,12 @@ bool TcpClient::writeBytes(const QByteArray &bytes)
     // before it: QAbstractSocket gives every socket a 32 kB buffer on its
     // first write and keeps it, which a thousand links of short frames pay
     // in memory. A refused or short send leaves the rest to the socket,
-    // which also reports a broken link.
+    // which also reports a broken link. A TLS link's bytes must pass the
+    // encryption, so they always go through the socket.
     qsizetype sent = 0;
     const qintptr fd = m_socket->socketDescriptor();
-    if (fd >= 0 && m_socket->bytesToWrite() == 0) {
+    const bool plain = !qobject_cast<const QSslSocket *>(m_socket);
+    if (plain && fd >= 0 && m_socket->bytesToWrite() == 0) {
         const ssize_t taken = ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = taken > 0 ? qsizetype(taken) : 0;
     }
@@ -142,6 +171,11 @@ void TcpClient::handleConnected()
 
 void TcpClient::handleDisconnected()
 {
+    // A failed TLS handshake may close the connection before it reports the error.
+    if (m_connectTimer->isActive()) {
+        failAttempt();
+        return;
+    }
     setKeepAlive(false);
     emit disconnected();
 }
@@ -156,7 +190,16 @@ void TcpClient::handleSocketError()
 void TcpClient::failAttempt()
 {
     m_connectTimer->stop();
-    m_socket->abort();
+    if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
+        qCWarning(lcTcp).noquote() << QStringLiteral("%1:%2: TLS refused: %3")
+                                          .arg(m_socket->peerName())
+                                          .arg(m_socket->peerPort())
+                                          .arg(m_socket->errorString());
+    {
+        // A connection that never became the link closes without a report.
+        const QSignalBlocker quiet(m_socket);
+        m_socket->abort();
+    }
     emit errorOccurred(TcpError::ConnectFailed);
 }
 

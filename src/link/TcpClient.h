@@ -41,8 +41,12 @@ public:
 
     // Starts an attempt and returns at once. An open connection is closed
     // first (disconnected). False when the attempt cannot even be set up
-    // (errorOccurred(TcpError::SetupFailed) has been raised).
-    bool connectToHost(const QString &host, quint16 port);
+    // (errorOccurred(TcpError::SetupFailed) has been raised). With `tls` the
+    // link is connected once its TLS handshake is done (CloudTls's rules; a
+    // server that fails them ends the attempt like a refused connection,
+    // with a warning that says why), and the handshake has a connect
+    // time-out of its own.
+    bool connectToHost(const QString &host, quint16 port, bool tls = false);
     // Closes the link (disconnected when it was open) and drops a pending
     // attempt without a report.
     void disconnectFromHost();
@@ -65,6 +69,8 @@ signals:
     void errorOccurred(TcpError error);
 
 private:
+    // A plain socket, or a TLS one when `tls`, in place of the one before.
+    void useSocket(bool tls);
     void handleConnected();
     void handleDisconnected();
     void handleSocketError();

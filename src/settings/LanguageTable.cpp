@@ -250,6 +250,8 @@ constexpr RawEntry Table[] = {
     {u"%1: %2.", u"%1：%2。"},
     {u"cannot reach the cloud server at %1", u"无法连接云服务器 %1"},
     {u"the cloud server did not answer in time", u"云服务器未及时应答"},
+    {u"the certificate of the cloud server at %1 is not trusted here or names another host",
+     u"云服务器 %1 的证书在此不受信任，或与其地址不符"},
     {u"the cloud server answered with an error", u"云服务器应答出错"},
     {u"the cloud server's reply could not be read", u"无法读取云服务器的应答"},
     {u"the cloud server refused without giving a reason", u"云服务器拒绝了请求，未说明原因"},

@@ -1,5 +1,5 @@
 // The cloud side of the main window against tavorin-cloud on 127.0.0.1 (and
-// its relay forwarding to a simulated device): the pages shown on request,
+// its relay forwarding to a simulated device), plain and over TLS: the pages shown on request,
 // the account flows and what is stored at exit, the cloud devices popup and
 // the two synchronisations, the Message page, the conversation and the
 // anonymous feedback, and a stalled request that leaves the window painting.
@@ -11,6 +11,7 @@
 #include "CloudPasswordHash.h"
 #include "CloudRequestLog.h"
 #include "CloudServer.h"
+#include "CloudTlsFiles.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
 #include "FakeDialogs.h"
@@ -24,6 +25,7 @@
 #include "SettingsFile.h"
 #include "SimServer.h"
 #include "Skin.h"
+#include "TestCertificate.h"
 #include "UserAccount.h"
 
 #include <QAccessible>
@@ -34,6 +36,7 @@
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,17 +81,22 @@ class tst_MainWindowCloud : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_certificate.isValid());
+        QString error;
+        const auto tls = CloudTlsFiles::serverConfiguration(m_certificate.certificateFile(),
+                                                            m_certificate.keyFile(), &error);
+        QVERIFY2(tls, qPrintable(error));
+        m_serverTls = *tls;
+    }
     void init()
     {
         QVERIFY(m_dir.isValid());
         AppPaths::setDataDir(m_dir.path());
         m_dialogs = std::make_unique<FakeDialogs>();
-        m_server = std::make_unique<CloudServer>();
-        m_requests = std::make_unique<CloudRequestLog>(*m_server);
-        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
-        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, 0));
-        m_aliceId = m_server->addAccount(Alice, AlicePw);
-        QVERIFY(m_aliceId > 0);
+        m_tls = false;
+        startServer();
         UserAccount::clearLogin();
     }
     void cleanup()
@@ -96,7 +104,9 @@ private slots:
         m_window.reset();
         m_ini.reset();
         m_sim.reset();
+        m_requests.reset();
         m_server.reset();
+        m_trust.reset();
         m_dialogs.reset();
         QFile::remove(iniPath());
         QDir(AppPaths::devicePictureDir()).removeRecursively();
@@ -219,8 +229,12 @@ private slots:
         QCOMPARE(title(), u"Tavorin"_s);
     }
 
+    void loginLogOffAndWhatIsStored_data() { plainAndTls(); }
     void loginLogOffAndWhatIsStored()
     {
+        QFETCH(bool, tls);
+        if (tls)
+            serveOverTls();
         open();
         auto *remember = m_window->findChild<QCheckBox *>(u"rememberPasswordCheck"_s);
         auto *autoLogin = m_window->findChild<QCheckBox *>(u"autoLoginCheck"_s);
@@ -547,8 +561,12 @@ private slots:
         QVERIFY(!hasOwnPicture(cell(list, Count - 2)));
     }
 
+    void synchronisedToLocalGoesOnlineThroughTheRelay_data() { plainAndTls(); }
     void synchronisedToLocalGoesOnlineThroughTheRelay()
     {
+        QFETCH(bool, tls);
+        if (tls)
+            serveOverTls();
         m_sim = std::make_unique<SimServer>();
         SimDeviceConfig config;
         QVERIFY(m_sim->addDevice(config));
@@ -572,13 +590,46 @@ private slots:
         m_server.reset();
         QTRY_COMPARE(dev->linkState(), LinkState::Disconnected);
         QTest::qWait(1500); // at least one retry finds nobody
-        m_server = std::make_unique<CloudServer>();
-        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
-        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, relayPort));
-        QVERIFY(m_server->addAccount(Alice, AlicePw) > 0);
+        startServer(relayPort);
         addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
         m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
         QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, 10000);
+    }
+
+    // A server whose certificate this computer does not trust: the login says
+    // why it failed, and a relay link to it is refused, never online.
+    void untrustedServerIsRefused()
+    {
+        serveOverTls(false);
+        open();
+        login(Alice, AlicePw);
+        QCOMPARE(lastMessage(), u"Login failed: the certificate of the cloud server at %1 is not trusted here "
+                                "or names another host."_s.arg(m_server->baseUrl()));
+        QVERIFY(m_requests->seenRequests().isEmpty());
+
+        // Online while it is trusted (a new window: the old one keeps its
+        // connection to the server), then the same server without the trust.
+        m_window.reset();
+        m_trust.emplace(m_certificate.certificate());
+        open();
+        m_sim = std::make_unique<SimServer>();
+        SimDeviceConfig config;
+        QVERIFY(m_sim->addDevice(config));
+        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
+        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        login(Alice, AlicePw);
+        click("syncToLocalButton");
+        waitIdle();
+        QCOMPARE(lastMessage(), u"Synchronization is complete!"_s);
+        DeviceRow *dev = devList()->row(0);
+        QTRY_COMPARE(dev->linkState(), LinkState::Online);
+        m_trust.reset();
+        int sessions = 0;
+        connect(&m_server->relay(), &CloudRelay::sessionDecided, this, [&sessions] { ++sessions; });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^127\\.0\\.0\\.1:\\d+: TLS refused: "_s));
+        dev->setRoute(LinkRoute::Relay);
+        QTRY_COMPARE(dev->linkState(), LinkState::ConnectFailed);
+        QCOMPARE(sessions, 0);
     }
 
     // Asked once with what will change; only the fields the local side
@@ -964,6 +1015,34 @@ private:
         return m_server->store().account(account).value_or(CloudAccount{});
     }
     void ShowPopupByLink() { click("registerLink"); }
+    static void plainAndTls()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::newRow("http") << false;
+        QTest::newRow("https") << true;
+    }
+    // A new server, with TLS after serveOverTls(), and alice's account.
+    void startServer(quint16 relayPort = 0)
+    {
+        m_requests.reset();
+        m_server = std::make_unique<CloudServer>();
+        m_requests = std::make_unique<CloudRequestLog>(*m_server);
+        if (m_tls)
+            m_server->setTls(m_serverTls);
+        QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+        QVERIFY(m_server->listenRelay(QHostAddress::LocalHost, relayPort));
+        m_aliceId = m_server->addAccount(Alice, AlicePw);
+        QVERIFY(m_aliceId > 0);
+    }
+    // The server anew with TLS; the window trusts its certificate when `trusted`.
+    void serveOverTls(bool trusted = true)
+    {
+        m_tls = true;
+        if (trusted)
+            m_trust.emplace(m_certificate.certificate());
+        startServer();
+        QVERIFY(m_server->baseUrl().startsWith(u"https://"_s));
+    }
     int productListRequests() const
     {
         int n = 0;
@@ -1094,6 +1173,10 @@ private:
     }
 
     QTemporaryDir m_dir;
+    TestCertificate m_certificate;
+    QSslConfiguration m_serverTls;
+    bool m_tls = false;
+    std::optional<CertificateTrust> m_trust;
     qint64 m_aliceId = 0;
     std::unique_ptr<FakeDialogs> m_dialogs;
     std::unique_ptr<CloudServer> m_server;

@@ -5,13 +5,10 @@
 #include "CloudClient.h"
 #include "CloudRequestLog.h"
 #include "CloudServer.h"
+#include "CloudTlsFiles.h"
+#include "TestCertificate.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
-#include <QSslServer>
 #include <QScopeGuard>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -71,6 +68,7 @@ private slots:
     void failures_data();
     void failures();
     void noServer();
+    void https_data();
     void https();
     void connectStall();
     void replyBodiesLogged();
@@ -387,60 +385,45 @@ void tst_CloudClient::noServer()
     QCOMPARE(feedback.rec().status, u"0"_s);
 }
 
-// The same server behind TLS (a forwarder in front of it, trusted by the
-// test's own certificate authority): the client takes an https CloudURL as
-// it is.
+// The server with TLS: the client takes an https CloudURL as it is when it
+// trusts the server's certificate, and says why it stops when it does not.
+void tst_CloudClient::https_data()
+{
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("trusted") << true;
+    QTest::newRow("not trusted") << false;
+}
+
 void tst_CloudClient::https()
 {
-    QTemporaryDir dir;
-    const QString certFile = dir.filePath(u"cert.pem"_s);
-    const QString keyFile = dir.filePath(u"key.pem"_s);
-    QProcess openssl;
-    openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
-                                 u"-days"_s, u"1"_s, u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s,
-                                 u"subjectAltName=IP:127.0.0.1"_s, u"-keyout"_s, keyFile, u"-out"_s,
-                                 certFile});
-    if (!openssl.waitForStarted())
-        QSKIP("needs the openssl command to make a certificate");
-    QVERIFY(openssl.waitForFinished(30000));
-    QCOMPARE(openssl.exitCode(), 0);
-    QFile certIn(certFile);
-    QFile keyIn(keyFile);
-    QVERIFY(certIn.open(QIODevice::ReadOnly) && keyIn.open(QIODevice::ReadOnly));
-    const QSslCertificate cert(&certIn, QSsl::Pem);
-    const QSslKey key(&keyIn, QSsl::Rsa, QSsl::Pem);
-    QVERIFY(!cert.isNull() && !key.isNull());
-
-    QSslConfiguration serverTls = QSslConfiguration::defaultConfiguration();
-    serverTls.setLocalCertificate(cert);
-    serverTls.setPrivateKey(key);
-    QSslServer tls;
-    tls.setSslConfiguration(serverTls);
-    QVERIFY(tls.listen(QHostAddress::LocalHost));
-    const quint16 plainPort = m_server->serverPort();
-    connect(&tls, &QTcpServer::pendingConnectionAvailable, &tls, [&tls, plainPort] {
-        while (QTcpSocket *outer = tls.nextPendingConnection()) {
-            auto *inner = new QTcpSocket(outer);
-            inner->connectToHost(QHostAddress::LocalHost, plainPort);
-            connect(outer, &QTcpSocket::readyRead, inner, [=] { inner->write(outer->readAll()); });
-            connect(inner, &QTcpSocket::connected, inner, [=] { inner->write(outer->readAll()); });
-            connect(inner, &QTcpSocket::readyRead, outer, [=] { outer->write(inner->readAll()); });
-            connect(inner, &QTcpSocket::disconnected, outer, &QTcpSocket::disconnectFromHost);
-            connect(outer, &QTcpSocket::disconnected, outer, &QObject::deleteLater);
-        }
-    });
-
-    const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
-    const auto restore = qScopeGuard([before] { QSslConfiguration::setDefaultConfiguration(before); });
-    QSslConfiguration trusting = before;
-    trusting.addCaCertificate(cert);
-    QSslConfiguration::setDefaultConfiguration(trusting);
+    QFETCH(bool, trusted);
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    QString error;
+    const auto tls = CloudTlsFiles::serverConfiguration(certificate.certificateFile(), certificate.keyFile(), &error);
+    QVERIFY2(tls, qPrintable(error));
+    m_requests.reset();
+    m_server = std::make_unique<CloudServer>();
+    m_requests = std::make_unique<CloudRequestLog>(*m_server);
+    m_server->setTls(*tls);
+    QVERIFY(m_server->listen(QHostAddress::LocalHost, 0));
+    QVERIFY(m_server->baseUrl().startsWith(u"https://127.0.0.1:"_s));
+    std::optional<CertificateTrust> trust;
+    if (trusted)
+        trust.emplace(certificate.certificate());
 
     m_server->addAccount(u"bob"_s, u"pw12"_s);
-    CloudClient api(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort()));
+    CloudClient api(m_server->baseUrl() + u'/');
     Await<LoginReply> login;
     api.logIn(u"bob"_s, u"pw12"_s, login.done());
     QVERIFY(login.wait());
+    if (!trusted) {
+        QVERIFY(!login.result->completed);
+        QCOMPARE(login.result->error, u"the certificate of the cloud server at %1 is not trusted here or names "
+                                      "another host"_s.arg(m_server->baseUrl()));
+        QVERIFY(m_requests->seenRequests().isEmpty());
+        return;
+    }
     QVERIFY2(login.result->completed, qPrintable(login.result->error));
     QCOMPARE(login.rec().status, u"1"_s);
     QCOMPARE(login.rec().data.account, u"bob"_s);

@@ -1,11 +1,13 @@
 // tavorin-cloud's command line, and one run of the program itself on
-// 127.0.0.1 with ports the system chooses, ended by SIGTERM.
+// 127.0.0.1 with ports the system chooses (plain and over TLS), ended by SIGTERM.
 
 #include "CloudCommandLine.h"
 #include "CloudTestClient.h"
+#include "TestCertificate.h"
 
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -37,6 +39,8 @@ QString describe(const CloudPlan &plan)
     for (const auto &[path, fault] : plan.pathFaults)
         parts << path + u'=' + QString::number(int(fault.kind)) + u'/' + QString::number(fault.delayMs);
     parts << QString::number(int(plan.relayFault.kind)) + u'/' + QString::number(plan.relayFault.closeAfterMs);
+    if (!plan.tlsCertificate.isEmpty())
+        parts << QStringLiteral("tls ") + plan.tlsCertificate + u' ' + plan.tlsKey;
     if (plan.seedDemo)
         parts << QStringLiteral("seed");
     if (plan.autoEnrol)
@@ -64,6 +68,8 @@ private slots:
     void helpListsEveryOption();
     void programServesAndQuitsOnSigterm_data();
     void programServesAndQuitsOnSigterm();
+    void tlsFilesThatCannotServe_data();
+    void tlsFilesThatCannotServe();
     void programAnswersAndListsFeedback();
     void serviceGoesOnWhenDescriptorsRunOut();
     void repliesLeaveAsTheyAreMade();
@@ -126,6 +132,8 @@ void tst_CloudProcess::errors_data()
     QTest::newRow("argument") << args({"extra"});
     QTest::newRow("answer without text") << args({"--answer", "demo="});
     QTest::newRow("answer without account") << args({"--answer", "=hi"});
+    QTest::newRow("certificate without key") << args({"--tls-cert", "/etc/ssl/server.pem"});
+    QTest::newRow("key without certificate") << args({"--tls-key", "/etc/ssl/server.key"});
 }
 
 void tst_CloudProcess::errors()
@@ -149,15 +157,19 @@ void tst_CloudProcess::configFile_data()
                             "device = 02-54-56-00-00-01=plant.example.org\n"
                             "device = 10.77.0.9:8898\n"
                             "seed-demo = false\n"
+                            "tls-cert = /etc/tavorin-cloud/fullchain.pem\n"
+                            "tls-key = /etc/tavorin-cloud/privkey.pem\n"
                             "\n"
                             "auto-enrol\n";
     QTest::newRow("the file alone")
         << full << args({})
         << ":::8080 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE "
-           "025456000001@plant.example.org:8899 @10.77.0.9:8898 0/0 0/0 enrol";
+           "025456000001@plant.example.org:8899 @10.77.0.9:8898 0/0 0/0 "
+           "tls /etc/tavorin-cloud/fullchain.pem /etc/tavorin-cloud/privkey.pem enrol";
     QTest::newRow("command line wins, repeatable options too")
         << full << args({"--listen", "127.0.0.1:0", "--device", "127.0.0.1:7000", "--seed-demo"})
-        << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 seed enrol";
+        << "127.0.0.1:0 8901 /var/lib/tavorin-cloud/cloud.sqlite QSQLITE @127.0.0.1:7000 0/0 0/0 "
+           "tls /etc/tavorin-cloud/fullchain.pem /etc/tavorin-cloud/privkey.pem seed enrol";
     QTest::newRow("PostgreSQL")
         << QByteArray("db-driver = QPSQL\ndb = tavorin\ndb-host = /run/postgresql\ndb-port = 5433\n"
                       "db-user = cloud\ndb-password = pa ss=\ndb-options = connect_timeout=5\n"
@@ -224,44 +236,114 @@ void tst_CloudProcess::programServesAndQuitsOnSigterm_data()
 {
     QTest::addColumn<QString>("listen");
     QTest::addColumn<QString>("host");
-    QTest::newRow("IPv4") << "127.0.0.1:0" << "127.0.0.1";
-    QTest::newRow("IPv6") << "[::1]:0" << "[::1]";
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("IPv4") << "127.0.0.1:0" << "127.0.0.1" << false;
+    QTest::newRow("IPv6") << "[::1]:0" << "[::1]" << false;
+    QTest::newRow("IPv4 over TLS") << "127.0.0.1:0" << "127.0.0.1" << true;
 }
 
 void tst_CloudProcess::programServesAndQuitsOnSigterm()
 {
     QFETCH(QString, listen);
     QFETCH(QString, host);
+    QFETCH(bool, tls);
+    const TestCertificate certificate;
+    QStringList arguments{QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"), listen,
+                          QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
+                          QStringLiteral(":memory:"), QStringLiteral("--seed-demo")};
+    if (tls) {
+        QVERIFY(certificate.isValid());
+        arguments << QStringLiteral("--tls-cert") << certificate.certificateFile() << QStringLiteral("--tls-key")
+                  << certificate.keyFile();
+    }
     QProcess program;
-    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
-                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"), listen,
-                   QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
-                   QStringLiteral(":memory:"), QStringLiteral("--seed-demo")});
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH), arguments);
     QVERIFY(program.waitForStarted());
     QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
     const QString line = QString::fromUtf8(program.readLine());
-    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://%1:\\d+), relay on port (\\d+)")
-                                              .arg(QRegularExpression::escape(host)))
-                           .match(line);
+    const QString said = tls ? QStringLiteral("HTTPS on (https://%1:\\d+), relay over TLS on port (\\d+)")
+                             : QStringLiteral("HTTP on (http://%1:\\d+), relay on port (\\d+)");
+    const auto match = QRegularExpression(said.arg(QRegularExpression::escape(host))).match(line);
     QVERIFY2(match.hasMatch(), qPrintable(line));
+    const QString login = QStringLiteral("/api.php/User/login/account/demo/password/") + QString::fromLatin1(md5Hex("demo123"));
+    const QHostAddress address(host.mid(host.startsWith(u'[') ? 1 : 0).remove(u']'));
+    const quint16 relayPort = match.captured(2).toUShort();
+
+    std::optional<CertificateTrust> trust;
+    if (tls) {
+        trust.emplace(certificate.certificate());
+        // curl as a client of its own: it gets in with the certificate, not without.
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--cacert"), certificate.certificateFile(),
+                                            match.captured(1) + login});
+        QVERIFY(curl.waitForFinished(10000));
+        QVERIFY2(curl.readAllStandardOutput().contains(R"("status":"1")"), curl.readAllStandardError().constData());
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-sS"), match.captured(1) + login});
+        QVERIFY(curl.waitForFinished(10000));
+        QCOMPARE(curl.exitCode(), 60); // the peer's certificate cannot be checked
+        // A client that does not speak TLS hears nothing but the close.
+        QTcpSocket plain;
+        plain.connectToHost(address, relayPort);
+        QVERIFY(plain.waitForConnected(5000));
+        plain.write("nobody\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return plain.state() == QAbstractSocket::UnconnectedState; }, 5000));
+        QVERIFY(!plain.readAll().contains("NO"));
+    }
 
     CloudTestClient client(match.captured(1));
-    const Json reply = client.get(QStringLiteral("/api.php/User/login/account/demo/password/")
-                                  + QString::fromLatin1(md5Hex("demo123")))
-                           .json();
+    const HttpResult answer = client.get(login);
+    const Json reply = answer.json();
+    QVERIFY2(reply.is_object(), qPrintable(QStringLiteral("error %1: %2").arg(answer.error).arg(QString::fromUtf8(answer.body))));
     QCOMPARE(str(reply["status"]), u"1");
 
-    QTcpSocket relay;
-    relay.connectToHost(QHostAddress(host.mid(host.startsWith(u'[') ? 1 : 0).remove(u']')),
-                        match.captured(2).toUShort());
+    QSslSocket relay;
+    if (tls)
+        relay.connectToHostEncrypted(host.startsWith(u'[') ? address.toString() : host, relayPort);
+    else
+        relay.connectToHost(address, relayPort);
     relay.write("nobody\r\n");
     QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
+    QCOMPARE(relay.isEncrypted(), tls);
     QCOMPARE(relay.readAll(), QByteArray("NO"));
 
     ::kill(pid_t(program.processId()), SIGTERM);
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 0);
+}
+
+void tst_CloudProcess::tlsFilesThatCannotServe_data()
+{
+    QTest::addColumn<QString>("certificate"); // "cert", "key" or a missing file
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("no certificate file") << "missing" << "key" << "--tls-cert: cannot read ";
+    QTest::newRow("the key as certificate") << "key" << "key" << "--tls-cert: " ;
+    QTest::newRow("the certificate as key") << "cert" << "cert" << "--tls-key: ";
+    QTest::newRow("no key file") << "cert" << "missing" << "--tls-key: cannot read ";
+}
+
+// Refused at start, with the file and why, rather than at each client's handshake.
+void tst_CloudProcess::tlsFilesThatCannotServe()
+{
+    QFETCH(QString, certificate);
+    QFETCH(QString, key);
+    QFETCH(QString, error);
+    const TestCertificate made;
+    QVERIFY(made.isValid());
+    const auto file = [&made](const QString &which) {
+        return which == u"cert" ? made.certificateFile() : which == u"key" ? made.keyFile() : QStringLiteral("/nonexistent.pem");
+    };
+    QProcess program;
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
+                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--tls-cert"), file(certificate),
+                   QStringLiteral("--tls-key"), file(key)});
+    QVERIFY(program.waitForFinished(5000));
+    QCOMPARE(program.exitCode(), 1);
+    const QString said = QString::fromUtf8(program.readAllStandardError());
+    QVERIFY2(said.startsWith(QStringLiteral("tavorin-cloud: ") + error), qPrintable(said));
 }
 
 void tst_CloudProcess::programAnswersAndListsFeedback()

@@ -5,10 +5,13 @@
 
 #include "CloudServer.h"
 #include "CloudThrottle.h"
+#include "CloudTlsFiles.h"
 #include "HttpRequestScanner.h"
 #include "ProcessUsage.h"
+#include "TestCertificate.h"
 
 #include <QCryptographicHash>
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -88,6 +91,7 @@ private slots:
     void capPerAddressRefuses();
     void capInAllMakesNewOnesWait();
     void relayCapPerAddress();
+    void tlsHandshakesCountAndEnd();
     void answeredRequestsLeaveNoMemory();
     void throttleBacksOff();
     void throttleGroupsIpv6ByNetwork();
@@ -300,6 +304,40 @@ void tst_CloudLimits::relayCapPerAddress()
     QVERIFY(!one.closed && !two.closed);
     one.send("nobody\r\n");
     QVERIFY(one.waitFor("NO"));
+}
+
+// With TLS a connection counts from its first byte, not from the end of its
+// handshake; one that never finishes its handshake, or does not speak TLS at
+// all, is closed without a word.
+void tst_CloudLimits::tlsHandshakesCountAndEnd()
+{
+    const TestCertificate certificate;
+    QVERIFY(certificate.isValid());
+    QString error;
+    const auto tls = CloudTlsFiles::serverConfiguration(certificate.certificateFile(), certificate.keyFile(), &error);
+    QVERIFY2(tls, qPrintable(error));
+    m_server->setTls(*tls);
+    CloudLimits limits;
+    limits.maxConnectionsPerAddress = 2;
+    limits.requestTimeoutMs = 500;
+    start(limits);
+
+    RawClient silent(m_server->serverPort());
+    RawClient plainHttp(m_server->serverPort());
+    plainHttp.send(SmallGet);
+    RawClient third(m_server->serverPort());
+    QVERIFY(third.waitClosed(400));
+    QVERIFY(third.received.isEmpty());
+    QVERIFY(plainHttp.waitClosed());
+    QVERIFY(!plainHttp.received.contains("HTTP/1.1"));
+    QVERIFY(silent.waitClosed());
+
+    const CertificateTrust trust(certificate.certificate());
+    QSslSocket client;
+    client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_server->serverPort());
+    QVERIFY(QTest::qWaitFor([&] { return client.isEncrypted(); }, WaitMs));
+    client.write(SmallGet);
+    QVERIFY(QTest::qWaitFor([&] { return client.bytesAvailable() > 0 && client.peek(12) == "HTTP/1.1 200"; }, WaitMs));
 }
 
 void tst_CloudLimits::answeredRequestsLeaveNoMemory()

@@ -125,7 +125,7 @@ private slots:
         info.mac = MacAddress::normalized(MacAddress::toText(MacB)).toLower();
         info.name = u"From the cloud"_s;
         info.type = u"1"_s;
-        list.setCloudHost(u"0.0.0.0"_s); // stays offline
+        list.setCloudServer(u"http://0.0.0.0"_s); // stays offline
         list.addAccountDevice(info);
         QCOMPARE(names(list), QStringList({u"Answered again"_s, u"From the cloud"_s}));
     }
@@ -465,7 +465,7 @@ private slots:
     void cloudRecordsGoRemoteAndMergeByMAC()
     {
         DeviceListView list;
-        list.setCloudHost(u"127.0.0.1"_s);
+        list.setCloudServer(u"http://127.0.0.1:8080"_s);
         QStringList fetched;
         int delivered = 0;
         // The picture arrives later, as a fetch over the network does.

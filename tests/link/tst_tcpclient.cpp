@@ -2,9 +2,15 @@
 
 #include "DurationCheck.h"
 #include "TcpClient.h"
+#include "TestCertificate.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -95,6 +101,64 @@ private slots:
         peer->write(thirty);
         QTRY_COMPARE(log.received.size(), 1);
         QCOMPARE(log.received.first(), thirty);
+    }
+
+    // With TLS the link is connected once the server proved itself by the
+    // CloudTls rules; a server this process does not trust ends the attempt
+    // like a refused connection, with a warning that says why.
+    void tlsConnectsOnlyToATrustedServer_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::newRow("trusted") << true;
+        QTest::newRow("not trusted") << false;
+    }
+    void tlsConnectsOnlyToATrustedServer()
+    {
+        QFETCH(bool, trusted);
+        const TestCertificate certificate;
+        QVERIFY(certificate.isValid());
+        QSslConfiguration serverSide = QSslConfiguration::defaultConfiguration();
+        serverSide.setLocalCertificate(certificate.certificate());
+        QFile keyFile(certificate.keyFile());
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        serverSide.setPrivateKey(QSslKey(&keyFile, QSsl::Ec));
+        QSslServer tls;
+        tls.setSslConfiguration(serverSide);
+        QVERIFY(tls.listen(QHostAddress::LocalHost));
+        std::optional<CertificateTrust> trust;
+        if (trusted)
+            trust.emplace(certificate.certificate());
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"^127\\.0\\.0\\.1:%1: TLS refused: "_s.arg(tls.serverPort())));
+
+        TcpClient client;
+        EventLog log(client);
+        QVERIFY(client.connectToHost(u"127.0.0.1"_s, tls.serverPort(), true));
+        if (!trusted) {
+            QTRY_COMPARE(log.events, (QStringList{u"connecting"_s, u"error 3"_s}));
+            QTest::qWait(100); // nothing more: no close of a link that never stood
+            QCOMPARE(log.events.size(), 2);
+            QVERIFY(!client.isConnected());
+            return;
+        }
+        QTRY_COMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s}));
+        QVERIFY(client.isConnected());
+        QTRY_VERIFY(tls.hasPendingConnections());
+        QTcpSocket *peer = tls.nextPendingConnection();
+        QVERIFY(client.sendLine(u"abc"_s));
+        QTRY_COMPARE(peer->bytesAvailable(), 5);
+        QCOMPARE(peer->readAll(), QByteArray("abc\r\n"));
+        peer->write("OK");
+        QTRY_COMPARE(log.received.value(0), QByteArray("OK"));
+
+        // The same client goes plain again for a plain server.
+        QVERIFY(client.connectToHost(u"127.0.0.1"_s, server.serverPort()));
+        QTRY_VERIFY(client.isConnected());
+        QTcpSocket *plainPeer = acceptPeer();
+        QVERIFY(plainPeer);
+        QVERIFY(client.sendLine(u"plain"_s));
+        QTRY_COMPARE(plainPeer->bytesAvailable(), 7);
+        QCOMPARE(plainPeer->readAll(), QByteArray("plain\r\n"));
     }
 
     void peerCloseReportsDisconnect()

@@ -97,6 +97,7 @@ void CliLink::connectTo(LinkRoute style)
     m_session.setLanPort(m_target.port);
     m_session.setRelayHost(m_target.relayHost);
     m_session.setRelayPort(m_target.relayPort);
+    m_session.setTlsHost(m_target.tlsHost);
     m_session.setRoute(style);
 }
 

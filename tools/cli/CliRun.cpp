@@ -4,6 +4,7 @@
 #include "CliLink.h"
 #include "CliSearch.h"
 #include "CliTarget.h"
+#include "CloudTls.h"
 #include "DeviceRecords.h"
 #include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
@@ -66,6 +67,7 @@ void CliRun::start()
     SettingsFile ini(m_request.settingsFile.isEmpty() ? SettingsFile::defaultPath() : m_request.settingsFile);
     ini.load();
     m_stored = ini.devices();
+    m_tlsHost = CloudTls::relayHost(ini.cloudUrl());
 
     static const std::pair<const char *, Command> commands[] = {
         {"search", &CliRun::search},
@@ -91,12 +93,13 @@ void CliRun::start()
 void CliRun::withDevice(Command command)
 {
     QString error;
-    const std::optional<CliTarget> target = resolveCliTarget(
+    std::optional<CliTarget> target = resolveCliTarget(
         m_request.device, m_stored, {m_request.password, environmentPassword()}, &error);
     if (!target) {
         fail(ExitUsage, error);
         return;
     }
+    target->tlsHost = m_tlsHost;
     const int timeoutMs = m_request.timeoutMs ? m_request.timeoutMs : DefaultDeviceTimeoutMs;
     m_link = new CliLink(*target, m_request.broadcast, timeoutMs, this);
     connect(m_link, &CliLink::failed, this, &CliRun::fail);

@@ -57,6 +57,7 @@ private:
     CliRequest m_request;
     Status m_status;
     StoredDevices m_stored;
+    QString m_tlsHost; // CloudTls::relayHost of the settings' cloud server
     CliLink *m_link = nullptr;
     bool m_finished = false;
 };

@@ -17,6 +17,8 @@ struct CliTarget {
     // The stored device's relay, used when the search does not find it.
     QString relayHost;
     quint16 relayPort = 0;
+    // Relay links to this host speak TLS (the cloud server's, when https).
+    QString tlsHost;
     QString password;
     // The stored password cannot be read here and none was given.
     bool passwordSealed = false;

@@ -21,6 +21,8 @@ struct OptionText {
 const OptionText Options[] = {
     {"config", "FILE", "Read options from FILE, one \"name = value\" a line (default /etc/tavorin-cloud/tavorin-cloud.conf when it exists); options on the command line win."},
     {"listen", "ADDR:PORT", "HTTP address (IPv4, [IPv6], 0.0.0.0, [::] or a host name) and port (default 127.0.0.1:8080)."},
+    {"tls-cert", "FILE", "Serve HTTPS and the relay over TLS with this PEM certificate (the server's first, then its chain); needs --tls-key."},
+    {"tls-key", "FILE", "The certificate's private key, PEM, not encrypted (RSA or EC)."},
     {"relay-port", "N", "TCP port of the relay on the same address (default 8900; 0: system's choice)."},
     {"db", "FILE", "Database (default tavorin-cloud.sqlite in the user's data folder; :memory: keeps nothing)."},
     {"db-driver", "NAME", "QtSql driver: QSQLITE (default) or QPSQL, PostgreSQL, with --db as the database name."},
@@ -169,6 +171,12 @@ CloudCommandLine::Outcome CloudCommandLine::parse(const QStringList &arguments,
     m_plan.autoEnrol = m_parser.isSet(QStringLiteral("auto-enrol"));
     m_plan.listFeedback = m_parser.isSet(QStringLiteral("list-feedback"));
     m_plan.verbose = m_parser.isSet(QStringLiteral("verbose"));
+    m_plan.tlsCertificate = m_parser.value(QStringLiteral("tls-cert"));
+    m_plan.tlsKey = m_parser.value(QStringLiteral("tls-key"));
+    if (m_plan.tlsCertificate.isEmpty() != m_plan.tlsKey.isEmpty()) {
+        fail(QStringLiteral("--tls-cert and --tls-key go together"));
+        return Outcome::Error;
+    }
     if (!readListen() || !readDatabase() || !readLimits() || !readDevices() || !readFaults() || !readAnswers())
         return Outcome::Error;
     return Outcome::Run;

@@ -15,6 +15,8 @@ struct CloudPlan {
     quint16 relayPort = 8900;
     quint16 searchPort = 1901; // the relay's device search, inside the LAN sandbox
     CloudDatabase database; // an empty name: defaultDatabase()
+    QString tlsCertificate; // both empty: plain HTTP and relay
+    QString tlsKey;
     bool seedDemo = false;
     bool listFeedback = false;
     bool verbose = false;

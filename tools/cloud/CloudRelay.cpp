@@ -19,7 +19,10 @@ bool CloudRelay::listen(const QHostAddress &address, quint16 port)
 {
     delete m_server;
     m_server = new CloudTcpServer(m_limits, this);
-    connect(m_server, &QTcpServer::newConnection, this, &CloudRelay::acceptPending);
+    if (m_tls)
+        m_server->setTls(*m_tls);
+    // Emitted once a connection can be taken: for TLS after its handshake.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &CloudRelay::acceptPending);
     if (m_server->listen(address, port))
         return true;
     m_error = QStringLiteral("relay port %1: %2").arg(port).arg(m_server->errorString());

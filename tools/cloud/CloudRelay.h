@@ -8,6 +8,9 @@
 
 #include <QHostAddress>
 #include <QObject>
+#include <QSslConfiguration>
+
+#include <optional>
 
 class CloudDeviceSearch;
 class CloudStore;
@@ -29,6 +32,8 @@ public:
 
     // Connection caps of the limits; set before listen().
     void setLimits(const CloudLimits &limits) { m_limits = limits; }
+    // Clients speak TLS (the devices are reached as before); set before listen().
+    void setTls(const QSslConfiguration &configuration) { m_tls = configuration; }
     const CloudLimits &limits() const { return m_limits; }
     bool listen(const QHostAddress &address, quint16 port);
     quint16 port() const;
@@ -56,6 +61,7 @@ private:
     CloudStore &m_store;
     CloudThrottle &m_throttle;
     CloudLimits m_limits;
+    std::optional<QSslConfiguration> m_tls;
     CloudTcpServer *m_server = nullptr;
     QList<RelayTarget> m_targets;
     CloudDeviceSearch *m_search = nullptr;

@@ -118,11 +118,19 @@ void CloudServer::setLimits(const CloudLimits &limits)
     m_api.throttle().setLimits(limits);
 }
 
+void CloudServer::setTls(const QSslConfiguration &configuration)
+{
+    m_tls = configuration;
+    m_relay->setTls(configuration);
+}
+
 bool CloudServer::listen(const QHostAddress &address, quint16 port)
 {
     if (!openDatabase())
         return false;
     auto *tcp = new CloudTcpServer(m_limits, m_http);
+    if (m_tls)
+        tcp->setTls(*m_tls);
     tcp->setAdmitted([limits = m_limits](QTcpSocket *socket) { new CloudHttpGuard(socket, limits); });
     tcp->setRefusal([](QTcpSocket *socket) {
         socket->write(CloudHttpGuard::errorResponse(503, "Service Unavailable"));
@@ -161,7 +169,7 @@ QString CloudServer::baseUrl() const
     const QString host = m_address.protocol() == QAbstractSocket::IPv6Protocol
         ? u'[' + m_address.toString() + u']'
         : m_address.toString();
-    return QStringLiteral("http://%1:%2").arg(host).arg(m_port);
+    return QStringLiteral("%1://%2:%3").arg(scheme(), host).arg(m_port);
 }
 
 void CloudServer::setFault(const CloudFault &fault)
@@ -234,7 +242,7 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     qCDebug(lcCloudServer) << seen.method << loggedPath(parsed.segments) << seen.body.size() << "bytes";
     parsed.remoteIp = request.remoteAddress().toString();
     const QByteArray host = request.value("Host");
-    parsed.baseUrl = isHostHeader(host) ? QStringLiteral("http://") + QString::fromLatin1(host)
+    parsed.baseUrl = isHostHeader(host) ? scheme() + QStringLiteral("://") + QString::fromLatin1(host)
                                         : baseUrl();
     if (seen.contentType.startsWith("multipart/form-data"))
         CloudRequestParse::multipartForm(seen.contentType, seen.body, parsed.fields, parsed.files,

@@ -15,10 +15,12 @@
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <QSslConfiguration>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 class CloudHttpServer;
 class QHttpServerRequest;
@@ -48,12 +50,15 @@ public:
                       const QString &driver = QStringLiteral("QSQLITE"),
                       const QString &options = {});
     bool openDatabase(const CloudDatabase &database);
+    // HTTPS and the relay over TLS (CloudTlsFiles); before listen() and listenRelay().
+    void setTls(const QSslConfiguration &configuration);
+    bool usesTls() const { return m_tls.has_value(); }
     // HTTP; port 0 lets the system choose.
     bool listen(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     bool listenRelay(const QHostAddress &address = QHostAddress::LocalHost, quint16 port = 0);
     quint16 serverPort() const { return m_port; }
     quint16 relayPort() const;
-    // "http://127.0.0.1:PORT"
+    // "http://127.0.0.1:PORT", https with TLS
     QString baseUrl() const;
     QString errorString() const { return m_error; }
 
@@ -96,6 +101,7 @@ private:
     };
     void serve(const QHttpServerRequest &request, QHttpServerResponder &&responder,
                QTcpSocket *socket);
+    QString scheme() const { return m_tls ? QStringLiteral("https") : QStringLiteral("http"); }
     CloudFault faultFor(const QString &path) const;
     CloudResponse respond(const CloudRequest &request);
     CloudResponse applyFault(const CloudFault &fault, const QHttpServerRequest &request,
@@ -114,6 +120,7 @@ private:
     bool m_databaseOpen = false;
     quint16 m_port = 0;
     QHostAddress m_address;
+    std::optional<QSslConfiguration> m_tls;
     CloudFault m_fault;
     QList<std::pair<QString, CloudFault>> m_pathFaults;
     CloudLimits m_limits;

@@ -2,25 +2,38 @@
 
 #include "CloudAdmin.h"
 
-#include <QTcpSocket>
+#include <QSslSocket>
 #include <QTimer>
+
+#include <unistd.h>
+
+namespace {
+// Accepted sockets wait here only until the event loop hands them out.
+constexpr int MaxPending = 8;
+} // namespace
 
 CloudTcpServer::CloudTcpServer(const CloudLimits &limits, QObject *parent)
     : QTcpServer(parent)
     , m_limits(limits)
 {
-    // Accepted sockets wait here only until the event loop hands them out.
-    setMaxPendingConnections(8);
+    setMaxPendingConnections(MaxPending);
     connect(this, &QTcpServer::acceptError, this, &CloudTcpServer::retryAccepting);
 }
 
-QTcpSocket *CloudTcpServer::nextPendingConnection()
+void CloudTcpServer::incomingConnection(qintptr handle)
 {
-    while (QTcpSocket *socket = QTcpServer::nextPendingConnection()) {
-        if (admit(socket))
-            return socket;
+    QTcpSocket *socket = m_tls ? new QSslSocket(this) : new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        ::close(int(handle));
+        delete socket;
+        return;
     }
-    return nullptr;
+    if (!admit(socket))
+        return;
+    if (m_tls)
+        startHandshake(socket);
+    else
+        addPendingConnection(socket);
 }
 
 bool CloudTcpServer::admit(QTcpSocket *socket)
@@ -31,7 +44,7 @@ bool CloudTcpServer::admit(QTcpSocket *socket)
         qCInfo(lcCloudServer) << "too many connections from" << address.toString();
         if (fromAddress == 0)
             m_perAddress.remove(address);
-        if (m_refusal)
+        if (m_refusal && !m_tls)
             m_refusal(socket);
         socket->disconnectFromHost();
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
@@ -39,12 +52,41 @@ bool CloudTcpServer::admit(QTcpSocket *socket)
         return false;
     }
     ++fromAddress;
-    if (++m_total >= m_limits.maxConnections)
+    if (++m_total >= m_limits.maxConnections) {
+        // QTcpServer goes on accepting in its current round unless its queue
+        // counts as full: the rest wait in the system's backlog.
+        setMaxPendingConnections(0);
         pauseAccepting();
+    }
     connect(socket, &QObject::destroyed, this, [this, address] { release(address); });
     if (m_admitted)
         m_admitted(socket);
     return true;
+}
+
+// A handshake that fails or does not end within a request's time closes the
+// connection; nobody but this server has seen it.
+void CloudTcpServer::startHandshake(QTcpSocket *socket)
+{
+    auto *tls = static_cast<QSslSocket *>(socket);
+    auto *deadline = new QTimer(tls);
+    deadline->setSingleShot(true);
+    const auto drop = [tls] {
+        tls->abort();
+        tls->deleteLater();
+    };
+    connect(deadline, &QTimer::timeout, tls, drop);
+    const auto failed = connect(tls, &QAbstractSocket::errorOccurred, tls, drop);
+    const auto closed = connect(tls, &QAbstractSocket::disconnected, tls, &QObject::deleteLater);
+    connect(tls, &QSslSocket::encrypted, this, [this, tls, deadline, failed, closed] {
+        delete deadline;
+        disconnect(failed);
+        disconnect(closed);
+        addPendingConnection(tls);
+    });
+    tls->setSslConfiguration(*m_tls);
+    deadline->start(m_limits.requestTimeoutMs);
+    tls->startServerEncryption();
 }
 
 void CloudTcpServer::release(const QHostAddress &address)
@@ -52,8 +94,10 @@ void CloudTcpServer::release(const QHostAddress &address)
     const auto found = m_perAddress.find(address);
     if (found != m_perAddress.end() && --*found <= 0)
         m_perAddress.erase(found);
-    if (m_total-- == m_limits.maxConnections)
+    if (m_total-- == m_limits.maxConnections) {
+        setMaxPendingConnections(MaxPending);
         resumeAccepting();
+    }
 }
 
 void CloudTcpServer::retryAccepting()

@@ -3,6 +3,7 @@
 #include "CloudAdmin.h"
 #include "CloudCommandLine.h"
 #include "CloudServer.h"
+#include "CloudTlsFiles.h"
 #include "FileDescriptors.h"
 
 #include <QCoreApplication>
@@ -106,12 +107,20 @@ int main(int argc, char *argv[])
     server.setRelayFault(plan.relayFault);
     for (const RelayTarget &device : plan.devices)
         server.relay().addTarget(device);
+    if (!plan.tlsCertificate.isEmpty()) {
+        QString error;
+        const auto tls = CloudTlsFiles::serverConfiguration(plan.tlsCertificate, plan.tlsKey, &error);
+        if (!tls)
+            return failWith(error, 1);
+        server.setTls(*tls);
+    }
     const bool searching = server.enableDeviceSearch(plan.searchPort);
     if (!server.listen(plan.address, plan.port) || !server.listenRelay(plan.address, plan.relayPort))
         return failWith(server.errorString(), 1);
 
-    std::printf("tavorin-cloud: HTTP on %s, relay on port %u%s, database %s\n",
-                qPrintable(server.baseUrl()), unsigned(server.relayPort()),
+    const char *tls = server.usesTls() ? " over TLS" : "";
+    std::printf("tavorin-cloud: %s on %s, relay%s on port %u%s, database %s\n",
+                server.usesTls() ? "HTTPS" : "HTTP", qPrintable(server.baseUrl()), tls, unsigned(server.relayPort()),
                 searching ? " (with device search)" : "", qPrintable(database.name));
     std::fflush(stdout);
     quitOnSignals(app);
