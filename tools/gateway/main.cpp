@@ -1,6 +1,7 @@
 // tavorin-gateway: the devices on MQTT (with Home Assistant discovery) and
 // Modbus TCP, one kept session per device.
 
+#include "EpollEventDispatcher.h"
 #include "FileDescriptors.h"
 #include "Gateway.h"
 #include "GatewayConfig.h"
@@ -46,9 +47,8 @@ int main(int argc, char *argv[])
 {
     // A link for each of up to a thousand devices.
     reserveFileDescriptors(LinkDescriptorCount);
-    // Qt's own event dispatcher: GLib's costs a third more CPU with a
-    // thousand sockets, and the gateway has no GLib-based library to serve.
-    qputenv("QT_NO_GLIB", "1");
+    // Before the application, which would make Qt's own.
+    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-gateway"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
