@@ -23,15 +23,14 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    m_retryTimer.setSingleShot(true);
     m_answerTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &DeviceLink::connectNow);
     connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
     connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
     connectDecoder();
     m_session.setPassword(m_options.target.password);
+    m_session.setRetryLastMs(m_options.reconnectMaxMs);
 }
 
 DeviceLink::~DeviceLink()
@@ -62,11 +61,8 @@ void DeviceLink::setLanAddress(const QString &host)
     m_options.target.port = Ports::deviceTcp;
     m_route = LinkRoute::Lan;
     // A device found again at once is tried again at once.
-    if (moved || (!m_online && m_retryTimer.isActive())) {
-        m_retryTimer.stop();
-        m_retryMs = FirstRetryMs;
+    if (moved || (!m_online && m_session.msToRetry() >= 0))
         connectNow();
-    }
 }
 
 void DeviceLink::takeSearchReply(const SearchReply &reply)
@@ -138,18 +134,16 @@ QString DeviceLink::where() const
 
 void DeviceLink::linkLost(const QString &why)
 {
-    if (m_retryTimer.isActive())
+    if (m_session.msToRetry() >= 0)
         return;
-    m_session.setRoute(LinkRoute::None);
+    m_session.reconnectLater();
     m_online = false;
     m_answerTimer.stop();
     setAvailable(false);
     failAll(std::exchange(m_sent, {}));
     failAll(std::exchange(m_queue, {}));
     qCWarning(lcGatewayDevice).noquote()
-        << m_options.target.label << why << QStringLiteral("; next attempt in %1 ms").arg(m_retryMs);
-    m_retryTimer.start(m_retryMs);
-    m_retryMs = std::min(m_retryMs * 2, m_options.reconnectMaxMs);
+        << m_options.target.label << why << QStringLiteral("; next attempt in %1 ms").arg(m_session.msToRetry());
 }
 
 void DeviceLink::command(const QByteArray &payload, Done done)
@@ -256,7 +250,6 @@ void DeviceLink::readEverything()
         m_queue.last().done = [this](bool ok) {
             if (!ok)
                 return;
-            m_retryMs = FirstRetryMs;
             m_reportAll = false;
             emit described();
             setAvailable(true);

@@ -1,6 +1,6 @@
 #pragma once
-// One device kept by the gateway: connects (and reconnects with a growing
-// pause), proves the password, reads what the device has, then keeps its
+// One device kept by the gateway: connects (and reconnects with the
+// session's growing pause), proves the password, reads what the device has, then keeps its
 // state current: outputs from the answers to commands, inputs from the
 // device's own reports, and inputs, PWM channels and registers read when
 // polled. What is queued goes out in one write and the device answers it in
@@ -49,7 +49,6 @@ class DeviceLink : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int FirstRetryMs = 500;
     // A device that misses this many answers in a row is taken as gone.
     static constexpr int MissedAnswersLimit = 3;
 
@@ -119,9 +118,7 @@ private:
     DeviceSession m_session;
     DeviceReplyDecoder m_decoder;
     DeviceState m_state;
-    QTimer m_retryTimer;
     QTimer m_answerTimer;
-    int m_retryMs = FirstRetryMs;
     LinkRoute m_route = LinkRoute::Lan;
     QQueue<Request> m_queue;
     // Sent, in the order the answers come.
