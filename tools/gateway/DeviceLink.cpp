@@ -211,15 +211,15 @@ void DeviceLink::finishRequest(bool ok)
 
 void DeviceLink::requestTimedOut()
 {
-    // What the device left unanswered in the round counts as one miss.
-    const QQueue<Request> missed = std::exchange(m_sent, {});
     qCWarning(lcGatewayDevice).noquote()
-        << m_options.target.label << "did not answer request" << missed.head().payload.left(1).toHex();
-    failAll(missed);
-    if (++m_missedAnswers >= MissedAnswersLimit) {
-        linkLost(QStringLiteral("stopped answering"));
+        << m_options.target.label << "did not answer request" << m_sent.head().payload.left(1).toHex();
+    // A device that misses its first round, or too many answers later, gets
+    // a fresh link; otherwise what it left unanswered counts as one miss.
+    if (!m_available || ++m_missedAnswers >= MissedAnswersLimit) {
+        linkLost(m_available ? QStringLiteral("stopped answering") : QStringLiteral("did not answer at connect"));
         return;
     }
+    failAll(std::exchange(m_sent, {}));
     sendNext();
 }
 
@@ -246,9 +246,10 @@ void DeviceLink::readEverything()
         }
         queueRead(DeviceRequest::readChannelNames());
         queueStateReads(true);
-        // The last read of the round makes the device available.
-        m_queue.last().done = [this](bool ok) {
-            if (!ok)
+        // The last answer of the round, even a refusal, makes the device
+        // available; a link lost meanwhile does not.
+        m_queue.last().done = [this](bool) {
+            if (!m_online)
                 return;
             m_reportAll = false;
             emit described();
