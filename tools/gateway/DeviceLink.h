@@ -1,9 +1,9 @@
 #pragma once
 // One device kept by the gateway: connects (and reconnects with the
-// session's growing pause), proves the password, reads what the device has, then keeps its
-// state current: outputs from the answers to commands, inputs from the
-// device's own reports, and inputs, PWM channels and registers read when
-// polled. What is queued goes out in one write and the device answers it in
+// session's growing pause), proves the password, reads what the device has,
+// then keeps its state current: outputs from the answers to commands (and
+// the device's own reports), inputs from its reports, and inputs, PWM
+// channels and registers read when polled. What is queued goes out in one write and the device answers it in
 // order; the next write waits for those answers. Commands go before reads.
 
 #include "CliTarget.h"
