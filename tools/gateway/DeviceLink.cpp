@@ -213,10 +213,16 @@ void DeviceLink::requestTimedOut()
 {
     qCWarning(lcGatewayDevice).noquote()
         << m_options.target.label << "did not answer request" << m_sent.head().payload.left(1).toHex();
-    // A device that misses its first round, or too many answers later, gets
-    // a fresh link; otherwise what it left unanswered counts as one miss.
-    if (!m_available || ++m_missedAnswers >= MissedAnswersLimit) {
-        linkLost(m_available ? QStringLiteral("stopped answering") : QStringLiteral("did not answer at connect"));
+    if (++m_missedAnswers >= MissedAnswersLimit) {
+        linkLost(QStringLiteral("stopped answering"));
+        return;
+    }
+    // At connect the answers of a slow device (or of a busy LAN) are still on
+    // their way: waiting again beats asking twice. Later, what the device
+    // left unanswered in a round counts as one miss and the next round asks
+    // afresh.
+    if (!m_available) {
+        m_answerTimer.start(m_options.requestTimeoutMs);
         return;
     }
     failAll(std::exchange(m_sent, {}));
