@@ -37,7 +37,7 @@ const char *const Description =
     "2k+1 = duty and frequency of PWM k+1, input registers = registers x 10.\n"
     "\n"
     "Logging categories (QT_LOGGING_RULES): tavorin.gateway, tavorin.gateway.device,\n"
-    "tavorin.gateway.mqtt, tavorin.gateway.modbus, tavorin.tcp.\n"
+    "tavorin.gateway.mqtt, tavorin.gateway.modbus, tavorin.gateway.eventloop, tavorin.tcp.\n"
     "Exit codes: 0 stopped by a signal, 1 the configuration cannot be used,\n"
     "2 bad command line.";
 
