@@ -12,6 +12,7 @@
 
 #include <mosquitto.h>
 
+#include <cstdio>
 #include <functional>
 
 namespace GatewayBench {
@@ -24,13 +25,18 @@ inline quint16 freeTcpPort()
 
 // Without Nagle's delay on the broker's side too (mosquitto's
 // set_tcp_nodelay, off by default): the figures are the gateway's, not 40 ms
-// of delayed acknowledgements.
+// of delayed acknowledgements. Nor does the broker drop messages for a
+// benchmark client that falls behind (max_queued_messages, 1000 by default,
+// counts QoS 0 messages to a connected client too): every one is counted.
 inline bool startBroker(QProcess &broker, quint16 port, const QString &configPath)
 {
     QFile config(configPath);
     if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
-    config.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n").arg(port).toUtf8());
+    config.write(QStringLiteral("listener %1 127.0.0.1\nallow_anonymous true\nset_tcp_nodelay true\n"
+                                "max_queued_messages 0\n")
+                     .arg(port)
+                     .toUtf8());
     config.close();
     broker.setProcessChannelMode(QProcess::MergedChannels);
     broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), configPath});
@@ -87,8 +93,11 @@ public:
         QElapsedTimer clock;
         clock.start();
         while (!m_done && clock.elapsed() < timeoutMs) {
-            if (mosquitto_loop(m_mosq, 10, 100) != MOSQ_ERR_SUCCESS)
+            const int rc = mosquitto_loop(m_mosq, 10, 100);
+            if (rc != MOSQ_ERR_SUCCESS) {
+                std::fprintf(stderr, "benchmark client: %s\n", mosquitto_strerror(rc));
                 return false;
+            }
         }
         return m_done;
     }

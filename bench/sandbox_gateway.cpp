@@ -75,7 +75,8 @@ int main(int argc, char **argv)
     if (all)
         std::printf("gateway_%d_all_available_ms: %lld ms\n", count, allMs);
     else
-        std::printf("gateway_%d_all_available_ms: failed (%lld of %d after 60 s)\n", count, qint64(online.size()), count);
+        std::printf("gateway_%d_all_available_ms: failed (%lld of %d after %lld ms)\n", count, qint64(online.size()), count,
+                    allMs);
 
     // Idle: nothing asked of it but its own reads.
     QThread::sleep(2);

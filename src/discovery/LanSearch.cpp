@@ -17,7 +17,7 @@ constexpr int ReceiveBufferBytes = 2 * 1024 * 1024;
 // Replies handed on per turn of the event loop, at most. Short, because a
 // repaint that falls due during a slice waits for its end, and the next
 // slice follows at once when nothing else is waiting.
-constexpr qint64 DeliverSliceNs = 2'000'000;
+constexpr qint64 DefaultDeliverSliceNs = 2'000'000;
 
 } // namespace
 
@@ -29,6 +29,7 @@ LanSearch::LanSearch(quint16 APort, const QString &broadcastAddress, QObject *pa
     , m_socket(new QUdpSocket(this))
     , m_timeout(new QTimer(this))
     , m_deliverTimer(new QTimer(this))
+    , m_deliverSliceNs(DefaultDeliverSliceNs)
 {
     m_deliverTimer->setSingleShot(true);
     m_deliverTimer->setInterval(0);
@@ -105,7 +106,7 @@ void LanSearch::deliverReplies()
 {
     QElapsedTimer slice;
     slice.start();
-    while (m_nextReply < m_replies.size() && slice.nsecsElapsed() < DeliverSliceNs) {
+    while (m_nextReply < m_replies.size() && (m_deliverSliceNs == 0 || slice.nsecsElapsed() < m_deliverSliceNs)) {
         // The owner may search again from its handler, which reads more.
         const SearchReply reply = m_replies.at(m_nextReply++);
         emit replyReceived(reply);

@@ -5,7 +5,7 @@
 // socket is emptied into a queue at once and the replies are handed on in
 // slices of a few milliseconds per turn of the event loop: the kernel's
 // buffer does not overflow while the owner builds rows, and the window keeps
-// painting.
+// painting. A program without a window takes them all in one turn.
 
 #include "SearchReply.h"
 
@@ -40,6 +40,9 @@ public:
     // The port setListening binds: the search port unless set here (0: the
     // system chooses). Devices answer the port the request came from.
     void setLocalPort(quint16 port) { m_localPort = port; }
+    // How long one turn of the event loop hands replies on (2 ms unless set);
+    // 0: every reply read so far, at once.
+    void setDeliverSliceNs(qint64 ns) { m_deliverSliceNs = ns; }
 
     // Sends the request when the endpoint is open (false when that send
     // fails) and starts the time-out unless it is already running.
@@ -65,4 +68,5 @@ private:
     QTimer *m_deliverTimer;
     QList<SearchReply> m_replies;
     qsizetype m_nextReply = 0;
+    qint64 m_deliverSliceNs;
 };

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 const QString RemoteNone = QStringLiteral("0.0.0.0");
 }
@@ -138,10 +140,24 @@ void DeviceSession::handleTcpError(TcpError error)
 
 void DeviceSession::retryLater()
 {
-    if (m_route == LinkRoute::None || (m_route == LinkRoute::Relay && m_relayHost == RemoteNone))
+    if (m_retry->isActive() || m_route == LinkRoute::None || (m_route == LinkRoute::Relay && m_relayHost == RemoteNone))
         return;
-    m_retry->start(m_retryMs);
-    m_retryMs = std::min(2 * m_retryMs, RetryLastMs);
+    m_retry->start(std::min(m_retryMs, m_retryLastMs));
+    m_retryMs = std::min(2 * m_retryMs, m_retryLastMs);
+}
+
+void DeviceSession::reconnectLater()
+{
+    const LinkRoute route = std::exchange(m_route, LinkRoute::None);
+    m_linkState = LinkState::Disconnected;
+    m_tcpClient->disconnectFromHost();
+    m_route = route;
+    retryLater();
+}
+
+int DeviceSession::msToRetry() const
+{
+    return m_retry->remainingTime();
 }
 
 void DeviceSession::handleReceive(const QByteArray &ABuf)

@@ -51,6 +51,14 @@ public:
     // Connects (LAN, remote) or disconnects (default). With no link to make
     // the state becomes LinkState::Disconnected without a linkStateChanged.
     void setRoute(LinkRoute style);
+    // For an owner that gave up on the link (a refused password, a device
+    // that stopped answering): closes it without a report and connects
+    // again by the same route after the back-off, as after a fall.
+    void reconnectLater();
+    // Milliseconds until the next attempt of the back-off; -1 when none waits.
+    int msToRetry() const;
+    // The longest wait of the back-off (RetryLastMs unless set).
+    void setRetryLastMs(int ms) { m_retryLastMs = ms; }
     LinkRoute route() const { return m_route; }
     LinkState linkState() const { return m_linkState; }
     void setLinkState(LinkState state);
@@ -99,12 +107,14 @@ private:
     void handleReceive(const QByteArray &ABuf);
     void dropReceived();
     // Waits, then connects again by the same route; the wait grows each time.
+    // A wait already running is kept.
     void retryLater();
     void connectByRoute();
 
     TcpClient *m_tcpClient;
     QTimer *m_retry;
     int m_retryMs = RetryFirstMs;
+    int m_retryLastMs = RetryLastMs;
     DurationCheck m_passwordWindow{PasswordWindowMs};
     LinkRoute m_route = LinkRoute::None;
     LinkState m_linkState = LinkState::Disconnected;

@@ -137,6 +137,30 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(dev.linkState(), LinkState::Unverified, 5000);
     }
 
+    // An owner that gave up on a link (the gateway, when a device stops
+    // answering) closes it without a report and gets it back after the
+    // back-off, as after a fall.
+    void ownerGivingUpReconnectsAfterTheBackOff()
+    {
+        DeviceRow dev;
+        dev.applySearchReply(loopbackReply());
+        QTcpSocket *peer = acceptPeer();
+        QVERIFY(peer);
+        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
+        peer->write("OK");
+        QTRY_COMPARE(dev.linkState(), LinkState::Online);
+        QSignalSpy reports(dev.session(), &DeviceSession::linkStateChanged);
+        dev.session()->reconnectLater();
+        QVERIFY(dev.session()->msToRetry() > DeviceSession::RetryFirstMs / 2);
+        QTRY_COMPARE(peer->state(), QAbstractSocket::UnconnectedState);
+        QVERIFY(!server.hasPendingConnections());
+        QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+        QVERIFY(acceptPeer());
+        // The close went unreported: the first report is the new attempt.
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.first().at(1).value<LinkState>(), LinkState::Connecting);
+    }
+
     // On the LAN a device that drops the link within 1200 ms refused the
     // password; through the relay only "NO" means that.
     void closeDecidesTheState_data()

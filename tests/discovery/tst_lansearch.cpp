@@ -78,11 +78,23 @@ private slots:
         QCOMPARE(ipv4Text(rcd.ipv4), u"10.77.0.2"_s);
     }
 
-    void aThousandRepliesAllArriveWhileTheLoopKeepsTurning()
+    void aThousandRepliesAllArrive_data()
     {
+        QTest::addColumn<qint64>("sliceNs"); // -1: the default
+        QTest::addColumn<bool>("inOneTurn");
+        QTest::newRow("in slices while the loop keeps turning") << qint64(-1) << false;
+        QTest::newRow("at once without a window") << qint64(0) << true;
+    }
+
+    void aThousandRepliesAllArrive()
+    {
+        QFETCH(qint64, sliceNs);
+        QFETCH(bool, inOneTurn);
         constexpr int Devices = 1021;
         const quint16 port = freeUdpPort();
         LanSearch searcher(port, u"127.0.0.1"_s);
+        if (sliceNs >= 0)
+            searcher.setDeliverSliceNs(sliceNs);
         QVERIFY(searcher.setListening(true));
         // An owner that takes a while per reply, as building a row does.
         int delivered = 0, turnsBetween = 0;
@@ -102,7 +114,7 @@ private slots:
         for (int i = 0; i < Devices; ++i)
             devices.writeDatagram(withByte(14, char(i)), QHostAddress::LocalHost, port);
         QTRY_COMPARE_WITH_TIMEOUT(delivered, Devices, 10000);
-        QVERIFY2(turnsBetween > 0, "every reply was handed on in one turn of the event loop");
+        QCOMPARE(turnsBetween == 0, inOneTurn);
     }
 
     void heldPortIsReported()

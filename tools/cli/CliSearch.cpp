@@ -8,6 +8,8 @@ CliSearch::CliSearch(const QString &broadcast, QObject *parent)
     : QObject(parent)
     , m_search(Ports::searchUdp, broadcast)
 {
+    // No window to keep painting: every reply is handed on as soon as it is read.
+    m_search.setDeliverSliceNs(0);
     connect(&m_search, &LanSearch::replyReceived, this, [this](const SearchReply &reply) {
         const QString mac = MacAddress::toText(reply.mac);
         if (!m_seen.contains(mac)) {

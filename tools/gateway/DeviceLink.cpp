@@ -23,15 +23,14 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    m_retryTimer.setSingleShot(true);
     m_answerTimer.setSingleShot(true);
-    connect(&m_retryTimer, &QTimer::timeout, this, &DeviceLink::connectNow);
     connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
     connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
     connectDecoder();
     m_session.setPassword(m_options.target.password);
+    m_session.setRetryLastMs(m_options.reconnectMaxMs);
 }
 
 DeviceLink::~DeviceLink()
@@ -62,11 +61,8 @@ void DeviceLink::setLanAddress(const QString &host)
     m_options.target.port = Ports::deviceTcp;
     m_route = LinkRoute::Lan;
     // A device found again at once is tried again at once.
-    if (moved || (!m_online && m_retryTimer.isActive())) {
-        m_retryTimer.stop();
-        m_retryMs = FirstRetryMs;
+    if (moved || (!m_online && m_session.msToRetry() >= 0))
         connectNow();
-    }
 }
 
 void DeviceLink::takeSearchReply(const SearchReply &reply)
@@ -138,24 +134,16 @@ QString DeviceLink::where() const
 
 void DeviceLink::linkLost(const QString &why)
 {
-    if (m_retryTimer.isActive())
+    if (m_session.msToRetry() >= 0)
         return;
-    m_session.setRoute(LinkRoute::None);
+    m_session.reconnectLater();
     m_online = false;
     m_answerTimer.stop();
     setAvailable(false);
-    std::optional<Request> pending = std::exchange(m_pending, std::nullopt);
-    QQueue<Request> queue = std::exchange(m_queue, {});
-    if (pending && pending->done)
-        pending->done(false);
-    for (const Request &request : std::as_const(queue)) {
-        if (request.done)
-            request.done(false);
-    }
+    failAll(std::exchange(m_sent, {}));
+    failAll(std::exchange(m_queue, {}));
     qCWarning(lcGatewayDevice).noquote()
-        << m_options.target.label << why << QStringLiteral("; next attempt in %1 ms").arg(m_retryMs);
-    m_retryTimer.start(m_retryMs);
-    m_retryMs = std::min(m_retryMs * 2, m_options.reconnectMaxMs);
+        << m_options.target.label << why << QStringLiteral("; next attempt in %1 ms").arg(m_session.msToRetry());
 }
 
 void DeviceLink::command(const QByteArray &payload, Done done)
@@ -180,10 +168,16 @@ void DeviceLink::queueRead(const QByteArray &payload, Done done)
 
 void DeviceLink::sendNext()
 {
-    if (m_pending || m_queue.isEmpty() || !m_online)
+    if (!m_sent.isEmpty() || m_queue.isEmpty() || !m_online)
         return;
-    m_pending = m_queue.dequeue();
-    if (!m_session.sendFrame(Framing::packRequest(m_pending->payload))) {
+    // Everything queued in one write: one wake-up of the device and of this
+    // side for a whole round of reads instead of one per request.
+    QByteArray frames;
+    while (!m_queue.isEmpty()) {
+        frames += Framing::packRequest(m_queue.head().payload);
+        m_sent.enqueue(m_queue.dequeue());
+    }
+    if (!m_session.sendFrame(frames)) {
         linkLost(QStringLiteral("could not be written to"));
         return;
     }
@@ -193,10 +187,11 @@ void DeviceLink::sendNext()
 void DeviceLink::takeReply(const QByteArray &payload)
 {
     m_decoder.decode(payload);
-    if (!m_pending || payload.isEmpty())
+    // The device answers in order; anything else is a report of its own.
+    if (m_sent.isEmpty() || payload.isEmpty())
         return;
     const quint8 code = quint8(payload.at(0));
-    const quint8 asked = quint8(m_pending->payload.at(0));
+    const quint8 asked = quint8(m_sent.head().payload.at(0));
     if (code == (asked | ReplyBit))
         finishRequest(true);
     else if (code == Refusal && payload.size() >= 2 && quint8(payload.at(1)) == asked)
@@ -205,9 +200,10 @@ void DeviceLink::takeReply(const QByteArray &payload)
 
 void DeviceLink::finishRequest(bool ok)
 {
-    m_answerTimer.stop();
     m_missedAnswers = 0;
-    const Request done = *std::exchange(m_pending, std::nullopt);
+    const Request done = m_sent.dequeue();
+    if (m_sent.isEmpty())
+        m_answerTimer.stop();
     if (done.done)
         done.done(ok);
     sendNext();
@@ -215,16 +211,30 @@ void DeviceLink::finishRequest(bool ok)
 
 void DeviceLink::requestTimedOut()
 {
-    const Request missed = *std::exchange(m_pending, std::nullopt);
     qCWarning(lcGatewayDevice).noquote()
-        << m_options.target.label << "did not answer request" << missed.payload.left(1).toHex();
-    if (missed.done)
-        missed.done(false);
+        << m_options.target.label << "did not answer request" << m_sent.head().payload.left(1).toHex();
     if (++m_missedAnswers >= MissedAnswersLimit) {
         linkLost(QStringLiteral("stopped answering"));
         return;
     }
+    // At connect the answers of a slow device (or of a busy LAN) are still on
+    // their way: waiting again beats asking twice. Later, what the device
+    // left unanswered in a round counts as one miss and the next round asks
+    // afresh.
+    if (!m_available) {
+        m_answerTimer.start(m_options.requestTimeoutMs);
+        return;
+    }
+    failAll(std::exchange(m_sent, {}));
     sendNext();
+}
+
+void DeviceLink::failAll(const QQueue<Request> &requests)
+{
+    for (const Request &request : requests) {
+        if (request.done)
+            request.done(false);
+    }
 }
 
 void DeviceLink::readEverything()
@@ -241,12 +251,12 @@ void DeviceLink::readEverything()
             queueRead(DeviceRequest::readDeviceName());
         }
         queueRead(DeviceRequest::readChannelNames());
-        queueStateReads();
-        // The last read of the round makes the device available.
-        m_queue.last().done = [this](bool ok) {
-            if (!ok)
+        queueStateReads(true);
+        // The last answer of the round, even a refusal, makes the device
+        // available; a link lost meanwhile does not.
+        m_queue.last().done = [this](bool) {
+            if (!m_online)
                 return;
-            m_retryMs = FirstRetryMs;
             m_reportAll = false;
             emit described();
             setAvailable(true);
@@ -257,19 +267,19 @@ void DeviceLink::readEverything()
 
 void DeviceLink::poll()
 {
-    // A round still queued is not doubled; the first comes with the connect.
-    if (!m_queue.isEmpty() || !m_available)
+    // A round still waiting is not doubled; the first comes with the connect.
+    if (!m_queue.isEmpty() || !m_sent.isEmpty() || !m_available)
         return;
-    queueStateReads();
+    queueStateReads(false);
     sendNext();
 }
 
-void DeviceLink::queueStateReads()
+void DeviceLink::queueStateReads(bool withOutputs)
 {
     using Builder = QByteArray (*)();
     static const Builder reads[4] = {&DeviceRequest::readOutputs, &DeviceRequest::readInputs,
                                      &DeviceRequest::readPwm, &DeviceRequest::readRegisters};
-    for (int kind = 0; kind < 4; ++kind) {
+    for (int kind = withOutputs ? 0 : 1; kind < 4; ++kind) {
         if (m_state.counts[kind] > 0)
             queueRead(reads[kind]());
     }

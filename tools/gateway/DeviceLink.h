@@ -1,9 +1,10 @@
 #pragma once
-// One device kept by the gateway: connects (and reconnects with a growing
-// pause), proves the password, reads what the device has, then keeps its
-// state current: outputs from the answers to commands, inputs from the
-// device's own reports, and inputs, PWM channels and registers read when
-// polled. One request is on the wire at a time; commands go before reads.
+// One device kept by the gateway: connects (and reconnects with the
+// session's growing pause), proves the password, reads what the device has,
+// then keeps its state current: outputs from the answers to commands (and
+// the device's own reports), inputs from its reports, and inputs, PWM
+// channels and registers read when polled. What is queued goes out in one write and the device answers it in
+// order; the next write waits for those answers. Commands go before reads.
 
 #include "CliTarget.h"
 #include "DeviceReplyDecoder.h"
@@ -48,7 +49,6 @@ class DeviceLink : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int FirstRetryMs = 500;
     // A device that misses this many answers in a row is taken as gone.
     static constexpr int MissedAnswersLimit = 3;
 
@@ -75,9 +75,9 @@ public:
     // out (its answer came) or not (refused, no answer in time, no link).
     using Done = std::function<void(bool ok)>;
     void command(const QByteArray &payload, Done done = {});
-    // Reads inputs, PWM channels and registers (and outputs) again, unless a
-    // round is still queued. The gateway polls every device in the same
-    // turn of the event loop, so that their answers are read together.
+    // Reads inputs, PWM channels and registers again, unless a round is
+    // still waiting. The gateway polls every device in the same turn of the
+    // event loop, so that their answers are read together.
     void poll();
 
 signals:
@@ -102,8 +102,11 @@ private:
     void sendNext();
     void finishRequest(bool ok);
     void requestTimedOut();
+    static void failAll(const QQueue<Request> &requests);
     void queueRead(const QByteArray &payload, Done done = {});
-    void queueStateReads();
+    // Inputs, PWM channels and registers; outputs too at a connect (later
+    // they follow the answers to commands).
+    void queueStateReads(bool withOutputs);
     void readEverything();
     void setAvailable(bool available);
     void connectDecoder();
@@ -115,12 +118,11 @@ private:
     DeviceSession m_session;
     DeviceReplyDecoder m_decoder;
     DeviceState m_state;
-    QTimer m_retryTimer;
     QTimer m_answerTimer;
-    int m_retryMs = FirstRetryMs;
     LinkRoute m_route = LinkRoute::Lan;
     QQueue<Request> m_queue;
-    std::optional<Request> m_pending;
+    // Sent, in the order the answers come.
+    QQueue<Request> m_sent;
     int m_missedAnswers = 0;
     bool m_online = false;
     bool m_available = false;

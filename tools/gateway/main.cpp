@@ -1,6 +1,7 @@
 // tavorin-gateway: the devices on MQTT (with Home Assistant discovery) and
 // Modbus TCP, one kept session per device.
 
+#include "EpollEventDispatcher.h"
 #include "FileDescriptors.h"
 #include "Gateway.h"
 #include "GatewayConfig.h"
@@ -36,7 +37,7 @@ const char *const Description =
     "2k+1 = duty and frequency of PWM k+1, input registers = registers x 10.\n"
     "\n"
     "Logging categories (QT_LOGGING_RULES): tavorin.gateway, tavorin.gateway.device,\n"
-    "tavorin.gateway.mqtt, tavorin.gateway.modbus, tavorin.tcp.\n"
+    "tavorin.gateway.mqtt, tavorin.gateway.modbus, tavorin.gateway.eventloop, tavorin.tcp.\n"
     "Exit codes: 0 stopped by a signal, 1 the configuration cannot be used,\n"
     "2 bad command line.";
 
@@ -46,9 +47,8 @@ int main(int argc, char *argv[])
 {
     // A link for each of up to a thousand devices.
     reserveFileDescriptors(LinkDescriptorCount);
-    // Qt's own event dispatcher: GLib's costs a third more CPU with a
-    // thousand sockets, and the gateway has no GLib-based library to serve.
-    qputenv("QT_NO_GLIB", "1");
+    // Before the application, which would make Qt's own.
+    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-gateway"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
