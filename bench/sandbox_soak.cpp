@@ -177,12 +177,15 @@ int rowsNotOnline(const DeviceListView &list)
 // (the fourth MAC byte is the group).
 QByteArray rowSummary(const DeviceListView &list)
 {
+    // Group and state ("02-54-56-02 Password error"): a group stuck in one
+    // state points at its cause.
     QMap<QString, int> notOnline;
     for (int i = 0; i < list.count(); ++i) {
-        if (list.row(i)->linkState() != LinkState::Online)
-            ++notOnline[list.row(i)->macText().left(11)];
+        const DeviceRow *row = list.row(i);
+        if (row->linkState() != LinkState::Online)
+            ++notOnline[row->macText().left(11) + u' ' + DeviceRow::stateText(row->linkState())];
     }
-    QString text = QStringLiteral("rows: %1, not online by group:").arg(list.count());
+    QString text = QStringLiteral("rows: %1, not online by group and state:").arg(list.count());
     for (auto it = notOnline.cbegin(); it != notOnline.cend(); ++it)
         text += QStringLiteral(" %1=%2").arg(it.key()).arg(it.value());
     return text.toUtf8();

@@ -106,8 +106,13 @@ void DeviceSession::handleDisconnect()
     switch (m_route) {
     case LinkRoute::Lan:
         m_passwordWindow.stop();
-        if (m_linkState != LinkState::PasswordError)
-            setLinkState(m_passwordWindow.exceeded() ? LinkState::Disconnected : LinkState::PasswordError);
+        // Only a device that has not accepted the password yet can have
+        // refused it by closing; one that said "OK" and then went away (a
+        // restart) is disconnected and tried again.
+        if (m_linkState == LinkState::Unverified && !m_passwordWindow.exceeded())
+            setLinkState(LinkState::PasswordError);
+        else if (m_linkState != LinkState::PasswordError)
+            setLinkState(LinkState::Disconnected);
         if (m_linkState == LinkState::Disconnected)
             retryLater();
         break;

@@ -161,8 +161,8 @@ private slots:
         QCOMPARE(reports.first().at(1).value<LinkState>(), LinkState::Connecting);
     }
 
-    // On the LAN a device that drops the link within 1200 ms refused the
-    // password; through the relay only "NO" means that.
+    // On the LAN a device that drops the link within 1200 ms, before it said
+    // "OK", refused the password; through the relay only "NO" means that.
     void closeDecidesTheState_data()
     {
         QTest::addColumn<LinkRoute>("style");
@@ -172,6 +172,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("lan, quick close") << LinkRoute::Lan << QByteArray() << qint64(500) << LinkState::PasswordError << u"Password error"_s;
         QTest::newRow("lan, late close") << LinkRoute::Lan << QByteArray() << qint64(1300) << LinkState::Disconnected << u"Disconnected"_s;
+        QTest::newRow("lan, online then quick close") << LinkRoute::Lan << QByteArray("OK") << qint64(500) << LinkState::Disconnected << u"Disconnected"_s;
         QTest::newRow("lan, online then late close") << LinkRoute::Lan << QByteArray("OK") << qint64(5000) << LinkState::Disconnected << u"Disconnected"_s;
         QTest::newRow("lan, NO late") << LinkRoute::Lan << QByteArray("NO") << qint64(5000) << LinkState::PasswordError << u"Password error"_s;
         QTest::newRow("remote, quick close") << LinkRoute::Relay << QByteArray() << qint64(500) << LinkState::Disconnected << u"Disconnected"_s;

@@ -58,6 +58,7 @@ enum class Op {
     Panel,           // the device opens and an output switches
     PanelThenClosed, // as Panel, then the device hangs up
     NoAnswer,        // the device is online but answers nothing
+    ComesBack,       // the device hangs up soon after "OK"; the row reconnects by itself
     AutoLogin,       // the remembered account's silent login at start-up
     LoginClick,      // the Login button of the User page
     SyncDown,        // "Synchronized to local" after a good login
@@ -233,8 +234,8 @@ void tst_E2eFaults::faultMatrix_data()
 
     const QStringList none;
     // The device rows: each device is the row's own, found by the start-up search.
-    QTest::newRow("device closes after 0.5 s") << QStringList{u"--close-after"_s, u"500"_s}
-        << Op::PasswordAsked << QString() << QString() << LinkState::PasswordError << none;
+    QTest::newRow("device closes 0.5 s after accepting") << QStringList{u"--close-after"_s, u"500"_s}
+        << Op::ComesBack << QString() << QString() << LinkState::Online << none;
     QTest::newRow("device closes after 5 s") << QStringList{u"--close-after"_s, u"5000"_s}
         << Op::PanelThenClosed << QString() << QString() << LinkState::Disconnected << none;
     QTest::newRow("device refuses the password") << QStringList{u"--refuse-password"_s}
@@ -359,6 +360,10 @@ void tst_E2eFaults::faultMatrix()
             break;
         case Op::NoAnswer:
             noAnswer(row(mac), sim);
+            break;
+        case Op::ComesBack:
+            QTRY_COMPARE_WITH_TIMEOUT(row(mac)->linkState(), LinkState::Disconnected, LinkTimeoutMs);
+            QTRY_COMPARE_WITH_TIMEOUT(row(mac)->linkState(), LinkState::Online, LinkTimeoutMs);
             break;
         case Op::AutoLogin:
             // The login failed, without a word, and the boxes keep the account.

@@ -84,7 +84,7 @@ private slots:
         QTest::addColumn<int>("minMs");
         QTest::addColumn<int>("maxMs");
         QTest::newRow("wrong password") << quint8(3) << quint16(0) << LinkState::PasswordError << 0 << 1000;
-        QTest::newRow("closes after 0.5 s") << quint8(4) << quint16(0) << LinkState::PasswordError << 400 << 1200;
+        QTest::newRow("says OK, closes after 0.5 s") << quint8(4) << quint16(0) << LinkState::Disconnected << 400 << 1200;
         QTest::newRow("closes after 5 s") << quint8(5) << quint16(0) << LinkState::Disconnected << 4500 << 6000;
         QTest::newRow("nothing listens") << quint8(2) << quint16(8897) << LinkState::ConnectFailed << 0 << 300;
         QTest::newRow("no host answers") << quint8(9) << quint16(0) << LinkState::ConnectFailed << 900 << 1500;
