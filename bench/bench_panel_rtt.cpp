@@ -16,6 +16,7 @@
 #include "DeviceRow.h"
 #include "MainWindow.h"
 #include "OutputRow.h"
+#include "RowParts.h"
 #include "SettingsFile.h"
 
 #include <QApplication>
@@ -48,10 +49,7 @@ ControlPanel *openPanel(MainWindow &window, quint16 port)
     DeviceRow *dev = devices->row(devices->count() - 1);
     if (!QTest::qWaitFor([dev] { return dev->linkState() == LinkState::Online; }, StartTimeoutMs))
         return nullptr;
-    for (QWidget *part : dev->findChildren<QWidget *>()) {
-        if (part->property("tag").toInt() == DeviceRow::TagRow)
-            QTest::mouseClick(part, Qt::LeftButton, {}, part->rect().center());
-    }
+    QTest::mouseClick(dev, Qt::LeftButton, {}, rowPartPoint(dev, RowPart::Background));
     const bool read = QTest::qWaitFor([panel] { return panel->isOpen() && DeviceRequest::lastSentCode == 0; },
                                       StartTimeoutMs);
     // As a user would, click once the start-up search has ended: its
