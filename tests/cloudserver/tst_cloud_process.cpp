@@ -24,6 +24,25 @@ QStringList args(std::initializer_list<const char *> items)
     return out;
 }
 
+// A server on loopback that keeps nothing, with `more` options.
+QStringList loopbackServer(const QStringList &more = {})
+{
+    return QStringList{QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
+                       QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
+                       QStringLiteral("--db"), QStringLiteral(":memory:")}
+        + more;
+}
+
+// A started server's start-up line: its address (1), HTTP port (2) and
+// relay port (3); no match when it did not start.
+QRegularExpressionMatch startUpLine(QProcess &program)
+{
+    if (!program.waitForStarted() || !QTest::qWaitFor([&] { return program.canReadLine(); }, 5000))
+        return {};
+    return QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:(\\d+)), relay on port (\\d+)"))
+        .match(QString::fromUtf8(program.readLine()));
+}
+
 QString describe(const CloudPlan &plan)
 {
     QStringList parts{plan.address.toString() + u':' + QString::number(plan.port),
@@ -336,10 +355,7 @@ void tst_CloudProcess::tlsFilesThatCannotServe()
     };
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
-                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
-                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
-                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--tls-cert"), file(certificate),
-                   QStringLiteral("--tls-key"), file(key)});
+                  loopbackServer({QStringLiteral("--tls-cert"), file(certificate), QStringLiteral("--tls-key"), file(key)}));
     QVERIFY(program.waitForFinished(5000));
     QCOMPARE(program.exitCode(), 1);
     const QString said = QString::fromUtf8(program.readAllStandardError());
@@ -384,17 +400,11 @@ void tst_CloudProcess::serviceGoesOnWhenDescriptorsRunOut()
     // 96 open files at most: fewer than the connections below, all from one address.
     QProcess program;
     program.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--nofile=96:96"), QStringLiteral(TAVORIN_CLOUD_PATH), QStringLiteral("--config"),
-                   QStringLiteral("/dev/null"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                   QStringLiteral("--relay-port"), QStringLiteral("0"), QStringLiteral("--db"),
-                   QStringLiteral(":memory:"), QStringLiteral("--max-connections-per-address"),
-                   QStringLiteral("1000")});
-    QVERIFY(program.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
-    const auto match = QRegularExpression(QStringLiteral("HTTP on http://127.0.0.1:(\\d+),"))
-                           .match(QString::fromUtf8(program.readLine()));
+                  QStringList{QStringLiteral("--nofile=96:96"), QStringLiteral(TAVORIN_CLOUD_PATH)}
+                      + loopbackServer({QStringLiteral("--max-connections-per-address"), QStringLiteral("1000")}));
+    const QRegularExpressionMatch match = startUpLine(program);
     QVERIFY(match.hasMatch());
-    const quint16 port = match.captured(1).toUShort();
+    const quint16 port = match.captured(2).toUShort();
     const QByteArray get = "GET /api.php/Index/newslist HTTP/1.1\r\nHost: a\r\n\r\n";
 
     std::vector<std::unique_ptr<QTcpSocket>> crowd;
@@ -430,14 +440,8 @@ void tst_CloudProcess::verboseLogHoldsNoSecret()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
-                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
-                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
-                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--verbose")});
-    QVERIFY(program.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
-    const auto match = QRegularExpression(QStringLiteral("HTTP on (http://127.0.0.1:\\d+), relay on port (\\d+)"))
-                           .match(QString::fromUtf8(program.readLine()));
+    program.start(QStringLiteral(TAVORIN_CLOUD_PATH), loopbackServer({QStringLiteral("--verbose")}));
+    const QRegularExpressionMatch match = startUpLine(program);
     QVERIFY(match.hasMatch());
 
     CloudTestClient client(match.captured(1));
@@ -453,7 +457,7 @@ void tst_CloudProcess::verboseLogHoldsNoSecret()
                                .arg(QString::fromLatin1(md5Hex("Reg-Secret-1")), str(user["data"]["id"]));
     QCOMPARE(str(client.get(change).json()["status"]), u"1");
     QTcpSocket relay;
-    relay.connectToHost(QHostAddress::LocalHost, match.captured(2).toUShort());
+    relay.connectToHost(QHostAddress::LocalHost, match.captured(3).toUShort());
     relay.write("Relay-Secret-3\r\n");
     QVERIFY(QTest::qWaitFor([&] { return relay.bytesAvailable() >= 2; }, 5000));
 
@@ -471,16 +475,10 @@ void tst_CloudProcess::repliesLeaveAsTheyAreMade()
 {
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
-                  {QStringLiteral("--config"), QStringLiteral("/dev/null"), QStringLiteral("--listen"),
-                   QStringLiteral("127.0.0.1:0"), QStringLiteral("--relay-port"), QStringLiteral("0"),
-                   QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--free-attempts"),
-                   QStringLiteral("100")});
-    QVERIFY(program.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return program.canReadLine(); }, 5000));
-    const auto match = QRegularExpression(QStringLiteral("HTTP on http://127.0.0.1:(\\d+),"))
-                           .match(QString::fromUtf8(program.readLine()));
+                  loopbackServer({QStringLiteral("--free-attempts"), QStringLiteral("100")}));
+    const QRegularExpressionMatch match = startUpLine(program);
     QVERIFY(match.hasMatch());
-    const quint16 port = match.captured(1).toUShort();
+    const quint16 port = match.captured(2).toUShort();
 
     // Registrations, each a slow hash of its password, all waiting when the
     // server next looks: the first reply leaves when it is made, not with
