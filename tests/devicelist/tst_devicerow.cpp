@@ -88,11 +88,8 @@ private slots:
         DeviceRow dev;
         record(dev);
         dev.applySearchReply(loopbackReply());
-        QTcpSocket *peer = acceptPeer();
+        QTcpSocket *peer = acceptOnline(dev);
         QVERIFY(peer);
-        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
-        peer->write("OK");
-        QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QCOMPARE(states, (QList<LinkState>{LinkState::Connecting, LinkState::Unverified, LinkState::Online}));
         QCOMPARE(dev.stateCaption(), u"Device Online"_s);
         QCOMPARE(dev.linkPictureName(), u"WifiOnLine"_s);
@@ -125,11 +122,8 @@ private slots:
         dev.applySearchReply(loopbackReply());
         for (int drop = 0; drop < 2; ++drop) {
             QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
-            QTcpSocket *peer = acceptPeer();
+            QTcpSocket *peer = acceptOnline(dev);
             QVERIFY(peer);
-            QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
-            peer->write("OK");
-            QTRY_COMPARE(dev.linkState(), LinkState::Online);
             QTest::qWait(int(DeviceSession::PasswordWindowMs) + 100); // a late close, not a refusal
             peer->disconnectFromHost();
             QTRY_COMPARE(dev.linkState(), LinkState::Disconnected);
@@ -144,11 +138,8 @@ private slots:
     {
         DeviceRow dev;
         dev.applySearchReply(loopbackReply());
-        QTcpSocket *peer = acceptPeer();
+        QTcpSocket *peer = acceptOnline(dev);
         QVERIFY(peer);
-        QCOMPARE(receive(peer, 7), QByteArray("velto\r\n"));
-        peer->write("OK");
-        QTRY_COMPARE(dev.linkState(), LinkState::Online);
         QSignalSpy reports(dev.session(), &DeviceSession::linkStateChanged);
         dev.session()->reconnectLater();
         QVERIFY(dev.session()->msToRetry() > DeviceSession::RetryFirstMs / 2);
@@ -564,6 +555,21 @@ private:
         return peer;
     }
 
+    // The row's next link, answered "OK" to the factory password; null when
+    // the link, its password line or the row's Online did not come.
+    QTcpSocket *acceptOnline(const DeviceRow &dev)
+    {
+        QTcpSocket *peer = acceptPeer();
+        if (!peer)
+            return nullptr;
+        const QByteArray line = receive(peer, 7);
+        if (line != "velto\r\n") {
+            qWarning("password line %s", line.toHex().constData());
+            return nullptr;
+        }
+        peer->write("OK");
+        return QTest::qWaitFor([&dev] { return dev.linkState() == LinkState::Online; }, 5000) ? peer : nullptr;
+    }
 
     std::unique_ptr<QTemporaryDir> dataDir;
     QTcpServer server;
