@@ -567,11 +567,7 @@ private slots:
         QFETCH(bool, tls);
         if (tls)
             serveOverTls();
-        m_sim = std::make_unique<SimServer>();
-        SimDeviceConfig config;
-        QVERIFY(m_sim->addDevice(config));
-        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
-        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        QVERIFY(addRelayedSimDevice());
         open();
         login(Alice, AlicePw);
         click("syncToLocalButton");
@@ -591,8 +587,7 @@ private slots:
         QTRY_COMPARE(dev->linkState(), LinkState::Disconnected);
         QTest::qWait(1500); // at least one retry finds nobody
         startServer(relayPort);
-        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
-        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        ownRelayedSimDevice();
         QTRY_COMPARE_WITH_TIMEOUT(dev->linkState(), LinkState::Online, 10000);
     }
 
@@ -612,11 +607,7 @@ private slots:
         m_window.reset();
         m_trust.emplace(m_certificate.certificate());
         open();
-        m_sim = std::make_unique<SimServer>();
-        SimDeviceConfig config;
-        QVERIFY(m_sim->addDevice(config));
-        addOwnedDevice(QLatin1String(SimMac), config.password, u"Remote one"_s);
-        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
+        QVERIFY(addRelayedSimDevice());
         login(Alice, AlicePw);
         click("syncToLocalButton");
         waitIdle();
@@ -1076,6 +1067,21 @@ private:
         m_window = std::make_unique<MainWindow>(*m_ini, u"127.0.0.1"_s);
         m_window->show();
         m_dialogs->clearShown();
+    }
+    // A simulated device of Alice's, reached through the server's relay.
+    bool addRelayedSimDevice()
+    {
+        m_sim = std::make_unique<SimServer>();
+        if (!m_sim->addDevice(SimDeviceConfig()))
+            return false;
+        ownRelayedSimDevice();
+        return true;
+    }
+    // Alice owns the simulated device, and the server's relay reaches it.
+    void ownRelayedSimDevice()
+    {
+        addOwnedDevice(QLatin1String(SimMac), SimDeviceConfig().password, u"Remote one"_s);
+        m_server->addRelayDevice(QHostAddress::LocalHost, m_sim->tcpPort(0), QLatin1String(SimMac));
     }
     void addOwnedDevice(const QString &mac, const QString &pass, const QString &name)
     {
