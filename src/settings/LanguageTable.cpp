@@ -141,6 +141,7 @@ constexpr RawEntry Table[] = {
     // Assigned a second time with the same value; the later assignment wins.
     {u"The activation code error!", u"激活码错误！"},
     {u"wrong device pass!", u"激活失败！"},
+    {u"The cloud server cannot reach the device!", u"云服务器无法连接设备！"},
     {u"Are you sure to remove?", u"确定要删除吗？"},
     {u"Please enter an activation code", u"请输入激活码"},
     {u"Please enter a valid MAC address!", u"请输入有效的MAC地址！"},
