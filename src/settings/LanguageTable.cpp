@@ -141,7 +141,6 @@ constexpr RawEntry Table[] = {
     // Assigned a second time with the same value; the later assignment wins.
     {u"The activation code error!", u"激活码错误！"},
     {u"wrong device pass!", u"激活失败！"},
-    {u"The cloud server cannot reach the device!", u"云服务器无法连接设备！"},
     {u"Are you sure to remove?", u"确定要删除吗？"},
     {u"Please enter an activation code", u"请输入激活码"},
     {u"Please enter a valid MAC address!", u"请输入有效的MAC地址！"},
@@ -250,6 +249,7 @@ constexpr RawEntry Table[] = {
     // A failed cloud exchange: "<what failed>: <why>."
     {u"%1: %2.", u"%1：%2。"},
     {u"cannot reach the cloud server at %1", u"无法连接云服务器 %1"},
+    {u"The cloud server cannot reach the device!", u"云服务器无法连接设备！"},
     {u"the cloud server did not answer in time", u"云服务器未及时应答"},
     {u"the certificate of the cloud server at %1 is not trusted here or names another host",
      u"云服务器 %1 的证书在此不受信任，或与其地址不符"},
