@@ -99,6 +99,8 @@ std::optional<QString> AccountDevices::activationMessage(const QString &info, co
     case 4: return QStringLiteral("Device activation failed!");
     case 5: return QStringLiteral("The activation code error!");
     case 6: return QStringLiteral("wrong device pass!");
+    case 7: return QStringLiteral("Device activation failed!");
+    case 8: return QStringLiteral("The cloud server cannot reach the device!");
     default: return std::nullopt;
     }
 }
@@ -113,9 +115,21 @@ void AccountDevices::activate(const QString &mac, const QString &devicePassword,
     const QString compact = MacAddress::compact(mac);
     if (compact.size() != 12)
         return done({false, false, QStringLiteral("Please enter a valid MAC address!")});
-    m_client.activateDevice(account(), password(), compact, ActivationCode::forMac(compact),
-                            ActivationCode::possessionProof(devicePassword, compact, account()),
-                            [done](const CloudResult<ActivationReply> &result) {
+    sendActivation(compact, devicePassword, false, std::move(done));
+}
+
+void AccountDevices::sendActivation(const QString &mac, const QString &devicePassword, bool withPassword,
+                                    OutcomeCallback done)
+{
+    m_client.activateDevice(account(), password(), mac, ActivationCode::forMac(mac),
+                            ActivationCode::possessionProof(devicePassword, mac, account()),
+                            withPassword ? devicePassword : QString(),
+                            [this, mac, devicePassword, withPassword, done](const CloudResult<ActivationReply> &result) {
+        // A device the server does not know yet: it asks the device itself,
+        // which takes the password, not a proof of it.
+        if (result.completed && result.record.status == u"0" && !withPassword
+            && splitCommaText(result.record.info).value(0) == u"7")
+            return sendActivation(mac, devicePassword, true, done);
         CloudOutcome out;
         out.answered = result.completed;
         if (!result.completed)

@@ -57,7 +57,8 @@ public:
     // "Upload.jpg" in the device picture folder.
     static QString uploadFilePath();
 
-    // `devicePassword` proves to the server that the device is at hand.
+    // `devicePassword` proves to the server that the device is at hand; a
+    // server that does not know the device yet gets it on asking (code 7).
     void activate(const QString &mac, const QString &devicePassword, OutcomeCallback done);
     // ok: devices() holds a list with status "1". `what` names a failure
     // in English ("Synchronization failed").
@@ -81,6 +82,9 @@ public:
     AccountDeviceCell *cell(int index) const;
 
 private:
+    // `withPassword`: the device password itself goes too.
+    void sendActivation(const QString &mac, const QString &devicePassword, bool withPassword,
+                        OutcomeCallback done);
     int selectedIndex() const;
     void showNoDevice();
     // Cells are built a slice per event-loop turn, the rows in view first,

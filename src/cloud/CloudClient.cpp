@@ -22,6 +22,9 @@ namespace {
 
 constexpr int ConnectTimeoutMs = 1000;
 constexpr int ReadTimeoutMs = 1000;
+// An activation that sends the device password waits while the server asks
+// the device (at most 6 s there).
+constexpr int DeviceCheckTimeoutMs = 8000;
 constexpr int MaxRedirects = 15;
 // Below the manager's six connections per host, leaving room for the API.
 constexpr int MaxPictureFetches = 4;
@@ -224,9 +227,10 @@ void CloudClient::httpGet(const QString &url, BodyCallback done)
     watch(m_network->get(request(url)), std::move(done));
 }
 
-void CloudClient::httpPostForm(const QString &url, const FormFields &fields, BodyCallback done)
+void CloudClient::httpPostForm(const QString &url, const FormFields &fields, int silenceMs, BodyCallback done)
 {
     QNetworkRequest req = request(url);
+    req.setTransferTimeout(silenceMs);
     req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     watch(m_network->post(req, formBody(fields)), std::move(done));
 }
@@ -238,10 +242,17 @@ void CloudClient::getRecord(const QString &path, CloudCallback<TRecord> done)
 }
 
 template <typename TRecord>
+void CloudClient::postRecord(const QString &path, const FormFields &fields, CloudCallback<TRecord> done,
+                             int silenceMs)
+{
+    httpPostForm(apiUrl(path), fields, silenceMs,
+                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, done); });
+}
+
+template <typename TRecord>
 void CloudClient::postRecord(const QString &path, const FormFields &fields, CloudCallback<TRecord> done)
 {
-    httpPostForm(apiUrl(path), fields,
-                 [this, done = std::move(done)](QNetworkReply *r) { finishRecord(r, done); });
+    postRecord(path, fields, std::move(done), ReadTimeoutMs);
 }
 
 void CloudClient::fetchProducts(CloudCallback<ProductListReply> done)
@@ -313,15 +324,17 @@ void CloudClient::sendAnonymousFeedback(const QString &msg, const QString &conta
 
 void CloudClient::activateDevice(const QString &account, const QString &password, const QString &mac,
                                    const QString &devicepass, const QString &proof,
-                                   CloudCallback<ActivationReply> done)
+                                   const QString &devicePassword, CloudCallback<ActivationReply> done)
 {
+    // An empty field is left out: "pass" goes only when given.
     postRecord(QStringLiteral("/api.php/Device/active"),
                {{QStringLiteral("account"), account},
                 {QStringLiteral("password"), Cloud::passwordDigest(password)},
                 {QStringLiteral("mac"), mac},
                 {QStringLiteral("devicepass"), devicepass},
-                {QStringLiteral("proof"), proof}},
-               std::move(done));
+                {QStringLiteral("proof"), proof},
+                {QStringLiteral("pass"), devicePassword}},
+               std::move(done), devicePassword.isEmpty() ? ReadTimeoutMs : DeviceCheckTimeoutMs);
 }
 
 void CloudClient::fetchDevices(const QString &account, const QString &password,

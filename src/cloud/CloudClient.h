@@ -98,8 +98,10 @@ public:
                            CloudCallback<StatusReply> done);
 
     // `proof`: ActivationCode::possessionProof of the device password.
+    // `devicePassword` is sent only when given: for a device the server does
+    // not know yet, which it then asks itself (the reply takes that long).
     void activateDevice(const QString &account, const QString &password, const QString &mac,
-                        const QString &devicepass, const QString &proof,
+                        const QString &devicepass, const QString &proof, const QString &devicePassword,
                         CloudCallback<ActivationReply> done);
     void fetchDevices(const QString &account, const QString &password, CloudCallback<DeviceListReply> done);
     void deleteDevice(const QString &account, const QString &password, const QString &mac,
@@ -124,6 +126,10 @@ private:
 
     template <typename TRecord>
     void getRecord(const QString &path, CloudCallback<TRecord> done);
+    // `silenceMs`: how long the reply may keep silent before it is given up.
+    template <typename TRecord>
+    void postRecord(const QString &path, const QList<std::pair<QString, QString>> &fields,
+                    CloudCallback<TRecord> done, int silenceMs);
     template <typename TRecord>
     void postRecord(const QString &path, const QList<std::pair<QString, QString>> &fields,
                     CloudCallback<TRecord> done);
@@ -133,7 +139,8 @@ private:
     // The two exchanges every operation goes through; `done` gets the
     // finished reply, its body unread.
     void httpGet(const QString &url, BodyCallback done);
-    void httpPostForm(const QString &url, const QList<std::pair<QString, QString>> &fields, BodyCallback done);
+    void httpPostForm(const QString &url, const QList<std::pair<QString, QString>> &fields, int silenceMs,
+                      BodyCallback done);
 
     QNetworkRequest request(const QString &url) const;
     QString apiUrl(const QString &path) const;

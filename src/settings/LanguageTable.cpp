@@ -249,6 +249,7 @@ constexpr RawEntry Table[] = {
     // A failed cloud exchange: "<what failed>: <why>."
     {u"%1: %2.", u"%1：%2。"},
     {u"cannot reach the cloud server at %1", u"无法连接云服务器 %1"},
+    {u"The cloud server cannot reach the device!", u"云服务器无法连接设备！"},
     {u"the cloud server did not answer in time", u"云服务器未及时应答"},
     {u"the certificate of the cloud server at %1 is not trusted here or names another host",
      u"云服务器 %1 的证书在此不受信任，或与其地址不符"},

@@ -421,9 +421,53 @@ private slots:
         QCOMPARE(lastMessage(), message);
     }
 
+    // A server that does not know the device asks for its password and logs
+    // in to it: the row's password goes, and the user sees the outcome.
+    void unknownDeviceIsCheckedByTheDeviceItself_data()
+    {
+        QTest::addColumn<QString>("device"); // the simulated one, none, or one that never answers
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        const QString unreachable = u"The cloud server cannot reach the device!"_s;
+        QTest::newRow("right password") << u"sim"_s << u"sim own"_s << u"Device activation successful!"_s;
+        QTest::newRow("wrong password") << u"sim"_s << u"velto"_s << u"wrong device pass!"_s;
+        QTest::newRow("device not reached") << u"none"_s << u"sim own"_s << unreachable;
+        // The client waits while the server waits for the device.
+        QTest::newRow("device that never answers") << u"silent"_s << u"sim own"_s << unreachable;
+    }
+    void unknownDeviceIsCheckedByTheDeviceItself()
+    {
+        QFETCH(QString, device);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        m_server->setAutoEnrol(true);
+        m_sim = std::make_unique<SimServer>();
+        SimDeviceConfig config;
+        config.password = u"sim own"_s;
+        QVERIFY(m_sim->addDevice(config));
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        const quint16 port = device == u"sim"_s ? m_sim->tcpPort(0)
+            : device == u"silent"_s            ? silent.serverPort()
+                                               : closedTcpPort();
+        m_server->addRelayDevice(QHostAddress::LocalHost, port, QLatin1String(SimMac));
+        writeIni(u"Cloud=1\n"_s + storedDevice(QLatin1String(SimMac)), 1);
+        open();
+        UserAccount::setLogin(Alice, AlicePw);
+        devList()->row(0)->setPassword(password);
+        devList()->handleClick(0, DeviceListView::TagSelect);
+        click("activateButton");
+        QTRY_VERIFY_WITH_TIMEOUT(content()->isEnabled(), 10000);
+        QCOMPARE(lastMessage(), message);
+        const auto stored = m_server->store().device(u"025456000001"_s);
+        QCOMPARE(stored.has_value(), message == u"Device activation successful!"_s);
+        if (stored)
+            QCOMPARE(stored->uid, m_server->store().account(Alice)->id);
+    }
+
     void activationCodeOutsideTheTableShowsNothing()
     {
-        QCOMPARE(AccountDevices::activationMessage(u"7,x"_s, Language::English), std::nullopt);
+        QCOMPARE(AccountDevices::activationMessage(u"9,x"_s, Language::English), std::nullopt);
         QCOMPARE(AccountDevices::activationMessage(u"text"_s, Language::English), std::nullopt);
         QCOMPARE(AccountDevices::splitCommaText(u"2,\"a b\" c"_s),
                  QStringList({u"2"_s, u"a b"_s, u"c"_s}));

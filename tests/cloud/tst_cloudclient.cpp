@@ -137,12 +137,18 @@ void tst_CloudClient::requests_data()
                api.sendAnonymousFeedback(u"It broke\n"_s, {}, u"Tavorin for Windows V1.2.2"_s, then(f));
            })
         << "POST"_ba << u"/api.php/Index/feedback/"_s << "msg=It+broke%0A&system=Tavorin+for+Windows+V1.2.2"_ba;
-    QTest::newRow("DeviceActive")
+    QTest::newRow("DeviceActive, no device password")
         << Call([=](auto &api, auto f) {
-               api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, u"c0ffee"_s, then(f));
+               api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, u"c0ffee"_s, {}, then(f));
            })
         << "POST"_ba << u"/api.php/Device/active"_s
         << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b&proof=c0ffee";
+    QTest::newRow("DeviceActive, device password as UTF-8")
+        << Call([=](auto &api, auto f) {
+               api.activateDevice(u"bob"_s, u"pw12"_s, Mac, u"0a1b"_s, u"c0ffee"_s, u"pä&ss"_s, then(f));
+           })
+        << "POST"_ba << u"/api.php/Device/active"_s
+        << "account=bob&password=" + d + "&mac=025456000001&devicepass=0a1b&proof=c0ffee&pass=p%C3%A4%26ss";
     QTest::newRow("DeviceDownload")
         << Call([=](auto &api, auto f) { api.fetchDevices(u"bob"_s, u"pw12"_s, then(f)); }) << "POST"_ba
         << u"/api.php/Device/download"_s << "account=bob&password=" + d;

@@ -1,6 +1,6 @@
 #pragma once
 // An HTTP client for the cloud server tests, set up as the Tavorin client
-// sets up its own: 1000 ms transfer time-out, at most 15 redirects.
+// sets up its own: 1000 ms transfer time-out (unless told), at most 15 redirects.
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -48,16 +48,19 @@ inline QString str(const Json &value)
 class CloudTestClient
 {
 public:
-    explicit CloudTestClient(const QString &baseUrl)
+    explicit CloudTestClient(const QString &baseUrl, int transferTimeoutMs = 1000)
         : m_base(baseUrl)
     {
-        m_nam.setTransferTimeout(1000);
+        m_nam.setTransferTimeout(transferTimeoutMs);
     }
 
     // `path` is sent as written (already percent-encoded where needed).
     HttpResult get(const QString &path) { return run(m_nam.get(request(path))); }
 
-    HttpResult post(const QString &path, const FormFields &fields)
+    HttpResult post(const QString &path, const FormFields &fields) { return run(startPost(path, fields)); }
+
+    // A post under way, for requests sent at once; run() waits for it.
+    QNetworkReply *startPost(const QString &path, const FormFields &fields)
     {
         QNetworkRequest r = request(path);
         r.setHeader(QNetworkRequest::ContentTypeHeader,
@@ -68,7 +71,7 @@ public:
                 body += '&';
             body += name + '=' + value.toPercentEncoding(" ").replace(' ', '+');
         }
-        return run(m_nam.post(r, body));
+        return m_nam.post(r, body);
     }
 
     HttpResult upload(const QString &path, const FormFields &fields, const QByteArray &file,
@@ -93,16 +96,6 @@ public:
         return run(reply);
     }
 
-private:
-    QNetworkRequest request(const QString &path) const
-    {
-        QNetworkRequest r(QUrl(m_base + path, QUrl::StrictMode));
-        r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                       QNetworkRequest::NoLessSafeRedirectPolicy);
-        r.setMaximumRedirectsAllowed(15);
-        return r;
-    }
-
     static HttpResult run(QNetworkReply *reply)
     {
         QElapsedTimer clock;
@@ -118,6 +111,16 @@ private:
         result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
         reply->deleteLater();
         return result;
+    }
+
+private:
+    QNetworkRequest request(const QString &path) const
+    {
+        QNetworkRequest r(QUrl(m_base + path, QUrl::StrictMode));
+        r.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                       QNetworkRequest::NoLessSafeRedirectPolicy);
+        r.setMaximumRedirectsAllowed(15);
+        return r;
     }
 
     QString m_base;

@@ -1,8 +1,12 @@
 // The relay of tavorin-cloud over 127.0.0.1, in front of tavorin-devsim
 // devices: the password line, "OK" as a chunk of its own, real protocol
-// requests carried both ways, the refusals and the relay faults.
+// requests carried both ways, the refusals and the relay faults; and the
+// activation of a device the server does not know, checked by the same
+// login to the device.
 
+#include "ActivationCode.h"
 #include "CloudServer.h"
+#include "CloudTestClient.h"
 #include "CloudTestDatabase.h"
 #include "DeviceReplyDecoder.h"
 #include "DeviceRequest.h"
@@ -73,9 +77,13 @@ private slots:
     void flowControl_data();
     void flowControl();
     void sideLeftWhileOtherDoesNotRead();
+    void unknownDeviceIsAskedItself_data();
+    void unknownDeviceIsAskedItself();
+    void guessesAtAnUnknownDeviceBackOff();
 
 private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
+    void restartWith(const CloudLimits &limits);
 
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<CloudServer> m_cloud;
@@ -266,16 +274,22 @@ void tst_CloudRelay::faultCloseAfter()
     QCOMPARE(decided.first().first().toString(), QStringLiteral("closed"));
 }
 
-void tst_CloudRelay::guessedLinesBackOff()
+void tst_CloudRelay::restartWith(const CloudLimits &limits)
 {
-    CloudLimits limits;
-    limits.backoffBaseMs = 600;
     m_cloud.reset();
     m_cloud = std::make_unique<CloudServer>();
     m_cloud->setLimits(limits);
     QVERIFY(CloudTestDatabase::open(*m_cloud));
+    QVERIFY(m_cloud->listen());
     QVERIFY(m_cloud->listenRelay());
     QVERIFY(m_cloud->addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
+}
+
+void tst_CloudRelay::guessedLinesBackOff()
+{
+    CloudLimits limits;
+    limits.backoffBaseMs = 600;
+    restartWith(limits);
     quint16 port = 0;
     addSimDevice("02-54-56-00-00-71", QStringLiteral("right"), &port);
     m_cloud->addRelayDevice(QHostAddress::LocalHost, port, QStringLiteral("025456000071"));
@@ -428,6 +442,125 @@ void tst_CloudRelay::sideLeftWhileOtherDoesNotRead()
         pollfd watched{int(device.socket->socketDescriptor()), POLLRDHUP, 0};
         return device.closed || (::poll(&watched, 1, 0) > 0 && watched.revents != 0);
     }, 5000));
+}
+
+namespace {
+
+const QString UnknownMac = QStringLiteral("0254560000a1");
+
+// The activation form of the account "owner" for UnknownMac, with the
+// device password when `pass` is given; `proof`: of that password.
+FormFields enrolForm(const QString &pass, bool proof = true)
+{
+    FormFields form{{"account", "owner"}, {"password", md5Hex("pw")}, {"mac", UnknownMac.toLatin1()},
+                    {"devicepass", ActivationCode::forMac(UnknownMac).toLatin1()}};
+    if (proof)
+        form.append({"proof", ActivationCode::possessionProof(pass, UnknownMac, QStringLiteral("owner")).toLatin1()});
+    if (!pass.isEmpty())
+        form.append({"pass", pass.toUtf8()});
+    return form;
+}
+
+const QString Unreachable = QStringLiteral("8,The cloud server cannot reach the device!");
+
+} // namespace
+
+void tst_CloudRelay::unknownDeviceIsAskedItself_data()
+{
+    QTest::addColumn<QString>("where"); // sim, sim for any MAC, closed, silent
+    QTest::addColumn<QString>("pass");
+    QTest::addColumn<bool>("proof");
+    QTest::addColumn<QString>("info");
+    QTest::newRow("right password") << "sim" << "own pass" << true << "Device activation successful!";
+    QTest::newRow("wrong password") << "sim" << "guess" << true << "6,wrong device pass!";
+    // The device would take the first line, and the stored password would be no device's.
+    QTest::newRow("a line break would make two lines")
+        << "sim" << "own pass\r\nmore" << true << "6,wrong device pass!";
+    QTest::newRow("asked for the password")
+        << "sim" << "" << true << "7,Send the device password: the server checks it with the device itself!";
+    QTest::newRow("client of before the proof")
+        << "sim" << "" << false << "4,Update the client: activation proves the device password now!";
+    QTest::newRow("nothing at its address") << "closed" << "own pass" << true << Unreachable;
+    QTest::newRow("device that never answers") << "silent" << "own pass" << true << Unreachable;
+    // Another device there could take the password: it would prove nothing about this MAC.
+    QTest::newRow("only an address for any device") << "sim for any MAC" << "own pass" << true << Unreachable;
+}
+
+void tst_CloudRelay::unknownDeviceIsAskedItself()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, pass);
+    QFETCH(bool, proof);
+    QFETCH(QString, info);
+    m_cloud->setAutoEnrol(true);
+    quint16 port = 0;
+    QTcpServer silent;
+    if (where.startsWith(u"sim")) {
+        addSimDevice("02-54-56-00-00-A1", QStringLiteral("own pass"), &port);
+    } else {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        port = silent.serverPort();
+        if (where == u"closed")
+            silent.close();
+    }
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, port, where == u"sim for any MAC" ? QString() : UnknownMac);
+
+    // The client waits for the device as the Tavorin client does.
+    CloudTestClient client(m_cloud->baseUrl(), 8000);
+    const Json reply = client.post(QStringLiteral("/api.php/Device/active"), enrolForm(pass, proof)).json();
+    QCOMPARE(str(reply["info"]), info);
+    const auto stored = m_cloud->store().device(UnknownMac);
+    if (!info.startsWith(u"Device activation successful")) {
+        QCOMPARE(str(reply["status"]), u"0");
+        QVERIFY(!stored);
+        return;
+    }
+    QCOMPARE(str(reply["data"]["mac"]), UnknownMac);
+    QVERIFY(stored);
+    QCOMPARE(stored->uid, m_cloud->store().account(QStringLiteral("owner"))->id);
+    QCOMPARE(stored->password, pass);
+    // The relay now reaches the device with its password.
+    RelayClient relayed(m_cloud->relayPort());
+    relayed.socket.write(pass.toUtf8() + "\r\n");
+    QVERIFY(relayed.waitForBytes(2));
+    QCOMPARE(relayed.received, QByteArray("OK"));
+}
+
+// Attempts sent at once count before the device is asked: past the free
+// ones, they are refused without reaching it.
+void tst_CloudRelay::guessesAtAnUnknownDeviceBackOff()
+{
+    CloudLimits limits;
+    limits.backoffBaseMs = 600;
+    restartWith(limits);
+    m_cloud->setAutoEnrol(true);
+    // The device is a listener of ours that answers only once every attempt is in.
+    QTcpServer device;
+    QVERIFY(device.listen(QHostAddress::LocalHost, 0));
+    m_cloud->addRelayDevice(QHostAddress::LocalHost, device.serverPort(), UnknownMac);
+    CloudTestClient client(m_cloud->baseUrl(), 8000);
+    const int attempts = limits.freeAttempts + 2;
+    QList<QNetworkReply *> replies;
+    for (int i = 0; i < attempts; ++i)
+        replies.append(client.startPost(QStringLiteral("/api.php/Device/active"), enrolForm(QStringLiteral("guess"))));
+    QList<QTcpSocket *> asked;
+    const auto answeredEarly = [&] {
+        return std::count_if(replies.cbegin(), replies.cend(), [](QNetworkReply *r) { return r->isFinished(); });
+    };
+    QVERIFY(QTest::qWaitFor([&] {
+        while (QTcpSocket *socket = device.nextPendingConnection())
+            asked.append(socket);
+        return asked.size() + answeredEarly() >= attempts;
+    }, WaitMs));
+    for (QTcpSocket *socket : asked)
+        socket->write("NO");
+
+    QStringList infos;
+    for (QNetworkReply *reply : replies)
+        infos.append(str(CloudTestClient::run(reply).json()["info"]));
+    QCOMPARE(asked.size(), limits.freeAttempts);
+    QCOMPARE(infos.count(QStringLiteral("6,wrong device pass!")), limits.freeAttempts);
+    QCOMPARE(infos.count(QStringLiteral("4,Too many attempts, try again in 1 s!")), attempts - limits.freeAttempts);
 }
 
 QTEST_GUILESS_MAIN(tst_CloudRelay)

@@ -1,8 +1,12 @@
-// The relay inside the LAN sandbox, in front of two tavorin-devsim devices on
-// 10.77.0.2 and 10.77.0.3 that share the default password: the relay finds
-// the activated one by its own search and carries requests to it.
+// The relay inside the LAN sandbox, in front of tavorin-devsim devices: two on
+// 10.77.0.2 and 10.77.0.3 that share the default password, where the relay
+// finds the activated one by its own search and carries requests to it; and
+// one on 10.77.0.4 with a password of its own, which an activation of a
+// device the server does not know logs in to once the search found it.
 
+#include "ActivationCode.h"
 #include "CloudServer.h"
+#include "CloudTestClient.h"
 #include "DeviceReplyDecoder.h"
 #include "Framing.h"
 #include "SandboxGuard.h"
@@ -17,6 +21,7 @@ class tst_CloudServerSandbox : public QObject
 private slots:
     void initTestCase();
     void relayFindsDeviceBySearch();
+    void unknownDeviceFoundBySearchIsActivated();
 };
 
 void tst_CloudServerSandbox::initTestCase()
@@ -51,6 +56,28 @@ void tst_CloudServerSandbox::relayFindsDeviceBySearch()
     QVERIFY2(name.contains("Tavorin Sim 2"), name.toHex().constData());
     QCOMPARE(cloud.relay().targetsFor(QStringLiteral("025456000002")).first().host,
              QStringLiteral("10.77.0.3"));
+}
+
+void tst_CloudServerSandbox::unknownDeviceFoundBySearchIsActivated()
+{
+    CloudServer cloud;
+    cloud.setAutoEnrol(true);
+    QVERIFY(cloud.listen());
+    QVERIFY(cloud.enableDeviceSearch());
+    QVERIFY(cloud.addAccount(QStringLiteral("owner"), QStringLiteral("pw")) > 0);
+    const QString mac = QStringLiteral("025456000003");
+    const QString pass = QStringLiteral("own3");
+    CloudTestClient client(cloud.baseUrl(), 8000);
+    const Json reply =
+        client.post(QStringLiteral("/api.php/Device/active"),
+                    {{"account", "owner"}, {"password", md5Hex("pw")}, {"mac", mac.toLatin1()},
+                     {"devicepass", ActivationCode::forMac(mac).toLatin1()},
+                     {"proof", ActivationCode::possessionProof(pass, mac, QStringLiteral("owner")).toLatin1()},
+                     {"pass", pass.toLatin1()}})
+            .json();
+    QCOMPARE(str(reply["info"]), QStringLiteral("Device activation successful!"));
+    QCOMPARE(cloud.store().device(mac)->password, pass);
+    QCOMPARE(cloud.relay().ownTargetsFor(mac).first().host, QStringLiteral("10.77.0.4"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudServerSandbox)

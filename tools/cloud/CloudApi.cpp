@@ -17,10 +17,15 @@ const QString SignInRefused = QStringLiteral("account or password not correct");
 const QString NotYourDevice = QStringLiteral("Device is not in your account!");
 const QString PasswordInUse = QStringLiteral(
     "Another device on this server has this password: give this device a password of its own first!");
+const QString WrongDevicePassword = QStringLiteral("wrong device pass!");
+const QString UpdateTheClient =
+    QStringLiteral("Update the client: activation proves the device password now!");
+const QString ActivationFailed = QStringLiteral("Device activation failed!");
 constexpr int FirstPathValue = 3; // api.php / Controller / action / key / value ...
 constexpr qsizetype MaxAccount = 64;
 constexpr qsizetype MaxText = 255;
 constexpr qsizetype MaxMessage = 4096;
+constexpr qsizetype MaxDeviceLine = 64; // what the relay and a device take as a password line
 
 QString number(qint64 value)
 {
@@ -125,7 +130,6 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
         {QStringLiteral("Index/feedback"), &CloudApi::anonymousFeedback},
         {QStringLiteral("User/register"), &CloudApi::registerAccount},
         {QStringLiteral("User/edit"), &CloudApi::editAccount},
-        {QStringLiteral("Device/active"), &CloudApi::activate},
         {QStringLiteral("Device/download"), &CloudApi::download},
         {QStringLiteral("Device/update"), &CloudApi::updateDevice},
         {QStringLiteral("Feedback/add"), &CloudApi::addFeedback},
@@ -138,6 +142,9 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
         {QStringLiteral("Device/delete"), &CloudApi::removeDevice},
         {QStringLiteral("Feedback/feedlist"), &CloudApi::feedList},
     };
+    // The one operation that may answer later.
+    if (request.post && operation == u"Device/active")
+        return activate(request);
     for (const auto &[name, handler] : request.post ? postRoutes : getRoutes) {
         if (name == operation)
             return CloudResponse::json((this->*handler)(request));
@@ -367,63 +374,119 @@ CloudRecord CloudApi::deviceRecord(const CloudDevice &d, const QString &baseUrl,
     return record;
 }
 
-QByteArray CloudApi::activate(const CloudRequest &request)
+CloudResponse CloudApi::activate(const CloudRequest &request)
 {
+    const auto refused = [](ActivationRefusal code, const QString &text) {
+        return CloudResponse::json(activationRefusal(code, text));
+    };
     const SignIn signedIn = signIn(request, Credentials::InForm);
     if (!signedIn.account)
-        return activationRefusal(ActivationRefusal::NotSignedIn, signedIn.refusal);
-    const auto &account = signedIn.account;
+        return refused(ActivationRefusal::NotSignedIn, signedIn.refusal);
+    const CloudAccount &account = *signedIn.account;
     // Each wrong device or code counts: MACs and codes must not be tried through.
-    const QStringList keys = throttleKeys(QStringLiteral("activation"), request, account->account);
+    const QStringList keys = throttleKeys(QStringLiteral("activation"), request, account.account);
     if (auto refusal = mustWait(keys))
-        return activationRefusal(ActivationRefusal::NotStored, *refusal);
+        return refused(ActivationRefusal::NotStored, *refusal);
     const QString mac = deviceMac(request.field(QStringLiteral("mac")));
     const bool codeRight = !mac.isEmpty()
         && request.field(QStringLiteral("devicepass")).toLower() == ActivationCode::forMac(mac);
-    auto device = mac.isEmpty() ? std::nullopt : m_store.device(mac);
-    if (!device && codeRight && m_autoEnrol) {
-        CloudDevice enrolled;
-        enrolled.mac = mac;
-        enrolled.password = DefaultDevicePassword;
-        enrolled.createTime = m_clock();
-        if (m_store.addDevice(enrolled))
-            device = m_store.device(mac);
-    }
+    const auto device = mac.isEmpty() ? std::nullopt : m_store.device(mac);
+    if (!device && codeRight && m_autoEnrol && m_deviceCheck)
+        return enrol(request, account, mac, keys);
     const QString proof = request.field(QStringLiteral("proof")).toLower();
     // A client of before the proof sends none: it may still activate its own device again.
     const bool proven = device
-        && (proof.isEmpty() ? device->uid == account->id
-                            : proof == ActivationCode::possessionProof(device->password, mac, account->account));
+        && (proof.isEmpty() ? device->uid == account.id
+                            : proof == ActivationCode::possessionProof(device->password, mac, account.account));
     if (!device || !codeRight || !proven)
         count(keys);
     if (!device)
-        return activationRefusal(ActivationRefusal::UnknownDevice,
-                                 QStringLiteral("Device is not in the cloud server!"));
+        return refused(ActivationRefusal::UnknownDevice, QStringLiteral("Device is not in the cloud server!"));
     if (!codeRight)
-        return activationRefusal(ActivationRefusal::WrongCode,
-                                 QStringLiteral("The activation code error!"));
+        return refused(ActivationRefusal::WrongCode, QStringLiteral("The activation code error!"));
     // An older client shows "Device activation failed!" for code 4.
     if (!proven && proof.isEmpty())
-        return activationRefusal(ActivationRefusal::NotStored,
-                                 QStringLiteral("Update the client: activation proves the device password now!"));
+        return refused(ActivationRefusal::NotStored, UpdateTheClient);
     if (!proven)
-        return activationRefusal(ActivationRefusal::PasswordNotProven, QStringLiteral("wrong device pass!"));
-    if (!device->remote)
+        return refused(ActivationRefusal::PasswordNotProven, WrongDevicePassword);
+    return CloudResponse::json(handOver(*device, account, request.baseUrl));
+}
+
+CloudResponse CloudApi::enrol(const CloudRequest &request, const CloudAccount &account,
+                              const QString &mac, const QStringList &keys)
+{
+    CloudDevice device;
+    device.mac = mac;
+    device.password = request.field(QStringLiteral("pass"));
+    if (device.password.isEmpty()) {
+        // The server keeps no password to check a proof against: only the
+        // device can tell, and it takes the password itself, not a proof.
+        if (request.field(QStringLiteral("proof")).isEmpty()) {
+            count(keys);
+            return CloudResponse::json(activationRefusal(ActivationRefusal::NotStored, UpdateTheClient));
+        }
+        return CloudResponse::json(activationRefusal(
+            ActivationRefusal::DevicePasswordNeeded,
+            QStringLiteral("Send the device password: the server checks it with the device itself!")));
+    }
+    // Every attempt counts before it starts, so that attempts sent at once
+    // cannot all pass the back-off while the devices are being asked.
+    count(keys);
+    // The password goes to the device as one line: nothing may make it two.
+    if (hasControl(device.password) || device.password.toUtf8().size() > MaxDeviceLine)
+        return CloudResponse::json(activationRefusal(ActivationRefusal::PasswordNotProven, WrongDevicePassword));
+    device.createTime = m_clock();
+    CloudResponse response;
+    response.later = [this, device, account, keys, baseUrl = request.baseUrl](CloudResponse::Deliver deliver) {
+        m_deviceCheck(device.mac, device.password, [=, this](DeviceLogin::Outcome outcome) {
+            deliver(CloudResponse::json(enrolled(outcome, device, account, keys, baseUrl)));
+        });
+    };
+    return response;
+}
+
+QByteArray CloudApi::enrolled(DeviceLogin::Outcome outcome, const CloudDevice &device,
+                              const CloudAccount &account, const QStringList &keys, const QString &baseUrl)
+{
+    switch (outcome) {
+    case DeviceLogin::Outcome::Refused:
+        return activationRefusal(ActivationRefusal::PasswordNotProven, WrongDevicePassword);
+    case DeviceLogin::Outcome::Unreachable:
+        return activationRefusal(ActivationRefusal::DeviceUnreachable,
+                                 QStringLiteral("The cloud server cannot reach the device!"));
+    case DeviceLogin::Outcome::Accepted:
+        break;
+    }
+    // A device the server did not know can be enrolled once: the attempts were its owner's.
+    for (const QString &key : keys)
+        m_throttle.clear(key);
+    // Asked only now: before the device took it, the answer would tell
+    // anyone which passwords other devices have.
+    if (m_store.passwordInUse(device.password, device.mac))
+        return activationRefusal(ActivationRefusal::NotStored, PasswordInUse);
+    std::optional<CloudDevice> added;
+    if (!m_store.addDevice(device) || !(added = m_store.device(device.mac)))
+        return activationRefusal(ActivationRefusal::NotStored, ActivationFailed);
+    return handOver(*added, account, baseUrl);
+}
+
+QByteArray CloudApi::handOver(const CloudDevice &device, const CloudAccount &account, const QString &baseUrl)
+{
+    if (!device.remote)
         return activationRefusal(ActivationRefusal::RemoteDisabled,
                                  QStringLiteral("Device disable remote control!"));
-    if (device->uid != 0 && device->uid != account->id) {
-        const auto owner = m_store.accountById(device->uid);
+    if (device.uid != 0 && device.uid != account.id) {
+        const auto owner = m_store.accountById(device.uid);
         return activationRefusal(ActivationRefusal::OwnedByOther,
                                  commaItem(owner ? owner->account : QString()));
     }
     // The relay finds a device by its password: two activated devices may not share one.
-    if (m_store.passwordInUse(device->password, mac))
+    if (m_store.passwordInUse(device.password, device.mac))
         return activationRefusal(ActivationRefusal::NotStored, PasswordInUse);
-    if (!m_store.setDeviceOwner(mac, account->id, m_clock()))
-        return activationRefusal(ActivationRefusal::NotStored,
-                                 QStringLiteral("Device activation failed!"));
+    if (!m_store.setDeviceOwner(device.mac, account.id, m_clock()))
+        return activationRefusal(ActivationRefusal::NotStored, ActivationFailed);
     return CloudReply::withRecord(QStringLiteral("Device activation successful!"),
-                                  deviceRecord(*m_store.device(mac), request.baseUrl, false));
+                                  deviceRecord(*m_store.device(device.mac), baseUrl, false));
 }
 
 QByteArray CloudApi::download(const CloudRequest &request)

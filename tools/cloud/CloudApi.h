@@ -7,6 +7,7 @@
 #include "CloudRequest.h"
 #include "CloudStore.h"
 #include "CloudThrottle.h"
+#include "DeviceLogin.h"
 
 #include <functional>
 
@@ -23,6 +24,8 @@ enum class ActivationRefusal {
     NotStored = 4,
     WrongCode = 5,
     PasswordNotProven = 6,
+    DevicePasswordNeeded = 7,
+    DeviceUnreachable = 8,
 };
 
 class CloudApi
@@ -32,8 +35,13 @@ public:
 
     explicit CloudApi(CloudStore &store);
     void setClock(Clock clock) { m_clock = std::move(clock); }
-    // New devices with a valid activation code are added on activation.
+    // A device the server does not know is added on activation when its code
+    // is right and the device itself takes the password the client gives.
     void setAutoEnrol(bool on) { m_autoEnrol = on; }
+    // Logs in to device `mac` with `password`; `done` is called once.
+    using DeviceCheck = std::function<void(const QString &mac, const QString &password,
+                                           std::function<void(DeviceLogin::Outcome)> done)>;
+    void setDeviceCheck(DeviceCheck check) { m_deviceCheck = std::move(check); }
     CloudThrottle &throttle() { return m_throttle; }
 
     // Null optional: the path is not part of the API.
@@ -71,7 +79,14 @@ private:
     QByteArray registerAccount(const CloudRequest &request);
     QByteArray editAccount(const CloudRequest &request);
     QByteArray changePassword(const CloudRequest &request);
-    QByteArray activate(const CloudRequest &request);
+    CloudResponse activate(const CloudRequest &request);
+    // Activation of a device the server does not know: asks the device itself.
+    CloudResponse enrol(const CloudRequest &request, const CloudAccount &account,
+                        const QString &mac, const QStringList &keys);
+    QByteArray enrolled(DeviceLogin::Outcome outcome, const CloudDevice &device,
+                        const CloudAccount &account, const QStringList &keys, const QString &baseUrl);
+    // The checks past the proof, then the device into the account.
+    QByteArray handOver(const CloudDevice &device, const CloudAccount &account, const QString &baseUrl);
     QByteArray download(const CloudRequest &request);
     QByteArray removeDevice(const CloudRequest &request);
     QByteArray updateDevice(const CloudRequest &request);
@@ -88,4 +103,5 @@ private:
     CloudThrottle m_throttle;
     CloudPasswordCheck m_passwords;
     bool m_autoEnrol = false;
+    DeviceCheck m_deviceCheck;
 };

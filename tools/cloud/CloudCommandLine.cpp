@@ -35,7 +35,7 @@ const OptionText Options[] = {
     {"answer", "ACCOUNT=TEXT", "Add the maker's answer to an account's feedback before serving; repeatable."},
     {"list-feedback", nullptr, "Print every feedback entry of the database and exit."},
     {"verbose", nullptr, "Log every request and every relay connection (stderr)."},
-    {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right."},
+    {"auto-enrol", nullptr, "Activation adds a device the server does not know when its code is right and the device itself takes the password the client gives."},
     {"device", "[MAC=]ADDR[:PORT]", "Where the relay reaches a device, an address or host name (port 8899 by default); repeatable. Without MAC the address is tried for any device."},
     {"search-port", "N", "UDP port of the relay's device search (default 1901); it searches only inside the LAN sandbox."},
     {"max-body", "BYTES", "Largest request body (default 4194304); a larger one is answered 413 unread."},

@@ -41,19 +41,26 @@ void CloudRelay::addTarget(const RelayTarget &target)
 
 QList<RelayTarget> CloudRelay::targetsFor(const QString &mac) const
 {
+    QList<RelayTarget> targets = ownTargetsFor(mac);
+    for (const RelayTarget &target : m_targets) {
+        if (target.mac.isEmpty())
+            targets.append(target);
+    }
+    return targets;
+}
+
+QList<RelayTarget> CloudRelay::ownTargetsFor(const QString &mac) const
+{
     QList<RelayTarget> own;
-    QList<RelayTarget> anyDevice;
     for (const RelayTarget &target : m_targets) {
         if (target.mac == mac)
             own.append(target);
-        else if (target.mac.isEmpty())
-            anyDevice.append(target);
     }
     if (m_search) {
         if (const auto found = m_search->found(mac))
             own.append(*found);
     }
-    return own + anyDevice;
+    return own;
 }
 
 void CloudRelay::acceptPending()

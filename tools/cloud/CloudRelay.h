@@ -47,6 +47,9 @@ public:
     // The addresses to try for a device: its own given ones, the one a search
     // found, then those given without a MAC.
     QList<RelayTarget> targetsFor(const QString &mac) const;
+    // Only the addresses known to be the device's: its own given ones and the
+    // one a search found.
+    QList<RelayTarget> ownTargetsFor(const QString &mac) const;
     const RelayFault &fault() const { return m_fault; }
     CloudStore &store() { return m_store; }
     CloudThrottle &throttle() { return m_throttle; }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One data record: field names and values in record order.
 using CloudRecord = QList<QPair<QString, QString>>;
 
@@ -17,6 +19,10 @@ struct CloudResponse {
     QByteArray contentType = "application/json; charset=utf-8";
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Set when the answer comes later (after a device was asked): the server
+    // calls it once with where the answer goes, and sends nothing before.
+    using Deliver = std::function<void(const CloudResponse &)>;
+    std::function<void(Deliver)> later;
 
     static CloudResponse json(const QByteArray &body);
     static CloudResponse html(const QString &page);

@@ -70,6 +70,9 @@ void writeResponse(QHttpServerResponder &responder, const CloudResponse &respons
     responder.write(response.body, {{"Content-Type", response.contentType}, {name, value}}, status);
 }
 
+// An activation that asks the device answers within this; the client waits longer.
+constexpr int DeviceCheckMs = 6000;
+
 } // namespace
 
 CloudServer::CloudServer(QObject *parent)
@@ -81,6 +84,19 @@ CloudServer::CloudServer(QObject *parent)
         [this](const QHttpServerRequest &request, QHttpServerResponder &&responder,
                QTcpSocket *socket) { serve(request, std::move(responder), socket); },
         this);
+    // Only the device's own addresses: at one given for any device, a device
+    // that took the password could be another one than this MAC's.
+    m_api.setDeviceCheck([this](const QString &mac, const QString &password,
+                                std::function<void(DeviceLogin::Outcome)> done) {
+        auto *login = new DeviceLogin(password.toUtf8(), mac, [this, mac] { return m_relay->ownTargetsFor(mac); },
+                                      m_search, m_limits.relayBufferBytes, this);
+        login->setDeadline(DeviceCheckMs);
+        connect(login, &DeviceLogin::finished, this, [login, done](DeviceLogin::Outcome outcome) {
+            login->deleteLater();
+            done(outcome);
+        });
+        login->start();
+    });
 }
 
 CloudServer::~CloudServer()
@@ -256,6 +272,11 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
         return;
     }
     const CloudResponse response = applyFault(fault, request, respond(parsed));
+    if (response.later) {
+        const quint64 id = keep(std::move(responder), socket);
+        response.later([this, id](const CloudResponse &answer) { answerPending(id, answer); });
+        return;
+    }
     if (fault.kind != CloudFault::Kind::Slow) {
         writeResponse(responder, response);
         // Sent now, not when the event loop next gets to this socket: under
@@ -264,16 +285,19 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
         return;
     }
     const quint64 id = keep(std::move(responder), socket);
-    QTimer::singleShot(fault.delayMs, this, [this, id, response] {
-        const auto pending = m_pending.find(id);
-        if (pending == m_pending.end())
-            return;
-        if (pending->second.socket) {
-            writeResponse(*pending->second.responder, response);
-            pending->second.socket->flush();
-        }
-        m_pending.erase(pending);
-    });
+    QTimer::singleShot(fault.delayMs, this, [this, id, response] { answerPending(id, response); });
+}
+
+void CloudServer::answerPending(quint64 id, const CloudResponse &response)
+{
+    const auto pending = m_pending.find(id);
+    if (pending == m_pending.end())
+        return;
+    if (pending->second.socket) {
+        writeResponse(*pending->second.responder, response);
+        pending->second.socket->flush();
+    }
+    m_pending.erase(pending);
 }
 
 CloudResponse CloudServer::respond(const CloudRequest &request)

@@ -107,6 +107,8 @@ private:
     CloudResponse applyFault(const CloudFault &fault, const QHttpServerRequest &request,
                              CloudResponse response) const;
     quint64 keep(QHttpServerResponder &&responder, QTcpSocket *socket);
+    // Sends a kept request's answer, unless its connection has gone.
+    void answerPending(quint64 id, const CloudResponse &response);
     void dropPendingOf(QTcpSocket *socket);
 
     CloudStore m_store;

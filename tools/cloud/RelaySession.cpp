@@ -1,7 +1,6 @@
 #include "RelaySession.h"
 
 #include "CloudAdmin.h"
-#include "CloudDeviceSearch.h"
 #include "CloudStore.h"
 #include "CloudThrottle.h"
 
@@ -14,8 +13,6 @@ namespace {
 
 constexpr qsizetype MaxLine = 64;
 constexpr int LineTimeoutMs = 10000;
-constexpr int DeviceTimeoutMs = 3000;
-constexpr int SearchTimeoutMs = 1500;
 // The client reads "OK" as a chunk of its own; nothing may follow it at once.
 constexpr int AnswerPauseMs = 30;
 // What is still owed to the side that stays once the other left has this long to go.
@@ -44,12 +41,7 @@ RelaySession::RelaySession(QTcpSocket *client, CloudRelay &relay)
     // Bytes wait in the socket, not in memory of ours, until they can be sent on.
     client->setReadBufferSize(relay.limits().relayBufferBytes);
     m_timer.setSingleShot(true);
-    connect(&m_timer, &QTimer::timeout, this, [this] {
-        if (m_stage == Stage::Proving)
-            tryNextTarget();
-        else
-            finish(QStringLiteral("closed"));
-    });
+    connect(&m_timer, &QTimer::timeout, this, [this] { finish(QStringLiteral("closed")); });
     connect(client, &QTcpSocket::readyRead, this, &RelaySession::readClient);
     connect(client, &QTcpSocket::disconnected, this, [this] { finish(QStringLiteral("closed")); });
     m_timer.start(LineTimeoutMs);
@@ -88,7 +80,6 @@ void RelaySession::readClient()
 
 void RelaySession::onLine(const QByteArray &line)
 {
-    m_line = line;
     if (m_relay.fault().kind == RelayFault::Kind::Refuse) {
         answerAndClose("NO");
         return;
@@ -114,88 +105,47 @@ void RelaySession::onLine(const QByteArray &line)
         return;
     }
     const QString mac = matches.first().mac;
-    m_targets = m_relay.targetsFor(mac);
-    if (m_targets.isEmpty() && m_relay.search()) {
-        searchFor(mac);
-        return;
-    }
     m_stage = Stage::Proving;
-    tryNextTarget();
+    m_timer.stop();
+    m_login = new DeviceLogin(line, mac, [this, mac] { return m_relay.targetsFor(mac); },
+                              m_relay.search(), m_relay.limits().relayBufferBytes, this);
+    connect(m_login, &DeviceLogin::finished, this, &RelaySession::onLogin);
+    m_login->start();
 }
 
-void RelaySession::searchFor(const QString &mac)
+void RelaySession::onLogin(DeviceLogin::Outcome outcome)
 {
-    m_stage = Stage::Searching;
-    connect(m_relay.search(), &CloudDeviceSearch::deviceFound, this, [this, mac](const QString &found) {
-        if (m_stage != Stage::Searching || found != mac)
-            return;
-        m_targets = m_relay.targetsFor(mac);
-        m_stage = Stage::Proving;
-        tryNextTarget();
-    });
-    m_timer.start(SearchTimeoutMs);
-    m_relay.search()->search();
-}
-
-void RelaySession::tryNextTarget()
-{
-    if (m_device) {
-        m_device->disconnect(this);
-        m_device->abort();
-        m_device->deleteLater();
-    }
-    if (m_targets.isEmpty()) {
+    if (m_stage != Stage::Proving)
+        return;
+    switch (outcome) {
+    case DeviceLogin::Outcome::Accepted:
+        m_device = m_login->takeDevice();
+        m_device->setParent(this);
+        connect(m_device, &QTcpSocket::readyRead, this, &RelaySession::readDevice);
+        connect(m_device, &QTcpSocket::disconnected, this, &RelaySession::onDeviceGone);
+        connect(m_device, &QTcpSocket::errorOccurred, this, &RelaySession::onDeviceGone);
+        startForwarding();
+        return;
+    case DeviceLogin::Outcome::Refused:
         // A device that refused the stored password: the client's password is wrong.
-        if (m_deviceRefused)
-            answerAndClose("NO");
-        else
-            finish(QStringLiteral("closed"));
+        answerAndClose("NO");
+        return;
+    case DeviceLogin::Outcome::Unreachable:
+        finish(QStringLiteral("closed"));
         return;
     }
-    m_answer.clear();
-    const RelayTarget target = m_targets.takeFirst();
-    m_device = new QTcpSocket(this);
-    m_device->setReadBufferSize(m_relay.limits().relayBufferBytes);
-    connect(m_device, &QTcpSocket::connected, this, [this] {
-        m_device->write(m_line + "\r\n");
-    });
-    connect(m_device, &QTcpSocket::readyRead, this, &RelaySession::readDevice);
-    connect(m_device, &QTcpSocket::disconnected, this, &RelaySession::onDeviceGone);
-    connect(m_device, &QTcpSocket::errorOccurred, this, &RelaySession::onDeviceGone);
-    m_timer.start(DeviceTimeoutMs);
-    m_device->connectToHost(target.host, target.port);
 }
 
 void RelaySession::readDevice()
 {
-    if (!m_device)
-        return;
-    if (m_stage == Stage::Forwarding) {
-        pump(m_device, m_client);
-        return;
-    }
     // Past its answer, what the device sends waits in the socket until forwarding.
-    if (m_stage != Stage::Proving)
-        return;
-    m_answer += m_device->read(2 - m_answer.size());
-    if (m_answer.size() < 2)
-        return;
-    const QByteArray answer = m_answer;
-    m_answer.clear();
-    if (answer == "OK") {
-        m_timer.stop();
-        startForwarding();
-        return;
-    }
-    m_deviceRefused = m_deviceRefused || answer == "NO";
-    tryNextTarget();
+    if (m_device && m_stage == Stage::Forwarding)
+        pump(m_device, m_client);
 }
 
 void RelaySession::onDeviceGone()
 {
-    if (m_stage == Stage::Proving)
-        tryNextTarget();
-    else if (m_stage == Stage::Answered || m_stage == Stage::Forwarding)
+    if (m_stage == Stage::Answered || m_stage == Stage::Forwarding)
         finish(QStringLiteral("closed"));
 }
 

@@ -3,6 +3,7 @@
 // forwarding. Deletes itself when both sides are closed.
 
 #include "CloudRelay.h"
+#include "DeviceLogin.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -18,12 +19,11 @@ public:
     RelaySession(QTcpSocket *client, CloudRelay &relay);
 
 private:
-    enum class Stage { ReadingLine, Deciding, Searching, Proving, Answered, Forwarding, Done };
+    enum class Stage { ReadingLine, Deciding, Proving, Answered, Forwarding, Done };
 
     void readClient();
     void onLine(const QByteArray &line);
-    void searchFor(const QString &mac);
-    void tryNextTarget();
+    void onLogin(DeviceLogin::Outcome outcome);
     void readDevice();
     void onDeviceGone();
     void startForwarding();
@@ -38,10 +38,8 @@ private:
     QPointer<QTcpSocket> m_device;
     Stage m_stage = Stage::ReadingLine;
     QByteArray m_fromClient; // bytes that came with the line (at most a line's length)
-    QByteArray m_answer;     // the device's answer to the line, "OK" or "NO"
     QByteArray m_line;
-    QList<RelayTarget> m_targets;
-    bool m_deviceRefused = false;
-    QTimer m_timer; // line, connect and password time-outs
+    QPointer<DeviceLogin> m_login;
+    QTimer m_timer; // the line's time-out
     QTimer m_liveness; // while forwarding: has a side gone that is not being read?
 };
