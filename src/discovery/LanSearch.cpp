@@ -4,9 +4,11 @@
 #include "Wire.h"
 
 #include <QElapsedTimer>
-#include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -92,11 +94,16 @@ bool LanSearch::isSearchReply(QByteArrayView datagram)
 
 void LanSearch::readReplies()
 {
-    // The sender is not looked at: the device's address is inside the reply.
+    // The sender is not looked at: the device's address is inside the reply,
+    // so a datagram is read bare, without a peek for its size, an allocation
+    // or its addresses: a thousand come in at once. One byte more than a
+    // reply, so that a longer datagram is seen as too long, not cut to size.
+    std::array<char, SearchReply::Size + 1> buffer;
     while (m_socket->hasPendingDatagrams()) {
-        const QByteArray data = m_socket->receiveDatagram().data();
-        if (isSearchReply(data))
-            m_replies.append(SearchReply::fromBytes(data));
+        const qint64 size = m_socket->readDatagram(buffer.data(), qint64(buffer.size()));
+        const QByteArrayView datagram(buffer.data(), std::max<qint64>(size, 0));
+        if (isSearchReply(datagram))
+            m_replies.append(SearchReply::fromBytes(datagram));
     }
     if (m_nextReply < m_replies.size() && !m_deliverTimer->isActive())
         m_deliverTimer->start();

@@ -69,6 +69,7 @@ private slots:
         QVERIFY(searcher.search()); // comes back to the searcher itself
         QUdpSocket device;
         device.writeDatagram(withByte(3, 0), QHostAddress::LocalHost, port);
+        device.writeDatagram(validReply() + "!", QHostAddress::LocalHost, port); // a reply and more
         device.writeDatagram(validReply(), QHostAddress::LocalHost, port);
         QVERIFY(replies.wait());
         QTest::qWait(100);
