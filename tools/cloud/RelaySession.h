@@ -1,10 +1,12 @@
 #pragma once
-// One client connection of the relay, from the password line to the end of
-// forwarding. Deletes itself when both sides are closed.
+// One client connection of the relay, from the password line until both
+// sides have said yes; RelayForwarding carries on from there. Deletes itself
+// when it is done.
 
 #include "CloudRelay.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -18,7 +20,7 @@ public:
     RelaySession(QTcpSocket *client, CloudRelay &relay);
 
 private:
-    enum class Stage { ReadingLine, Deciding, Searching, Proving, Answered, Forwarding, Done };
+    enum class Stage { ReadingLine, Deciding, Searching, Proving, Answered, Done };
 
     void readClient();
     void onLine(const QByteArray &line);
@@ -27,8 +29,7 @@ private:
     void readDevice();
     void onDeviceGone();
     void startForwarding();
-    // Moves what `to` has room for from `from`.
-    void pump(QTcpSocket *from, QTcpSocket *to);
+    void handOver();
     void answerAndClose(const QByteArray &answer);
     void finish(const QString &outcome);
     void closeBoth();
@@ -43,5 +44,5 @@ private:
     QList<RelayTarget> m_targets;
     bool m_deviceRefused = false;
     QTimer m_timer; // line, connect and password time-outs
-    QTimer m_liveness; // while forwarding: has a side gone that is not being read?
+    QDeadlineTimer m_closeClientAt = QDeadlineTimer::Forever; // a relay fault's
 };
