@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
 
@@ -256,24 +257,52 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
         return;
     }
     const CloudResponse response = applyFault(fault, request, respond(parsed));
-    if (fault.kind != CloudFault::Kind::Slow) {
-        writeResponse(responder, response);
-        // Sent now, not when the event loop next gets to this socket: under
-        // load that is after every other request waiting to be read.
-        socket->flush();
+    if (fault.kind == CloudFault::Kind::Slow) {
+        const quint64 id = keep(std::move(responder), socket);
+        QTimer::singleShot(fault.delayMs, this, [this, id, response] { send(id, response); });
         return;
     }
-    const quint64 id = keep(std::move(responder), socket);
-    QTimer::singleShot(fault.delayMs, this, [this, id, response] {
-        const auto pending = m_pending.find(id);
-        if (pending == m_pending.end())
-            return;
-        if (pending->second.socket) {
-            writeResponse(*pending->second.responder, response);
-            pending->second.socket->flush();
-        }
-        m_pending.erase(pending);
-    });
+    if (m_store.hasQueuedLogins()) {
+        send(keep(std::move(responder), socket), response);
+        return;
+    }
+    writeResponse(responder, response);
+    // Sent now, not when the event loop next gets to this socket: under
+    // load that is after every other request waiting to be read.
+    socket->flush();
+}
+
+void CloudServer::send(quint64 id, const CloudResponse &response)
+{
+    if (!m_store.hasQueuedLogins()) {
+        sendKept(id, response);
+        return;
+    }
+    // The commit waits until the event loop has handled what else came in
+    // with this request: their sign-ins share it.
+    if (m_awaitingCommit.isEmpty())
+        QMetaObject::invokeMethod(this, &CloudServer::commitAndSend, Qt::QueuedConnection);
+    m_awaitingCommit.append({id, response});
+}
+
+void CloudServer::commitAndSend()
+{
+    if (!m_store.commitQueuedLogins())
+        qCWarning(lcCloudServer) << "sign-in records not stored:" << m_store.errorString();
+    for (const auto &[id, response] : std::exchange(m_awaitingCommit, {}))
+        sendKept(id, response);
+}
+
+void CloudServer::sendKept(quint64 id, const CloudResponse &response)
+{
+    const auto pending = m_pending.find(id);
+    if (pending == m_pending.end())
+        return;
+    if (pending->second.socket) {
+        writeResponse(*pending->second.responder, response);
+        pending->second.socket->flush();
+    }
+    m_pending.erase(pending);
 }
 
 CloudResponse CloudServer::respond(const CloudRequest &request)

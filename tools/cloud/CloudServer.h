@@ -108,6 +108,11 @@ private:
                              CloudResponse response) const;
     quint64 keep(QHttpServerResponder &&responder, QTcpSocket *socket);
     void dropPendingOf(QTcpSocket *socket);
+    // Sends a kept reply once the sign-in records it may report are committed.
+    void send(quint64 id, const CloudResponse &response);
+    void commitAndSend();
+    // Sends a kept reply, when its connection is still there.
+    void sendKept(quint64 id, const CloudResponse &response);
 
     CloudStore m_store;
     CloudApi m_api;
@@ -116,6 +121,7 @@ private:
     std::map<quint64, Pending> m_pending;
     QSet<QTcpSocket *> m_watched; // sockets whose end drops their pending replies
     quint64 m_nextPending = 0;
+    QList<std::pair<quint64, CloudResponse>> m_awaitingCommit; // kept replies, in the order made
     CloudHttpServer *m_http = nullptr;
     bool m_databaseOpen = false;
     quint16 m_port = 0;
