@@ -281,9 +281,8 @@ QByteArray CloudApi::login(const CloudRequest &request)
     m_store.queueLogin(account->id, request.remoteIp, m_clock());
     // "Last login" is the one before this: the user sees when and from where
     // the account was used last, which this login would otherwise hide.
-    CloudAccount shown = *m_store.accountById(account->id);
-    shown.lastLoginTime = account->lastLoginTime;
-    shown.lastLoginIp = account->lastLoginIp;
+    CloudAccount shown = *account;
+    ++shown.loginCount;
     return CloudReply::withRecord(QStringLiteral("login success"),
                                   userRecord(shown, request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
 }
