@@ -22,6 +22,9 @@
 
 namespace {
 
+// How long a reply may wait for other sign-ins to share its commit.
+constexpr int GroupCommitMs = 5;
+
 QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
@@ -279,14 +282,22 @@ void CloudServer::send(quint64 id, const CloudResponse &response)
         return;
     }
     // The commit waits until the event loop has handled what else came in
-    // with this request: their sign-ins share it.
-    if (m_awaitingCommit.isEmpty())
+    // with this request, so that their sign-ins share it; but no longer than
+    // a few milliseconds, as slow requests (a first sign-in's password
+    // check) would hold every reply of the round to its end.
+    if (m_awaitingCommit.isEmpty()) {
+        m_commitDue.setRemainingTime(GroupCommitMs);
         QMetaObject::invokeMethod(this, &CloudServer::commitAndSend, Qt::QueuedConnection);
+    }
     m_awaitingCommit.append({id, response});
+    if (m_commitDue.hasExpired())
+        commitAndSend();
 }
 
 void CloudServer::commitAndSend()
 {
+    if (m_awaitingCommit.isEmpty())
+        return;
     if (!m_store.commitQueuedLogins())
         qCWarning(lcCloudServer) << "sign-in records not stored:" << m_store.errorString();
     for (const auto &[id, response] : std::exchange(m_awaitingCommit, {}))

@@ -11,6 +11,7 @@
 #include "CloudStore.h"
 #include "Ports.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -122,6 +123,7 @@ private:
     QSet<QTcpSocket *> m_watched; // sockets whose end drops their pending replies
     quint64 m_nextPending = 0;
     QList<std::pair<quint64, CloudResponse>> m_awaitingCommit; // kept replies, in the order made
+    QDeadlineTimer m_commitDue; // when the first of them has waited long enough
     CloudHttpServer *m_http = nullptr;
     bool m_databaseOpen = false;
     quint16 m_port = 0;
