@@ -7,6 +7,7 @@
 // returns a constant (run as `cloud_load --bare`). Then the relay's
 // forwarding while a burst of writes runs, and what guessing gets past the
 // rate limits. The machine's load average is printed with the figures.
+// `--server PATH` runs another build's tavorin-cloud on the same load.
 
 #include "CloudApi.h"
 #include "CloudPasswordHash.h"
@@ -168,6 +169,15 @@ QStringList databaseArguments(const CloudDatabase &db)
 }
 
 // --- the servers ------------------------------------------------------------
+
+// The tavorin-cloud of this build, or the one `--server PATH` names (to
+// compare two builds on the same load).
+QString serverProgram()
+{
+    const QStringList arguments = QCoreApplication::arguments();
+    const qsizetype given = arguments.indexOf(QStringLiteral("--server"));
+    return given > 0 ? arguments.value(given + 1) : QStringLiteral(TAVORIN_CLOUD_PATH);
+}
 
 class ServerProcess
 {
@@ -407,7 +417,7 @@ std::optional<ReadPath> readPath(const QString &label, const CloudDatabase &wher
         QList<quint16> ports;
         for (int i = 0; i < servers; ++i) {
             processes.push_back(std::make_unique<ServerProcess>());
-            if (!processes.back()->start(QStringLiteral(TAVORIN_CLOUD_PATH), arguments))
+            if (!processes.back()->start(serverProgram(), arguments))
                 return std::nullopt;
             ports << processes.back()->port;
         }
@@ -421,7 +431,7 @@ std::optional<ReadPath> readPath(const QString &label, const CloudDatabase &wher
     print(qPrintable(QStringLiteral("cloud_two_vs_one_%1").arg(label)), figures.two.rps / figures.one.rps, "x",
           QStringLiteral("(goal >= 1.3)"));
     ServerProcess server;
-    if (!server.start(QStringLiteral(TAVORIN_CLOUD_PATH), arguments))
+    if (!server.start(serverProgram(), arguments))
         return std::nullopt;
     const Figures first = measure({server.port}, Clients, signInAndDownload(randomAccount));
     print(qPrintable(QStringLiteral("cloud_first_sign_in_%1_rps").arg(label)), first.rps, "requests/s",
@@ -441,7 +451,7 @@ void relayDuringWrites(const CloudDatabase &where)
     config.password = devicePass(1);
     sim.addDevice(config);
     ServerProcess server;
-    if (!server.start(QStringLiteral(TAVORIN_CLOUD_PATH),
+    if (!server.start(serverProgram(),
                       serverArguments(databaseArguments(where)
                                       + QStringList{QStringLiteral("--free-attempts"), QStringLiteral("1000000000"),
                                                     QStringLiteral("--device"),
@@ -499,8 +509,8 @@ void guessing()
         {QStringLiteral("--db"), QStringLiteral(":memory:"), QStringLiteral("--seed-demo"), QStringLiteral("--verbose")});
     ServerProcess login;
     ServerProcess relay;
-    if (!login.start(QStringLiteral(TAVORIN_CLOUD_PATH), arguments)
-        || !relay.start(QStringLiteral(TAVORIN_CLOUD_PATH), arguments))
+    if (!login.start(serverProgram(), arguments)
+        || !relay.start(serverProgram(), arguments))
         return;
 
     qint64 examinedSignIns = 0;

@@ -91,6 +91,7 @@ private slots:
     void tlsFilesThatCannotServe();
     void programAnswersAndListsFeedback();
     void serviceGoesOnWhenDescriptorsRunOut();
+    void repliesLeaveAsTheyAreMade_data();
     void repliesLeaveAsTheyAreMade();
     void verboseLogHoldsNoSecret();
 };
@@ -471,8 +472,17 @@ void tst_CloudProcess::verboseLogHoldsNoSecret()
     }
 }
 
+void tst_CloudProcess::repliesLeaveAsTheyAreMade_data()
+{
+    QTest::addColumn<bool>("signIns");
+    QTest::newRow("registrations") << false;
+    // Each the account's first on the server; their records share commits.
+    QTest::newRow("first sign-ins") << true;
+}
+
 void tst_CloudProcess::repliesLeaveAsTheyAreMade()
 {
+    QFETCH(bool, signIns);
     QProcess program;
     program.start(QStringLiteral(TAVORIN_CLOUD_PATH),
                   loopbackServer({QStringLiteral("--free-attempts"), QStringLiteral("100")}));
@@ -480,23 +490,35 @@ void tst_CloudProcess::repliesLeaveAsTheyAreMade()
     QVERIFY(match.hasMatch());
     const quint16 port = match.captured(2).toUShort();
 
-    // Registrations, each a slow hash of its password, all waiting when the
-    // server next looks: the first reply leaves when it is made, not with
-    // the last one once the server has handled them all.
+    // Requests that each make or check a slow hash of a password, all
+    // waiting when the server next looks: the first reply leaves when it is
+    // made, not with the last one once the server has handled them all.
     constexpr int Count = 8;
+    const auto registration = [](int i) {
+        const QByteArray form = "account=early" + QByteArray::number(i) + "&password=pw";
+        return "POST /api.php/User/register HTTP/1.1\r\nHost: a\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
+            + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+    };
+    const auto signIn = [](int i) {
+        return "GET /api.php/User/login/account/early" + QByteArray::number(i) + "/password/" + md5Hex("pw")
+            + " HTTP/1.1\r\nHost: a\r\n\r\n";
+    };
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < Count; ++i) {
         clients.push_back(std::make_unique<QTcpSocket>());
         clients.back()->connectToHost(QHostAddress::LocalHost, port);
         QVERIFY(clients.back()->waitForConnected(5000));
+        if (signIns) {
+            clients.back()->write(registration(i));
+            QVERIFY(QTest::qWaitFor([&] { return clients.back()->bytesAvailable() > 0; }, 5000));
+            clients.back()->readAll();
+        }
     }
     QTest::qWait(200); // every connection accepted
     ::kill(pid_t(program.processId()), SIGSTOP);
     for (int i = 0; i < Count; ++i) {
-        const QByteArray form = "account=early" + QByteArray::number(i) + "&password=pw";
-        clients[size_t(i)]->write("POST /api.php/User/register HTTP/1.1\r\nHost: a\r\n"
-                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: "
-                                  + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+        clients[size_t(i)]->write(signIns ? signIn(i) : registration(i));
         QVERIFY(clients[size_t(i)]->waitForBytesWritten(1000));
     }
     QElapsedTimer clock;

@@ -80,6 +80,7 @@ private slots:
     void unknownDeviceIsAskedItself_data();
     void unknownDeviceIsAskedItself();
     void guessesAtAnUnknownDeviceBackOff();
+    void forwardingGoesOnWhileServerIsBusy();
 
 private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
@@ -561,6 +562,31 @@ void tst_CloudRelay::guessesAtAnUnknownDeviceBackOff()
     QCOMPARE(asked.size(), limits.freeAttempts);
     QCOMPARE(infos.count(QStringLiteral("6,wrong device pass!")), limits.freeAttempts);
     QCOMPARE(infos.count(QStringLiteral("4,Too many attempts, try again in 1 s!")), attempts - limits.freeAttempts);
+}
+
+void tst_CloudRelay::forwardingGoesOnWhileServerIsBusy()
+{
+    SlowDevice device;
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000093")});
+    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000093"), QStringLiteral("busy")));
+    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000093"), QStringLiteral("owner")));
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, m_cloud->relayPort());
+    client.write("busy\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return client.bytesAvailable() >= 2; }, WaitMs));
+    QCOMPARE(client.read(2), QByteArray("OK"));
+    QTest::qWait(100);
+
+    // The waits below hold the thread that serves HTTP and the database, as
+    // a slow commit would: the bytes must get through all the same.
+    client.write("ping");
+    QVERIFY(client.waitForBytesWritten(WaitMs));
+    QVERIFY(device.socket->waitForReadyRead(WaitMs));
+    QCOMPARE(device.socket->readAll(), QByteArray("ping"));
+    device.socket->write("pong");
+    QVERIFY(device.socket->waitForBytesWritten(WaitMs));
+    QVERIFY(client.waitForReadyRead(WaitMs));
+    QCOMPARE(client.readAll(), QByteArray("pong"));
 }
 
 QTEST_GUILESS_MAIN(tst_CloudRelay)

@@ -16,6 +16,9 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <numeric>
+
 namespace {
 
 const QByteArray DemoDigest = md5Hex("demo123");
@@ -97,6 +100,7 @@ private slots:
     void memberOrder_data();
     void memberOrder();
     void accountFlow();
+    void signInsTogetherEachStoredBeforeTheirReply();
     void digestOnlyInDatabaseFile();
     void firstSchemaMigratesInPlace();
     void passwordsTheDigestCannotTellApartRefused_data();
@@ -251,6 +255,60 @@ void tst_CloudServer::accountFlow()
     QCOMPARE(str(data["tel"]), u"555");
     QCOMPARE(str(data["email"]), u""); // absent from the edit form: emptied, as the form says
     QCOMPARE(str(data["login_count"]), u"3");
+}
+
+void tst_CloudServer::signInsTogetherEachStoredBeforeTheirReply()
+{
+    // Sign-ins that arrive at once share a commit of their records: each
+    // counts, each reply shows its own count, and no reply leaves before
+    // the record it shows is in the database.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("cloud.sqlite"));
+    CloudServer server;
+    QVERIFY(server.openDatabase(CloudTestDatabase::database(file)));
+    QVERIFY(server.listen());
+    QVERIFY(server.addAccount(QStringLiteral("crowd"), QStringLiteral("pw")) > 0);
+    const QString readerName = QStringLiteral("crowdReader");
+    QSqlDatabase reader = CloudTestDatabase::connection(readerName, file);
+    QVERIFY(reader.isOpen());
+    const auto storedCount = [&] {
+        QSqlQuery q(reader);
+        q.exec(QStringLiteral("SELECT login_count FROM accounts WHERE account = 'crowd'"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+
+    constexpr int SignIns = 12;
+    const QByteArray request = "GET " + loginPath(QStringLiteral("crowd"), md5Hex("pw")).toLatin1()
+        + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    QList<int> shown;
+    QList<int> storedWhenShown;
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    for (int i = 0; i < SignIns; ++i) {
+        auto *socket = sockets.emplace_back(std::make_unique<QTcpSocket>()).get();
+        QObject::connect(socket, &QTcpSocket::readyRead, socket, [&, socket] {
+            const QByteArray reply = socket->peek(socket->bytesAvailable());
+            const qsizetype body = reply.indexOf("\r\n\r\n") + 4;
+            const Json json = Json::parse(reply.mid(body).toStdString(), nullptr, false);
+            if (body < 4 || json.is_discarded())
+                return; // not all there yet
+            socket->readAll();
+            shown.append(str(json["data"]["login_count"]).toInt());
+            storedWhenShown.append(storedCount());
+        });
+        socket->connectToHost(QHostAddress::LocalHost, server.serverPort());
+        socket->write(request);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), SignIns, 5000);
+    for (int i = 0; i < SignIns; ++i)
+        QVERIFY2(storedWhenShown.at(i) >= shown.at(i), qPrintable(QStringLiteral("reply %1 showed %2, stored %3")
+                                                                  .arg(i).arg(shown.at(i)).arg(storedWhenShown.at(i))));
+    std::sort(shown.begin(), shown.end());
+    QList<int> each(SignIns);
+    std::iota(each.begin(), each.end(), 1);
+    QCOMPARE(shown, each);
+    QCOMPARE(storedCount(), SignIns);
+    reader = {};
+    QSqlDatabase::removeDatabase(readerName);
 }
 
 void tst_CloudServer::digestOnlyInDatabaseFile()

@@ -285,12 +285,11 @@ QByteArray CloudApi::login(const CloudRequest &request)
     if (!signedIn.account)
         return CloudReply::refuse(signedIn.refusal);
     const auto &account = signedIn.account;
-    m_store.recordLogin(account->id, request.remoteIp, m_clock());
+    m_store.queueLogin(account->id, request.remoteIp, m_clock());
     // "Last login" is the one before this: the user sees when and from where
     // the account was used last, which this login would otherwise hide.
-    CloudAccount shown = *m_store.accountById(account->id);
-    shown.lastLoginTime = account->lastLoginTime;
-    shown.lastLoginIp = account->lastLoginIp;
+    CloudAccount shown = *account;
+    ++shown.loginCount;
     return CloudReply::withRecord(QStringLiteral("login success"),
                                   userRecord(shown, request.pathValue(QStringLiteral("password"), FirstPathValue).toLower()));
 }

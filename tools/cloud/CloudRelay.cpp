@@ -1,18 +1,42 @@
 #include "CloudRelay.h"
 
 #include "CloudDeviceSearch.h"
+#include "RelayForwarding.h"
 #include "RelaySession.h"
 
 #include "CloudTcpServer.h"
 
 #include <QTcpSocket>
-#include <QTimer>
+#include <QThread>
 
 CloudRelay::CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_throttle(throttle)
 {
+}
+
+CloudRelay::~CloudRelay()
+{
+    if (!m_thread)
+        return;
+    // What forwards is deleted on its own thread, where its sockets live.
+    QMetaObject::invokeMethod(m_forwardings, [home = m_forwardings] { delete home; },
+                              Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+}
+
+void CloudRelay::forward(RelayForwarding *forwarding)
+{
+    if (!m_thread) {
+        m_thread = new QThread(this);
+        m_thread->setObjectName(QStringLiteral("relayForwarding"));
+        m_forwardings = new QObject;
+        m_forwardings->moveToThread(m_thread);
+        m_thread->start();
+    }
+    forwarding->startUnder(m_forwardings);
 }
 
 bool CloudRelay::listen(const QHostAddress &address, quint16 port)
@@ -65,10 +89,6 @@ QList<RelayTarget> CloudRelay::ownTargetsFor(const QString &mac) const
 
 void CloudRelay::acceptPending()
 {
-    while (QTcpSocket *client = m_server->nextPendingConnection()) {
+    while (QTcpSocket *client = m_server->nextPendingConnection())
         new RelaySession(client, *this);
-        if (m_fault.kind == RelayFault::Kind::CloseAfter) {
-            QTimer::singleShot(m_fault.closeAfterMs, client, [client] { client->abort(); });
-        }
-    }
 }

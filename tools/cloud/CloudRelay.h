@@ -1,7 +1,9 @@
 #pragma once
 // The relay: a client sends the password line it would send a device; the
 // relay finds the one activated device with that cloud password, proves the
-// password to the device itself, answers "OK" and then carries bytes both ways.
+// password to the device itself, answers "OK" and then carries bytes both
+// ways. Up to "OK" a session lives on the thread of the database and the
+// rate limits; the carrying is done on a thread of the relay's own.
 
 #include "CloudFault.h"
 #include "CloudLimits.h"
@@ -16,6 +18,8 @@ class CloudDeviceSearch;
 class CloudStore;
 class CloudTcpServer;
 class CloudThrottle;
+class QThread;
+class RelayForwarding;
 
 struct RelayTarget {
     QString host; // an address or a host name
@@ -29,6 +33,7 @@ class CloudRelay : public QObject
 public:
     // Wrong password lines count in `throttle` for the client's address.
     CloudRelay(CloudStore &store, CloudThrottle &throttle, QObject *parent = nullptr);
+    ~CloudRelay() override;
 
     // Connection caps of the limits; set before listen().
     void setLimits(const CloudLimits &limits) { m_limits = limits; }
@@ -53,6 +58,8 @@ public:
     const RelayFault &fault() const { return m_fault; }
     CloudStore &store() { return m_store; }
     CloudThrottle &throttle() { return m_throttle; }
+    // Starts a session's forwarding on the relay's thread.
+    void forward(RelayForwarding *forwarding);
 
 signals:
     // One per client connection, when it is decided: "OK", "NO" or "closed".
@@ -70,4 +77,6 @@ private:
     CloudDeviceSearch *m_search = nullptr;
     RelayFault m_fault;
     QString m_error;
+    QThread *m_thread = nullptr;
+    QObject *m_forwardings = nullptr; // on m_thread: owns what forwards there
 };

@@ -18,8 +18,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace {
+
+// How long a reply may wait for other sign-ins to share its commit.
+constexpr int GroupCommitMs = 5;
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
@@ -274,21 +278,54 @@ void CloudServer::serve(const QHttpServerRequest &request, QHttpServerResponder 
     const CloudResponse response = applyFault(fault, request, respond(parsed));
     if (response.later) {
         const quint64 id = keep(std::move(responder), socket);
-        response.later([this, id](const CloudResponse &answer) { answerPending(id, answer); });
+        response.later([this, id](const CloudResponse &answer) { send(id, answer); });
         return;
     }
-    if (fault.kind != CloudFault::Kind::Slow) {
-        writeResponse(responder, response);
-        // Sent now, not when the event loop next gets to this socket: under
-        // load that is after every other request waiting to be read.
-        socket->flush();
+    if (fault.kind == CloudFault::Kind::Slow) {
+        const quint64 id = keep(std::move(responder), socket);
+        QTimer::singleShot(fault.delayMs, this, [this, id, response] { send(id, response); });
         return;
     }
-    const quint64 id = keep(std::move(responder), socket);
-    QTimer::singleShot(fault.delayMs, this, [this, id, response] { answerPending(id, response); });
+    if (m_store.hasQueuedLogins()) {
+        send(keep(std::move(responder), socket), response);
+        return;
+    }
+    writeResponse(responder, response);
+    // Sent now, not when the event loop next gets to this socket: under
+    // load that is after every other request waiting to be read.
+    socket->flush();
 }
 
-void CloudServer::answerPending(quint64 id, const CloudResponse &response)
+void CloudServer::send(quint64 id, const CloudResponse &response)
+{
+    if (!m_store.hasQueuedLogins()) {
+        sendKept(id, response);
+        return;
+    }
+    // The commit waits until the event loop has handled what else came in
+    // with this request, so that their sign-ins share it; but no longer than
+    // a few milliseconds, as slow requests (a first sign-in's password
+    // check) would hold every reply of the round to its end.
+    if (m_awaitingCommit.isEmpty()) {
+        m_commitDue.setRemainingTime(GroupCommitMs);
+        QMetaObject::invokeMethod(this, &CloudServer::commitAndSend, Qt::QueuedConnection);
+    }
+    m_awaitingCommit.append({id, response});
+    if (m_commitDue.hasExpired())
+        commitAndSend();
+}
+
+void CloudServer::commitAndSend()
+{
+    if (m_awaitingCommit.isEmpty())
+        return;
+    if (!m_store.commitQueuedLogins())
+        qCWarning(lcCloudServer) << "sign-in records not stored:" << m_store.errorString();
+    for (const auto &[id, response] : std::exchange(m_awaitingCommit, {}))
+        sendKept(id, response);
+}
+
+void CloudServer::sendKept(quint64 id, const CloudResponse &response)
 {
     const auto pending = m_pending.find(id);
     if (pending == m_pending.end())

@@ -11,6 +11,7 @@
 #include "CloudStore.h"
 #include "Ports.h"
 
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -107,9 +108,12 @@ private:
     CloudResponse applyFault(const CloudFault &fault, const QHttpServerRequest &request,
                              CloudResponse response) const;
     quint64 keep(QHttpServerResponder &&responder, QTcpSocket *socket);
-    // Sends a kept request's answer, unless its connection has gone.
-    void answerPending(quint64 id, const CloudResponse &response);
     void dropPendingOf(QTcpSocket *socket);
+    // Sends a kept reply once the sign-in records it may report are committed.
+    void send(quint64 id, const CloudResponse &response);
+    void commitAndSend();
+    // Sends a kept reply, when its connection is still there.
+    void sendKept(quint64 id, const CloudResponse &response);
 
     CloudStore m_store;
     CloudApi m_api;
@@ -118,6 +122,8 @@ private:
     std::map<quint64, Pending> m_pending;
     QSet<QTcpSocket *> m_watched; // sockets whose end drops their pending replies
     quint64 m_nextPending = 0;
+    QList<std::pair<quint64, CloudResponse>> m_awaitingCommit; // kept replies, in the order made
+    QDeadlineTimer m_commitDue; // when the first of them has waited long enough
     CloudHttpServer *m_http = nullptr;
     bool m_databaseOpen = false;
     quint16 m_port = 0;

@@ -1,6 +1,7 @@
 #include "CloudStore.h"
 
 #include <QAtomicInteger>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -8,6 +9,9 @@
 #include <QVariant>
 
 #include "CloudPasswordHash.h"
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -115,34 +119,83 @@ CloudFeedback readFeedback(const QSqlQuery &q)
 
 } // namespace
 
-// One prepared statement with positional values.
+struct CloudStore::Statement {
+    explicit Statement(const QString &connection, const QString &sql)
+        : query(QSqlDatabase::database(connection, false))
+    {
+        // Rows are read once, front to back: none is kept for going back.
+        query.setForwardOnly(true);
+        prepared = query.prepare(sql);
+    }
+    QSqlQuery query;
+    bool prepared = false;
+    bool busy = false;
+};
+
+// Parsing and planning a statement costs more than most of them take to
+// run: each is prepared at its first use and kept.
+struct CloudStore::StatementCache {
+    explicit StatementCache(const QString &connection)
+        : connection(connection)
+    {
+    }
+
+    std::shared_ptr<Statement> take(const QString &sql)
+    {
+        std::shared_ptr<Statement> &kept = statements[sql];
+        // In use further up the stack: this use gets one of its own.
+        if (kept && kept->busy)
+            return std::make_shared<Statement>(connection, sql);
+        if (!kept || !kept->prepared)
+            kept = std::make_shared<Statement>(connection, sql);
+        kept->busy = true;
+        return kept;
+    }
+
+    QString connection;
+    QHash<QString, std::shared_ptr<Statement>> statements;
+};
+
+// One prepared statement with positional values, run at once.
 class CloudQuery
 {
 public:
-    CloudQuery(const QString &connection, const QString &sql, const QVariantList &values = {})
-        : m_query(QSqlDatabase::database(connection, false))
+    CloudQuery(CloudStore::StatementCache &cache, const QString &sql, const QVariantList &values = {})
+        : m_statement(cache.take(sql))
     {
-        m_ok = m_query.prepare(sql);
-        for (const QVariant &value : values)
-            m_query.addBindValue(value);
-        m_ok = m_ok && m_query.exec();
+        QSqlQuery &query = m_statement->query;
+        for (qsizetype i = 0; i < values.size(); ++i)
+            query.bindValue(int(i), values.at(i));
+        m_ok = m_statement->prepared && query.exec();
     }
+    ~CloudQuery()
+    {
+        // Ends the statement's reading: an SQLite reader left open would keep its snapshot.
+        m_statement->query.finish();
+        m_statement->busy = false;
+    }
+    CloudQuery(const CloudQuery &) = delete;
+    CloudQuery &operator=(const CloudQuery &) = delete;
+
     bool ok() const { return m_ok; }
-    bool changedRows() const { return m_ok && m_query.numRowsAffected() > 0; }
-    QSqlQuery &query() { return m_query; }
+    bool changedRows() const { return m_ok && m_statement->query.numRowsAffected() > 0; }
+    QSqlQuery &query() { return m_statement->query; }
 
 private:
-    QSqlQuery m_query;
+    std::shared_ptr<CloudStore::Statement> m_statement;
     bool m_ok = false;
 };
 
 CloudStore::CloudStore()
     : m_connection(uniqueConnectionName())
+    , m_statements(std::make_unique<StatementCache>(m_connection))
 {
 }
 
 CloudStore::~CloudStore()
 {
+    commitQueuedLogins();
+    m_statements.reset();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connection, false);
         if (db.isValid())
@@ -200,7 +253,7 @@ bool CloudStore::createSchema()
 
 std::optional<int> CloudStore::recordedVersion() const
 {
-    CloudQuery q(m_connection, QStringLiteral("SELECT MAX(version) FROM schema_version"));
+    CloudQuery q(*m_statements, QStringLiteral("SELECT MAX(version) FROM schema_version"));
     if (q.ok() && q.query().next() && !q.query().value(0).isNull())
         return q.query().value(0).toInt();
     return std::nullopt;
@@ -234,21 +287,21 @@ bool CloudStore::migrate()
     if (version < 2) {
         // The first schema kept the digest the client sends, which signs in as it is.
         ok = execute(QStringLiteral("ALTER TABLE accounts ADD COLUMN password_hash VARCHAR(255)"));
-        CloudQuery digests(m_connection, QStringLiteral("SELECT id, password_digest FROM accounts"));
+        CloudQuery digests(*m_statements, QStringLiteral("SELECT id, password_digest FROM accounts"));
         QList<std::pair<qint64, QString>> accounts;
         while (ok && digests.query().next())
             accounts.append({digests.query().value(0).toLongLong(), digests.query().value(1).toString().trimmed()});
         for (const auto &[id, digest] : accounts) {
             ok = ok
-                && CloudQuery(m_connection,
+                && CloudQuery(*m_statements,
                               QStringLiteral("UPDATE accounts SET password_hash = ?, password_digest = '' "
                                              "WHERE id = ?"),
                               {CloudPasswordHash::make(digest), id})
                        .ok();
         }
     }
-    ok = ok && CloudQuery(m_connection, QStringLiteral("DELETE FROM schema_version")).ok()
-        && CloudQuery(m_connection, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
+    ok = ok && CloudQuery(*m_statements, QStringLiteral("DELETE FROM schema_version")).ok()
+        && CloudQuery(*m_statements, QStringLiteral("INSERT INTO schema_version (version) VALUES (?)"),
                       {SchemaVersion})
                .ok();
     if (!ok || !db.commit()) {
@@ -263,7 +316,7 @@ bool CloudStore::migrate()
 
 qint64 CloudStore::nextId(const QString &table) const
 {
-    CloudQuery q(m_connection, QStringLiteral("SELECT MAX(id) FROM ") + table);
+    CloudQuery q(*m_statements, QStringLiteral("SELECT MAX(id) FROM ") + table);
     if (!q.ok() || !q.query().next())
         return 0;
     return q.query().value(0).toLongLong() + 1;
@@ -281,7 +334,7 @@ qint64 CloudStore::insertWithNextId(const QString &table, const std::function<bo
             return 0;
         if (insert(id))
             return id;
-        CloudQuery taken(m_connection, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
+        CloudQuery taken(*m_statements, QStringLiteral("SELECT 1 FROM %1 WHERE id = ?").arg(table), {id});
         if (!taken.ok() || !taken.query().next())
             return 0;
     }
@@ -290,21 +343,21 @@ qint64 CloudStore::insertWithNextId(const QString &table, const std::function<bo
 
 std::optional<CloudAccount> CloudStore::account(const QString &account) const
 {
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM accounts WHERE account = ?").arg(AccountColumns),
                  {account});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
-    return readAccount(q.query());
+    return withQueuedLogins(readAccount(q.query()));
 }
 
 std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
 {
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(AccountColumns), {id});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
-    return readAccount(q.query());
+    return withQueuedLogins(readAccount(q.query()));
 }
 
 qint64 CloudStore::addAccount(const QString &account, const QString &passwordHash,
@@ -312,7 +365,7 @@ qint64 CloudStore::addAccount(const QString &account, const QString &passwordHas
 {
     // password_digest is what the first schema kept; it stays empty.
     return insertWithNextId(QStringLiteral("accounts"), [&](qint64 id) {
-        return CloudQuery(m_connection,
+        return CloudQuery(*m_statements,
                           QStringLiteral("INSERT INTO accounts (%1, password_digest) VALUES (?, ?, ?, ?, "
                                          "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '')")
                               .arg(AccountColumns),
@@ -325,7 +378,7 @@ qint64 CloudStore::addAccount(const QString &account, const QString &passwordHas
 
 bool CloudStore::updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now)
 {
-    return CloudQuery(m_connection,
+    return CloudQuery(*m_statements,
                       QStringLiteral("UPDATE accounts SET nickname = ?, email = ?, name = ?, "
                                      "tel = ?, address = ?, remark = ?, update_time = ? "
                                      "WHERE id = ?"),
@@ -336,25 +389,75 @@ bool CloudStore::updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint
 
 bool CloudStore::setPasswordHash(qint64 id, const QString &passwordHash, qint64 now)
 {
-    return CloudQuery(m_connection,
+    return CloudQuery(*m_statements,
                       QStringLiteral("UPDATE accounts SET password_hash = ?, update_time = ? "
                                      "WHERE id = ?"),
                       {passwordHash, now, id})
         .changedRows();
 }
 
-bool CloudStore::recordLogin(qint64 id, const QString &ip, qint64 now)
+void CloudStore::queueLogin(qint64 id, const QString &ip, qint64 now)
 {
-    return CloudQuery(m_connection,
-                      QStringLiteral("UPDATE accounts SET last_login_time = ?, last_login_ip = ?, "
-                                     "login_count = login_count + 1 WHERE id = ?"),
-                      {now, text(ip), id})
-        .changedRows();
+    m_queuedLogins.append({id, ip, now});
+}
+
+CloudAccount CloudStore::withQueuedLogins(CloudAccount account) const
+{
+    for (const QueuedLogin &login : m_queuedLogins) {
+        if (login.id != account.id)
+            continue;
+        account.lastLoginTime = login.time;
+        account.lastLoginIp = login.ip;
+        ++account.loginCount;
+    }
+    return account;
+}
+
+bool CloudStore::commitQueuedLogins()
+{
+    if (m_queuedLogins.isEmpty())
+        return true;
+    // One row per account, in the order of their ids: servers that share the
+    // database then lock rows in one order and cannot deadlock each other.
+    QList<QueuedLogin> logins = std::exchange(m_queuedLogins, {});
+    std::stable_sort(logins.begin(), logins.end(), [](const QueuedLogin &a, const QueuedLogin &b) { return a.id < b.id; });
+    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    if (db.transaction()) {
+        if (storeLogins(logins) && db.commit())
+            return true;
+        db.rollback();
+    }
+    // Alone, each record fails or succeeds on its own.
+    bool ok = true;
+    for (const QueuedLogin &login : std::as_const(logins))
+        ok = storeLogins({login}) && ok;
+    if (!ok)
+        m_error = db.lastError().text();
+    return ok;
+}
+
+bool CloudStore::storeLogins(const QList<QueuedLogin> &logins)
+{
+    for (qsizetype i = 0; i < logins.size();) {
+        const QueuedLogin &first = logins.at(i);
+        qsizetype next = i + 1;
+        while (next < logins.size() && logins.at(next).id == first.id)
+            ++next;
+        const QueuedLogin &last = logins.at(next - 1);
+        if (!CloudQuery(*m_statements,
+                        QStringLiteral("UPDATE accounts SET last_login_time = ?, last_login_ip = ?, "
+                                       "login_count = login_count + ? WHERE id = ?"),
+                        {last.time, text(last.ip), next - i, first.id})
+                 .changedRows())
+            return false;
+        i = next;
+    }
+    return true;
 }
 
 std::optional<CloudDevice> CloudStore::device(const QString &mac) const
 {
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM devices WHERE mac = ?").arg(DeviceColumns), {mac});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
@@ -364,7 +467,7 @@ std::optional<CloudDevice> CloudStore::device(const QString &mac) const
 bool CloudStore::addDevice(const CloudDevice &d)
 {
     return insertWithNextId(QStringLiteral("devices"), [&](qint64 id) {
-               return CloudQuery(m_connection,
+               return CloudQuery(*m_statements,
                                  QStringLiteral("INSERT INTO devices (%1) VALUES (?, ?, ?, ?, ?, ?, ?, "
                                                 "?, ?, ?, ?, ?)")
                                      .arg(DeviceColumns),
@@ -379,7 +482,7 @@ bool CloudStore::addDevice(const CloudDevice &d)
 QList<CloudDevice> CloudStore::devicesOf(qint64 uid) const
 {
     QList<CloudDevice> devices;
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM devices WHERE uid = ? ORDER BY id").arg(DeviceColumns),
                  {uid});
     while (q.ok() && q.query().next())
@@ -390,7 +493,7 @@ QList<CloudDevice> CloudStore::devicesOf(qint64 uid) const
 QList<CloudDevice> CloudStore::activatedWithPass(const QString &pass) const
 {
     QList<CloudDevice> devices;
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM devices WHERE uid <> 0 AND pass = ? ORDER BY id")
                      .arg(DeviceColumns),
                  {pass});
@@ -401,7 +504,7 @@ QList<CloudDevice> CloudStore::activatedWithPass(const QString &pass) const
 
 bool CloudStore::passwordInUse(const QString &pass, const QString &mac) const
 {
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT COUNT(*) FROM devices WHERE uid <> 0 AND pass = ? AND mac <> ?"),
                  {pass, mac});
     return !q.ok() || !q.query().next() || q.query().value(0).toLongLong() > 0;
@@ -409,7 +512,7 @@ bool CloudStore::passwordInUse(const QString &pass, const QString &mac) const
 
 bool CloudStore::setDeviceOwner(const QString &mac, qint64 uid, qint64 now)
 {
-    return CloudQuery(m_connection,
+    return CloudQuery(*m_statements,
                       QStringLiteral("UPDATE devices SET uid = ?, create_time = ? WHERE mac = ?"),
                       {uid, now, mac})
         .changedRows();
@@ -420,7 +523,7 @@ bool CloudStore::updateDevice(const QString &mac, const QString &name, const QSt
     auto current = device(mac);
     if (!current)
         return false;
-    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET name = ?, pass = ? WHERE mac = ?"),
+    return CloudQuery(*m_statements, QStringLiteral("UPDATE devices SET name = ?, pass = ? WHERE mac = ?"),
                       {name.isEmpty() ? current->name : name,
                        pass.isEmpty() ? current->password : pass, mac})
         .changedRows();
@@ -428,14 +531,14 @@ bool CloudStore::updateDevice(const QString &mac, const QString &name, const QSt
 
 bool CloudStore::setDevicePicture(const QString &mac, const QString &picture)
 {
-    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET picture = ? WHERE mac = ?"),
+    return CloudQuery(*m_statements, QStringLiteral("UPDATE devices SET picture = ? WHERE mac = ?"),
                       {text(picture), mac})
         .changedRows();
 }
 
 bool CloudStore::setDeviceRemote(const QString &mac, bool remote)
 {
-    return CloudQuery(m_connection, QStringLiteral("UPDATE devices SET remote = ? WHERE mac = ?"),
+    return CloudQuery(*m_statements, QStringLiteral("UPDATE devices SET remote = ? WHERE mac = ?"),
                       {remote ? 1 : 0, mac})
         .changedRows();
 }
@@ -447,14 +550,14 @@ bool CloudStore::putPicture(const QString &name, const QByteArray &data)
     // becomes an update.
     const QVariantList values{QString::fromLatin1(data.toBase64()), name};
     const QString update = QStringLiteral("UPDATE pictures SET data = ? WHERE name = ?");
-    return CloudQuery(m_connection, update, values).changedRows()
-        || CloudQuery(m_connection, QStringLiteral("INSERT INTO pictures (data, name) VALUES (?, ?)"), values).ok()
-        || CloudQuery(m_connection, update, values).changedRows();
+    return CloudQuery(*m_statements, update, values).changedRows()
+        || CloudQuery(*m_statements, QStringLiteral("INSERT INTO pictures (data, name) VALUES (?, ?)"), values).ok()
+        || CloudQuery(*m_statements, update, values).changedRows();
 }
 
 std::optional<QByteArray> CloudStore::picture(const QString &name) const
 {
-    CloudQuery q(m_connection, QStringLiteral("SELECT data FROM pictures WHERE name = ?"), {name});
+    CloudQuery q(*m_statements, QStringLiteral("SELECT data FROM pictures WHERE name = ?"), {name});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
     return QByteArray::fromBase64(q.query().value(0).toString().toLatin1());
@@ -463,7 +566,7 @@ std::optional<QByteArray> CloudStore::picture(const QString &name) const
 qint64 CloudStore::addNews(const CloudNews &n)
 {
     return insertWithNextId(QStringLiteral("news"), [&](qint64 id) {
-        return CloudQuery(m_connection,
+        return CloudQuery(*m_statements,
                           QStringLiteral("INSERT INTO news (id, picture, title, weburl, create_time) "
                                          "VALUES (?, ?, ?, ?, ?)"),
                           {id, text(n.picture), text(n.title), text(n.webUrl), n.createTime})
@@ -474,7 +577,7 @@ qint64 CloudStore::addNews(const CloudNews &n)
 QList<CloudNews> CloudStore::news() const
 {
     QList<CloudNews> list;
-    CloudQuery q(m_connection, QStringLiteral("SELECT id, picture, title, weburl, create_time "
+    CloudQuery q(*m_statements, QStringLiteral("SELECT id, picture, title, weburl, create_time "
                                               "FROM news ORDER BY create_time DESC, id DESC"));
     while (q.ok() && q.query().next()) {
         const QSqlQuery &r = q.query();
@@ -487,7 +590,7 @@ QList<CloudNews> CloudStore::news() const
 qint64 CloudStore::addProduct(const CloudProduct &p)
 {
     return insertWithNextId(QStringLiteral("products"), [&](qint64 id) {
-        return CloudQuery(m_connection,
+        return CloudQuery(*m_statements,
                           QStringLiteral("INSERT INTO products (id, sn, name, picture, weburl, "
                                          "create_time, img_time) VALUES (?, ?, ?, ?, ?, ?, ?)"),
                           {id, text(p.sn), text(p.name), text(p.picture), text(p.webUrl),
@@ -499,7 +602,7 @@ qint64 CloudStore::addProduct(const CloudProduct &p)
 QList<CloudProduct> CloudStore::products() const
 {
     QList<CloudProduct> list;
-    CloudQuery q(m_connection, QStringLiteral("SELECT id, sn, name, picture, weburl, create_time, "
+    CloudQuery q(*m_statements, QStringLiteral("SELECT id, sn, name, picture, weburl, create_time, "
                                               "img_time FROM products ORDER BY id"));
     while (q.ok() && q.query().next()) {
         const QSqlQuery &r = q.query();
@@ -513,7 +616,7 @@ QList<CloudProduct> CloudStore::products() const
 qint64 CloudStore::addFeedback(const CloudFeedback &f)
 {
     return insertWithNextId(QStringLiteral("feedback"), [&](qint64 id) {
-        return CloudQuery(m_connection,
+        return CloudQuery(*m_statements,
                           QStringLiteral("INSERT INTO feedback (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                               .arg(FeedbackColumns),
                           {id, f.uid, text(f.msg), text(f.contact), text(f.system), f.kind,
@@ -526,7 +629,7 @@ QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition,
                                               const QVariantList &values) const
 {
     QList<CloudFeedback> list;
-    CloudQuery q(m_connection,
+    CloudQuery q(*m_statements,
                  QStringLiteral("SELECT %1 FROM feedback WHERE %2 ORDER BY create_time, id")
                      .arg(FeedbackColumns, condition),
                  values);
@@ -558,7 +661,7 @@ QList<CloudFeedback> CloudStore::allFeedback() const
 
 bool CloudStore::markAnswersRead(qint64 uid, qint64 now)
 {
-    return CloudQuery(m_connection,
+    return CloudQuery(*m_statements,
                       QStringLiteral("UPDATE feedback SET read_time = ? "
                                      "WHERE uid = ? AND kind = ? AND read_time = 0"),
                       {now, uid, int(CloudFeedback::FromMaker)})

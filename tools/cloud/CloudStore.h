@@ -10,7 +10,9 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 // Where the database is: a QtSql driver and what it connects with.
 struct CloudDatabase {
@@ -99,7 +101,15 @@ public:
                       const CloudAccountInfo &info, qint64 now);
     bool updateAccountInfo(qint64 id, const CloudAccountInfo &info, qint64 now);
     bool setPasswordHash(qint64 id, const QString &passwordHash, qint64 now);
-    bool recordLogin(qint64 id, const QString &ip, qint64 now);
+    // A sign-in's record (time, address, count) waits for commitQueuedLogins(),
+    // which stores every one queued in a single transaction: sign-ins that
+    // arrive together share one flush. Until then the account reads here
+    // show it; a reply that may report it must not leave before the commit.
+    void queueLogin(qint64 id, const QString &ip, qint64 now);
+    bool hasQueuedLogins() const { return !m_queuedLogins.isEmpty(); }
+    // False when a record could not be stored (each is tried on its own
+    // when the transaction fails).
+    bool commitQueuedLogins();
 
     std::optional<CloudDevice> device(const QString &mac) const;
     bool addDevice(const CloudDevice &device);
@@ -130,7 +140,19 @@ public:
     QList<CloudFeedback> allFeedback() const;
     bool markAnswersRead(qint64 uid, qint64 now);
 
+    // A statement prepared once and kept while its connection is open.
+    struct Statement;
+    struct StatementCache;
+
 private:
+    struct QueuedLogin {
+        qint64 id;
+        QString ip;
+        qint64 time;
+    };
+    CloudAccount withQueuedLogins(CloudAccount account) const;
+    bool storeLogins(const QList<QueuedLogin> &logins);
+
     bool execute(const QString &statement);
     bool createSchema();
     std::optional<int> recordedVersion() const;
@@ -142,4 +164,6 @@ private:
 
     QString m_connection;
     QString m_error;
+    QList<QueuedLogin> m_queuedLogins; // in arrival order
+    std::unique_ptr<StatementCache> m_statements;
 };

@@ -78,12 +78,13 @@ void CloudTcpServer::startHandshake(QTcpSocket *socket)
     connect(deadline, &QTimer::timeout, tls, drop);
     const auto failed = connect(tls, &QAbstractSocket::errorOccurred, tls, drop);
     const auto closed = connect(tls, &QAbstractSocket::disconnected, tls, &QObject::deleteLater);
+    // Once: a relay connection is carried on another thread afterwards.
     connect(tls, &QSslSocket::encrypted, this, [this, tls, deadline, failed, closed] {
         delete deadline;
         disconnect(failed);
         disconnect(closed);
         addPendingConnection(tls);
-    });
+    }, Qt::SingleShotConnection);
     tls->setSslConfiguration(*m_tls);
     deadline->start(m_limits.requestTimeoutMs);
     tls->startServerEncryption();

@@ -3,11 +3,10 @@
 #include "CloudAdmin.h"
 #include "CloudStore.h"
 #include "CloudThrottle.h"
+#include "RelayForwarding.h"
 
 #include <QStringDecoder>
 #include <QTcpSocket>
-
-#include <poll.h>
 
 namespace {
 
@@ -15,20 +14,6 @@ constexpr qsizetype MaxLine = 64;
 constexpr int LineTimeoutMs = 10000;
 // The client reads "OK" as a chunk of its own; nothing may follow it at once.
 constexpr int AnswerPauseMs = 30;
-// What is still owed to the side that stays once the other left has this long to go.
-constexpr int CloseGraceMs = 2000;
-// How often a side that is not being read is checked for having gone.
-constexpr int LivenessMs = 500;
-
-// The peer closed or reset the connection. A socket whose read buffer is
-// full is not watched for reading, so Qt would not tell; what that peer sent
-// before it closed and still waits for the other side is dropped with it.
-bool peerGone(const QTcpSocket *socket)
-{
-    pollfd watched{int(socket->socketDescriptor()), POLLRDHUP, 0};
-    return watched.fd >= 0 && ::poll(&watched, 1, 0) > 0
-        && (watched.revents & (POLLRDHUP | POLLERR | POLLHUP));
-}
 
 } // namespace
 
@@ -45,16 +30,19 @@ RelaySession::RelaySession(QTcpSocket *client, CloudRelay &relay)
     connect(client, &QTcpSocket::readyRead, this, &RelaySession::readClient);
     connect(client, &QTcpSocket::disconnected, this, [this] { finish(QStringLiteral("closed")); });
     m_timer.start(LineTimeoutMs);
+    if (relay.fault().kind == RelayFault::Kind::CloseAfter) {
+        m_closeClientAt = QDeadlineTimer(relay.fault().closeAfterMs);
+        QTimer::singleShot(relay.fault().closeAfterMs, this, [this] {
+            if (m_client)
+                m_client->abort();
+        });
+    }
 }
 
 void RelaySession::readClient()
 {
     if (!m_client)
         return;
-    if (m_stage == Stage::Forwarding) {
-        pump(m_client, m_device);
-        return;
-    }
     // Until forwarding, what follows the line waits in the socket.
     if (m_stage != Stage::ReadingLine)
         return;
@@ -121,7 +109,6 @@ void RelaySession::onLogin(DeviceLogin::Outcome outcome)
     case DeviceLogin::Outcome::Accepted:
         m_device = m_login->takeDevice();
         m_device->setParent(this);
-        connect(m_device, &QTcpSocket::readyRead, this, &RelaySession::readDevice);
         connect(m_device, &QTcpSocket::disconnected, this, &RelaySession::onDeviceGone);
         connect(m_device, &QTcpSocket::errorOccurred, this, &RelaySession::onDeviceGone);
         startForwarding();
@@ -136,16 +123,9 @@ void RelaySession::onLogin(DeviceLogin::Outcome outcome)
     }
 }
 
-void RelaySession::readDevice()
-{
-    // Past its answer, what the device sends waits in the socket until forwarding.
-    if (m_device && m_stage == Stage::Forwarding)
-        pump(m_device, m_client);
-}
-
 void RelaySession::onDeviceGone()
 {
-    if (m_stage == Stage::Answered || m_stage == Stage::Forwarding)
+    if (m_stage == Stage::Answered)
         finish(QStringLiteral("closed"));
 }
 
@@ -160,34 +140,26 @@ void RelaySession::startForwarding()
     }
     m_client->write("OK");
     m_client->flush();
+    // Past its answer, what the device sends waits in its socket until then.
     QTimer::singleShot(AnswerPauseMs, this, [this] {
-        if (m_stage != Stage::Answered)
-            return;
-        m_stage = Stage::Forwarding;
-        if (m_device && !m_fromClient.isEmpty())
-            m_device->write(m_fromClient);
-        m_fromClient.clear();
-        // Each side is read as far as the other has room: one that does not
-        // read holds the other back instead of filling our memory.
-        connect(m_device, &QTcpSocket::bytesWritten, this, [this] { pump(m_client, m_device); });
-        connect(m_client, &QTcpSocket::bytesWritten, this, [this] { pump(m_device, m_client); });
-        connect(&m_liveness, &QTimer::timeout, this, [this] {
-            if ((m_client && peerGone(m_client)) || (m_device && peerGone(m_device)))
-                finish(QStringLiteral("closed"));
-        });
-        m_liveness.start(LivenessMs);
-        readDevice();
-        readClient();
+        if (m_stage == Stage::Answered)
+            handOver();
     });
 }
 
-void RelaySession::pump(QTcpSocket *from, QTcpSocket *to)
+void RelaySession::handOver()
 {
-    if (!from || !to)
+    if (!m_client || !m_device) {
+        finish(QStringLiteral("closed"));
         return;
-    const qint64 room = m_relay.limits().relayBufferBytes - to->bytesToWrite();
-    if (room > 0 && from->bytesAvailable() > 0)
-        to->write(from->read(room));
+    }
+    m_stage = Stage::Done;
+    m_timer.stop();
+    m_client->disconnect(this);
+    m_device->disconnect(this);
+    m_relay.forward(new RelayForwarding(m_client, m_device, m_fromClient,
+                                        m_relay.limits().relayBufferBytes, m_closeClientAt));
+    deleteLater();
 }
 
 void RelaySession::answerAndClose(const QByteArray &answer)
@@ -201,10 +173,9 @@ void RelaySession::finish(const QString &outcome)
 {
     if (m_stage == Stage::Done)
         return;
-    const bool decided = m_stage == Stage::Answered || m_stage == Stage::Forwarding;
+    const bool decided = m_stage == Stage::Answered;
     m_stage = Stage::Done;
     m_timer.stop();
-    m_liveness.stop();
     qCDebug(lcCloudServer) << "relay: connection ends," << outcome;
     if (!decided)
         emit m_relay.sessionDecided(outcome);
@@ -220,16 +191,6 @@ void RelaySession::closeBoth()
         if (!socket)
             continue;
         socket->disconnect(this);
-        socket->setParent(&m_relay);
-        socket->skip(socket->bytesAvailable());
-        connect(socket, &QAbstractSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
-        connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(CloseGraceMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        socket->disconnectFromHost();
-        if (socket->state() == QAbstractSocket::UnconnectedState)
-            socket->deleteLater();
+        RelayForwarding::closeGracefully(socket, &m_relay);
     }
 }

@@ -1,11 +1,13 @@
 #pragma once
-// One client connection of the relay, from the password line to the end of
-// forwarding. Deletes itself when both sides are closed.
+// One client connection of the relay, from the password line until both
+// sides have said yes; RelayForwarding carries on from there. Deletes itself
+// when it is done.
 
 #include "CloudRelay.h"
 #include "DeviceLogin.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -19,16 +21,14 @@ public:
     RelaySession(QTcpSocket *client, CloudRelay &relay);
 
 private:
-    enum class Stage { ReadingLine, Deciding, Proving, Answered, Forwarding, Done };
+    enum class Stage { ReadingLine, Deciding, Proving, Answered, Done };
 
     void readClient();
     void onLine(const QByteArray &line);
     void onLogin(DeviceLogin::Outcome outcome);
-    void readDevice();
     void onDeviceGone();
     void startForwarding();
-    // Moves what `to` has room for from `from`.
-    void pump(QTcpSocket *from, QTcpSocket *to);
+    void handOver();
     void answerAndClose(const QByteArray &answer);
     void finish(const QString &outcome);
     void closeBoth();
@@ -41,5 +41,5 @@ private:
     QByteArray m_line;
     QPointer<DeviceLogin> m_login;
     QTimer m_timer; // the line's time-out
-    QTimer m_liveness; // while forwarding: has a side gone that is not being read?
+    QDeadlineTimer m_closeClientAt = QDeadlineTimer::Forever; // a relay fault's
 };
