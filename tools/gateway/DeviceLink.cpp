@@ -1,6 +1,7 @@
 #include "DeviceLink.h"
 
 #include "DeviceRequest.h"
+#include "EpollEventDispatcher.h"
 #include "Framing.h"
 #include "Wire.h"
 
@@ -105,6 +106,8 @@ void DeviceLink::takeLinkState(LinkState state)
         m_online = true;
         m_missedAnswers = 0;
         qCInfo(lcGatewayDevice).noquote() << where() << "online";
+        // Its answers may wait a moment to be read with other devices'.
+        EpollEventDispatcher::batch(m_session.socketDescriptor());
         readEverything();
         return;
     case LinkState::PasswordError:
