@@ -24,8 +24,6 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    m_answerTimer.setSingleShot(true);
-    connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
     connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
@@ -141,7 +139,6 @@ void DeviceLink::linkLost(const QString &why)
         return;
     m_session.reconnectLater();
     m_online = false;
-    m_answerTimer.stop();
     setAvailable(false);
     failAll(std::exchange(m_sent, {}));
     failAll(std::exchange(m_queue, {}));
@@ -184,7 +181,13 @@ void DeviceLink::sendNext()
         linkLost(QStringLiteral("could not be written to"));
         return;
     }
-    m_answerTimer.start(m_options.requestTimeoutMs);
+    m_answersDue = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
+}
+
+void DeviceLink::checkAnswers(Clock::time_point now)
+{
+    if (!m_sent.isEmpty() && now >= m_answersDue)
+        requestTimedOut();
 }
 
 void DeviceLink::takeReply(const QByteArray &payload)
@@ -205,8 +208,6 @@ void DeviceLink::finishRequest(bool ok)
 {
     m_missedAnswers = 0;
     const Request done = m_sent.dequeue();
-    if (m_sent.isEmpty())
-        m_answerTimer.stop();
     if (done.done)
         done.done(ok);
     sendNext();
@@ -225,7 +226,7 @@ void DeviceLink::requestTimedOut()
     // left unanswered in a round counts as one miss and the next round asks
     // afresh.
     if (!m_available) {
-        m_answerTimer.start(m_options.requestTimeoutMs);
+        m_answersDue = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
         return;
     }
     failAll(std::exchange(m_sent, {}));

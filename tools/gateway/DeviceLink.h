@@ -14,9 +14,9 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QQueue>
-#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGatewayDevice)
@@ -79,6 +79,12 @@ public:
     // still waiting. The gateway polls every device in the same turn of the
     // event loop, so that their answers are read together.
     void poll();
+    using Clock = std::chrono::steady_clock;
+    // Counts a miss when what was sent is still unanswered after the
+    // request time-out. The owner calls it often (one timer for every
+    // device: starting and stopping a timer for each round of each device
+    // cost more than the round's own reading).
+    void checkAnswers(Clock::time_point now);
 
 signals:
     void availabilityChanged(bool available);
@@ -118,7 +124,8 @@ private:
     DeviceSession m_session;
     DeviceReplyDecoder m_decoder;
     DeviceState m_state;
-    QTimer m_answerTimer;
+    // When the answers to what was sent are due.
+    Clock::time_point m_answersDue;
     LinkRoute m_route = LinkRoute::Lan;
     QQueue<Request> m_queue;
     // Sent, in the order the answers come.
