@@ -170,6 +170,10 @@ void tst_EpollEventDispatcher::batchedDescriptorsWaitForTheWindow()
     clock.restart();
     QCOMPARE(::write(pair[0][1], "e", 1), 1);
     QTRY_COMPARE(reusedReads, 1);
+    // So is one unmarked (a device waiting for a command's answer).
+    EpollEventDispatcher::batch(pair[1][0], false);
+    QCOMPARE(::write(pair[1][1], "f", 1), 1);
+    QTRY_COMPARE(reads[1], 3);
     QVERIFY2(clock.elapsed() < Window.count() - 100, qPrintable(QString::number(clock.elapsed())));
 
     notifiers.clear();

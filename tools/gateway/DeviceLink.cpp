@@ -104,8 +104,7 @@ void DeviceLink::takeLinkState(LinkState state)
         m_online = true;
         m_missedAnswers = 0;
         qCInfo(lcGatewayDevice).noquote() << where() << "online";
-        // Its answers may wait a moment to be read with other devices'.
-        EpollEventDispatcher::batch(m_session.socketDescriptor());
+        m_batched = false; // a new socket
         readEverything();
         return;
     case LinkState::PasswordError:
@@ -182,6 +181,16 @@ void DeviceLink::sendNext()
         return;
     }
     m_answersDue = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
+    batchAnswers();
+}
+
+void DeviceLink::batchAnswers()
+{
+    const bool batched = std::none_of(m_sent.cbegin(), m_sent.cend(), [](const Request &r) { return r.isCommand; });
+    if (batched == m_batched)
+        return;
+    m_batched = batched;
+    EpollEventDispatcher::batch(m_session.socketDescriptor(), batched);
 }
 
 void DeviceLink::checkAnswers(Clock::time_point now)
@@ -211,6 +220,8 @@ void DeviceLink::finishRequest(bool ok)
     if (done.done)
         done.done(ok);
     sendNext();
+    if (m_online)
+        batchAnswers();
 }
 
 void DeviceLink::requestTimedOut()

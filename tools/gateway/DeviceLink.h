@@ -115,6 +115,9 @@ private:
     void queueStateReads(bool withOutputs);
     void readEverything();
     void setAvailable(bool available);
+    // Answers to reads may wait a moment to be read with other devices';
+    // the answer to a command is read at once.
+    void batchAnswers();
     void connectDecoder();
     void takeBits(ChannelKind kind, BitList &held, const BitList &bits);
     void takeOutput(int index, bool on);
@@ -131,6 +134,8 @@ private:
     // Sent, in the order the answers come.
     QQueue<Request> m_sent;
     int m_missedAnswers = 0;
+    // The link's answers are batched (EpollEventDispatcher::batch).
+    bool m_batched = false;
     bool m_online = false;
     bool m_available = false;
     bool m_knownFromSearch = false;

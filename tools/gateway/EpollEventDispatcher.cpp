@@ -148,18 +148,21 @@ void EpollEventDispatcher::setBatchArmed(bool armed)
     epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_batch, &event);
 }
 
-void EpollEventDispatcher::batch(qintptr fd)
+void EpollEventDispatcher::batch(qintptr fd, bool on)
 {
     auto *dispatcher = qobject_cast<EpollEventDispatcher *>(QAbstractEventDispatcher::instance());
-    if (!dispatcher || dispatcher->m_batched.contains(int(fd)))
+    if (!dispatcher || dispatcher->m_batched.contains(int(fd)) == on)
         return;
     const auto found = dispatcher->m_sockets.constFind(int(fd));
     if (found == dispatcher->m_sockets.cend())
         return;
     const Notifiers notifiers = *found;
     epoll_event event{};
-    epoll_ctl(dispatcher->m_epoll, EPOLL_CTL_DEL, int(fd), &event);
-    dispatcher->m_batched.insert(int(fd));
+    epoll_ctl(dispatcher->epollOf(int(fd)), EPOLL_CTL_DEL, int(fd), &event);
+    if (on)
+        dispatcher->m_batched.insert(int(fd));
+    else
+        dispatcher->m_batched.remove(int(fd));
     dispatcher->watch(int(fd), notifiers, false);
 }
 

@@ -42,9 +42,10 @@ public:
     // hundreds. Other descriptors and timers are served at once. Zero (the
     // default) takes them as soon as they are ready.
     void setBatchWindow(std::chrono::milliseconds window) { m_batchWindow = window; }
-    // Marks `fd` for the dispatcher of the calling thread when it is one of
-    // these; the mark ends with the descriptor's last notifier.
-    static void batch(qintptr fd);
+    // Marks `fd` (or with `on` false, unmarks it) for the dispatcher of the
+    // calling thread when it is one of these; the mark also ends with the
+    // descriptor's last notifier.
+    static void batch(qintptr fd, bool on = true);
 
 private:
     using Clock = std::chrono::steady_clock;
