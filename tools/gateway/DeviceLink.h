@@ -81,9 +81,9 @@ public:
     void poll();
     using Clock = std::chrono::steady_clock;
     // Counts a miss when what was sent is still unanswered after the
-    // request time-out. The owner calls it often (one timer for every
-    // device: starting and stopping a timer for each round of each device
-    // cost more than the round's own reading).
+    // request time-out. The owner calls it often, with one timer for all
+    // devices: a timer started and stopped for each round of each device
+    // was a tenth of the gateway's idle work.
     void checkAnswers(Clock::time_point now);
 
 signals:

@@ -49,9 +49,10 @@ int main(int argc, char *argv[])
     reserveFileDescriptors(LinkDescriptorCount);
     // Before the application, which would make Qt's own.
     auto *dispatcher = new EpollEventDispatcher;
-    // Device links' answers are read together, at most every 2 ms: a round of
-    // reads then costs a few dozen wake-ups instead of several hundred. The
-    // broker, Modbus clients and timers are served at once.
+    // Device links' answers to reads are taken together, at most every 2 ms:
+    // a round of reads then costs a few dozen wake-ups instead of several
+    // hundred. Answers to commands, the broker, Modbus clients and timers are
+    // served at once.
     dispatcher->setBatchWindow(std::chrono::milliseconds(2));
     QCoreApplication::setEventDispatcher(dispatcher);
     QCoreApplication app(argc, argv);
