@@ -3,6 +3,7 @@
 #include "DeviceRequest.h"
 #include "TcpClient.h"
 
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <utility>
@@ -194,6 +195,11 @@ void DeviceSession::handleReceive(const QByteArray &ABuf)
     }
     for (const QByteArray &payload : m_replyStream.feed(bytes))
         emit replyReceived(payload);
+}
+
+qintptr DeviceSession::socketDescriptor() const
+{
+    return m_tcpClient->socket()->socketDescriptor();
 }
 
 bool DeviceSession::sendFrame(const QByteArray &Buf)

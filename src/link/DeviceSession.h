@@ -68,6 +68,8 @@ public:
     bool sendFrame(const QByteArray &Buf);
     // A text line; only in LinkState::Unverified (the password).
     bool sendPasswordLine(const QString &line);
+    // The link's socket, -1 without one.
+    qintptr socketDescriptor() const;
 
     // The LAN address and port; the port is the program's LAN port unless set.
     QString lanAddress() const { return m_lanAddress; }

@@ -1,10 +1,13 @@
 // The gateway's epoll event loop: timers in order, stopped ones silent,
 // socket notifiers for what is ready (and not for one a handler removed in
-// the same wake-up), and events posted from another thread ending a wait.
+// the same wake-up), batched descriptors taken together once per window
+// while the others are served at once, and events posted from another
+// thread ending a wait.
 
 #include "EpollEventDispatcher.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QThread>
@@ -21,6 +24,7 @@ private slots:
     void runsOnTheEpollDispatcher();
     void timersFireInOrder();
     void socketNotifiersFollowWhatIsReady();
+    void batchedDescriptorsWaitForTheWindow();
     void anEventPostedFromAnotherThreadEndsTheWait();
 };
 
@@ -105,6 +109,74 @@ void tst_EpollEventDispatcher::socketNotifiersFollowWhatIsReady()
     QCOMPARE(byte, 'z');
     first.reset();
     second.reset();
+    for (auto &fds : pair) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
+}
+
+void tst_EpollEventDispatcher::batchedDescriptorsWaitForTheWindow()
+{
+    constexpr std::chrono::milliseconds Window(500);
+    auto *dispatcher = qobject_cast<EpollEventDispatcher *>(QAbstractEventDispatcher::instance());
+    dispatcher->setBatchWindow(Window);
+    const auto noWindow = qScopeGuard([dispatcher] { dispatcher->setBatchWindow(std::chrono::milliseconds(0)); });
+    // Two batched descriptors (answers of two devices) and a plain one (a command).
+    int pair[3][2];
+    for (auto &fds : pair)
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+    std::array<int, 3> reads{};
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    for (int i = 0; i < 3; ++i) {
+        notifiers.push_back(std::make_unique<QSocketNotifier>(pair[i][0], QSocketNotifier::Read));
+        connect(notifiers.back().get(), &QSocketNotifier::activated, this, [&reads, i](QSocketDescriptor fd) {
+            char bytes[8];
+            while (::read(int(fd), bytes, sizeof bytes) > 0)
+                ++reads[i];
+        });
+    }
+    EpollEventDispatcher::batch(pair[0][0]);
+    EpollEventDispatcher::batch(pair[1][0]);
+
+    QCOMPARE(::write(pair[0][1], "a", 1), 1);
+    QTRY_COMPARE(reads[0], 1);
+    // The window runs: the second device's answer waits, the command does not.
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(::write(pair[1][1], "b", 1), 1);
+    QCOMPARE(::write(pair[2][1], "c", 1), 1);
+    QTRY_COMPARE(reads[2], 1);
+    QCOMPARE(reads[1], 0);
+    QTRY_COMPARE(reads[1], 1);
+    QVERIFY2(clock.elapsed() >= Window.count() - 100, qPrintable(QString::number(clock.elapsed())));
+
+    // A closed descriptor loses its mark: its number, reused, is served at
+    // once while the batch rests.
+    const int number = pair[0][0];
+    notifiers[0].reset();
+    ::close(pair[0][0]);
+    ::close(pair[0][1]);
+    QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, pair[0]), 0);
+    QCOMPARE(pair[0][0], number);
+    QSocketNotifier reused(pair[0][0], QSocketNotifier::Read);
+    int reusedReads = 0;
+    connect(&reused, &QSocketNotifier::activated, this, [&](QSocketDescriptor fd) {
+        char byte;
+        while (::read(int(fd), &byte, 1) > 0)
+            ++reusedReads;
+    });
+    QCOMPARE(::write(pair[1][1], "d", 1), 1);
+    QTRY_COMPARE(reads[1], 2);
+    clock.restart();
+    QCOMPARE(::write(pair[0][1], "e", 1), 1);
+    QTRY_COMPARE(reusedReads, 1);
+    // So is one unmarked (a device waiting for a command's answer).
+    EpollEventDispatcher::batch(pair[1][0], false);
+    QCOMPARE(::write(pair[1][1], "f", 1), 1);
+    QTRY_COMPARE(reads[1], 3);
+    QVERIFY2(clock.elapsed() < Window.count() - 100, qPrintable(QString::number(clock.elapsed())));
+
+    notifiers.clear();
     for (auto &fds : pair) {
         ::close(fds[0]);
         ::close(fds[1]);

@@ -8,7 +8,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +36,7 @@ private slots:
     void badInputIsIgnored();
     void inputChangeIsPublished();
     void deviceLossAndReturn();
+    void silentDeviceIsUnavailable();
     void brokerRestart();
     void removedDeviceLeavesHomeAssistant();
     void killedGatewayLeavesItsWill();
@@ -308,6 +312,22 @@ void tst_GatewayMqtt::deviceLossAndReturn()
     startSim(m_simA, m_portA, {u"--change-interval"_s, u"0"_s, u"--mac"_s, MacA});
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability online$"_s.arg(IdA), 5000).hasMatch());
     QVERIFY(m_gateway.isRunning());
+}
+
+// A device that keeps its link but stops answering (its process stopped)
+// is unavailable after three missed answers, and back once it answers again.
+void tst_GatewayMqtt::silentDeviceIsUnavailable()
+{
+    m_sub.skipSaid();
+    m_gateway.skipSaid();
+    const qint64 pid = m_simA.process().processId();
+    QCOMPARE(::kill(pid_t(pid), SIGSTOP), 0);
+    const auto resume = qScopeGuard([pid] { ::kill(pid_t(pid), SIGCONT); });
+    QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 did not answer request"_s.arg(m_portA), 5000).hasMatch());
+    QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 stopped answering"_s.arg(m_portA), 10000).hasMatch());
+    QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability offline$"_s.arg(IdA), 5000).hasMatch());
+    ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability online$"_s.arg(IdA), 10000).hasMatch());
 }
 
 // A broker that lost everything gets the discovery, the states and the

@@ -1,6 +1,7 @@
 #include "DeviceLink.h"
 
 #include "DeviceRequest.h"
+#include "EpollEventDispatcher.h"
 #include "Framing.h"
 #include "Wire.h"
 
@@ -23,8 +24,6 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
-    m_answerTimer.setSingleShot(true);
-    connect(&m_answerTimer, &QTimer::timeout, this, &DeviceLink::requestTimedOut);
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
     connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
@@ -105,6 +104,7 @@ void DeviceLink::takeLinkState(LinkState state)
         m_online = true;
         m_missedAnswers = 0;
         qCInfo(lcGatewayDevice).noquote() << where() << "online";
+        m_batched = false; // a new socket
         readEverything();
         return;
     case LinkState::PasswordError:
@@ -138,7 +138,6 @@ void DeviceLink::linkLost(const QString &why)
         return;
     m_session.reconnectLater();
     m_online = false;
-    m_answerTimer.stop();
     setAvailable(false);
     failAll(std::exchange(m_sent, {}));
     failAll(std::exchange(m_queue, {}));
@@ -181,7 +180,23 @@ void DeviceLink::sendNext()
         linkLost(QStringLiteral("could not be written to"));
         return;
     }
-    m_answerTimer.start(m_options.requestTimeoutMs);
+    m_answersDue = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
+    batchAnswers();
+}
+
+void DeviceLink::batchAnswers()
+{
+    const bool batched = std::none_of(m_sent.cbegin(), m_sent.cend(), [](const Request &r) { return r.isCommand; });
+    if (batched == m_batched)
+        return;
+    m_batched = batched;
+    EpollEventDispatcher::batch(m_session.socketDescriptor(), batched);
+}
+
+void DeviceLink::checkAnswers(Clock::time_point now)
+{
+    if (!m_sent.isEmpty() && now >= m_answersDue)
+        requestTimedOut();
 }
 
 void DeviceLink::takeReply(const QByteArray &payload)
@@ -202,11 +217,11 @@ void DeviceLink::finishRequest(bool ok)
 {
     m_missedAnswers = 0;
     const Request done = m_sent.dequeue();
-    if (m_sent.isEmpty())
-        m_answerTimer.stop();
     if (done.done)
         done.done(ok);
     sendNext();
+    if (m_online)
+        batchAnswers();
 }
 
 void DeviceLink::requestTimedOut()
@@ -222,7 +237,7 @@ void DeviceLink::requestTimedOut()
     // left unanswered in a round counts as one miss and the next round asks
     // afresh.
     if (!m_available) {
-        m_answerTimer.start(m_options.requestTimeoutMs);
+        m_answersDue = Clock::now() + std::chrono::milliseconds(m_options.requestTimeoutMs);
         return;
     }
     failAll(std::exchange(m_sent, {}));

@@ -14,9 +14,9 @@
 #include <QLoggingCategory>
 #include <QObject>
 #include <QQueue>
-#include <QTimer>
 
 #include <array>
+#include <chrono>
 #include <functional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcGatewayDevice)
@@ -79,6 +79,12 @@ public:
     // still waiting. The gateway polls every device in the same turn of the
     // event loop, so that their answers are read together.
     void poll();
+    using Clock = std::chrono::steady_clock;
+    // Counts a miss when what was sent is still unanswered after the
+    // request time-out. The owner calls it often, with one timer for all
+    // devices: a timer started and stopped for each round of each device
+    // was a tenth of the gateway's idle work.
+    void checkAnswers(Clock::time_point now);
 
 signals:
     void availabilityChanged(bool available);
@@ -109,6 +115,9 @@ private:
     void queueStateReads(bool withOutputs);
     void readEverything();
     void setAvailable(bool available);
+    // Answers to reads may wait a moment to be read with other devices';
+    // the answer to a command is read at once.
+    void batchAnswers();
     void connectDecoder();
     void takeBits(ChannelKind kind, BitList &held, const BitList &bits);
     void takeOutput(int index, bool on);
@@ -118,12 +127,15 @@ private:
     DeviceSession m_session;
     DeviceReplyDecoder m_decoder;
     DeviceState m_state;
-    QTimer m_answerTimer;
+    // When the answers to what was sent are due.
+    Clock::time_point m_answersDue;
     LinkRoute m_route = LinkRoute::Lan;
     QQueue<Request> m_queue;
     // Sent, in the order the answers come.
     QQueue<Request> m_sent;
     int m_missedAnswers = 0;
+    // The link's answers are batched (EpollEventDispatcher::batch).
+    bool m_batched = false;
     bool m_online = false;
     bool m_available = false;
     bool m_knownFromSearch = false;

@@ -33,17 +33,21 @@ EpollEventDispatcher::EpollEventDispatcher(QObject *parent)
     : QAbstractEventDispatcher(parent)
     , m_epoll(epoll_create1(EPOLL_CLOEXEC))
     , m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    , m_batch(epoll_create1(EPOLL_CLOEXEC))
 {
-    if (m_epoll < 0 || m_wake < 0)
+    if (m_epoll < 0 || m_wake < 0 || m_batch < 0)
         qFatal("tavorin-gateway: no epoll or eventfd: %s", strerror(errno));
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = m_wake;
     epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_wake, &event);
+    event.data.fd = m_batch;
+    epoll_ctl(m_epoll, EPOLL_CTL_ADD, m_batch, &event);
 }
 
 EpollEventDispatcher::~EpollEventDispatcher()
 {
+    ::close(m_batch);
     ::close(m_wake);
     ::close(m_epoll);
 }
@@ -54,6 +58,7 @@ bool EpollEventDispatcher::processEvents(QEventLoop::ProcessEventsFlags flags)
     emit awake();
     QCoreApplication::sendPostedEvents();
 
+    resumeBatchWhenDue();
     // Whatever is posted meanwhile calls wakeUp(), which ends the wait.
     const bool mayWait = (flags & QEventLoop::WaitForMoreEvents) && !m_interrupted;
     const int timeoutMs = mayWait ? msToNextTimer() : 0;
@@ -84,6 +89,10 @@ int EpollEventDispatcher::activateSockets(const epoll_event *events, int count)
             takeWakeUp();
             continue;
         }
+        if (fd == m_batch) {
+            handled += activateBatch();
+            continue;
+        }
         for (int type = 0; type < int(FiresOn.size()); ++type) {
             if (events[i].events & FiresOn[type]) {
                 activateSocket(fd, type);
@@ -108,6 +117,53 @@ void EpollEventDispatcher::takeWakeUp()
 {
     eventfd_t count;
     eventfd_read(m_wake, &count);
+}
+
+int EpollEventDispatcher::activateBatch()
+{
+    std::array<epoll_event, MaxReadyPerWake> events;
+    const int ready = epoll_wait(m_batch, events.data(), int(events.size()), 0);
+    if (ready <= 0)
+        return 0;
+    if (m_batchWindow.count() > 0) {
+        setBatchArmed(false);
+        m_batchResumes = Clock::now() + m_batchWindow;
+    }
+    return activateSockets(events.data(), ready);
+}
+
+void EpollEventDispatcher::resumeBatchWhenDue()
+{
+    if (m_batchResumes && *m_batchResumes <= Clock::now()) {
+        m_batchResumes.reset();
+        setBatchArmed(true);
+    }
+}
+
+void EpollEventDispatcher::setBatchArmed(bool armed)
+{
+    epoll_event event{};
+    event.events = armed ? uint32_t(EPOLLIN) : 0u;
+    event.data.fd = m_batch;
+    epoll_ctl(m_epoll, EPOLL_CTL_MOD, m_batch, &event);
+}
+
+void EpollEventDispatcher::batch(qintptr fd, bool on)
+{
+    auto *dispatcher = qobject_cast<EpollEventDispatcher *>(QAbstractEventDispatcher::instance());
+    if (!dispatcher || dispatcher->m_batched.contains(int(fd)) == on)
+        return;
+    const auto found = dispatcher->m_sockets.constFind(int(fd));
+    if (found == dispatcher->m_sockets.cend())
+        return;
+    const Notifiers notifiers = *found;
+    epoll_event event{};
+    epoll_ctl(dispatcher->epollOf(int(fd)), EPOLL_CTL_DEL, int(fd), &event);
+    if (on)
+        dispatcher->m_batched.insert(int(fd));
+    else
+        dispatcher->m_batched.remove(int(fd));
+    dispatcher->watch(int(fd), notifiers, false);
 }
 
 void EpollEventDispatcher::registerSocketNotifier(QSocketNotifier *notifier)
@@ -138,16 +194,18 @@ void EpollEventDispatcher::watch(int fd, const Notifiers &notifiers, bool known)
         if (notifiers[type])
             event.events |= WaitsFor[type];
     }
+    const int epoll = epollOf(fd);
     if (event.events == 0) {
         m_sockets.remove(fd);
+        m_batched.remove(fd);
         // A descriptor closed already has left the set by itself.
-        epoll_ctl(m_epoll, EPOLL_CTL_DEL, fd, &event);
+        epoll_ctl(epoll, EPOLL_CTL_DEL, fd, &event);
         return;
     }
-    if (epoll_ctl(m_epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) == 0)
+    if (epoll_ctl(epoll, known ? EPOLL_CTL_MOD : EPOLL_CTL_ADD, fd, &event) == 0)
         return;
     // A number reused before the old descriptor was forgotten, or the reverse.
-    if (epoll_ctl(m_epoll, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) != 0)
+    if (epoll_ctl(epoll, known ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) != 0)
         qCWarning(lcEventLoop, "descriptor %d cannot be watched: %s", fd, strerror(errno));
 }
 
@@ -204,10 +262,13 @@ int EpollEventDispatcher::remainingTime(int timerId)
 
 int EpollEventDispatcher::msToNextTimer() const
 {
-    if (m_timerOrder.empty())
+    std::optional<Clock::time_point> next = m_batchResumes;
+    if (!m_timerOrder.empty() && (!next || m_timerOrder.begin()->first < *next))
+        next = m_timerOrder.begin()->first;
+    if (!next)
         return -1;
     // Rounded up: waking a little early would only wait again.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_timerOrder.begin()->first - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next - Clock::now());
     return int(std::clamp<qint64>(left.count(), 0, std::numeric_limits<int>::max()));
 }
 

@@ -32,6 +32,13 @@ Gateway::Gateway(GatewayConfig config, QObject *parent)
         for (DeviceLink *link : std::as_const(m_links))
             link->poll();
     });
+    // A missing answer is noticed within a tenth of the time-out after it.
+    m_answerTimer.setInterval(std::max(10, m_config.requestTimeoutMs / 10));
+    connect(&m_answerTimer, &QTimer::timeout, this, [this] {
+        const DeviceLink::Clock::time_point now = DeviceLink::Clock::now();
+        for (DeviceLink *link : std::as_const(m_links))
+            link->checkAnswers(now);
+    });
 }
 
 Gateway::~Gateway() = default;
@@ -76,6 +83,7 @@ bool Gateway::start(QString *error)
     for (DeviceLink *link : std::as_const(m_links))
         link->start();
     m_pollTimer.start();
+    m_answerTimer.start();
     if (searchWanted()) {
         search();
         m_searchTimer.start();

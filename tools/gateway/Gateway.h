@@ -45,4 +45,5 @@ private:
     ModbusBridge *m_modbus = nullptr;
     QTimer m_searchTimer;
     QTimer m_pollTimer;
+    QTimer m_answerTimer;
 };

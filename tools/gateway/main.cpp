@@ -48,7 +48,13 @@ int main(int argc, char *argv[])
     // A link for each of up to a thousand devices.
     reserveFileDescriptors(LinkDescriptorCount);
     // Before the application, which would make Qt's own.
-    QCoreApplication::setEventDispatcher(new EpollEventDispatcher);
+    auto *dispatcher = new EpollEventDispatcher;
+    // Device links' answers to reads are taken together, at most every 2 ms:
+    // a round of reads then costs a few dozen wake-ups instead of several
+    // hundred. Answers to commands, the broker, Modbus clients and timers are
+    // served at once.
+    dispatcher->setBatchWindow(std::chrono::milliseconds(2));
+    QCoreApplication::setEventDispatcher(dispatcher);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tavorin-gateway"));
     QCoreApplication::setApplicationVersion(QStringLiteral(TAVORIN_VERSION));
