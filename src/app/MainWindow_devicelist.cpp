@@ -42,6 +42,11 @@ void MainWindow::createDevList()
 {
     m_deviceList = new DeviceListView(namedWidget(QStringLiteral("devicePage")));
     m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+}
+
+// Once the window's handlers have what they use: a click before that does nothing.
+void MainWindow::connectDevList()
+{
     connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
     connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
     connect(m_deviceList, &DeviceListView::linkClosed, this, &MainWindow::onLinkClosed);

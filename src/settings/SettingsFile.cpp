@@ -14,6 +14,7 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QThreadPool>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -264,7 +265,6 @@ void SettingsFile::load()
     openDocument();
     readSystem();
     readLogin();
-    readDevices();
     readFeedbackMessages();
 }
 
@@ -275,10 +275,30 @@ SettingsFile::Contents &SettingsFile::doc() const
     return *m_doc;
 }
 
+void SettingsFile::readDocument(const QString &path, Contents &doc)
+{
+    QFile file(path);
+    doc.load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+}
+
+void SettingsFile::readAhead()
+{
+    auto read = std::make_shared<std::promise<std::unique_ptr<Contents>>>();
+    m_readAhead = read->get_future();
+    // The pool is waited for when the application ends.
+    QThreadPool::globalInstance()->start([read, path = m_path] {
+        auto doc = std::make_unique<Contents>();
+        readDocument(path, *doc);
+        read->set_value(std::move(doc));
+    });
+}
+
 void SettingsFile::openDocument() const
 {
-    QFile file(m_path);
-    m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+    if (m_readAhead.valid())
+        m_doc = m_readAhead.get();
+    else
+        readDocument(m_path, *m_doc);
     m_opened = true;
 }
 
@@ -380,13 +400,16 @@ int SettingsFile::readListCount(const char *key) const
     return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
 }
 
-void SettingsFile::readDevices()
+StoredDevices SettingsFile::devices(int first, int count) const
 {
-    m_devices.clear();
-    const int count = readListCount("DevListCount");
-    m_devices.reserve(count);
-    for (int n = 0; n < count; ++n)
-        m_devices.append(readDevice(deviceSection(n)));
+    const int stored = deviceCount();
+    const int from = std::clamp(first, 0, stored);
+    const int to = count < 0 || count > stored - from ? stored : from + count;
+    StoredDevices devs;
+    devs.reserve(to - from);
+    for (int n = from; n < to; ++n)
+        devs.append(readDevice(deviceSection(n)));
+    return devs;
 }
 
 StoredDevice SettingsFile::readDevice(const QByteArray &section) const

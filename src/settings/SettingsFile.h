@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -50,9 +51,16 @@ public:
     // GB18030), applies the three ports to Ports::deviceTcp, Ports::relayTcp and
     // Ports::searchUdp, and hands a remembered account to CloudLogin::setFields.
     void load();
+    // Starts reading the file on a pool thread; the next call that reads it
+    // (load) takes what was read there instead.
+    void readAhead();
 
     bool isChinese() const { return m_chinese; }
-    StoredDevices devices() const { return m_devices; }
+    // `count` stored devices from the `first` on (all of them by default),
+    // read from the document when asked: a start shows its first rows
+    // without reading every record first.
+    StoredDevices devices(int first = 0, int count = -1) const;
+    int deviceCount() const { return readListCount("DevListCount"); }
     FeedbackMessages feedbackMessages() const { return m_feedbackMessages; }
     RememberedLogin rememberedLogin() const { return m_login; }
     QString cloudUrl() const { return m_cloudUrl; }
@@ -85,13 +93,13 @@ public:
 
 private:
     struct Contents;
+    static void readDocument(const QString &path, Contents &doc);
 
     // The document, read from the file at first use.
     Contents &doc() const;
     void openDocument() const;
     void readSystem();
     void readLogin();
-    void readDevices();
     void readFeedbackMessages();
     StoredDevice readDevice(const QByteArray &section) const;
     int readListCount(const char *key) const;
@@ -112,10 +120,10 @@ private:
     bool commit();
 
     QString m_path;
-    std::unique_ptr<Contents> m_doc;
+    mutable std::unique_ptr<Contents> m_doc;
+    mutable std::future<std::unique_ptr<Contents>> m_readAhead;
     mutable bool m_opened = false;
     bool m_chinese = true;
-    StoredDevices m_devices;
     FeedbackMessages m_feedbackMessages;
     RememberedLogin m_login;
     bool m_loginSealed = false; // the remembered login is under another key
