@@ -9,6 +9,7 @@
 #include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
+#include "Platform.h"
 #include "Ports.h"
 #include "RouterJoin.h"
 #include "SettingsFile.h"
@@ -167,7 +168,11 @@ void MainWindow::scheduleDeviceSave()
 void MainWindow::saveDevices(bool report)
 {
     m_deviceSavePending = false;
-    if (!m_settings.saveDevices(m_deviceList->storedDevices()) && report)
+    const bool saved = m_settings.saveDevices(m_deviceList->storedDevices());
+    // The changes saved came in a burst (a search, the cloud's list), which
+    // with a thousand devices leaves megabytes freed in small pieces.
+    Platform::returnFreedMemory();
+    if (!saved && report)
         dialogs().message(QStringLiteral("Failed to save the device settings!"));
 }
 
