@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QThreadPool>
 
 namespace {
 constexpr int ChooserWidth = 250;
@@ -154,6 +155,9 @@ void MainWindow::fitToScreen(QScreen *target)
 MainWindow::~MainWindow()
 {
     saveAndRelease();
+    // The start's pool jobs use the font database: they end before the
+    // application that owns it, even when the window closes at once.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainWindow::createObjects()
