@@ -52,12 +52,12 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
         build();
         return;
     }
-    prepareFirstScreen();
     afterFirstPaint(namedWidget(QStringLiteral("startupCover")), this, [this] { buildFirstScreen(); });
 }
 
 void MainWindow::buildFirstScreen()
 {
+    prepareFirstScreen();
     buildFront();
     // A locked window shows no device before its lock screen.
     if (!m_settings.lockPassword().isEmpty()) {

@@ -260,8 +260,8 @@ private:
     // The start: the cover's frame, then the first screen (buildFront: the
     // left bar and the device list with the rows in view), and once that
     // is on screen the rest (build: the other pages, then createObjects).
-    // The settings, fonts and pictures of the first screen are read and
-    // made on other cores while the cover's frame goes out.
+    // The fonts and pictures of the first screen are made on other cores
+    // while the settings are read and the first controls made.
     void prepareFirstScreen();
     void buildFirstScreen();
     void buildFront();

@@ -54,7 +54,6 @@ QFrame *makePage(QWidget *parent, const QString &name, const QString &titleName,
 
 void MainWindow::prepareFirstScreen()
 {
-    m_settings.readAhead();
     Skin::prepare({QStringLiteral("Log_BG"), QStringLiteral("MainSettingBG_N"), QStringLiteral("MainSettingBG_S"),
                    QStringLiteral("Home_S"), QStringLiteral("Setting_N"), QStringLiteral("Message_N"),
                    QStringLiteral("More_N"), QStringLiteral("Main_Boy"), QStringLiteral("Add_N"),

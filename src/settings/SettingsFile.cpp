@@ -14,7 +14,6 @@
 #include <QLoggingCategory>
 #include <QSaveFile>
 #include <QStringDecoder>
-#include <QThreadPool>
 
 #define SI_NO_CONVERSION
 #define SI_IMPLEMENTATION
@@ -275,30 +274,10 @@ SettingsFile::Contents &SettingsFile::doc() const
     return *m_doc;
 }
 
-void SettingsFile::readDocument(const QString &path, Contents &doc)
-{
-    QFile file(path);
-    doc.load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
-}
-
-void SettingsFile::readAhead()
-{
-    auto read = std::make_shared<std::promise<std::unique_ptr<Contents>>>();
-    m_readAhead = read->get_future();
-    // The pool is waited for when the application ends.
-    QThreadPool::globalInstance()->start([read, path = m_path] {
-        auto doc = std::make_unique<Contents>();
-        readDocument(path, *doc);
-        read->set_value(std::move(doc));
-    });
-}
-
 void SettingsFile::openDocument() const
 {
-    if (m_readAhead.valid())
-        m_doc = m_readAhead.get();
-    else
-        readDocument(m_path, *m_doc);
+    QFile file(m_path);
+    m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
     m_opened = true;
 }
 

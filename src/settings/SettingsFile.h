@@ -10,7 +10,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <future>
 #include <memory>
 #include <string>
 #include <utility>
@@ -51,9 +50,6 @@ public:
     // GB18030), applies the three ports to Ports::deviceTcp, Ports::relayTcp and
     // Ports::searchUdp, and hands a remembered account to CloudLogin::setFields.
     void load();
-    // Starts reading the file on a pool thread; the next call that reads it
-    // (load) takes what was read there instead.
-    void readAhead();
 
     bool isChinese() const { return m_chinese; }
     // `count` stored devices from the `first` on (all of them by default),
@@ -93,7 +89,6 @@ public:
 
 private:
     struct Contents;
-    static void readDocument(const QString &path, Contents &doc);
 
     // The document, read from the file at first use.
     Contents &doc() const;
@@ -120,8 +115,7 @@ private:
     bool commit();
 
     QString m_path;
-    mutable std::unique_ptr<Contents> m_doc;
-    mutable std::future<std::unique_ptr<Contents>> m_readAhead;
+    std::unique_ptr<Contents> m_doc;
     mutable bool m_opened = false;
     bool m_chinese = true;
     FeedbackMessages m_feedbackMessages;
