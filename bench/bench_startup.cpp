@@ -1,10 +1,10 @@
 // Start-up to the first painted frame: the program's window with 1021 stored
 // devices against a bare QWidget window of the same size, and to the first
 // frame that shows the first screenful of device rows, names and states
-// drawn (what a user waits for). Each start is a fresh process of this
-// program (so library loading counts), the kinds take turns, and each figure
-// is the median of ten starts. The child says "painted" once the frame it
-// waits for has been flushed.
+// drawn, the list at its top (what a user waits for). Each start is a fresh
+// process of this program (so library loading counts), the kinds take
+// turns, and each figure is the median of ten starts. The child says
+// "painted" once the frame it waits for has been flushed.
 //   bench_startup                               the figures
 //   bench_startup --child bare|window|rows INI  one start (what the figures run)
 
@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -78,23 +79,24 @@ private:
     bool m_done = false;
 };
 
-// The list holds every stored device and each row in view has been painted
-// with its name (its labels, the state among them, paint in the same frame).
+// The first screenful of the list: every row that the list's view shows
+// from its top has been painted with its name (its state is drawn in the
+// same paint). Rows further down may still be on their way.
 bool firstScreenfulDrawn(const QWidget &window, const std::set<const QObject *> &painted)
 {
     const auto *list = window.findChild<DeviceListView *>();
-    if (!list || !list->isVisible() || list->count() < StoredDeviceCount)
+    const auto *view = window.findChild<QScrollArea *>(QStringLiteral("deviceRowScrollArea"));
+    if (!list || !view || !list->isVisible() || view->viewport()->height() <= 0)
         return false;
-    int inView = 0;
-    for (int i = 0; i < list->count(); ++i) {
+    const int inView = (view->viewport()->height() + DeviceRow::RowHeight - 1) / DeviceRow::RowHeight;
+    if (list->count() < std::min(inView, StoredDeviceCount))
+        return false;
+    for (int i = 0; i < std::min(inView, StoredDeviceCount); ++i) {
         const DeviceRow *row = list->row(i);
-        if (!row->isVisible() || row->visibleRegion().isEmpty())
-            continue;
-        if (!painted.contains(row) || row->name().isEmpty())
+        if (!row->isVisible() || row->visibleRegion().isEmpty() || !painted.contains(row) || row->name().isEmpty())
             return false;
-        ++inView;
     }
-    return inView > 0;
+    return true;
 }
 
 int child(int argc, char *argv[])

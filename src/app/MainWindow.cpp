@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QThreadPool>
 
 namespace {
 constexpr int ChooserWidth = 250;
@@ -47,24 +48,47 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
     buildCanvas();
     buildStartup();
     centreOnScreen();
-    if (start == Start::Now)
+    if (start == Start::Now) {
         build();
-    else
-        afterFirstPaint(namedWidget(QStringLiteral("startupCover")), this, [this] { build(); });
+        return;
+    }
+    afterFirstPaint(namedWidget(QStringLiteral("startupCover")), this, [this] { buildFirstScreen(); });
+}
+
+void MainWindow::buildFirstScreen()
+{
+    prepareFirstScreen();
+    buildFront();
+    // A locked window shows no device before its lock screen.
+    if (!m_settings.lockPassword().isEmpty()) {
+        build();
+        return;
+    }
+    namedWidget(QStringLiteral("startupCover"))->hide();
+    showMadeControls();
+    afterFirstPaint(m_deviceList, this, [this] { build(); });
 }
 
 void MainWindow::build()
 {
-    const bool shown = isVisible();
+    if (!m_content)
+        buildFront();
     buildUi();
     createObjects();
     m_built = true;
-    if (!shown)
+    showMadeControls();
+}
+
+void MainWindow::showMadeControls()
+{
+    if (!isVisible())
         return;
     // What is made in a shown window stays hidden until shown, unlike what
-    // showing the window shows: show it as showing the window would have.
-    for (QWidget *child : m_canvas->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+    // showing the window shows: show it as showing the window would have
+    // (parents come before their children here).
+    for (QWidget *child : m_canvas->findChildren<QWidget *>()) {
+        if (child->isHidden() && !child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide)
+            && child->parentWidget()->isVisible())
             child->show();
     }
 }
@@ -131,11 +155,13 @@ void MainWindow::fitToScreen(QScreen *target)
 MainWindow::~MainWindow()
 {
     saveAndRelease();
+    // The start's pool jobs use the font database: they end before the
+    // application that owns it, even when the window closes at once.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void MainWindow::createObjects()
 {
-    Language::init();
     Skin::load();
     applySkin();
     Skin::showPicture(named<QLabel>(QStringLiteral("messageRefreshButton")), QStringLiteral("Refresh_N"));
@@ -148,14 +174,13 @@ void MainWindow::createObjects()
     connect(m_pictureChooser, &PictureChooser::pictureChosen, this, &MainWindow::onPictureChosen);
     createTaskList();
     createInfraredTimers();
-    m_settings.load();
     createCloud();
     restoreLogin();
 
     // The control panel and the task list bind the codec's events.
     m_replyDecoder = std::make_unique<DeviceReplyDecoder>();
     connectReplyDecoder();
-    createDevList();
+    connectDevList();
     m_controlPanel = new ControlPanel(namedWidget(QStringLiteral("devicePage")));
     connectControlPanel();
     m_deviceList->setPanelWidth(float(m_controlPanel->width()));
@@ -175,7 +200,8 @@ void MainWindow::createObjects()
     // Last: the window's own set-up looks its controls up by name, and every
     // device would lengthen each look-up. The search and the cloud answer
     // only once this has returned, so stored devices still come first.
-    m_deviceList->addStoredDevices(m_settings.devices());
+    m_deviceList->addStoredDevices(m_settings.devices(m_storedShown));
+    m_storedShown = m_settings.deviceCount();
 }
 
 void MainWindow::saveAndRelease()
@@ -263,15 +289,21 @@ void MainWindow::trimNavigation()
 // Hidden, the User and Message tabs leave their place to More.
 void MainWindow::showCloudPages(bool show)
 {
-    QWidget *more = namedWidget(QStringLiteral("moreTab"));
-    more->move(more->x(), show ? FullMoreTop : TrimmedMoreTop);
-    for (const QString &name : {QStringLiteral("userTab"), QStringLiteral("messageTab"),
-                                QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
+    placeTabs(show);
+    for (const QString &name : {QStringLiteral("activationLabel"), QStringLiteral("activationHintLabel"),
                                 QStringLiteral("activateButton")})
         namedWidget(name)->setVisible(show);
     auto *check = named<QCheckBox>(QStringLiteral("cloudPagesCheck"));
     const QSignalBlocker quiet(check);
     check->setChecked(show);
+}
+
+void MainWindow::placeTabs(bool showCloudPages)
+{
+    QWidget *more = namedWidget(QStringLiteral("moreTab"));
+    more->move(more->x(), showCloudPages ? FullMoreTop : TrimmedMoreTop);
+    namedWidget(QStringLiteral("userTab"))->setVisible(showCloudPages);
+    namedWidget(QStringLiteral("messageTab"))->setVisible(showCloudPages);
 }
 
 void MainWindow::keyPressEvent(QKeyEvent *event)

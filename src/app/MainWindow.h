@@ -173,12 +173,14 @@ private:
     void restoreLogin();
     void trimNavigation();
     void showCloudPages(bool show);
+    void placeTabs(bool showCloudPages);
     QScreen *startScreen() const;
     void centreOnScreen();
     void buildCanvas();
 
     // MainWindow_devicelist.cpp
     void createDevList();
+    void connectDevList();
     void createRouterJoin();
     void onListClickRequested(bool &aisDoClick);
     void onListClicked(int itemIndex, int tag);
@@ -255,8 +257,16 @@ private:
     void onTaskStateChanged(quint8 code, quint8 n, TaskState state);
 
     // MainWindow_build.cpp
-    // The window past its start-up cover: the pages, then createObjects.
+    // The start: the cover's frame, then the first screen (buildFront: the
+    // left bar and the device list with the rows in view), and once that
+    // is on screen the rest (build: the other pages, then createObjects).
+    // The fonts and pictures of the first screen are made on other cores
+    // while the settings are read and the first controls made.
+    void prepareFirstScreen();
+    void buildFirstScreen();
+    void buildFront();
     void build();
+    void showMadeControls();
     void buildUi();
     void buildLeftBar();
     void buildTab(const QString &name, const QString &caption, int tag, int top);
@@ -390,6 +400,8 @@ private:
     RouterJoin *m_routerJoin = nullptr;
     QPointer<DeviceRow> m_boundRow;
     bool m_deviceSavePending = false;
+    // Stored devices given to the list by the first screen.
+    int m_storedShown = 0;
 
     // Containers and controls the handlers use often.
     QScrollArea *m_canvasArea = nullptr;

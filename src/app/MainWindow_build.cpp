@@ -7,16 +7,21 @@
 
 #include "BusyIndicator.h"
 #include "ClickTags.h"
+#include "DeviceListView.h"
 #include "ImageSwitch.h"
+#include "Language.h"
 #include "LinkLabel.h"
 #include "Platform.h"
+#include "SettingsFile.h"
 #include "ShellUi.h"
 #include "Skin.h"
 
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QThreadPool>
 
 namespace {
 constexpr int PageWidth = MainWindow::ClientWidth - MainWindow::LeftBarWidth;
@@ -47,14 +52,46 @@ QFrame *makePage(QWidget *parent, const QString &name, const QString &titleName,
 }
 } // namespace
 
-void MainWindow::buildUi()
+void MainWindow::prepareFirstScreen()
 {
+    Skin::prepare({QStringLiteral("Log_BG"), QStringLiteral("MainSettingBG_N"), QStringLiteral("MainSettingBG_S"),
+                   QStringLiteral("Home_S"), QStringLiteral("Setting_N"), QStringLiteral("Message_N"),
+                   QStringLiteral("More_N"), QStringLiteral("Main_Boy"), QStringLiteral("Add_N"),
+                   QStringLiteral("Add_HL"), QStringLiteral("Remove_N"), QStringLiteral("Remove_HL"),
+                   QStringLiteral("Refresh_N"), QStringLiteral("Refresh_HL"), QStringLiteral("DeviceCell_N"),
+                   QStringLiteral("NetOffLine")});
+    // Setting up the fonts (fontconfig reads its whole configuration) is
+    // the largest part of the first text drawn.
+    QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
+}
+
+void MainWindow::buildFront()
+{
+    m_settings.load();
+    Language::init();
+    Language::select(m_settings.isChinese() ? Language::Chinese : Language::English);
     m_content = new QWidget(m_canvas);
     m_content->setObjectName(QStringLiteral("content"));
     m_content->setGeometry(m_canvas->rect());
 
     buildLeftBar();
     buildDevicePage();
+    ShellUi::fillFrame(named<QFrame>(QStringLiteral("leftBar")), SkinColor::MidBlue);
+    ShellUi::fillFrame(named<QFrame>(QStringLiteral("devicePage")), SkinColor::LightBlue);
+    Skin::fillWithPicture(namedWidget(QStringLiteral("leftBarTitlePicture")), QStringLiteral("Log_BG"));
+    selectTab(TabDevice);
+    applyLanguageColors(m_settings.isChinese());
+    placeTabs(m_settings.showsCloudPages());
+    createDevList();
+    // The rows in view come now (a record that gets no row takes no place),
+    // the others once these are on screen.
+    const int stored = m_settings.deviceCount();
+    while (m_deviceList->count() < m_deviceList->rowsPerView() && m_storedShown < stored)
+        m_deviceList->addStoredDevices(m_settings.devices(m_storedShown++, 1));
+}
+
+void MainWindow::buildUi()
+{
     buildUserPage();
     buildMessagePage();
     buildMorePage();

@@ -9,6 +9,7 @@
 #include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
+#include "Platform.h"
 #include "Ports.h"
 #include "RouterJoin.h"
 #include "SettingsFile.h"
@@ -42,6 +43,11 @@ void MainWindow::createDevList()
 {
     m_deviceList = new DeviceListView(namedWidget(QStringLiteral("devicePage")));
     m_deviceList->setGeometry(m_deviceList->parentWidget()->rect());
+}
+
+// Once the window's handlers have what they use: a click before that does nothing.
+void MainWindow::connectDevList()
+{
     connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
     connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
     connect(m_deviceList, &DeviceListView::linkClosed, this, &MainWindow::onLinkClosed);
@@ -162,7 +168,11 @@ void MainWindow::scheduleDeviceSave()
 void MainWindow::saveDevices(bool report)
 {
     m_deviceSavePending = false;
-    if (!m_settings.saveDevices(m_deviceList->storedDevices()) && report)
+    const bool saved = m_settings.saveDevices(m_deviceList->storedDevices());
+    // The changes saved came in a burst (a search, the cloud's list), which
+    // with a thousand devices leaves megabytes freed in small pieces.
+    Platform::returnFreedMemory();
+    if (!saved && report)
         dialogs().message(QStringLiteral("Failed to save the device settings!"));
 }
 

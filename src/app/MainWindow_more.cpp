@@ -25,6 +25,8 @@ const QString LockSaveFailedText = QStringLiteral("Failed to save the lock scree
 
 void MainWindow::onLeftBarClicked(QObject *sender)
 {
+    if (!m_built)
+        return;
     const int tag = sender->property("tag").toInt();
     const bool language = tag == LangCN || tag == LangEN;
     // A language button does nothing when its language is already chosen,

@@ -3,7 +3,6 @@
 #include "Wire.h"
 
 #include <algorithm>
-#include <deque>
 #include <vector>
 
 namespace Framing {
@@ -57,7 +56,9 @@ struct ReplyStream::State {
     qint64 base = 0;
     qint64 scan = 0;         // where the search for frame heads goes on
     qint64 taken = 0;        // end of the last frame taken
-    std::deque<FrameHead> heads;  // heads not yet decided, in order of start
+    // Heads not yet decided, in order of start. Not a std::deque, which
+    // takes half a kilobyte even empty: every device link has a stream.
+    QList<FrameHead> heads;
 
     qint64 end() const { return base + buf.size(); }
     quint8 at(qint64 pos) const { return quint8(buf[qsizetype(pos - base)]); }

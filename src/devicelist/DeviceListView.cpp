@@ -276,6 +276,11 @@ int DeviceListView::count() const
     return int(m_rows.size());
 }
 
+int DeviceListView::rowsPerView() const
+{
+    return (height() - TitleHeight + DeviceRow::RowHeight - 1) / DeviceRow::RowHeight;
+}
+
 DeviceRow *DeviceListView::row(int index) const
 {
     return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;

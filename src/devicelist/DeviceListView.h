@@ -82,6 +82,8 @@ public:
     void handleClick(int itemIndex, int tag);
 
     DeviceRow *row(int index) const;
+    // The most rows the list shows at once, scrolled to its top.
+    int rowsPerView() const;
     // The keyboard's row (-1: none). While the row area has the focus, Up,
     // Down, Home, End, Page Up and Page Down move it, Space or Enter clicks
     // it, Ctrl+Enter opens its web page and, in remove mode, Delete removes

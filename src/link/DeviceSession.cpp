@@ -3,8 +3,9 @@
 #include "DeviceRequest.h"
 #include "TcpClient.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTcpSocket>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <utility>
 
@@ -15,10 +16,7 @@ const QString RemoteNone = QStringLiteral("0.0.0.0");
 DeviceSession::DeviceSession(QObject *parent)
     : QObject(parent)
     , m_tcpClient(new TcpClient(this))
-    , m_retry(new QTimer(this))
 {
-    m_retry->setSingleShot(true);
-    connect(m_retry, &QTimer::timeout, this, &DeviceSession::connectByRoute);
     connect(m_tcpClient, &TcpClient::connecting, this, [this] { setLinkState(LinkState::Connecting); });
     connect(m_tcpClient, &TcpClient::connected, this, &DeviceSession::handleConnect);
     connect(m_tcpClient, &TcpClient::disconnected, this, &DeviceSession::handleDisconnect);
@@ -37,7 +35,7 @@ DeviceSession::~DeviceSession()
 void DeviceSession::setRoute(LinkRoute style)
 {
     // A route chosen anew starts its retries from the beginning.
-    m_retry->stop();
+    m_retry.stop();
     m_retryMs = RetryFirstMs;
     m_route = style;
     if (m_route == LinkRoute::Lan || (m_route == LinkRoute::Relay && m_relayHost != RemoteNone)) {
@@ -146,9 +144,9 @@ void DeviceSession::handleTcpError(TcpError error)
 
 void DeviceSession::retryLater()
 {
-    if (m_retry->isActive() || m_route == LinkRoute::None || (m_route == LinkRoute::Relay && m_relayHost == RemoteNone))
+    if (m_retry.isActive() || m_route == LinkRoute::None || (m_route == LinkRoute::Relay && m_relayHost == RemoteNone))
         return;
-    m_retry->start(std::min(m_retryMs, m_retryLastMs));
+    m_retry.start(std::min(m_retryMs, m_retryLastMs), this);
     m_retryMs = std::min(2 * m_retryMs, m_retryLastMs);
 }
 
@@ -163,7 +161,18 @@ void DeviceSession::reconnectLater()
 
 int DeviceSession::msToRetry() const
 {
-    return m_retry->remainingTime();
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+    return m_retry.isActive() && dispatcher ? dispatcher->remainingTime(m_retry.timerId()) : -1;
+}
+
+void DeviceSession::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_retry.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    m_retry.stop();
+    connectByRoute();
 }
 
 void DeviceSession::handleReceive(const QByteArray &ABuf)
@@ -199,7 +208,8 @@ void DeviceSession::handleReceive(const QByteArray &ABuf)
 
 qintptr DeviceSession::socketDescriptor() const
 {
-    return m_tcpClient->socket()->socketDescriptor();
+    const QTcpSocket *socket = m_tcpClient->socket();
+    return socket ? socket->socketDescriptor() : -1;
 }
 
 bool DeviceSession::sendFrame(const QByteArray &Buf)

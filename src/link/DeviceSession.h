@@ -8,11 +8,11 @@
 #include "Framing.h"
 #include "Ports.h"
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 
-class QTimer;
 class TcpClient;
 enum class TcpError : quint8;
 
@@ -93,6 +93,9 @@ public:
     QString sealedPassword() const { return m_sealedPassword; }
     QString sealedKeyCheck() const { return m_sealedKeyCheck; }
 
+protected:
+    void timerEvent(QTimerEvent *event) override;
+
 signals:
     // After every state change, once the change's own steps are done.
     void linkStateChanged(LinkRoute style, LinkState state);
@@ -114,7 +117,9 @@ private:
     void connectByRoute();
 
     TcpClient *m_tcpClient;
-    QTimer *m_retry;
+    // A timer object and its connection for each of a thousand sessions
+    // would cost more than the session's own state.
+    QBasicTimer m_retry;
     int m_retryMs = RetryFirstMs;
     int m_retryLastMs = RetryLastMs;
     DurationCheck m_passwordWindow{PasswordWindowMs};

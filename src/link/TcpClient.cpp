@@ -7,7 +7,7 @@
 #include <QNetworkProxy>
 #include <QSslConfiguration>
 #include <QSslSocket>
-#include <QTimer>
+#include <QTimerEvent>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -15,16 +15,7 @@
 
 Q_LOGGING_CATEGORY(lcTcp, "tavorin.tcp", QtWarningMsg)
 
-TcpClient::TcpClient(QObject *parent)
-    : QObject(parent)
-    , m_socket(nullptr)
-    , m_connectTimer(new QTimer(this))
-{
-    m_connectTimer->setSingleShot(true);
-    m_connectTimer->setInterval(ConnectTimeoutMs);
-    connect(m_connectTimer, &QTimer::timeout, this, &TcpClient::failAttempt);
-    useSocket(false);
-}
+TcpClient::TcpClient(QObject *parent) : QObject(parent) {}
 
 void TcpClient::useSocket(bool tls)
 {
@@ -47,7 +38,7 @@ void TcpClient::useSocket(bool tls)
         return;
     }
     // The handshake gets a connect time-out of its own.
-    connect(secure, &QTcpSocket::connected, m_connectTimer, qOverload<>(&QTimer::start));
+    connect(secure, &QTcpSocket::connected, this, [this] { m_connectTimer.start(ConnectTimeoutMs, this); });
     connect(secure, &QSslSocket::encrypted, this, &TcpClient::handleConnected);
 }
 
@@ -55,7 +46,8 @@ TcpClient::~TcpClient()
 {
     disconnectFromHost();
     // The socket dies after this object's signals are gone; it must not call back.
-    m_socket->disconnect(this);
+    if (m_socket)
+        m_socket->disconnect(this);
 }
 
 bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
@@ -65,10 +57,10 @@ bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
         emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
-    if (tls != (qobject_cast<QSslSocket *>(m_socket) != nullptr))
+    if (!m_socket || tls != (qobject_cast<QSslSocket *>(m_socket) != nullptr))
         useSocket(tls);
     emit connecting();
-    m_connectTimer->start();
+    m_connectTimer.start(ConnectTimeoutMs, this);
     if (auto *secure = qobject_cast<QSslSocket *>(m_socket)) {
         secure->setSslConfiguration(CloudTls::clientConfiguration());
         secure->connectToHostEncrypted(host, port);
@@ -80,8 +72,8 @@ bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
 
 void TcpClient::disconnectFromHost()
 {
-    m_connectTimer->stop();
-    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+    m_connectTimer.stop();
+    if (!m_socket || m_socket->state() == QAbstractSocket::UnconnectedState)
         return;
     // Hand what is queued to the kernel, then close at once, so the close
     // report arrives before this call returns.
@@ -92,7 +84,7 @@ void TcpClient::disconnectFromHost()
 bool TcpClient::isConnected() const
 {
     const auto *secure = qobject_cast<const QSslSocket *>(m_socket);
-    return m_socket->state() == QAbstractSocket::ConnectedState && (!secure || secure->isEncrypted());
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && (!secure || secure->isEncrypted());
 }
 
 bool TcpClient::send(const QByteArray &payload)
@@ -151,7 +143,7 @@ void TcpClient::setKeepAlive(bool on)
 void TcpClient::applyKeepAlive()
 {
     // Failures are of no consequence to the link: the values are a hint.
-    const qintptr fd = m_socket->socketDescriptor();
+    const qintptr fd = m_socket ? m_socket->socketDescriptor() : -1;
     if (fd < 0)
         return;
     m_socket->setSocketOption(QAbstractSocket::KeepAliveOption, m_keepAlive ? 1 : 0);
@@ -165,14 +157,14 @@ void TcpClient::applyKeepAlive()
 
 void TcpClient::handleConnected()
 {
-    m_connectTimer->stop();
+    m_connectTimer.stop();
     emit connected();
 }
 
 void TcpClient::handleDisconnected()
 {
     // A failed TLS handshake may close the connection before it reports the error.
-    if (m_connectTimer->isActive()) {
+    if (m_connectTimer.isActive()) {
         failAttempt();
         return;
     }
@@ -183,13 +175,21 @@ void TcpClient::handleDisconnected()
 void TcpClient::handleSocketError()
 {
     // Errors of an open link end in `disconnected`; only a failed attempt is reported here.
-    if (m_connectTimer->isActive())
+    if (m_connectTimer.isActive())
         failAttempt();
+}
+
+void TcpClient::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() == m_connectTimer.timerId())
+        failAttempt();
+    else
+        QObject::timerEvent(event);
 }
 
 void TcpClient::failAttempt()
 {
-    m_connectTimer->stop();
+    m_connectTimer.stop();
     if (m_socket->error() == QAbstractSocket::SslHandshakeFailedError)
         qCWarning(lcTcp).noquote() << QStringLiteral("%1:%2: TLS refused: %3")
                                           .arg(m_socket->peerName())

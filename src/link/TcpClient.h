@@ -3,13 +3,13 @@
 // socket's own signals give connect, receive and close in the order they
 // happen, so no connect worker or receive thread is needed.
 
+#include <QBasicTimer>
 #include <QByteArray>
 #include <QLoggingCategory>
 #include <QObject>
 #include <QString>
 
 class QTcpSocket;
-class QTimer;
 
 Q_DECLARE_LOGGING_CATEGORY(lcTcp)
 
@@ -59,7 +59,12 @@ public:
     void setKeepAlive(bool on);
 
     bool isConnected() const;
+    // Null until the first connect: a stored device that is never reached
+    // holds no socket.
     QTcpSocket *socket() const { return m_socket; }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 signals:
     void connecting();
@@ -82,6 +87,8 @@ private:
     void applyKeepAlive();
 
     bool m_keepAlive = false;
-    QTcpSocket *m_socket;
-    QTimer *m_connectTimer;
+    QTcpSocket *m_socket = nullptr;
+    // The connect time-out; a timer object for each of a thousand links
+    // would cost more than the link's own state.
+    QBasicTimer m_connectTimer;
 };

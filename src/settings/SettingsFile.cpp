@@ -264,7 +264,6 @@ void SettingsFile::load()
     openDocument();
     readSystem();
     readLogin();
-    readDevices();
     readFeedbackMessages();
 }
 
@@ -380,13 +379,16 @@ int SettingsFile::readListCount(const char *key) const
     return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
 }
 
-void SettingsFile::readDevices()
+StoredDevices SettingsFile::devices(int first, int count) const
 {
-    m_devices.clear();
-    const int count = readListCount("DevListCount");
-    m_devices.reserve(count);
-    for (int n = 0; n < count; ++n)
-        m_devices.append(readDevice(deviceSection(n)));
+    const int stored = deviceCount();
+    const int from = std::clamp(first, 0, stored);
+    const int to = count < 0 || count > stored - from ? stored : from + count;
+    StoredDevices devs;
+    devs.reserve(to - from);
+    for (int n = from; n < to; ++n)
+        devs.append(readDevice(deviceSection(n)));
+    return devs;
 }
 
 StoredDevice SettingsFile::readDevice(const QByteArray &section) const

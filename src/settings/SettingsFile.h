@@ -52,7 +52,11 @@ public:
     void load();
 
     bool isChinese() const { return m_chinese; }
-    StoredDevices devices() const { return m_devices; }
+    // `count` stored devices from the `first` on (all of them by default),
+    // read from the document when asked: a start shows its first rows
+    // without reading every record first.
+    StoredDevices devices(int first = 0, int count = -1) const;
+    int deviceCount() const { return readListCount("DevListCount"); }
     FeedbackMessages feedbackMessages() const { return m_feedbackMessages; }
     RememberedLogin rememberedLogin() const { return m_login; }
     QString cloudUrl() const { return m_cloudUrl; }
@@ -91,7 +95,6 @@ private:
     void openDocument() const;
     void readSystem();
     void readLogin();
-    void readDevices();
     void readFeedbackMessages();
     StoredDevice readDevice(const QByteArray &section) const;
     int readListCount(const char *key) const;
@@ -115,7 +118,6 @@ private:
     std::unique_ptr<Contents> m_doc;
     mutable bool m_opened = false;
     bool m_chinese = true;
-    StoredDevices m_devices;
     FeedbackMessages m_feedbackMessages;
     RememberedLogin m_login;
     bool m_loginSealed = false; // the remembered login is under another key

@@ -3,6 +3,10 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 std::function<bool(const QUrl &)> &urlOpener()
@@ -55,6 +59,13 @@ void installFontSubstitutions()
     const QString chineseUiFont = QStringLiteral("WenQuanYi Micro Hei");
     QFont::insertSubstitution(Platform::UiFontFamily, chineseUiFont);
     QFont::insertSubstitution(QStringLiteral("Microsoft YaHei"), chineseUiFont);
+}
+
+void returnFreedMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 } // namespace Platform

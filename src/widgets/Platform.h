@@ -28,4 +28,9 @@ QFont uiFont(int pixelSize, bool bold = false);
 // UiFontFamily is drawn with WenQuanYi Micro Hei.
 void installFontSubstitutions();
 
+// Hands memory freed in the middle of the heap back to the system. After a
+// burst of small allocations (a search of a thousand devices, their save)
+// the allocator would otherwise keep the freed pages resident.
+void returnFreedMemory();
+
 } // namespace Platform

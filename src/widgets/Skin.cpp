@@ -7,8 +7,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QWidget>
+
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -38,20 +43,49 @@ QList<QPixmap> &ctrlListStore()
     return images;
 }
 
-// Drawn at the screen's pixel ratio so that stretched pictures stay sharp.
-QPixmap renderSvg(const QString &path)
+qreal screenRatio()
+{
+    return qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+}
+
+// Drawn at the screen's pixel ratio so that stretched pictures stay sharp;
+// into an image, which unlike a pixmap may be drawn on any thread.
+QImage renderSvg(const QString &path, qreal ratio)
 {
     QSvgRenderer renderer(path);
     if (!renderer.isValid())
         return {};
     const QSize size = renderer.defaultSize();
-    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
-    QPixmap picture(size * ratio);
+    QImage picture(size * ratio, QImage::Format_ARGB32_Premultiplied);
     picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     renderer.render(&painter, QRectF(QPointF(0, 0), size));
     return picture;
+}
+
+// Pictures being drawn by Skin::prepare, by lower-case name.
+using PreparedPictures = QHash<QString, QImage>;
+struct Preparation {
+    QSet<QString> names;
+    std::future<PreparedPictures> pictures;
+};
+
+Preparation &preparation()
+{
+    static Preparation pending;
+    return pending;
+}
+
+void takePreparedPictures()
+{
+    Preparation &pending = preparation();
+    if (!pending.pictures.valid())
+        return;
+    const PreparedPictures pictures = pending.pictures.get();
+    pending.names.clear();
+    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
+        pictureCache().insert(it.key(), QPixmap::fromImage(it.value()));
 }
 
 // Paints a picture stretched over its widget before the widget paints itself.
@@ -112,9 +146,37 @@ QPixmap pixmap(const QString &name)
     const QString path = skinFiles().value(key);
     if (path.isEmpty())
         return {};
-    const QPixmap picture = renderSvg(path);
+    if (preparation().names.contains(key)) {
+        takePreparedPictures();
+        return cache.value(key);
+    }
+    const QPixmap picture = QPixmap::fromImage(renderSvg(path, screenRatio()));
     cache.insert(key, picture);
     return picture;
+}
+
+void prepare(const QStringList &names)
+{
+    takePreparedPictures();
+    QList<std::pair<QString, QString>> files;
+    for (const QString &name : names) {
+        const QString key = name.toLower();
+        const QString path = skinFiles().value(key);
+        if (!path.isEmpty() && !pictureCache().contains(key))
+            files.append({key, path});
+    }
+    auto drawn = std::make_shared<std::promise<PreparedPictures>>();
+    Preparation &pending = preparation();
+    pending.pictures = drawn->get_future();
+    for (const auto &file : std::as_const(files))
+        pending.names.insert(file.first);
+    // The pool is waited for when the application ends.
+    QThreadPool::globalInstance()->start([drawn, files, ratio = screenRatio()] {
+        PreparedPictures pictures;
+        for (const auto &[key, path] : files)
+            pictures.insert(key, renderSvg(path, ratio));
+        drawn->set_value(pictures);
+    });
 }
 
 void load()
@@ -129,6 +191,7 @@ void load()
 
 void unload()
 {
+    takePreparedPictures();
     ctrlListStore().clear();
     pictureCache().clear();
 }

@@ -35,6 +35,10 @@ void makeTransparentList(QScrollArea *list);
 // pixmap when the skin has no such picture.
 QPixmap pixmap(const QString &name);
 
+// Draws these pictures on a pool thread for a start that needs them soon;
+// Skin::pixmap takes them from there, waiting for them when it must.
+void prepare(const QStringList &names);
+
 // Creates the shared pictures once at start-up (the close crosses, the twelve
 // channel pictures, the button, tab, task and device-cell pictures) and frees
 // them at shutdown. Skin::pixmap keeps working after Skin::unload (it loads again).

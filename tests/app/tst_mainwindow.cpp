@@ -3,6 +3,8 @@
 // rules and the Enter key.
 
 #include "AppPaths.h"
+#include "DeviceListView.h"
+#include "DeviceRow.h"
 #include "FakeDialogs.h"
 #include "ImageSwitch.h"
 #include "Language.h"
@@ -10,6 +12,7 @@
 #include "MainWindow.h"
 #include "NetTestUtil.h"
 #include "Platform.h"
+#include "RowParts.h"
 #include "SettingsFile.h"
 #include "ShellUi.h"
 #include "Skin.h"
@@ -29,6 +32,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +74,8 @@ private slots:
     void startup_namedControlsExist();
     void startup_objectNamesAreUnique();
     void startup_afterFirstFrameBuildsTheSameWindow();
+    void startup_firstRowsComeBeforeTheRest();
+    void startup_lockedWindowPaintsNoRowBeforeItsLock();
     void startup_searchPortHeld();
     void startup_lockText_data();
     void startup_lockText();
@@ -119,6 +125,9 @@ private:
     MainWindow *open(const QString &systemExtra = {}, bool chinese = false,
                     MainWindow::Start start = MainWindow::Start::Now);
     void click(const QString &name);
+    // `count` stored devices ("Device 1" ...), the one at `unreadable` with
+    // a MAC text that cannot be read; a lock password when `lock` is set.
+    StoredDevices storeDevices(int count, int unreadable, const QString &lock = {});
     QWidget *w(const QString &name) const { return m_window->findChild<QWidget *>(name); }
     QString iniPath() const { return m_dir->filePath(QStringLiteral("program.ini")); }
 
@@ -211,6 +220,123 @@ void tst_MainWindow::startup_afterFirstFrameBuildsTheSameWindow()
     open({}, false, MainWindow::Start::AfterFirstFrame);
     QTRY_VERIFY(m_window->isBuilt());
     QCOMPARE(shownControls(m_window.get()), builtAtOnce);
+}
+
+StoredDevices tst_MainWindow::storeDevices(int count, int unreadable, const QString &lock)
+{
+    QFile file(iniPath());
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(iniPath()));
+    file.write(QStringLiteral("[System]\nLanguage=0\nUDPSCanPort=%1\n").arg(m_port).toUtf8());
+    file.close();
+    StoredDevices devs;
+    for (int n = 0; n < count; ++n) {
+        StoredDevice dev;
+        dev.name = QStringLiteral("Device %1").arg(n + 1);
+        dev.macText = n == unreadable ? u"02-00-00-00-00-zz"_s : QStringLiteral("02-00-00-00-00-%1").arg(n, 2, 16, QLatin1Char('0'));
+        dev.password = u"velto"_s;
+        devs.append(dev);
+    }
+    SettingsFile ini(iniPath());
+    ini.load();
+    if (!ini.saveDevices(devs) || (!lock.isEmpty() && !ini.saveLockPassword(lock)))
+        qFatal("cannot store the devices");
+    return devs;
+}
+
+// Watches the paints of device rows: `each` runs at every one; `afterFirst`
+// once, queued at the first paint of the list (its rows paint in the same
+// frame) ahead of what the window itself queues then.
+class RowPaints : public QObject
+{
+public:
+    explicit RowPaints(std::function<void()> each, std::function<void()> afterFirst = {})
+        : m_each(std::move(each)), m_afterFirst(std::move(afterFirst))
+    {
+        qApp->installEventFilter(this);
+    }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (qobject_cast<DeviceListView *>(watched) && m_afterFirst)
+            QMetaObject::invokeMethod(this, std::exchange(m_afterFirst, {}), Qt::QueuedConnection);
+        if (qobject_cast<DeviceRow *>(watched)) {
+            ++count;
+            if (m_each)
+                m_each();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_each;
+    std::function<void()> m_afterFirst;
+};
+
+// With more stored devices than a screenful, the rows in view are drawn
+// before the rest of the window is built; until it is, a click on a row or a
+// tab does nothing. Then every readable record has its row, in order, and
+// the unreadable one is kept for the next save.
+void tst_MainWindow::startup_firstRowsComeBeforeTheRest()
+{
+    const StoredDevices stored = storeDevices(20, 2);
+    bool builtAtFirstRows = true;
+    int rowsAtFirstRows = 0;
+    RowPaints paints({}, [&] {
+        builtAtFirstRows = m_window->isBuilt();
+        auto *list = m_window->findChild<DeviceListView *>();
+        rowsAtFirstRows = list->count();
+        QVERIFY(list->row(0)->isVisible());
+        clickRowPart(list->row(0), RowPart::Name);
+        click(u"moreTab"_s);
+    });
+    open({}, false, MainWindow::Start::AfterFirstFrame);
+    QTRY_VERIFY(m_window->isBuilt());
+    QVERIFY(!builtAtFirstRows);
+    auto *list = m_window->findChild<DeviceListView *>();
+    QVERIFY(rowsAtFirstRows >= list->rowsPerView());
+    QVERIFY(rowsAtFirstRows < 19);
+    QCOMPARE(m_window->currentPage(), 1);
+    QVERIFY(m_dialogs->shown().isEmpty());
+    QCOMPARE(list->selectedIndex(), -1);
+
+    StoredDevices readableFirst = stored;
+    readableFirst.move(2, readableFirst.size() - 1);
+    QCOMPARE(list->count(), 19);
+    QCOMPARE(list->row(2)->name(), u"Device 4"_s);
+    QCOMPARE(list->storedDevices().size(), 20);
+    for (int n = 0; n < 20; ++n) {
+        QCOMPARE(list->storedDevices().at(n).name, readableFirst.at(n).name);
+        QCOMPARE(list->storedDevices().at(n).macText, readableFirst.at(n).macText);
+    }
+    click(u"moreTab"_s);
+    QCOMPARE(m_window->currentPage(), 4);
+}
+
+void tst_MainWindow::startup_lockedWindowPaintsNoRowBeforeItsLock()
+{
+    storeDevices(20, -1, u"abc"_s);
+    bool watching = true;
+    int rowsPaintedUnlocked = 0;
+    RowPaints paints([&] {
+        const QWidget *lock = m_window->findChild<QWidget *>(u"lockScreen"_s);
+        rowsPaintedUnlocked += watching && (!lock || !lock->isVisible());
+    });
+    open({}, false, MainWindow::Start::AfterFirstFrame);
+    QTRY_VERIFY(m_window->isBuilt());
+    QVERIFY(m_window->isScreenLocked());
+    QCOMPARE(rowsPaintedUnlocked, 0);
+    // Unlocked, the rows paint: the watch had them to see.
+    watching = false;
+    paints.count = 0;
+    m_window->findChild<QLineEdit *>(u"lockPasswordEdit"_s)->setText(u"abc"_s);
+    click(u"unlockButton"_s);
+    QVERIFY(!m_window->isScreenLocked());
+    QTRY_VERIFY(paints.count > 0);
 }
 
 void tst_MainWindow::startup_buildsTheTrimmedWindow()

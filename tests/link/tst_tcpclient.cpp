@@ -14,7 +14,6 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-#include <QTimer>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -223,11 +222,9 @@ private slots:
         client.connectToHost(u"127.0.0.1"_s, server.serverPort());
         client.disconnectFromHost();
         // Nothing is left that could report later: no attempt under way and
-        // no time-out counting.
+        // no time-out counting (past the time-out nothing has been said).
         QCOMPARE(client.socket()->state(), QAbstractSocket::UnconnectedState);
-        for (const QTimer *timer : client.findChildren<QTimer *>())
-            QVERIFY(!timer->isActive());
-        QCoreApplication::processEvents();
+        QTest::qWait(TcpClient::ConnectTimeoutMs + 200);
         QCOMPARE(log.events, QStringList{u"connecting"_s});
         QVERIFY(!client.isConnected());
     }

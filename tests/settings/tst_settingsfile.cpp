@@ -21,6 +21,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <limits>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -96,6 +97,8 @@ private slots:
     void loadDevices_data();
     void loadDevices();
     void hugeListCountsAreBounded();
+    void devicesInParts_data();
+    void devicesInParts();
     void ports_data();
     void ports();
     void rememberedLogin_data();
@@ -292,6 +295,35 @@ void tst_SettingsFile::hugeListCountsAreBounded()
     QCOMPARE(ini->devices().size(), SettingsFile::MaxListCount);
     QCOMPARE(ini->feedbackMessages().size(), SettingsFile::MaxListCount);
     QCOMPARE(ini->devices().last(), defaultDevice());
+}
+
+void tst_SettingsFile::devicesInParts_data()
+{
+    QTest::addColumn<int>("first");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QStringList>("names");
+    QTest::newRow("from the start") << 0 << 2 << QStringList{u"A"_s, u"B"_s};
+    QTest::newRow("the rest") << 1 << -1 << QStringList{u"B"_s, u"C"_s};
+    QTest::newRow("more than are left") << 2 << 5 << QStringList{u"C"_s};
+    QTest::newRow("past the end") << 3 << 1 << QStringList{};
+    QTest::newRow("before the start") << -2 << 1 << QStringList{u"A"_s};
+    QTest::newRow("a count that would overflow") << 1 << std::numeric_limits<int>::max() << QStringList{u"B"_s, u"C"_s};
+}
+
+// A start reads the records it shows first, then the others: the parts
+// are the records of the whole list, each once.
+void tst_SettingsFile::devicesInParts()
+{
+    QFETCH(int, first);
+    QFETCH(int, count);
+    QFETCH(QStringList, names);
+    writeAll(iniPath(), "[System]\nDevListCount=3\n[Device0]\nName=A\n[Device1]\nName=B\n[Device2]\nName=C\n");
+    const auto ini = loaded();
+    QCOMPARE(ini->deviceCount(), 3);
+    QStringList read;
+    for (const StoredDevice &dev : ini->devices(first, count))
+        read << dev.name;
+    QCOMPARE(read, names);
 }
 
 void tst_SettingsFile::ports_data()
