@@ -85,6 +85,8 @@ private slots:
 private:
     SimDevice *addSimDevice(const char *mac, const QString &password, quint16 *port);
     void restartWith(const CloudLimits &limits);
+    // Stores the device listening at `port` for "owner" with `password`.
+    void ownDeviceAt(quint16 port, const QString &mac, const QString &password);
 
     std::unique_ptr<SimServer> m_sim;
     std::unique_ptr<CloudServer> m_cloud;
@@ -117,6 +119,13 @@ SimDevice *tst_CloudRelay::addSimDevice(const char *mac, const QString &password
     SimDevice *device = m_sim->addDevice(config);
     *port = m_sim->tcpPort(m_sim->devices().size() - 1);
     return device;
+}
+
+void tst_CloudRelay::ownDeviceAt(quint16 port, const QString &mac, const QString &password)
+{
+    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), port, mac});
+    QVERIFY(m_cloud->addDevice(mac, password));
+    QVERIFY(m_cloud->activateDevice(mac, QStringLiteral("owner")));
 }
 
 void tst_CloudRelay::forwardsProtocolBothWays_data()
@@ -388,9 +397,9 @@ void tst_CloudRelay::flowControl()
 {
     QFETCH(bool, clientFloods);
     SlowDevice device;
-    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000091")});
-    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000091"), QStringLiteral("flood")));
-    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000091"), QStringLiteral("owner")));
+    ownDeviceAt(device.server.serverPort(), QStringLiteral("025456000091"), QStringLiteral("flood"));
+    if (QTest::currentTestFailed())
+        return;
     QTcpSocket client;
     client.setReadBufferSize(1024);
     client.connectToHost(QHostAddress::LocalHost, m_cloud->relayPort());
@@ -421,9 +430,9 @@ void tst_CloudRelay::flowControl()
 void tst_CloudRelay::sideLeftWhileOtherDoesNotRead()
 {
     SlowDevice device;
-    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000092")});
-    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000092"), QStringLiteral("leaving")));
-    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000092"), QStringLiteral("owner")));
+    ownDeviceAt(device.server.serverPort(), QStringLiteral("025456000092"), QStringLiteral("leaving"));
+    if (QTest::currentTestFailed())
+        return;
     {
         // It leaves with the device's bytes unread: its system resets the connection.
         QTcpSocket client;
@@ -567,9 +576,9 @@ void tst_CloudRelay::guessesAtAnUnknownDeviceBackOff()
 void tst_CloudRelay::forwardingGoesOnWhileServerIsBusy()
 {
     SlowDevice device;
-    m_cloud->relay().addTarget({QStringLiteral("127.0.0.1"), device.server.serverPort(), QStringLiteral("025456000093")});
-    QVERIFY(m_cloud->addDevice(QStringLiteral("025456000093"), QStringLiteral("busy")));
-    QVERIFY(m_cloud->activateDevice(QStringLiteral("025456000093"), QStringLiteral("owner")));
+    ownDeviceAt(device.server.serverPort(), QStringLiteral("025456000093"), QStringLiteral("busy"));
+    if (QTest::currentTestFailed())
+        return;
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, m_cloud->relayPort());
     client.write("busy\r\n");

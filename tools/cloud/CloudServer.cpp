@@ -24,6 +24,8 @@ namespace {
 
 // How long a reply may wait for other sign-ins to share its commit.
 constexpr int GroupCommitMs = 5;
+// An activation that asks the device answers within this; the client waits longer.
+constexpr int DeviceCheckMs = 6000;
 
 QByteArray methodName(QHttpServerRequest::Method method)
 {
@@ -73,9 +75,6 @@ void writeResponse(QHttpServerResponder &responder, const CloudResponse &respons
     const auto &[name, value] = response.headers.first();
     responder.write(response.body, {{"Content-Type", response.contentType}, {name, value}}, status);
 }
-
-// An activation that asks the device answers within this; the client waits longer.
-constexpr int DeviceCheckMs = 6000;
 
 } // namespace
 
