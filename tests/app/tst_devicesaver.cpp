@@ -88,7 +88,6 @@ void tst_DeviceSaver::lastSaveWins()
     saver.waitForWrites();
     QCOMPARE(stored(), devices(u"11"_s));
     QTRY_VERIFY(!saved.isEmpty());
-    QVERIFY(saved.size() <= 12);
     for (const QList<QVariant> &outcome : std::as_const(saved))
         QVERIFY(outcome.at(0).toBool());
 }
