@@ -7,6 +7,7 @@
 #include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
+#include "DeviceSaver.h"
 #include "FirstPaint.h"
 #include "ImageSwitch.h"
 #include "Language.h"
@@ -214,7 +215,9 @@ void MainWindow::saveAndRelease()
     m_settings.saveLogin(named<QCheckBox>(QStringLiteral("rememberPasswordCheck"))->isChecked(),
                    named<QCheckBox>(QStringLiteral("autoLoginCheck"))->isChecked());
     stopCloud();
-    m_settings.saveDevices(m_deviceList->storedDevices());
+    // Written before the window goes, after any save still on its way.
+    m_deviceSaver->save(m_deviceList->storedDevices());
+    m_deviceSaver->waitForWrites();
     // Sessions closing from here on must not reach the window's handlers.
     m_deviceList->disconnect(this);
     if (m_boundRow)

@@ -34,6 +34,7 @@ class PictureChooser;
 class RouterJoin;
 class ControlPanel;
 class DeviceRow;
+class DeviceSaver;
 class DeviceListView;
 class LanSearch;
 class QTimer;
@@ -193,6 +194,7 @@ private:
     void scheduleDeviceSave();
     // `report`: the user acted, so a failed write is shown.
     void saveDevices(bool report = false);
+    void onDevicesSaved(bool ok, bool report);
     void leaveDevicePage();
 
     // MainWindow_panel.cpp
@@ -400,6 +402,7 @@ private:
     RouterJoin *m_routerJoin = nullptr;
     QPointer<DeviceRow> m_boundRow;
     bool m_deviceSavePending = false;
+    DeviceSaver *m_deviceSaver = nullptr;
     // Stored devices given to the list by the first screen.
     int m_storedShown = 0;
 

@@ -9,7 +9,7 @@
 #include "ControlPanel.h"
 #include "DeviceListView.h"
 #include "DeviceRow.h"
-#include "Platform.h"
+#include "DeviceSaver.h"
 #include "Ports.h"
 #include "RouterJoin.h"
 #include "SettingsFile.h"
@@ -23,8 +23,8 @@
 namespace {
 const QString DefaultAddminiMAC = QStringLiteral("5E8A1C");
 // A search brings its replies over about a second, and one save of a
-// thousand devices takes tens of milliseconds on this thread: the changes of
-// that time are written together, once.
+// thousand devices takes tens of milliseconds: the changes of that time are
+// written together, once.
 constexpr int DevSaveDelayMs = 1500;
 } // namespace
 
@@ -51,6 +51,8 @@ void MainWindow::connectDevList()
     connect(m_deviceList, &DeviceListView::clickRequested, this, &MainWindow::onListClickRequested);
     connect(m_deviceList, &DeviceListView::clicked, this, &MainWindow::onListClicked);
     connect(m_deviceList, &DeviceListView::linkClosed, this, &MainWindow::onLinkClosed);
+    m_deviceSaver = new DeviceSaver(m_settings, this);
+    connect(m_deviceSaver, &DeviceSaver::saved, this, &MainWindow::onDevicesSaved);
 }
 
 void MainWindow::onListClickRequested(bool &aisDoClick)
@@ -168,11 +170,12 @@ void MainWindow::scheduleDeviceSave()
 void MainWindow::saveDevices(bool report)
 {
     m_deviceSavePending = false;
-    const bool saved = m_settings.saveDevices(m_deviceList->storedDevices());
-    // The changes saved came in a burst (a search, the cloud's list), which
-    // with a thousand devices leaves megabytes freed in small pieces.
-    Platform::returnFreedMemory();
-    if (!saved && report)
+    m_deviceSaver->save(m_deviceList->storedDevices(), report);
+}
+
+void MainWindow::onDevicesSaved(bool ok, bool report)
+{
+    if (!ok && report && !m_destroyed)
         dialogs().message(QStringLiteral("Failed to save the device settings!"));
 }
 

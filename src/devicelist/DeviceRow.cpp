@@ -331,23 +331,31 @@ int DeviceRow::tagOf(RowPart part)
     }
 }
 
-void DeviceRow::paintEvent(QPaintEvent *)
+void DeviceRow::paintEvent(QPaintEvent *event)
 {
+    // Most repaints are one part's change (the state, the link picture):
+    // the parts outside it are not drawn, as the painter would cut them
+    // away anyway, and laying out their text is the dearest part.
+    const QRegion dirty = event->region();
     QPainter painter(this);
     const QRect back = partRect(RowPart::Background);
     const qreal ratio = devicePixelRatio();
     const QString cell = m_selected ? QStringLiteral("DeviceCell_S") : QStringLiteral("DeviceCell_N");
     painter.drawPixmap(back, stretchedSkinPicture(cell, back.size(), ratio));
     painter.setClipRect(back);
-    paintPicture(painter);
+    if (dirty.intersects(partRect(RowPart::Picture)))
+        paintPicture(painter);
     const QRect link = partRect(RowPart::LinkPicture);
-    painter.drawPixmap(link, stretchedSkinPicture(m_linkPictureName, link.size(), ratio));
+    if (dirty.intersects(link))
+        painter.drawPixmap(link, stretchedSkinPicture(m_linkPictureName, link.size(), ratio));
 
     // Drawn as a label draws plain text, in the row's text colour, and cut
     // at the part's edges as a label is.
     const auto drawText = [&](RowPart part, const QFont &font, const QPalette &colours, Qt::Alignment align,
                               const QString &text) {
         const QRect area = partRect(part);
+        if (!dirty.intersects(area))
+            return;
         painter.save();
         painter.setClipRect(area, Qt::IntersectClip);
         painter.setFont(font);

@@ -19,7 +19,7 @@ constexpr int ReceiveBufferBytes = 2 * 1024 * 1024;
 // Replies handed on per turn of the event loop, at most. Short, because a
 // repaint that falls due during a slice waits for its end, and the next
 // slice follows at once when nothing else is waiting.
-constexpr qint64 DefaultDeliverSliceNs = 2'000'000;
+constexpr qint64 DefaultDeliverSliceNs = 1'000'000;
 
 } // namespace
 

@@ -40,7 +40,7 @@ public:
     // The port setListening binds: the search port unless set here (0: the
     // system chooses). Devices answer the port the request came from.
     void setLocalPort(quint16 port) { m_localPort = port; }
-    // How long one turn of the event loop hands replies on (2 ms unless set);
+    // How long one turn of the event loop hands replies on (1 ms unless set);
     // 0: every reply read so far, at once.
     void setDeliverSliceNs(qint64 ns) { m_deliverSliceNs = ns; }
 

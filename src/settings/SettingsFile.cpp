@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QMutexLocker>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -259,6 +260,7 @@ SettingsFile::~SettingsFile() = default;
 
 void SettingsFile::load()
 {
+    const QMutexLocker lock(&m_docLock);
     (void)SettingsCipher::machineKey();
     AppPaths::devicePictureDir();
     openDocument();
@@ -376,11 +378,13 @@ void SettingsFile::readLogin()
 
 int SettingsFile::readListCount(const char *key) const
 {
+    const QMutexLocker lock(&m_docLock);
     return std::clamp(readInt(SystemSection, key, 0), 0, MaxListCount);
 }
 
 StoredDevices SettingsFile::devices(int first, int count) const
 {
+    const QMutexLocker lock(&m_docLock);
     const int stored = deviceCount();
     const int from = std::clamp(first, 0, stored);
     const int to = count < 0 || count > stored - from ? stored : from + count;
@@ -435,11 +439,13 @@ void SettingsFile::readFeedbackMessages()
 
 QString SettingsFile::lockPassword() const
 {
+    const QMutexLocker lock(&m_docLock);
     return readString(SystemSection, "Lock");
 }
 
 bool SettingsFile::saveLockPassword(const QString &password)
 {
+    const QMutexLocker lock(&m_docLock);
     const QString previous = lockPassword();
     writeString(SystemSection, "Lock", password);
     if (commit())
@@ -451,6 +457,7 @@ bool SettingsFile::saveLockPassword(const QString &password)
 
 bool SettingsFile::saveCloudPages(bool show)
 {
+    const QMutexLocker lock(&m_docLock);
     m_cloud = show;
     m_cloudForced = false;
     writeBool(SystemSection, "Cloud", show);
@@ -459,6 +466,7 @@ bool SettingsFile::saveCloudPages(bool show)
 
 bool SettingsFile::saveCloudUrl(const QString &url)
 {
+    const QMutexLocker lock(&m_docLock);
     m_cloudUrl = url;
     writeString(SystemSection, "CloudURL", url);
     return commit();
@@ -466,12 +474,14 @@ bool SettingsFile::saveCloudUrl(const QString &url)
 
 bool SettingsFile::saveLanguage(bool chinese)
 {
+    const QMutexLocker lock(&m_docLock);
     writeBool(SystemSection, "Language", chinese);
     return commit();
 }
 
 bool SettingsFile::saveDevices(const StoredDevices &devs)
 {
+    const QMutexLocker lock(&m_docLock);
     writeInt(SystemSection, "DevListCount", int(devs.size()));
     for (int n = 0; n < devs.size(); ++n)
         writeSection(deviceSection(n), deviceEntries(devs.at(n)));
@@ -480,6 +490,7 @@ bool SettingsFile::saveDevices(const StoredDevices &devs)
 
 bool SettingsFile::saveLogin(bool remPss, bool autoLog)
 {
+    const QMutexLocker lock(&m_docLock);
     const bool remember = remPss || autoLog;
     // A login sealed under another key stays as it is until a new one is made.
     const bool keepSealed = remember && m_loginSealed && accountBytes(CloudLogin::account).isEmpty();
@@ -497,6 +508,7 @@ bool SettingsFile::saveFeedback(const FeedbackMessages &msgs)
 {
     if (msgs.isEmpty())
         return true;
+    const QMutexLocker lock(&m_docLock);
     writeInt(SystemSection, "FeedListCount", int(msgs.size()));
     for (int n = 0; n < msgs.size(); ++n) {
         writeSection(feedSection(n), {{"Text", IniValue::encode(msgs.at(n).text)},

@@ -3,11 +3,14 @@
 // pictures. One instance for the whole run owns the document and its path;
 // every save writes the whole file once, atomically (QSaveFile), so a crash,
 // a full disk or a read-only folder never leaves a broken file behind.
+// The device list may be saved from another thread than the one that reads
+// and saves the rest: each member that touches the document holds its lock.
 
 #include "CloudRecords.h"
 #include "StoredDevice.h"
 
 #include <QByteArray>
+#include <QRecursiveMutex>
 #include <QString>
 
 #include <memory>
@@ -116,6 +119,7 @@ private:
 
     QString m_path;
     std::unique_ptr<Contents> m_doc;
+    mutable QRecursiveMutex m_docLock;
     mutable bool m_opened = false;
     bool m_chinese = true;
     FeedbackMessages m_feedbackMessages;

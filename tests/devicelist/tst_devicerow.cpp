@@ -17,6 +17,7 @@
 #include "Wire.h"
 
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -524,6 +525,35 @@ private slots:
         QCOMPARE(dev.linkPictureName(), u"NetOffLine"_s);
         peer->write("OK");
         QTRY_COMPARE(dev.linkPictureName(), u"NetOnLine"_s);
+    }
+
+    // A repaint of part of the row (a state or link change) draws there
+    // what a repaint of the whole row draws, whichever parts it leaves out.
+    void partialRepaintMatchesWholeOne()
+    {
+        StoredDevice rec;
+        rec.name = u"Pump room"_s;
+        rec.macText = u"02-54-56-0A-0B-0C"_s;
+        rec.deviceType = 1;
+        DeviceRow dev;
+        QVERIFY(dev.load(rec, true));
+        dev.resize(780, DeviceRow::RowHeight);
+        // The region painted, where it lies in the row.
+        const auto paint = [&dev](const QRect &area) {
+            QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::magenta);
+            dev.render(&image, {}, area);
+            return image;
+        };
+        const QImage whole = paint(dev.rect());
+        constexpr int Tile = 20;
+        for (int y = 0; y < dev.height(); y += Tile) {
+            for (int x = 0; x < dev.width(); x += Tile) {
+                const QRect tile = QRect(x, y, Tile, Tile) & dev.rect();
+                QVERIFY2(paint(tile) == whole.copy(tile),
+                         qPrintable(u"tile at %1, %2"_s.arg(x).arg(y)));
+            }
+        }
     }
 
 private:
