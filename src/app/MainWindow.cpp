@@ -59,6 +59,8 @@ MainWindow::MainWindow(SettingsFile &ini, const QString &broadcastAddress, QWidg
 void MainWindow::buildFirstScreen()
 {
     prepareFirstScreen();
+    m_settings.load();
+    prepareRowPictures();
     buildFront();
     // A locked window shows no device before its lock screen.
     if (!m_settings.lockPassword().isEmpty()) {
@@ -72,8 +74,10 @@ void MainWindow::buildFirstScreen()
 
 void MainWindow::build()
 {
-    if (!m_content)
+    if (!m_content) {
+        m_settings.load();
         buildFront();
+    }
     buildUi();
     createObjects();
     m_built = true;

@@ -262,9 +262,11 @@ private:
     // The start: the cover's frame, then the first screen (buildFront: the
     // left bar and the device list with the rows in view), and once that
     // is on screen the rest (build: the other pages, then createObjects).
-    // The fonts and pictures of the first screen are made on other cores
-    // while the settings are read and the first controls made.
+    // The fonts and pictures of the first screen, the rows' device pictures
+    // among them, are made on other cores while the first controls are made.
     void prepareFirstScreen();
+    // The device pictures of the rows in view, once the settings are read.
+    void prepareRowPictures();
     void buildFirstScreen();
     void buildFront();
     void build();

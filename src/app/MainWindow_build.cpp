@@ -8,6 +8,7 @@
 #include "BusyIndicator.h"
 #include "ClickTags.h"
 #include "DeviceListView.h"
+#include "DeviceRow.h"
 #include "ImageSwitch.h"
 #include "Language.h"
 #include "LinkLabel.h"
@@ -65,9 +66,16 @@ void MainWindow::prepareFirstScreen()
     QThreadPool::globalInstance()->start([] { QFontDatabase::families(); });
 }
 
+void MainWindow::prepareRowPictures()
+{
+    QStringList pictures;
+    for (const StoredDevice &dev : m_settings.devices(0, DeviceListView::rowsIn(ClientHeight)))
+        pictures.append(DeviceRow::typePictureName(dev.deviceType));
+    Skin::prepare(pictures);
+}
+
 void MainWindow::buildFront()
 {
-    m_settings.load();
     Language::init();
     Language::select(m_settings.isChinese() ? Language::Chinese : Language::English);
     m_content = new QWidget(m_canvas);

@@ -276,9 +276,9 @@ int DeviceListView::count() const
     return int(m_rows.size());
 }
 
-int DeviceListView::rowsPerView() const
+int DeviceListView::rowsIn(int height)
 {
-    return (height() - TitleHeight + DeviceRow::RowHeight - 1) / DeviceRow::RowHeight;
+    return (height - TitleHeight + DeviceRow::RowHeight - 1) / DeviceRow::RowHeight;
 }
 
 DeviceRow *DeviceListView::row(int index) const

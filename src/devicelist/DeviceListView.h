@@ -83,7 +83,9 @@ public:
 
     DeviceRow *row(int index) const;
     // The most rows the list shows at once, scrolled to its top.
-    int rowsPerView() const;
+    int rowsPerView() const { return rowsIn(height()); }
+    // The same for a list `height` pixels high.
+    static int rowsIn(int height);
     // The keyboard's row (-1: none). While the row area has the focus, Up,
     // Down, Home, End, Page Up and Page Down move it, Space or Enter clicks
     // it, Ctrl+Enter opens its web page and, in remove mode, Delete removes

@@ -141,9 +141,14 @@ void DeviceRow::choosePicture()
 void DeviceRow::setDeviceType(quint8 type)
 {
     m_deviceType = type;
-    m_pictureSource = QStringLiteral("Device_Type%1").arg(type);
+    m_pictureSource = typePictureName(type);
     m_customPicture = false;
     setPicture(Skin::pixmap(m_pictureSource));
+}
+
+QString DeviceRow::typePictureName(quint8 type)
+{
+    return QStringLiteral("Device_Type%1").arg(type);
 }
 
 void DeviceRow::setPicture(const QPixmap &picture)

@@ -120,6 +120,8 @@ public:
     quint8 deviceType() const { return m_deviceType; }
     // Also makes the type's picture the device picture.
     void setDeviceType(quint8 type);
+    // The skin picture of a device type.
+    static QString typePictureName(quint8 type);
     quint8 capabilities() const { return m_capabilities; }
     void setCapabilities(quint8 ctrlByte) { m_capabilities = ctrlByte; }
     bool isActivated() const { return m_activated; }

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <string>
 
 Q_LOGGING_CATEGORY(lcSettings, "tavorin.settings")
@@ -64,6 +65,9 @@ std::string toUtf8Text(QByteArray bytes)
 {
     if (bytes.startsWith(Utf8Signature))
         bytes.remove(0, 3);
+    // Plain ASCII (the usual file) decodes to itself.
+    if (std::all_of(bytes.cbegin(), bytes.cend(), [](char c) { return c > 0; }))
+        return bytes.toStdString();
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
@@ -91,6 +95,70 @@ bool writeWholeFile(const QString &path, QByteArrayView bytes)
         return false;
     }
     return true;
+}
+
+// The head of a file: the text up to `end`, which holds every entry of the
+// sections named in `sections` (lower case, as the reader compares them).
+struct TextHead {
+    std::size_t end = std::string::npos;
+    std::vector<std::string> sections;
+};
+
+std::string lowerAscii(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    });
+    return text;
+}
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+// The part of `text` that holds [System] and the first `devices` device
+// sections, found by their header lines alone, so that a start reads its
+// first rows without parsing a thousand records. No head (end = npos) when
+// the rest could still add to those sections: a later header with one of
+// their names, a header without its "]" (which swallows the lines after
+// it) or a block value, which may hold lines that look like headers.
+TextHead textHead(const std::string &text, int devices)
+{
+    TextHead head;
+    if (text.find("<<<") != std::string::npos)
+        return head;
+    std::set<std::string> wanted{"system"};
+    for (int n = 0; n < devices; ++n)
+        wanted.insert(lowerAscii(deviceSection(n).toStdString()));
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t lineEnd = text.find_first_of("\r\n", at);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        std::size_t start = at;
+        while (start < lineEnd && isBlank(text[start]))
+            ++start;
+        if (start < lineEnd && text[start] == '[') {
+            const std::size_t close = text.find(']', start);
+            if (close == std::string::npos || close > lineEnd)
+                return {};
+            std::string name = text.substr(start + 1, close - start - 1);
+            name.erase(0, name.find_first_not_of(" \t"));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            name = lowerAscii(std::move(name));
+            if (head.end == std::string::npos && wanted.empty())
+                head.end = at;
+            if (head.end == std::string::npos) {
+                wanted.erase(name);
+                head.sections.push_back(std::move(name));
+            } else if (std::find(head.sections.cbegin(), head.sections.cend(), name) != head.sections.cend()) {
+                return {};
+            }
+        }
+        at = lineEnd + 1;
+    }
+    return head.end == std::string::npos ? TextHead{} : head;
 }
 
 quint16 portOr(int value, quint16 def)
@@ -151,7 +219,7 @@ void keepTopCommentWithItsEntry(std::string &text)
         at = end + 1;
     }
     if (at > 0 && at < text.size() && text[at] != '\n')
-        text.insert(0, "\n");
+        text.insert(text.begin(), '\n');
 }
 
 } // namespace
@@ -266,21 +334,45 @@ void SettingsFile::load()
     openDocument();
     readSystem();
     readLogin();
-    readFeedbackMessages();
 }
 
 SettingsFile::Contents &SettingsFile::doc() const
 {
     if (!m_opened)
         openDocument();
+    if (!m_wholeText.empty()) {
+        m_doc->load(m_wholeText);
+        std::string().swap(m_wholeText);
+        m_headSections.clear();
+    }
     return *m_doc;
+}
+
+const SettingsFile::Contents &SettingsFile::docFor(const QByteArray &section) const
+{
+    if (!m_opened)
+        openDocument();
+    const bool inHead = std::find(m_headSections.cbegin(), m_headSections.cend(),
+                                  lowerAscii(section.toStdString())) != m_headSections.cend();
+    return inHead ? *m_doc : doc();
 }
 
 void SettingsFile::openDocument() const
 {
     QFile file(m_path);
-    m_doc->load(file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string());
+    std::string text = file.open(QIODevice::ReadOnly) ? toUtf8Text(file.readAll()) : std::string();
+    TextHead head = textHead(text, FirstReadDevices);
     m_opened = true;
+    if (head.end == std::string::npos) {
+        m_doc->load(text);
+        std::string().swap(m_wholeText);
+        m_headSections.clear();
+        return;
+    }
+    // The rest is parsed at the first use of a section outside the head.
+    m_doc->load(text.substr(0, head.end));
+    m_wholeText = std::move(text);
+    m_headSections = std::move(head.sections);
 }
 
 bool SettingsFile::Contents::unnamedSectionHasComment() const
@@ -403,7 +495,7 @@ StoredDevice SettingsFile::readDevice(const QByteArray &section) const
     dev.host = readString(section, "IP", QStringLiteral("0.0.0.0"));
     const int port = readInt(section, "Port", LanPortDefault);
     dev.port = port >= 0 && port <= 0xFFFF ? quint16(port) : quint16(LanPortDefault);
-    const char *password = doc().ini.GetValue(section.constData(), "DevPassword", nullptr);
+    const char *password = docFor(section).ini.GetValue(section.constData(), "DevPassword", nullptr);
     const QString keyCheck = readString(section, KeyCheckKey);
     if (password && !SettingsCipher::keyMatches(keyCheck)) {
         // Deciphered under this key it would be garbage: keep it sealed.
@@ -423,18 +515,19 @@ StoredDevice SettingsFile::readDevice(const QByteArray &section) const
     return dev;
 }
 
-void SettingsFile::readFeedbackMessages()
+FeedbackMessages SettingsFile::feedbackMessages() const
 {
-    m_feedbackMessages.clear();
+    FeedbackMessages msgs;
     const int count = readListCount("FeedListCount");
-    m_feedbackMessages.reserve(count);
+    msgs.reserve(count);
     for (int n = 0; n < count; ++n) {
         const QByteArray section = feedSection(n);
         FeedbackMessage msg;
         msg.text = readString(section, "Text");
         msg.fromOtherSide = readBool(section, "Type", false);
-        m_feedbackMessages.append(msg);
+        msgs.append(msg);
     }
+    return msgs;
 }
 
 QString SettingsFile::lockPassword() const
@@ -530,7 +623,7 @@ bool SettingsFile::saveDevicePicture(const QString &name, const QByteArray &jpeg
 
 QString SettingsFile::readString(const QByteArray &section, const char *key, const QString &def) const
 {
-    const char *stored = doc().ini.GetValue(section.constData(), key, nullptr);
+    const char *stored = docFor(section).ini.GetValue(section.constData(), key, nullptr);
     return stored ? IniValue::decode(stored) : def;
 }
 

@@ -38,6 +38,9 @@ public:
     // hostile count cannot make the program build millions of records.
     static constexpr int MaxListCount = 65536;
     static constexpr int MaxOutputCount = 256;
+    // Stored devices read at load() before the rest of the file is parsed
+    // (more than the list shows at once).
+    static constexpr int FirstReadDevices = 32;
 
     // The file is read at the first call that needs it (a missing file is an
     // empty one), so building the object costs nothing; Load() reads it again.
@@ -60,7 +63,7 @@ public:
     // without reading every record first.
     StoredDevices devices(int first = 0, int count = -1) const;
     int deviceCount() const { return readListCount("DevListCount"); }
-    FeedbackMessages feedbackMessages() const { return m_feedbackMessages; }
+    FeedbackMessages feedbackMessages() const;
     RememberedLogin rememberedLogin() const { return m_login; }
     QString cloudUrl() const { return m_cloudUrl; }
     // [System] Cloud=1 or the command line shows the cloud pages.
@@ -95,10 +98,12 @@ private:
 
     // The document, read from the file at first use.
     Contents &doc() const;
+    // The document for reading `section`: while only the file's head is
+    // parsed, a section it holds is read from there.
+    const Contents &docFor(const QByteArray &section) const;
     void openDocument() const;
     void readSystem();
     void readLogin();
-    void readFeedbackMessages();
     StoredDevice readDevice(const QByteArray &section) const;
     int readListCount(const char *key) const;
 
@@ -121,8 +126,11 @@ private:
     std::unique_ptr<Contents> m_doc;
     mutable QRecursiveMutex m_docLock;
     mutable bool m_opened = false;
+    // The whole text while the document holds only its head, and the
+    // sections (lower case) the head holds in full.
+    mutable std::string m_wholeText;
+    mutable std::vector<std::string> m_headSections;
     bool m_chinese = true;
-    FeedbackMessages m_feedbackMessages;
     RememberedLogin m_login;
     bool m_loginSealed = false; // the remembered login is under another key
     QString m_cloudUrl;

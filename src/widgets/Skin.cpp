@@ -64,28 +64,26 @@ QImage renderSvg(const QString &path, qreal ratio)
     return picture;
 }
 
-// Pictures being drawn by Skin::prepare, by lower-case name.
-using PreparedPictures = QHash<QString, QImage>;
-struct Preparation {
-    QSet<QString> names;
-    std::future<PreparedPictures> pictures;
-};
-
-Preparation &preparation()
+// Pictures being drawn by Skin::prepare, by lower-case name; each is waited
+// for alone, so the first ones needed do not wait for the last.
+QHash<QString, std::shared_future<QImage>> &preparedPictures()
 {
-    static Preparation pending;
+    static QHash<QString, std::shared_future<QImage>> pending;
     return pending;
 }
 
-void takePreparedPictures()
+// Moves a prepared picture into the cache once drawn; false when none was
+// being prepared under `key`.
+bool takePreparedPicture(const QString &key)
 {
-    Preparation &pending = preparation();
-    if (!pending.pictures.valid())
-        return;
-    const PreparedPictures pictures = pending.pictures.get();
-    pending.names.clear();
-    for (auto it = pictures.cbegin(); it != pictures.cend(); ++it)
-        pictureCache().insert(it.key(), QPixmap::fromImage(it.value()));
+    const auto pending = preparedPictures().find(key);
+    if (pending == preparedPictures().end())
+        return false;
+    const QImage picture = pending->get();
+    preparedPictures().erase(pending);
+    if (!picture.isNull())
+        pictureCache().insert(key, QPixmap::fromImage(picture));
+    return true;
 }
 
 // Paints a picture stretched over its widget before the widget paints itself.
@@ -143,13 +141,11 @@ QPixmap pixmap(const QString &name)
     QHash<QString, QPixmap> &cache = pictureCache();
     if (const auto cached = cache.constFind(key); cached != cache.constEnd())
         return *cached;
+    if (takePreparedPicture(key))
+        return cache.value(key);
     const QString path = skinFiles().value(key);
     if (path.isEmpty())
         return {};
-    if (preparation().names.contains(key)) {
-        takePreparedPictures();
-        return cache.value(key);
-    }
     const QPixmap picture = QPixmap::fromImage(renderSvg(path, screenRatio()));
     cache.insert(key, picture);
     return picture;
@@ -157,26 +153,28 @@ QPixmap pixmap(const QString &name)
 
 void prepare(const QStringList &names)
 {
-    takePreparedPictures();
-    QList<std::pair<QString, QString>> files;
+    QStringList keys;
+    std::vector<std::promise<QImage>> drawn;
     for (const QString &name : names) {
         const QString key = name.toLower();
-        const QString path = skinFiles().value(key);
-        if (!path.isEmpty() && !pictureCache().contains(key))
-            files.append({key, path});
+        if (pictureCache().contains(key) || preparedPictures().contains(key) || keys.contains(key))
+            continue;
+        keys.append(key);
+        drawn.emplace_back();
+        preparedPictures().insert(key, drawn.back().get_future().share());
     }
-    auto drawn = std::make_shared<std::promise<PreparedPictures>>();
-    Preparation &pending = preparation();
-    pending.pictures = drawn->get_future();
-    for (const auto &file : std::as_const(files))
-        pending.names.insert(file.first);
+    if (keys.isEmpty())
+        return;
+    // The skin's file list is read there too: listing it takes a while.
     // The pool is waited for when the application ends.
-    QThreadPool::globalInstance()->start([drawn, files, ratio = screenRatio()] {
-        PreparedPictures pictures;
-        for (const auto &[key, path] : files)
-            pictures.insert(key, renderSvg(path, ratio));
-        drawn->set_value(pictures);
-    });
+    QThreadPool::globalInstance()->start(
+        [keys, drawn = std::make_shared<std::vector<std::promise<QImage>>>(std::move(drawn)),
+         ratio = screenRatio()] {
+            for (int i = 0; i < keys.size(); ++i) {
+                const QString path = skinFiles().value(keys.at(i));
+                (*drawn)[i].set_value(path.isEmpty() ? QImage() : renderSvg(path, ratio));
+            }
+        });
 }
 
 void load()
@@ -191,7 +189,8 @@ void load()
 
 void unload()
 {
-    takePreparedPictures();
+    while (!preparedPictures().isEmpty())
+        takePreparedPicture(preparedPictures().constBegin().key());
     ctrlListStore().clear();
     pictureCache().clear();
 }

@@ -74,6 +74,20 @@ QByteArray enc(const QString &plain)
     return SettingsCipher::encrypt(plain).toLatin1();
 }
 
+// [System] and device sections "D0".."D39", `inLast` added to the last
+// section a start reads before the rest, `tail` after them all.
+QByteArray storedList(const QByteArray &inLast, const QByteArray &tail)
+{
+    QByteArray text = "[System]\nLanguage=1\nDevListCount=40\n";
+    for (int n = 0; n < 40; ++n) {
+        text += "[Device" + QByteArray::number(n) + "]\nName=D" + QByteArray::number(n)
+            + "\nMAC=0A-1B-2C-3D-4E-" + QByteArray::number(n + 16, 16) + "\n";
+        if (n == SettingsFile::FirstReadDevices - 1)
+            text += inLast;
+    }
+    return text + tail;
+}
+
 // A list long enough that a save takes a while; `tag` tells two apart.
 StoredDevices killRoundDevices(char tag)
 {
@@ -99,6 +113,8 @@ private slots:
     void hugeListCountsAreBounded();
     void devicesInParts_data();
     void devicesInParts();
+    void firstRecordsReadBeforeTheRest_data();
+    void firstRecordsReadBeforeTheRest();
     void ports_data();
     void ports();
     void rememberedLogin_data();
@@ -324,6 +340,52 @@ void tst_SettingsFile::devicesInParts()
     for (const StoredDevice &dev : ini->devices(first, count))
         read << dev.name;
     QCOMPARE(read, names);
+}
+
+void tst_SettingsFile::firstRecordsReadBeforeTheRest_data()
+{
+    QTest::addColumn<QByteArray>("ini");
+    QTest::addColumn<QString>("secondName");
+    QTest::addColumn<QString>("lastFirstName");
+    QTest::addColumn<bool>("chinese");
+    QTest::newRow("plain") << storedList({}, {}) << u"D1"_s << u"D31"_s << true;
+    QTest::newRow("a first section met again at the end")
+        << storedList({}, "[ device1 ]\nName=Late\n") << u"Late"_s << u"D31"_s << true;
+    QTest::newRow("[System] met again at the end")
+        << storedList({}, "[System]\nLanguage=0\n") << u"D1"_s << u"D31"_s << false;
+    QTest::newRow("a header without its end names a first section")
+        << storedList({}, "[Device1\nName=Swallowed\n") << u"Swallowed"_s << u"D31"_s << true;
+    QTest::newRow("a block holds the next header")
+        << storedList("Note=<<<END\n[Device32]\nEND\nName=Late31\n", {}) << u"D1"_s << u"Late31"_s << true;
+    QTest::newRow("line ends of one CR")
+        << storedList({}, "[Device1]\rName=Late\r") << u"Late"_s << u"D31"_s << true;
+}
+
+// A start reads [System] and its first records before the rest of the file
+// is parsed: they are what the whole file says, and a save made then keeps
+// every record.
+void tst_SettingsFile::firstRecordsReadBeforeTheRest()
+{
+    QFETCH(QByteArray, ini);
+    QFETCH(QString, secondName);
+    QFETCH(QString, lastFirstName);
+    QFETCH(bool, chinese);
+    writeAll(iniPath(), ini);
+    SettingsFile whole(iniPath());
+    const StoredDevices all = whole.devices();
+    QCOMPARE(all.size(), 40);
+
+    const auto start = loaded();
+    QCOMPARE(start->isChinese(), chinese);
+    const StoredDevices first = start->devices(0, SettingsFile::FirstReadDevices);
+    QCOMPARE(first, all.mid(0, SettingsFile::FirstReadDevices));
+    QCOMPARE(first.at(1).name, secondName);
+    QCOMPARE(first.last().name, lastFirstName);
+
+    QVERIFY(start->saveLanguage(!chinese));
+    const auto again = loaded();
+    QCOMPARE(again->isChinese(), !chinese);
+    QCOMPARE(again->devices(), all);
 }
 
 void tst_SettingsFile::ports_data()
