@@ -517,6 +517,7 @@ StoredDevice SettingsFile::readDevice(const QByteArray &section) const
 
 FeedbackMessages SettingsFile::feedbackMessages() const
 {
+    const QMutexLocker lock(&m_docLock);
     FeedbackMessages msgs;
     const int count = readListCount("FeedListCount");
     msgs.reserve(count);

@@ -51,9 +51,9 @@ public:
 
     QString filePath() const { return m_path; }
 
-    // Builds the cipher key, ensures devimg/, reads the whole file (a missing
-    // or unreadable file reads as empty; a file that is not UTF-8 is read as
-    // GB18030), applies the three ports to Ports::deviceTcp, Ports::relayTcp and
+    // Builds the cipher key, ensures devimg/, reads the file and parses its
+    // head (the rest at the first use beyond it; a missing or unreadable file
+    // reads as empty; a file that is not UTF-8 is read as GB18030), applies the three ports to Ports::deviceTcp, Ports::relayTcp and
     // Ports::searchUdp, and hands a remembered account to CloudLogin::setFields.
     void load();
 
