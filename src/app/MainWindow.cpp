@@ -27,6 +27,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -34,6 +35,9 @@
 #include <QThreadPool>
 
 namespace {
+// Off by default; "tavorin.startup.debug=true" says when the window's build
+// begins, for a slow start's diagnosis and for scripts that must wait for it.
+Q_LOGGING_CATEGORY(lcStartup, "tavorin.startup", QtInfoMsg)
 constexpr int ChooserWidth = 250;
 constexpr int ChooserSquare = 60;
 constexpr int TrimmedMoreTop = 140;
@@ -74,6 +78,8 @@ void MainWindow::buildFirstScreen()
 
 void MainWindow::build()
 {
+    // A quit asked for from here on is handled once the window is whole.
+    qCDebug(lcStartup) << "building the window";
     if (!m_content) {
         m_settings.load();
         buildFront();

@@ -47,7 +47,7 @@ private slots:
     void quitSignalsSaveTheSettings();
 
 private:
-    Copy *start();
+    Copy *start(const QString &loggingRules = {});
     qint64 lockOwner() const;
     QString lockPath() const { return m_dir.filePath(QStringLiteral("run/Tavorin.lock")); }
 
@@ -113,11 +113,13 @@ void tst_SingleInstance::cleanup()
     m_copies.clear();
 }
 
-Copy *tst_SingleInstance::start()
+Copy *tst_SingleInstance::start(const QString &loggingRules)
 {
     auto copy = std::make_unique<Copy>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (!loggingRules.isEmpty())
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.filePath(QStringLiteral("run")));
     copy->process.setProcessEnvironment(env);
     Copy *raw = copy.get();
@@ -191,16 +193,12 @@ void tst_SingleInstance::quitSignalsSaveTheSettings()
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write("[System]\n");
     file.close();
-    // A copy signalled before its window is built ends without touching the
-    // settings it has not read yet: signal it once it has read them, which
-    // makes the picture folder.
-    const QString pictures = m_dir.filePath(QStringLiteral("devimg"));
-    QVERIFY(QDir(pictures).removeRecursively());
-
-    Copy *copy = start();
+    // A copy signalled before it builds its window ends without touching the
+    // settings (it has changed nothing yet): signal it once it says it builds.
+    Copy *copy = start({QStringLiteral("tavorin.startup.debug=true")});
     QVERIFY(copy);
     QTRY_COMPARE_WITH_TIMEOUT(lockOwner(), copy->process.processId(), StartTimeoutMs);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pictures), StartTimeoutMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(copy->errors.contains("building the window"), copy->errors.constData(), StartTimeoutMs);
     QVERIFY(::kill(pid_t(copy->process.processId()), signal) == 0);
     QVERIFY(copy->process.waitForFinished(StartTimeoutMs));
     QCOMPARE(copy->process.exitStatus(), QProcess::NormalExit);
