@@ -334,6 +334,7 @@ void tst_GatewayMqtt::silentDeviceIsUnavailable()
     QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 stopped answering"_s.arg(m_portA), 10000).hasMatch());
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability offline$"_s.arg(IdA), 5000).hasMatch());
     ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 online"_s.arg(m_portA), 10000).hasMatch());
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability online$"_s.arg(IdA), 10000).hasMatch());
 }
 
