@@ -35,7 +35,7 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
 {
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
-    connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
+    m_session.setReplyHandler([this](const QByteArray &payload) { takeReply(payload); });
     connectDecoder();
     m_session.setPassword(m_options.target.password);
     m_session.setRetryLastMs(m_options.reconnectMaxMs);
