@@ -56,6 +56,32 @@ bool DeviceReplyDecoder::decode(QByteArrayView payload)
     }
 }
 
+std::optional<BitList> DeviceReplyDecoder::inputStates(QByteArrayView payload)
+{
+    if (payload.size() < 2 || at(payload, 0) != 0x94)
+        return std::nullopt;
+    return Wire::decodeBits(payload.sliced(1));
+}
+
+std::optional<PwmSettings> DeviceReplyDecoder::pwmSettings(QByteArrayView payload)
+{
+    const qsizetype len = payload.size();
+    if (len < 4 || (at(payload, 0) != 0xA4 && at(payload, 0) != 0xA5))
+        return std::nullopt;
+    PwmSettings settings;
+    settings.reserve((len - 1) / 3);
+    for (qsizetype i = 1; i + 3 <= len; i += 3)
+        settings.append({at(payload, i), Wire::readBigEndian16(payload, i + 1)});
+    return settings;
+}
+
+std::optional<RegisterValues> DeviceReplyDecoder::registerValues(QByteArrayView payload)
+{
+    if (payload.size() < 3 || at(payload, 0) != 0xC0)
+        return std::nullopt;
+    return ::decodeRegisters(payload.sliced(1));
+}
+
 bool DeviceReplyDecoder::decodeOutputs(QByteArrayView b)
 {
     const quint8 cmd = at(b, 0);
@@ -74,11 +100,12 @@ bool DeviceReplyDecoder::decodeOutputs(QByteArrayView b)
             return false;
         emit DeviceReplyDecoder::outputStatesReceived(cmd, Wire::decodeBits(b.sliced(1)));
         return true;
-    case 0x94:
-        if (len < 2)
-            return false;
-        emit DeviceReplyDecoder::inputStatesReceived(cmd, Wire::decodeBits(b.sliced(1)));
-        return true;
+    case 0x94: {
+        const std::optional<BitList> bits = inputStates(b);
+        if (bits)
+            emit DeviceReplyDecoder::inputStatesReceived(cmd, *bits);
+        return bits.has_value();
+    }
     default:
         return false;
     }
@@ -97,13 +124,10 @@ bool DeviceReplyDecoder::decodePwmAndInfrared(QByteArrayView b)
             emit DeviceReplyDecoder::pwmDutyChanged(cmd, at(b, 1), at(b, 2));
         return true;
     case 0xA4: case 0xA5: {
-        if (len < 4)
-            return false;
-        PwmSettings pwms;
-        for (qsizetype i = 1; i + 3 <= len; i += 3)
-            pwms.append({at(b, i), Wire::readBigEndian16(b, i + 1)});
-        emit DeviceReplyDecoder::pwmSettingsReceived(cmd, pwms);
-        return true;
+        const std::optional<PwmSettings> settings = pwmSettings(b);
+        if (settings)
+            emit DeviceReplyDecoder::pwmSettingsReceived(cmd, *settings);
+        return settings.has_value();
     }
     case 0xA8:
         if (len >= 2)
@@ -150,11 +174,12 @@ bool DeviceReplyDecoder::decodeRegisters(QByteArrayView b)
     const quint8 cmd = at(b, 0);
     const qsizetype len = b.size();
     switch (cmd) {
-    case 0xC0:
-        if (len < 3)
-            return false;
-        emit DeviceReplyDecoder::registerValuesReceived(cmd, ::decodeRegisters(b.sliced(1)));
-        return true;
+    case 0xC0: {
+        const std::optional<RegisterValues> values = registerValues(b);
+        if (values)
+            emit DeviceReplyDecoder::registerValuesReceived(cmd, *values);
+        return values.has_value();
+    }
     case 0xC1:
         if (len >= 4)
             emit DeviceReplyDecoder::registerValueReceived(cmd, at(b, 1), Wire::decodeRegister(Wire::readBigEndian16(b, 2)));

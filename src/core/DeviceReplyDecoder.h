@@ -7,6 +7,8 @@
 
 #include <QObject>
 
+#include <optional>
+
 // Device information carried by reply F0 (7 payload bytes):
 // b1 feature bits 0..6, b2 device type, b3.b4 hardware version, b5.b6 firmware version.
 struct DeviceInfo {
@@ -33,6 +35,14 @@ public:
     // length rule fails (then nothing is raised); false for an unknown code,
     // a code with bit 7 clear, an empty payload or a list reply with no element.
     bool decode(QByteArrayView payload);
+
+    // What a reply to a read of inputs (94), PWM settings (A4, A5) or
+    // registers (C0) carries, for a caller that keeps many devices' state
+    // current without a signal for each reply; nothing for another code or
+    // when the length rule fails (decode() raises nothing then either).
+    static std::optional<BitList> inputStates(QByteArrayView payload);
+    static std::optional<PwmSettings> pwmSettings(QByteArrayView payload);
+    static std::optional<RegisterValues> registerValues(QByteArrayView payload);
 
 signals:
     void incompatibleReply(quint8 code);

@@ -202,8 +202,12 @@ void DeviceSession::handleReceive(const QByteArray &ABuf)
             bytes.remove(0, 2);
         }
     }
-    for (const QByteArray &payload : m_replyStream.feed(bytes))
-        emit replyReceived(payload);
+    for (const QByteArray &payload : m_replyStream.feed(bytes)) {
+        if (m_replyHandler)
+            m_replyHandler(payload);
+        else
+            emit replyReceived(payload);
+    }
 }
 
 qintptr DeviceSession::socketDescriptor() const

@@ -13,6 +13,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TcpClient;
 enum class TcpError : quint8;
 
@@ -70,6 +72,10 @@ public:
     bool sendPasswordLine(const QString &line);
     // The link's socket, -1 without one.
     qintptr socketDescriptor() const;
+    // For an owner that keeps a thousand sessions: every reply goes to
+    // `handler` by a direct call, in place of replyReceived, whose dispatch
+    // cost the gateway more than its handling of the reply.
+    void setReplyHandler(std::function<void(const QByteArray &)> handler) { m_replyHandler = std::move(handler); }
 
     // The LAN address and port; the port is the program's LAN port unless set.
     QString lanAddress() const { return m_lanAddress; }
@@ -99,8 +105,8 @@ protected:
 signals:
     // After every state change, once the change's own steps are done.
     void linkStateChanged(LinkRoute style, LinkState state);
-    // The payload of every reply frame; frames cut across TCP segments
-    // arrive whole.
+    // The payload of every reply frame (unless a reply handler takes them);
+    // frames cut across TCP segments arrive whole.
     void replyReceived(const QByteArray &payload);
     // An established link closed.
     void linkClosed();
@@ -126,6 +132,7 @@ private:
     LinkRoute m_route = LinkRoute::None;
     LinkState m_linkState = LinkState::Disconnected;
     Framing::ReplyStream m_replyStream;
+    std::function<void(const QByteArray &)> m_replyHandler;
     // The first letter of a password answer cut from the second.
     QByteArray m_answerHead;
     QString m_password = DefaultDevicePassword;

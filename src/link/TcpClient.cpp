@@ -9,6 +9,8 @@
 #include <QSslSocket>
 #include <QTimerEvent>
 
+#include <array>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -25,6 +27,7 @@ void TcpClient::useSocket(bool tls)
     }
     auto *secure = tls ? new QSslSocket(this) : nullptr;
     m_socket = secure ? secure : new QTcpSocket(this);
+    m_tls = tls;
     m_socket->setReadBufferSize(ReadBufferSize);
     // Devices and the relay speak raw bytes, which a system proxy (set up
     // for the web) cannot carry; asking for one also blocks this thread on
@@ -57,15 +60,17 @@ bool TcpClient::connectToHost(const QString &host, quint16 port, bool tls)
         emit errorOccurred(TcpError::SetupFailed);
         return false;
     }
-    if (!m_socket || tls != (qobject_cast<QSslSocket *>(m_socket) != nullptr))
+    if (!m_socket || tls != m_tls)
         useSocket(tls);
     emit connecting();
     m_connectTimer.start(ConnectTimeoutMs, this);
-    if (auto *secure = qobject_cast<QSslSocket *>(m_socket)) {
+    if (m_tls) {
+        auto *secure = static_cast<QSslSocket *>(m_socket);
         secure->setSslConfiguration(CloudTls::clientConfiguration());
         secure->connectToHostEncrypted(host, port);
     } else {
-        m_socket->connectToHost(host, port);
+        // Unbuffered: handleReadyRead takes the bytes straight from the kernel.
+        m_socket->connectToHost(host, port, QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
     return true;
 }
@@ -83,8 +88,8 @@ void TcpClient::disconnectFromHost()
 
 bool TcpClient::isConnected() const
 {
-    const auto *secure = qobject_cast<const QSslSocket *>(m_socket);
-    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState && (!secure || secure->isEncrypted());
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState
+        && (!m_tls || static_cast<const QSslSocket *>(m_socket)->isEncrypted());
 }
 
 bool TcpClient::send(const QByteArray &payload)
@@ -123,8 +128,7 @@ bool TcpClient::writeBytes(const QByteArray &bytes)
     // encryption, so they always go through the socket.
     qsizetype sent = 0;
     const qintptr fd = m_socket->socketDescriptor();
-    const bool plain = !qobject_cast<const QSslSocket *>(m_socket);
-    if (plain && fd >= 0 && m_socket->bytesToWrite() == 0) {
+    if (!m_tls && fd >= 0 && m_socket->bytesToWrite() == 0) {
         const ssize_t taken = ::send(int(fd), bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         sent = taken > 0 ? qsizetype(taken) : 0;
     }
@@ -205,9 +209,26 @@ void TcpClient::failAttempt()
 
 void TcpClient::handleReadyRead()
 {
-    // Asked for exactly what is buffered, the socket hands over its buffer
-    // instead of copying it and keeping a 16 kB buffer for each link.
-    const QByteArray bytes = m_socket->read(m_socket->bytesAvailable());
-    if (!bytes.isEmpty())
-        emit received(bytes);
+    if (m_tls) {
+        // Asked for exactly what is buffered, the socket hands over its
+        // buffer instead of copying it and keeping a 16 kB buffer for each link.
+        const QByteArray bytes = m_socket->read(m_socket->bytesAvailable());
+        if (!bytes.isEmpty())
+            emit received(bytes);
+        return;
+    }
+    // A plain link is read into one chunk that every link of the thread
+    // shares: a buffered socket sizes each read with an ioctl and reads it
+    // into a fresh 16 kB block, which a thousand links paid on every answer.
+    // What is left beyond the chunk is read at the next notification.
+    thread_local std::array<char, ReadBufferSize> chunk;
+    const qint64 size = m_socket->read(chunk.data(), qint64(chunk.size()));
+    if (size > 0) {
+        emit received(QByteArray(chunk.data(), qsizetype(size)));
+        return;
+    }
+    // An unbuffered socket that meets the end of the stream or an error
+    // closes without a signal of its own.
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        handleDisconnected();
 }

@@ -28,8 +28,9 @@ class TcpClient : public QObject
 
 public:
     static constexpr int ConnectTimeoutMs = 1000;
-    // What the socket holds before a delivery: a device that floods the link
-    // is slowed by TCP instead of filling the memory.
+    // The most one delivery carries (and what a TLS socket holds before
+    // one): a device that floods the link is slowed by TCP instead of
+    // filling the memory.
     static constexpr qint64 ReadBufferSize = 64 * 1024;
     // Linux counts keep-alive times in whole seconds: 3 s idle and 1 s
     // between probes are the nearest to the device's 3000 / 300 ms.
@@ -87,6 +88,8 @@ private:
     void applyKeepAlive();
 
     bool m_keepAlive = false;
+    // m_socket is a QSslSocket.
+    bool m_tls = false;
     QTcpSocket *m_socket = nullptr;
     // The connect time-out; a timer object for each of a thousand links
     // would cost more than the link's own state.

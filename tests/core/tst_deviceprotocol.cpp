@@ -249,6 +249,10 @@ void tst_DeviceProtocol::replyCodes()
     SignalRecorder recorder(&codec);
     QCOMPARE(codec.decode(payload), recognised);
     QCOMPARE(recorder.fired(), event.isEmpty() ? QStringList() : QStringList{event});
+    // The gateway takes these three without the signals: the same rules.
+    QCOMPARE(DeviceReplyDecoder::inputStates(payload).has_value(), event == u"inputStatesReceived"_s);
+    QCOMPARE(DeviceReplyDecoder::pwmSettings(payload).has_value(), event == u"pwmSettingsReceived"_s);
+    QCOMPARE(DeviceReplyDecoder::registerValues(payload).has_value(), event == u"registerValuesReceived"_s);
 }
 
 void tst_DeviceProtocol::outputs()

@@ -72,8 +72,14 @@ public:
             m_process.waitForReadyRead(50);
         }
     }
-    // Lines said from now on only.
-    void skipSaid() { m_read = output().size(); }
+    // Lines said from now on only; that includes what was said before but
+    // is still waiting in the pipe, which would otherwise match a later wait.
+    void skipSaid()
+    {
+        while (m_process.waitForReadyRead(0)) {
+        }
+        m_read = output().size();
+    }
     QProcess &process() { return m_process; }
 
 private:

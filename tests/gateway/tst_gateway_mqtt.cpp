@@ -34,7 +34,7 @@ private slots:
     void commandsReachTheDevice();
     void badInputIsIgnored_data();
     void badInputIsIgnored();
-    void inputChangeIsPublished();
+    void polledChangesArePublished();
     void deviceLossAndReturn();
     void silentDeviceIsUnavailable();
     void brokerRestart();
@@ -297,11 +297,18 @@ void tst_GatewayMqtt::badInputIsIgnored()
     QCOMPARE(deviceStatus(), before);
 }
 
-void tst_GatewayMqtt::inputChangeIsPublished()
+void tst_GatewayMqtt::polledChangesArePublished()
 {
     m_sub.skipSaid();
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/input/\\d ON$"_s.arg(IdB), 5000).hasMatch());
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/input/\\d OFF$"_s.arg(IdB), 5000).hasMatch());
+    // The device moves its registers with the inputs: each value is published once.
+    const QString registerState = u"^tavorin/%1/register/1 (\\S+)$"_s.arg(IdB);
+    const QRegularExpressionMatch first = m_sub.waitFor(registerState, 5000);
+    QVERIFY(first.hasMatch());
+    const QRegularExpressionMatch next = m_sub.waitFor(registerState, 5000);
+    QVERIFY(next.hasMatch());
+    QVERIFY2(next.captured(1) != first.captured(1), qPrintable(first.captured(1)));
 }
 
 void tst_GatewayMqtt::deviceLossAndReturn()
@@ -327,6 +334,7 @@ void tst_GatewayMqtt::silentDeviceIsUnavailable()
     QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 stopped answering"_s.arg(m_portA), 10000).hasMatch());
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability offline$"_s.arg(IdA), 5000).hasMatch());
     ::kill(pid_t(pid), SIGCONT);
+    QVERIFY(m_gateway.waitFor(u"127\\.0\\.0\\.1:%1 online"_s.arg(m_portA), 10000).hasMatch());
     QVERIFY(m_sub.waitFor(u"^tavorin/%1/availability online$"_s.arg(IdA), 10000).hasMatch());
 }
 

@@ -160,20 +160,55 @@ private slots:
         QCOMPARE(plainPeer->readAll(), QByteArray("plain\r\n"));
     }
 
+    // A closed or reset link is reported once, after what arrived before.
+    void peerCloseReportsDisconnect_data()
+    {
+        QTest::addColumn<bool>("reset");
+        QTest::newRow("close") << false;
+        QTest::newRow("reset") << true;
+    }
+
     void peerCloseReportsDisconnect()
     {
+        QFETCH(bool, reset);
         TcpClient client;
         EventLog log(client);
         client.connectToHost(u"127.0.0.1"_s, server.serverPort());
         QTRY_VERIFY(client.isConnected());
         QTcpSocket *peer = acceptPeer();
         peer->write("bye");
-        peer->disconnectFromHost();
+        QTRY_COMPARE(log.received, QList<QByteArray>{"bye"});
+        if (reset) {
+            const linger abortive{1, 0};
+            ::setsockopt(int(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+            peer->abort();
+        } else {
+            peer->disconnectFromHost();
+        }
         QTRY_COMPARE(log.events.size(), 4);
+        QTest::qWait(50);
         QCOMPARE(log.events, (QStringList{u"connecting"_s, u"connect"_s, u"receive"_s, u"disconnect"_s}));
-        QCOMPARE(log.received.first(), QByteArray("bye"));
         QVERIFY(!client.isConnected());
         QVERIFY(!client.sendLine(u"late"_s));
+    }
+
+    // More than one read takes arrives whole and in order, over several deliveries.
+    void aLongStreamArrivesWhole()
+    {
+        TcpClient client;
+        EventLog log(client);
+        client.connectToHost(u"127.0.0.1"_s, server.serverPort());
+        QTRY_VERIFY(client.isConnected());
+        QTcpSocket *peer = acceptPeer();
+        QByteArray stream;
+        for (int i = 0; stream.size() < 3 * TcpClient::ReadBufferSize; ++i)
+            stream += QByteArray::number(i) + ' ';
+        peer->write(stream);
+        QByteArray arrived;
+        QTRY_VERIFY((arrived = log.received.join()).size() >= stream.size());
+        QCOMPARE(arrived, stream);
+        QVERIFY(log.received.size() > 1);
+        QVERIFY(client.isConnected());
     }
 
     void reconnectClosesTheOldLinkFirst()

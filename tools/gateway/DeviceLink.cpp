@@ -10,6 +10,15 @@ Q_LOGGING_CATEGORY(lcGatewayDevice, "tavorin.gateway.device")
 namespace {
 constexpr quint8 ReplyBit = 0x80;
 constexpr quint8 Refusal = 0xFF;
+
+// The reads of outputs, inputs, PWM channels and registers, by ChannelKind.
+// Made once: every round of every device sends the same requests.
+const std::array<QByteArray, 4> &stateReads()
+{
+    static const std::array<QByteArray, 4> reads{DeviceRequest::readOutputs(), DeviceRequest::readInputs(),
+                                                 DeviceRequest::readPwm(), DeviceRequest::readRegisters()};
+    return reads;
+}
 } // namespace
 
 QString DeviceState::channelName(ChannelKind kind, int index) const
@@ -26,7 +35,7 @@ DeviceLink::DeviceLink(DeviceLinkOptions options, QObject *parent)
 {
     connect(&m_session, &DeviceSession::linkStateChanged, this,
             [this](LinkRoute, LinkState state) { takeLinkState(state); });
-    connect(&m_session, &DeviceSession::replyReceived, this, &DeviceLink::takeReply);
+    m_session.setReplyHandler([this](const QByteArray &payload) { takeReply(payload); });
     connectDecoder();
     m_session.setPassword(m_options.target.password);
     m_session.setRetryLastMs(m_options.reconnectMaxMs);
@@ -176,6 +185,11 @@ void DeviceLink::sendNext()
         frames += Framing::packRequest(m_queue.head().payload);
         m_sent.enqueue(m_queue.dequeue());
     }
+    send(frames);
+}
+
+void DeviceLink::send(const QByteArray &frames)
+{
     if (!m_session.sendFrame(frames)) {
         linkLost(QStringLiteral("could not be written to"));
         return;
@@ -201,7 +215,8 @@ void DeviceLink::checkAnswers(Clock::time_point now)
 
 void DeviceLink::takeReply(const QByteArray &payload)
 {
-    m_decoder.decode(payload);
+    if (!takeStateReply(payload))
+        m_decoder.decode(payload);
     // The device answers in order; anything else is a report of its own.
     if (m_sent.isEmpty() || payload.isEmpty())
         return;
@@ -211,6 +226,19 @@ void DeviceLink::takeReply(const QByteArray &payload)
         finishRequest(true);
     else if (code == Refusal && payload.size() >= 2 && quint8(payload.at(1)) == asked)
         finishRequest(false);
+}
+
+bool DeviceLink::takeStateReply(QByteArrayView payload)
+{
+    if (const std::optional<BitList> bits = DeviceReplyDecoder::inputStates(payload))
+        takeBits(ChannelInput, m_state.inputs, *bits);
+    else if (const std::optional<PwmSettings> settings = DeviceReplyDecoder::pwmSettings(payload))
+        takePwmSettings(*settings);
+    else if (const std::optional<RegisterValues> values = DeviceReplyDecoder::registerValues(payload))
+        takeRegisters(*values);
+    else
+        return false;
+    return true;
 }
 
 void DeviceLink::finishRequest(bool ok)
@@ -283,20 +311,29 @@ void DeviceLink::readEverything()
 void DeviceLink::poll()
 {
     // A round still waiting is not doubled; the first comes with the connect.
-    if (!m_queue.isEmpty() || !m_sent.isEmpty() || !m_available)
+    if (!m_queue.isEmpty() || !m_sent.isEmpty() || !m_available || m_pollRound.isEmpty())
         return;
-    queueStateReads(false);
-    sendNext();
+    m_sent.append(m_pollRound);
+    send(m_pollFrames);
+}
+
+void DeviceLink::preparePollRound()
+{
+    m_pollRound.clear();
+    m_pollFrames.clear();
+    for (int kind = ChannelInput; kind <= ChannelRegister; ++kind) {
+        if (m_state.counts[kind] > 0) {
+            m_pollRound.append(Request{stateReads()[kind], {}, false});
+            m_pollFrames += Framing::packRequest(stateReads()[kind]);
+        }
+    }
 }
 
 void DeviceLink::queueStateReads(bool withOutputs)
 {
-    using Builder = QByteArray (*)();
-    static const Builder reads[4] = {&DeviceRequest::readOutputs, &DeviceRequest::readInputs,
-                                     &DeviceRequest::readPwm, &DeviceRequest::readRegisters};
-    for (int kind = withOutputs ? 0 : 1; kind < 4; ++kind) {
+    for (int kind = withOutputs ? ChannelOutput : ChannelInput; kind <= ChannelRegister; ++kind) {
         if (m_state.counts[kind] > 0)
-            queueRead(reads[kind]());
+            queueRead(stateReads()[kind]);
     }
 }
 
@@ -313,6 +350,7 @@ void DeviceLink::connectDecoder()
     connect(&m_decoder, &DeviceReplyDecoder::ioCountsReceived, this,
             [this](quint8, quint8 outputs, quint8 inputs, quint8 pwm, quint8 registers, quint8) {
                 m_state.counts = {outputs, inputs, pwm, registers};
+                preparePollRound();
                 m_state.outputs.resize(outputs);
                 m_state.inputs.resize(inputs);
                 m_state.pwm.resize(pwm);
@@ -326,17 +364,11 @@ void DeviceLink::connectDecoder()
             [this](quint8, const ChannelNames &names) { m_state.names = names; });
     connect(&m_decoder, &DeviceReplyDecoder::outputStatesReceived, this,
             [this](quint8, const BitList &bits) { takeBits(ChannelOutput, m_state.outputs, bits); });
-    connect(&m_decoder, &DeviceReplyDecoder::inputStatesReceived, this,
-            [this](quint8, const BitList &bits) { takeBits(ChannelInput, m_state.inputs, bits); });
     connect(&m_decoder, &DeviceReplyDecoder::outputChanged, this,
             [this](quint8, quint8 n, bool on) { takeOutput(n - 1, on); });
     connect(&m_decoder, &DeviceReplyDecoder::allOutputsChanged, this, [this](quint8, bool on) {
         for (int i = 0; i < m_state.outputs.size(); ++i)
             takeOutput(i, on);
-    });
-    connect(&m_decoder, &DeviceReplyDecoder::pwmSettingsReceived, this, [this](quint8, const PwmSettings &settings) {
-        for (int i = 0; i < settings.size(); ++i)
-            takePwm(i, settings.at(i));
     });
     connect(&m_decoder, &DeviceReplyDecoder::pwmDutyChanged, this, [this](quint8, quint8 n, quint8 duty) {
         if (n >= 1 && n <= m_state.pwm.size())
@@ -346,12 +378,6 @@ void DeviceLink::connectDecoder()
         if (n >= 1 && n <= m_state.pwm.size())
             takePwm(n - 1, {m_state.pwm.at(n - 1).duty, hz});
     });
-    connect(&m_decoder, &DeviceReplyDecoder::registerValuesReceived, this, [this](quint8, const RegisterValues &values) {
-        for (int i = 0; i < std::min(values.size(), m_state.registers.size()); ++i) {
-            if (std::exchange(m_state.registers[i], values.at(i)) != values.at(i) && !m_reportAll)
-                emit channelChanged(ChannelRegister, i);
-        }
-    });
 }
 
 void DeviceLink::takeBits(ChannelKind kind, BitList &held, const BitList &bits)
@@ -359,6 +385,20 @@ void DeviceLink::takeBits(ChannelKind kind, BitList &held, const BitList &bits)
     for (int i = 0; i < std::min(bits.size(), held.size()); ++i) {
         if (std::exchange(held[i], bits.at(i)) != bits.at(i) && !m_reportAll)
             emit channelChanged(kind, i);
+    }
+}
+
+void DeviceLink::takePwmSettings(const PwmSettings &settings)
+{
+    for (int i = 0; i < settings.size(); ++i)
+        takePwm(i, settings.at(i));
+}
+
+void DeviceLink::takeRegisters(const RegisterValues &values)
+{
+    for (int i = 0; i < std::min(values.size(), m_state.registers.size()); ++i) {
+        if (std::exchange(m_state.registers[i], values.at(i)) != values.at(i) && !m_reportAll)
+            emit channelChanged(ChannelRegister, i);
     }
 }
 

@@ -105,7 +105,12 @@ private:
     // The device and where it is reached, for the log.
     QString where() const;
     void takeReply(const QByteArray &payload);
+    // The answers of a poll round, three for each device every interval, are
+    // taken without a signal of the decoder for each; false for any other reply.
+    bool takeStateReply(QByteArrayView payload);
     void sendNext();
+    // Writes frames whose requests are in m_sent.
+    void send(const QByteArray &frames);
     void finishRequest(bool ok);
     void requestTimedOut();
     static void failAll(const QQueue<Request> &requests);
@@ -114,6 +119,7 @@ private:
     // they follow the answers to commands).
     void queueStateReads(bool withOutputs);
     void readEverything();
+    void preparePollRound();
     void setAvailable(bool available);
     // Answers to reads may wait a moment to be read with other devices';
     // the answer to a command is read at once.
@@ -122,6 +128,8 @@ private:
     void takeBits(ChannelKind kind, BitList &held, const BitList &bits);
     void takeOutput(int index, bool on);
     void takePwm(int index, PwmSetting setting);
+    void takePwmSettings(const PwmSettings &settings);
+    void takeRegisters(const RegisterValues &values);
 
     DeviceLinkOptions m_options;
     DeviceSession m_session;
@@ -133,6 +141,10 @@ private:
     QQueue<Request> m_queue;
     // Sent, in the order the answers come.
     QQueue<Request> m_sent;
+    // A poll round's requests and their frames: the same in every round,
+    // so they are made once, when the counts come.
+    QList<Request> m_pollRound;
+    QByteArray m_pollFrames;
     int m_missedAnswers = 0;
     // The link's answers are batched (EpollEventDispatcher::batch).
     bool m_batched = false;
