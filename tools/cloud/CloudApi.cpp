@@ -253,8 +253,7 @@ QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
 
 CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) const
 {
-    const QList<CloudNews> news = m_store.news();
-    const qint64 newsTime = news.isEmpty() ? 0 : news.first().createTime;
+    const CloudInbox inbox = m_store.inbox(a.id);
     return {{QStringLiteral("id"), number(a.id)},
             {QStringLiteral("account"), a.account},
             {QStringLiteral("nickname"), a.nickname},
@@ -274,9 +273,9 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) c
             {QStringLiteral("status"), QStringLiteral("1")},
             {QStringLiteral("type_id"), QStringLiteral("1")},
             {QStringLiteral("admininfo"), QString()},
-            {QStringLiteral("newscount"), number(news.size())},
-            {QStringLiteral("newstime"), number(newsTime)},
-            {QStringLiteral("feedbackcount"), number(m_store.undeliveredAnswers(a.id).size())}};
+            {QStringLiteral("newscount"), number(inbox.newsCount)},
+            {QStringLiteral("newstime"), number(inbox.newsTime)},
+            {QStringLiteral("feedbackcount"), number(inbox.unreadAnswers)}};
 }
 
 QByteArray CloudApi::login(const CloudRequest &request)

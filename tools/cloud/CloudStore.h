@@ -78,6 +78,13 @@ struct CloudFeedback {
     qint64 readTime = 0;
 };
 
+// What a sign-in's record shows besides the account.
+struct CloudInbox {
+    qint64 newsCount = 0;
+    qint64 newsTime = 0;      // the newest news item's, 0 without news
+    qint64 unreadAnswers = 0; // the maker's answers not yet handed over
+};
+
 class CloudStore
 {
 public:
@@ -132,8 +139,8 @@ public:
     QList<CloudProduct> products() const;
 
     qint64 addFeedback(const CloudFeedback &entry);
-    // The maker's answers to an account not yet handed over, oldest first.
-    QList<CloudFeedback> undeliveredAnswers(qint64 uid) const;
+    // In one query: the news and the account's undelivered answers, counted.
+    CloudInbox inbox(qint64 uid) const;
     QList<CloudFeedback> feedbackOf(qint64 uid) const;
     QList<CloudFeedback> anonymousFeedback() const;
     // Every entry, oldest first.
