@@ -32,14 +32,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
-#include <atomic>
 #include <cstdio>
 #include <unistd.h>
 #include <functional>
-#include <future>
 #include <memory>
 
 namespace {
@@ -493,123 +490,56 @@ std::optional<ReadPath> readPath(const QString &label, const CloudDatabase &wher
     return figures;
 }
 
-// The simulated device and a relay session to it, one request at a time, on
-// a thread of their own: the writing clients keep the main thread busy, and a
-// round trip must not wait for the bench's own event loop.
-class RelayProbe
-{
-public:
-    RelayProbe()
-        : m_thread(QThread::create([this] { run(); }))
-    {
-        m_thread->start();
-    }
-    ~RelayProbe()
-    {
-        if (!m_relayPortGiven)
-            m_relayPort.set_value(0);
-        stop();
-    }
-
-    // The device's port, once it listens; 0 when it could not.
-    quint16 devicePort() { return m_devicePort.get_future().get(); }
-    // Connects through the relay; true once the device answered OK.
-    bool start(quint16 relayPort)
-    {
-        m_relayPortGiven = true;
-        m_relayPort.set_value(relayPort);
-        return waitFor([this] { return m_state != State::Connecting; }, 10000) && m_state == State::Sampling;
-    }
-    // Ends the session; the samples are complete afterwards.
-    void stop()
-    {
-        m_stop = true;
-        m_thread->wait();
-    }
-
-    QList<std::pair<qint64, qint64>> samples; // when, round trip
-
-private:
-    enum class State { Connecting, Sampling, Failed };
-
-    void run()
-    {
-        SimServer sim;
-        SimDeviceConfig config;
-        bool ok = false;
-        config.mac = MacAddress::parse(deviceMac(1), &ok);
-        config.password = devicePass(1);
-        const bool listening = sim.addDevice(config) != nullptr;
-        m_devicePort.set_value(listening ? sim.tcpPort(0) : 0);
-        const quint16 relayPort = m_relayPort.get_future().get();
-        if (!listening || relayPort == 0) {
-            m_state = State::Failed;
-            return;
-        }
-        QTcpSocket relay;
-        relay.connectToHost(QHostAddress::LocalHost, relayPort);
-        relay.write(devicePass(1).toUtf8() + "\r\n");
-        QByteArray received;
-        if (!waitFor([&] { received += relay.readAll(); return received.startsWith("OK") || m_stop; }, 5000)
-            || !received.startsWith("OK")) {
-            m_state = State::Failed;
-            return;
-        }
-        received.remove(0, 2);
-        QElapsedTimer sent;
-        const QByteArray request = Framing::packRequest(DeviceRequest::readIOCounts());
-        QObject::connect(&relay, &QTcpSocket::readyRead, [&] {
-            received += relay.readAll();
-            if (Framing::replyPayloads(received).isEmpty())
-                return;
-            received.clear();
-            samples.append({now(), sent.nsecsElapsed()});
-            sent.start();
-            relay.write(request);
-        });
-        sent.start();
-        relay.write(request);
-        m_state = State::Sampling;
-        while (!m_stop)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-
-    std::promise<quint16> m_devicePort;
-    std::promise<quint16> m_relayPort;
-    std::atomic<State> m_state = State::Connecting;
-    bool m_relayPortGiven = false;
-    std::atomic<bool> m_stop = false;
-    std::unique_ptr<QThread> m_thread;
-};
-
-// A relay session's round trips while 20 clients add feedback as fast as the
-// server takes it.
+// A relay session to a simulated device, one request at a time, while 20
+// clients add feedback as fast as the server takes it.
 void relayDuringWrites(const CloudDatabase &where)
 {
-    RelayProbe probe;
-    const quint16 devicePort = probe.devicePort();
+    SimServer sim;
+    SimDeviceConfig config;
+    bool ok = false;
+    config.mac = MacAddress::parse(deviceMac(1), &ok);
+    config.password = devicePass(1);
+    sim.addDevice(config);
     ServerProcess server;
-    if (devicePort == 0
-        || !server.start(serverProgram(),
-                         serverArguments(databaseArguments(where)
-                                         + QStringList{QStringLiteral("--free-attempts"), QStringLiteral("1000000000"),
-                                                       QStringLiteral("--device"),
-                                                       QStringLiteral("127.0.0.1:%1").arg(devicePort)})))
+    if (!server.start(serverProgram(),
+                      serverArguments(databaseArguments(where)
+                                      + QStringList{QStringLiteral("--free-attempts"), QStringLiteral("1000000000"),
+                                                    QStringLiteral("--device"),
+                                                    QStringLiteral("127.0.0.1:%1").arg(sim.tcpPort(0))})))
         return;
-    if (!probe.start(server.relayPort)) {
+
+    QTcpSocket relay;
+    relay.connectToHost(QHostAddress::LocalHost, server.relayPort);
+    relay.write(devicePass(1).toUtf8() + "\r\n");
+    QByteArray received;
+    if (!waitFor([&] { received += relay.readAll(); return received.startsWith("OK"); }, 5000)) {
         std::fprintf(stderr, "cloud_load: the relay did not answer OK\n");
         return;
     }
+    received.remove(0, 2);
+    QList<std::pair<qint64, qint64>> samples; // when, round trip
+    QElapsedTimer sent;
+    const QByteArray request = Framing::packRequest(DeviceRequest::readIOCounts());
+    QObject::connect(&relay, &QTcpSocket::readyRead, [&] {
+        received += relay.readAll();
+        if (Framing::replyPayloads(received).isEmpty())
+            return;
+        received.clear();
+        samples.append({now(), sent.nsecsElapsed()});
+        sent.start();
+        relay.write(request);
+    });
     // Each writer is one user, signed in before the burst.
     const auto writes = [counter = std::make_shared<int>(0)](int connection) {
         return postRequest(QStringLiteral("/api.php/Feedback/add"),
                            "account=" + accountName(ownAccount(connection)).toLatin1() + "&password=" + digest()
                                + "&msg=burst+" + QByteArray::number(++*counter));
     };
+    sent.start();
+    relay.write(request);
     const Figures burst = measure({server.port}, 20, writes);
-    probe.stop();
     QList<qint64> latencies;
-    for (const auto &[when, roundTrip] : std::as_const(probe.samples)) {
+    for (const auto &[when, roundTrip] : std::as_const(samples)) {
         if (when >= burst.from && when <= burst.to)
             latencies.append(roundTrip);
     }
