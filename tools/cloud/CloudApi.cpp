@@ -152,7 +152,7 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     return std::nullopt;
 }
 
-CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where)
+CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where, AccountRead read)
 {
     const QString name = where == Credentials::InPath
         ? request.pathValue(QStringLiteral("account"), FirstPathValue)
@@ -163,7 +163,7 @@ CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where
     const QStringList keys = throttleKeys(QStringLiteral("sign-in"), request, name);
     if (auto refusal = mustWait(keys))
         return {std::nullopt, *refusal};
-    auto found = m_store.account(name);
+    auto found = read == AccountRead::Whole ? m_store.account(name) : m_store.credentials(name);
     if (!found || !m_passwords.matches(found->account, found->passwordHash, digest)) {
         count(keys);
         return {std::nullopt, SignInRefused};
@@ -280,7 +280,7 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) c
 
 QByteArray CloudApi::login(const CloudRequest &request)
 {
-    const SignIn signedIn = signIn(request, Credentials::InPath);
+    const SignIn signedIn = signIn(request, Credentials::InPath, AccountRead::Whole);
     if (!signedIn.account)
         return CloudReply::refuse(signedIn.refusal);
     const auto &account = signedIn.account;

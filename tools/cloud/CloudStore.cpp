@@ -360,6 +360,19 @@ std::optional<CloudAccount> CloudStore::account(const QString &account) const
     return withQueuedLogins(readAccount(q.query()));
 }
 
+std::optional<CloudAccount> CloudStore::credentials(const QString &account) const
+{
+    CloudQuery q(*m_statements, QStringLiteral("SELECT id, account, password_hash FROM accounts WHERE account = ?"),
+                 {account});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    CloudAccount found;
+    found.id = q.query().value(0).toLongLong();
+    found.account = q.query().value(1).toString();
+    found.passwordHash = q.query().value(2).toString();
+    return found;
+}
+
 std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
 {
     static const QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(AccountColumns);

@@ -103,6 +103,8 @@ public:
 
     std::optional<CloudAccount> account(const QString &account) const;
     std::optional<CloudAccount> accountById(qint64 id) const;
+    // What a sign-in checks, read alone: id, account and passwordHash (the rest stays empty).
+    std::optional<CloudAccount> credentials(const QString &account) const;
     // The new account's id, 0 when it could not be stored.
     qint64 addAccount(const QString &account, const QString &passwordHash,
                       const CloudAccountInfo &info, qint64 now);
