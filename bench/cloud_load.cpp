@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 
@@ -50,7 +51,8 @@ const QByteArray Password = "bench-pw";
 
 QByteArray digest()
 {
-    return QCryptographicHash::hash(Password, QCryptographicHash::Md5).toHex();
+    static const QByteArray hex = QCryptographicHash::hash(Password, QCryptographicHash::Md5).toHex();
+    return hex;
 }
 
 QString accountName(int i)
@@ -207,6 +209,8 @@ public:
         return true;
     }
 
+    qint64 pid() const { return m_process.processId(); }
+
     // What it wrote to stderr so far.
     QByteArray errors() { return m_process.readAllStandardError(); }
 
@@ -274,6 +278,22 @@ public:
     std::function<void(const QByteArray &body)> onBody;
 
 private:
+    // The Content-Length of a reply's head, 0 without one. Read without a
+    // regular expression or a copy: the clients share the bench's one thread
+    // (and the machine's cores) with what they measure.
+    static qsizetype contentLength(QByteArrayView head)
+    {
+        static constexpr QByteArrayView name = "\r\ncontent-length:";
+        for (qsizetype at = head.indexOf("\r\n"); at >= 0; at = head.indexOf("\r\n", at + 2)) {
+            const QByteArrayView line = head.sliced(at);
+            if (line.size() > name.size() && qstrnicmp(line.data(), name.data(), name.size()) == 0) {
+                const qsizetype end = line.indexOf("\r\n", 2);
+                return line.sliced(name.size(), (end < 0 ? line.size() : end) - name.size()).trimmed().toLongLong();
+            }
+        }
+        return 0;
+    }
+
     struct Connection {
         QTcpSocket *socket;
         QByteArray buffer;
@@ -295,9 +315,7 @@ private:
             const qsizetype headerEnd = c.buffer.indexOf("\r\n\r\n");
             if (headerEnd < 0)
                 return;
-            static const QRegularExpression lengthHeader(QStringLiteral("(?i)\\r\\ncontent-length: *(\\d+)"));
-            const auto length = lengthHeader.match(QString::fromLatin1(c.buffer.left(headerEnd)));
-            const qsizetype total = headerEnd + 4 + (length.hasMatch() ? length.captured(1).toLongLong() : 0);
+            const qsizetype total = headerEnd + 4 + contentLength(QByteArrayView(c.buffer).first(headerEnd));
             if (c.buffer.size() < total)
                 return;
             const QByteArray body = c.buffer.mid(headerEnd + 4, total - headerEnd - 4);
@@ -375,19 +393,47 @@ struct Figures {
     double p99 = 0;
     qint64 failures = 0;
     qint64 from = 0, to = 0; // the measured window on now()'s clock
+    double cpuUsPerRequest = 0; // the servers' CPU time (user and system) per answer
 };
 
-Figures measure(const QList<quint16> &ports, int connections, const HttpLoad::NextRequest &next)
+// CPU time a process has used so far, in clock ticks (user and system).
+qint64 cpuTicks(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+    const QList<QByteArray> fields = file.readAll().split(')').last().simplified().split(' ');
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+qint64 cpuTicks(const QList<qint64> &pids)
+{
+    qint64 ticks = 0;
+    for (const qint64 pid : pids)
+        ticks += cpuTicks(pid);
+    return ticks;
+}
+
+// `servers`: the processes whose CPU time per answer is counted. It tells
+// two builds apart on a shared machine, where requests per second follow
+// whatever else runs.
+Figures measure(const QList<quint16> &ports, int connections, const HttpLoad::NextRequest &next,
+                const QList<qint64> &servers = {})
 {
     HttpLoad load(ports, connections, next);
     waitFor([&] { return load.allAnswered(2); }, 60000);
     waitMs(WarmUpMs);
     load.measuring = true;
     const qint64 from = now();
+    const qint64 ticksBefore = cpuTicks(servers);
     waitMs(MeasureMs);
     load.measuring = false;
+    const qint64 ticksAfter = cpuTicks(servers);
     const qint64 to = now();
-    return {load.answers * 1e9 / double(to - from), percentile(load.latencies, 0.99), load.failures, from, to};
+    const double cpuUs = double(ticksAfter - ticksBefore) * 1e6 / double(sysconf(_SC_CLK_TCK));
+    return {load.answers * 1e9 / double(to - from), percentile(load.latencies, 0.99), load.failures, from, to,
+            load.answers > 0 ? cpuUs / double(load.answers) : 0};
 }
 
 void print(const char *name, double value, const char *unit, const QString &note = {})
@@ -415,17 +461,21 @@ std::optional<ReadPath> readPath(const QString &label, const CloudDatabase &wher
     for (const int servers : {1, 2}) {
         std::vector<std::unique_ptr<ServerProcess>> processes;
         QList<quint16> ports;
+        QList<qint64> pids;
         for (int i = 0; i < servers; ++i) {
             processes.push_back(std::make_unique<ServerProcess>());
             if (!processes.back()->start(serverProgram(), arguments))
                 return std::nullopt;
             ports << processes.back()->port;
+            pids << processes.back()->pid();
         }
-        const Figures f = measure(ports, Clients, signInAndDownload(ownAccount));
+        const Figures f = measure(ports, Clients, signInAndDownload(ownAccount), pids);
         const QString name = QStringLiteral("cloud_read_%1_%2_server%3").arg(label).arg(servers).arg(servers > 1 ? u"s" : u"");
         print(qPrintable(name + QStringLiteral("_rps")), f.rps, "requests/s",
               QStringLiteral("(%1 clients; %2 failed)").arg(Clients).arg(f.failures));
         print(qPrintable(name + QStringLiteral("_p99_ms")), f.p99, "ms", QStringLiteral("(goal < 20)"));
+        print(qPrintable(name + QStringLiteral("_cpu_us_per_request")), f.cpuUsPerRequest, "us",
+              QStringLiteral("(the servers' CPU time per answer)"));
         (servers == 1 ? figures.one : figures.two) = f;
     }
     print(qPrintable(QStringLiteral("cloud_two_vs_one_%1").arg(label)), figures.two.rps / figures.one.rps, "x",
@@ -563,9 +613,11 @@ int main(int argc, char *argv[])
     ServerProcess bare;
     if (!bare.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--bare")}))
         return 1;
-    const Figures ceiling = measure({bare.port}, Clients, [](int) { return getRequest(QStringLiteral("/bare")); });
+    const Figures ceiling = measure({bare.port}, Clients, [](int) { return getRequest(QStringLiteral("/bare")); },
+                                    {bare.pid()});
     print("cloud_bare_route_rps", ceiling.rps, "requests/s", QStringLiteral("(%1 clients)").arg(Clients));
     print("cloud_bare_route_p99_ms", ceiling.p99, "ms");
+    print("cloud_bare_route_cpu_us_per_request", ceiling.cpuUsPerRequest, "us");
 
     QTemporaryDir dir;
     CloudDatabase sqlite;
@@ -585,6 +637,10 @@ int main(int argc, char *argv[])
             return 1;
         print(qPrintable(QStringLiteral("cloud_read_vs_bare_%1_pct").arg(label)), 100 * figures->one.rps / ceiling.rps,
               "%", QStringLiteral("(goal >= 50)"));
+        // The same comparison in CPU time per answer, which the machine's other work moves less.
+        print(qPrintable(QStringLiteral("cloud_read_vs_bare_%1_cpu_pct").arg(label)),
+              figures->one.cpuUsPerRequest > 0 ? 100 * ceiling.cpuUsPerRequest / figures->one.cpuUsPerRequest : 0, "%",
+              QStringLiteral("(the bare route's CPU time per answer against one server's)"));
     }
     relayDuringWrites(databases.back().second);
     guessing();

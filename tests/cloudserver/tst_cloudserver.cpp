@@ -661,8 +661,13 @@ void tst_CloudServer::feedbackConversation()
 {
     const QString digest = QString::fromLatin1(DemoDigest);
     const QString feedlist = QStringLiteral("/api.php/Feedback/feedlist/account/demo/password/") + digest;
-    QCOMPARE(str(m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"]["feedbackcount"]),
-             u"2");
+    const Json record = m_client->get(loginPath(QStringLiteral("demo"), DemoDigest)).json()["data"];
+    QCOMPARE(str(record["feedbackcount"]), u"2");
+    // Beside the answers, the record counts the news and gives the newest one's time.
+    const Json news = m_client->get(path("/api.php/Index/newslist")).json()["data"];
+    QCOMPARE(news.size(), 3u);
+    QCOMPARE(str(record["newscount"]), u"3");
+    QCOMPARE(str(record["newstime"]), str(news[0]["create_time"]));
     // The whole conversation: the user's question, then the two answers.
     Json list = m_client->get(feedlist).json()["data"];
     QCOMPARE(list.size(), 3u);

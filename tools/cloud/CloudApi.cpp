@@ -152,7 +152,7 @@ std::optional<CloudResponse> CloudApi::handle(const CloudRequest &request)
     return std::nullopt;
 }
 
-CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where)
+CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where, AccountRead read)
 {
     const QString name = where == Credentials::InPath
         ? request.pathValue(QStringLiteral("account"), FirstPathValue)
@@ -163,7 +163,7 @@ CloudApi::SignIn CloudApi::signIn(const CloudRequest &request, Credentials where
     const QStringList keys = throttleKeys(QStringLiteral("sign-in"), request, name);
     if (auto refusal = mustWait(keys))
         return {std::nullopt, *refusal};
-    auto found = m_store.account(name);
+    auto found = read == AccountRead::Whole ? m_store.account(name) : m_store.credentials(name);
     if (!found || !m_passwords.matches(found->account, found->passwordHash, digest)) {
         count(keys);
         return {std::nullopt, SignInRefused};
@@ -253,8 +253,7 @@ QByteArray CloudApi::anonymousFeedback(const CloudRequest &request)
 
 CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) const
 {
-    const QList<CloudNews> news = m_store.news();
-    const qint64 newsTime = news.isEmpty() ? 0 : news.first().createTime;
+    const CloudInbox inbox = m_store.inbox(a.id);
     return {{QStringLiteral("id"), number(a.id)},
             {QStringLiteral("account"), a.account},
             {QStringLiteral("nickname"), a.nickname},
@@ -274,14 +273,14 @@ CloudRecord CloudApi::userRecord(const CloudAccount &a, const QString &digest) c
             {QStringLiteral("status"), QStringLiteral("1")},
             {QStringLiteral("type_id"), QStringLiteral("1")},
             {QStringLiteral("admininfo"), QString()},
-            {QStringLiteral("newscount"), number(news.size())},
-            {QStringLiteral("newstime"), number(newsTime)},
-            {QStringLiteral("feedbackcount"), number(m_store.undeliveredAnswers(a.id).size())}};
+            {QStringLiteral("newscount"), number(inbox.newsCount)},
+            {QStringLiteral("newstime"), number(inbox.newsTime)},
+            {QStringLiteral("feedbackcount"), number(inbox.unreadAnswers)}};
 }
 
 QByteArray CloudApi::login(const CloudRequest &request)
 {
-    const SignIn signedIn = signIn(request, Credentials::InPath);
+    const SignIn signedIn = signIn(request, Credentials::InPath, AccountRead::Whole);
     if (!signedIn.account)
         return CloudReply::refuse(signedIn.refusal);
     const auto &account = signedIn.account;

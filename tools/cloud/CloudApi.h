@@ -55,13 +55,15 @@ public:
 private:
     using Handler = QByteArray (CloudApi::*)(const CloudRequest &);
     enum class Credentials { InPath, InForm };
+    // What of the account a handler needs: most only its id and name.
+    enum class AccountRead { IdAndName, Whole };
     struct SignIn {
         std::optional<CloudAccount> account;
         QString refusal; // why not, when not
     };
     // The account and password digest of a request, each wrong guess
     // counted for its address and account.
-    SignIn signIn(const CloudRequest &request, Credentials where);
+    SignIn signIn(const CloudRequest &request, Credentials where, AccountRead read = AccountRead::IdAndName);
     // The throttle's keys of `what` ("sign-in", "register", ...) for the
     // request's address and, when given, the account.
     static QStringList throttleKeys(const QString &what, const CloudRequest &request,

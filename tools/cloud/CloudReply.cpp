@@ -1,31 +1,77 @@
 #include "CloudReply.h"
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-Json recordObject(const CloudRecord &record)
+void appendEscape(QByteArray &out, char16_t unit)
 {
-    Json object = Json::object();
-    for (const auto &[name, value] : record)
-        object[name.toStdString()] = value.toStdString();
-    return object;
+    static constexpr char Hex[] = "0123456789abcdef";
+    const char escape[] = {'\\', 'u', Hex[unit >> 12], Hex[(unit >> 8) & 0xf], Hex[(unit >> 4) & 0xf], Hex[unit & 0xf]};
+    out.append(escape, sizeof escape);
 }
 
-Json head(const char *status, const QString &info)
+// `text` as a JSON string, written straight into the reply. Non-ASCII text
+// leaves as \u escapes (UTF-16 units, so a character beyond the BMP as its
+// surrogate pair), which every JSON reader takes intact; a surrogate without
+// its other half as "?", as a conversion to UTF-8 writes it.
+void appendString(QByteArray &out, QStringView text)
 {
-    Json reply = Json::object();
-    reply["status"] = status;
-    reply["info"] = info.toStdString();
+    out.append('"');
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i].unicode();
+        switch (unit) {
+        case u'"': out.append("\\\"", 2); continue;
+        case u'\\': out.append("\\\\", 2); continue;
+        case u'\b': out.append("\\b", 2); continue;
+        case u'\t': out.append("\\t", 2); continue;
+        case u'\n': out.append("\\n", 2); continue;
+        case u'\f': out.append("\\f", 2); continue;
+        case u'\r': out.append("\\r", 2); continue;
+        default: break;
+        }
+        if (unit >= 0x20 && unit < 0x7f) {
+            out.append(char(unit));
+        } else if (!QChar::isSurrogate(unit)) {
+            appendEscape(out, unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            appendEscape(out, unit);
+            appendEscape(out, text[++i].unicode());
+        } else {
+            out.append('?');
+        }
+    }
+    out.append('"');
+}
+
+void appendRecord(QByteArray &out, const CloudRecord &record)
+{
+    out.append('{');
+    for (const auto &[name, value] : record) {
+        if (out.back() != '{')
+            out.append(',');
+        appendString(out, name);
+        out.append(':');
+        appendString(out, value);
+    }
+    out.append('}');
+}
+
+// {"status":status,"info":info and, when there is data, ,"data":... to follow.
+QByteArray head(const char *status, const QString &info, qsizetype dataBytes = 0)
+{
+    QByteArray reply;
+    reply.reserve(32 + info.size() + dataBytes);
+    reply.append("{\"status\":\"").append(status).append("\",\"info\":");
+    appendString(reply, info);
     return reply;
 }
 
-// Non-ASCII text leaves as \u escapes, which every JSON reader takes intact.
-QByteArray serialize(const Json &reply)
+// Room for a record's text in most replies; the buffer grows when it is more.
+qsizetype guessBytes(const CloudRecord &record)
 {
-    return QByteArray::fromStdString(reply.dump(-1, ' ', true));
+    qsizetype bytes = 2;
+    for (const auto &[name, value] : record)
+        bytes += name.size() + value.size() + 6;
+    return bytes;
 }
 
 } // namespace
@@ -69,29 +115,32 @@ namespace CloudReply {
 
 QByteArray ok(const QString &info)
 {
-    return serialize(head("1", info));
+    return head("1", info).append('}');
 }
 
 QByteArray refuse(const QString &info)
 {
-    return serialize(head("0", info));
+    return head("0", info).append('}');
 }
 
 QByteArray withRecord(const QString &info, const CloudRecord &record)
 {
-    Json reply = head("1", info);
-    reply["data"] = recordObject(record);
-    return serialize(reply);
+    QByteArray reply = head("1", info, guessBytes(record));
+    reply.append(",\"data\":");
+    appendRecord(reply, record);
+    return reply.append('}');
 }
 
 QByteArray withList(const QString &info, const QList<CloudRecord> &records)
 {
-    Json reply = head("1", info);
-    Json list = Json::array();
-    for (const CloudRecord &record : records)
-        list.push_back(recordObject(record));
-    reply["data"] = std::move(list);
-    return serialize(reply);
+    QByteArray reply = head("1", info, records.isEmpty() ? 0 : records.size() * guessBytes(records.first()));
+    reply.append(",\"data\":[");
+    for (const CloudRecord &record : records) {
+        if (reply.back() != '[')
+            reply.append(',');
+        appendRecord(reply, record);
+    }
+    return reply.append("]}");
 }
 
 } // namespace CloudReply

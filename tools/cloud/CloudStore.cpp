@@ -35,13 +35,21 @@ const char *const Schema[] = {
     "CREATE TABLE IF NOT EXISTS products ("
     " id BIGINT NOT NULL PRIMARY KEY, sn VARCHAR(64), name VARCHAR(255), picture VARCHAR(64),"
     " weburl VARCHAR(1024), create_time BIGINT NOT NULL, img_time BIGINT NOT NULL)",
-    "CREATE INDEX IF NOT EXISTS devices_uid ON devices (uid)",
-    "CREATE INDEX IF NOT EXISTS devices_pass ON devices (pass)",
     "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS feedback ("
     " id BIGINT NOT NULL PRIMARY KEY, uid BIGINT NOT NULL, msg TEXT, contact VARCHAR(255),"
     " system_name VARCHAR(255), kind INTEGER NOT NULL, create_time BIGINT NOT NULL,"
     " read_time BIGINT NOT NULL)",
+};
+
+// Indexes only make reads faster: a database that cannot take a new one
+// (a file opened read-only) still serves.
+const char *const Indexes[] = {
+    // An account's devices come in id order straight from the index, with no sort.
+    "CREATE INDEX IF NOT EXISTS devices_uid_id ON devices (uid, id)",
+    "DROP INDEX IF EXISTS devices_uid",
+    "CREATE INDEX IF NOT EXISTS devices_pass ON devices (pass)",
+    "CREATE INDEX IF NOT EXISTS feedback_uid ON feedback (uid)",
 };
 
 const QString AccountColumns = QStringLiteral(
@@ -248,6 +256,8 @@ bool CloudStore::createSchema()
         if (!execute(QString::fromLatin1(statement)))
             return false;
     }
+    for (const char *statement : Indexes)
+        execute(QString::fromLatin1(statement));
     return migrate();
 }
 
@@ -343,18 +353,30 @@ qint64 CloudStore::insertWithNextId(const QString &table, const std::function<bo
 
 std::optional<CloudAccount> CloudStore::account(const QString &account) const
 {
-    CloudQuery q(*m_statements,
-                 QStringLiteral("SELECT %1 FROM accounts WHERE account = ?").arg(AccountColumns),
-                 {account});
+    static const QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE account = ?").arg(AccountColumns);
+    CloudQuery q(*m_statements, sql, {account});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
     return withQueuedLogins(readAccount(q.query()));
 }
 
+std::optional<CloudAccount> CloudStore::credentials(const QString &account) const
+{
+    CloudQuery q(*m_statements, QStringLiteral("SELECT id, account, password_hash FROM accounts WHERE account = ?"),
+                 {account});
+    if (!q.ok() || !q.query().next())
+        return std::nullopt;
+    CloudAccount found;
+    found.id = q.query().value(0).toLongLong();
+    found.account = q.query().value(1).toString();
+    found.passwordHash = q.query().value(2).toString();
+    return found;
+}
+
 std::optional<CloudAccount> CloudStore::accountById(qint64 id) const
 {
-    CloudQuery q(*m_statements,
-                 QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(AccountColumns), {id});
+    static const QString sql = QStringLiteral("SELECT %1 FROM accounts WHERE id = ?").arg(AccountColumns);
+    CloudQuery q(*m_statements, sql, {id});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
     return withQueuedLogins(readAccount(q.query()));
@@ -457,8 +479,8 @@ bool CloudStore::storeLogins(const QList<QueuedLogin> &logins)
 
 std::optional<CloudDevice> CloudStore::device(const QString &mac) const
 {
-    CloudQuery q(*m_statements,
-                 QStringLiteral("SELECT %1 FROM devices WHERE mac = ?").arg(DeviceColumns), {mac});
+    static const QString sql = QStringLiteral("SELECT %1 FROM devices WHERE mac = ?").arg(DeviceColumns);
+    CloudQuery q(*m_statements, sql, {mac});
     if (!q.ok() || !q.query().next())
         return std::nullopt;
     return readDevice(q.query());
@@ -482,9 +504,8 @@ bool CloudStore::addDevice(const CloudDevice &d)
 QList<CloudDevice> CloudStore::devicesOf(qint64 uid) const
 {
     QList<CloudDevice> devices;
-    CloudQuery q(*m_statements,
-                 QStringLiteral("SELECT %1 FROM devices WHERE uid = ? ORDER BY id").arg(DeviceColumns),
-                 {uid});
+    static const QString sql = QStringLiteral("SELECT %1 FROM devices WHERE uid = ? ORDER BY id").arg(DeviceColumns);
+    CloudQuery q(*m_statements, sql, {uid});
     while (q.ok() && q.query().next())
         devices.append(readDevice(q.query()));
     return devices;
@@ -638,10 +659,16 @@ QList<CloudFeedback> CloudStore::feedbackWhere(const QString &condition,
     return list;
 }
 
-QList<CloudFeedback> CloudStore::undeliveredAnswers(qint64 uid) const
+CloudInbox CloudStore::inbox(qint64 uid) const
 {
-    return feedbackWhere(QStringLiteral("uid = ? AND kind = ? AND read_time = 0"),
-                         {uid, int(CloudFeedback::FromMaker)});
+    CloudQuery q(*m_statements,
+                 QStringLiteral("SELECT (SELECT COUNT(*) FROM news), (SELECT COALESCE(MAX(create_time), 0) FROM news),"
+                                " (SELECT COUNT(*) FROM feedback WHERE uid = ? AND kind = ? AND read_time = 0)"),
+                 {uid, int(CloudFeedback::FromMaker)});
+    if (!q.ok() || !q.query().next())
+        return {};
+    const QSqlQuery &r = q.query();
+    return {r.value(0).toLongLong(), r.value(1).toLongLong(), r.value(2).toLongLong()};
 }
 
 QList<CloudFeedback> CloudStore::feedbackOf(qint64 uid) const

@@ -78,6 +78,13 @@ struct CloudFeedback {
     qint64 readTime = 0;
 };
 
+// What a sign-in's record shows besides the account.
+struct CloudInbox {
+    qint64 newsCount = 0;
+    qint64 newsTime = 0;      // the newest news item's, 0 without news
+    qint64 unreadAnswers = 0; // the maker's answers not yet handed over
+};
+
 class CloudStore
 {
 public:
@@ -96,6 +103,8 @@ public:
 
     std::optional<CloudAccount> account(const QString &account) const;
     std::optional<CloudAccount> accountById(qint64 id) const;
+    // What a sign-in checks, read alone: id, account and passwordHash (the rest stays empty).
+    std::optional<CloudAccount> credentials(const QString &account) const;
     // The new account's id, 0 when it could not be stored.
     qint64 addAccount(const QString &account, const QString &passwordHash,
                       const CloudAccountInfo &info, qint64 now);
@@ -132,8 +141,8 @@ public:
     QList<CloudProduct> products() const;
 
     qint64 addFeedback(const CloudFeedback &entry);
-    // The maker's answers to an account not yet handed over, oldest first.
-    QList<CloudFeedback> undeliveredAnswers(qint64 uid) const;
+    // In one query: the news and the account's undelivered answers, counted.
+    CloudInbox inbox(qint64 uid) const;
     QList<CloudFeedback> feedbackOf(qint64 uid) const;
     QList<CloudFeedback> anonymousFeedback() const;
     // Every entry, oldest first.
