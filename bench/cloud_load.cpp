@@ -35,9 +35,10 @@
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 

@@ -340,12 +340,16 @@ SettingsFile::Contents &SettingsFile::doc() const
 {
     if (!m_opened)
         openDocument();
-    if (!m_wholeText.empty()) {
-        m_doc->load(m_wholeText);
-        std::string().swap(m_wholeText);
-        m_headSections.clear();
-    }
+    if (!m_wholeText.empty())
+        loadWhole(m_wholeText);
     return *m_doc;
+}
+
+void SettingsFile::loadWhole(const std::string &text) const
+{
+    m_doc->load(text);
+    std::string().swap(m_wholeText);
+    m_headSections.clear();
 }
 
 const SettingsFile::Contents &SettingsFile::docFor(const QByteArray &section) const
@@ -364,9 +368,7 @@ void SettingsFile::openDocument() const
     TextHead head = textHead(text, FirstReadDevices);
     m_opened = true;
     if (head.end == std::string::npos) {
-        m_doc->load(text);
-        std::string().swap(m_wholeText);
-        m_headSections.clear();
+        loadWhole(text);
         return;
     }
     // The rest is parsed at the first use of a section outside the head.

@@ -52,8 +52,9 @@ public:
     QString filePath() const { return m_path; }
 
     // Builds the cipher key, ensures devimg/, reads the file and parses its
-    // head (the rest at the first use beyond it; a missing or unreadable file
-    // reads as empty; a file that is not UTF-8 is read as GB18030), applies the three ports to Ports::deviceTcp, Ports::relayTcp and
+    // head, the rest at the first use beyond it (a missing or unreadable file
+    // reads as empty; a file that is not UTF-8 is read as GB18030), applies
+    // the three ports to Ports::deviceTcp, Ports::relayTcp and
     // Ports::searchUdp, and hands a remembered account to CloudLogin::setFields.
     void load();
 
@@ -102,6 +103,8 @@ private:
     // parsed, a section it holds is read from there.
     const Contents &docFor(const QByteArray &section) const;
     void openDocument() const;
+    // Parses `text` as the whole document; no head is held any more.
+    void loadWhole(const std::string &text) const;
     void readSystem();
     void readLogin();
     StoredDevice readDevice(const QByteArray &section) const;

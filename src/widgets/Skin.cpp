@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
-#include <QSet>
 #include <QSvgRenderer>
 #include <QThreadPool>
 #include <QWidget>
@@ -189,8 +188,10 @@ void load()
 
 void unload()
 {
-    while (!preparedPictures().isEmpty())
-        takePreparedPicture(preparedPictures().constBegin().key());
+    // Drawing still under way ends here: nothing from before the unload outlives it.
+    for (const std::shared_future<QImage> &picture : std::as_const(preparedPictures()))
+        picture.wait();
+    preparedPictures().clear();
     ctrlListStore().clear();
     pictureCache().clear();
 }
